@@ -1,0 +1,68 @@
+# Shared build rules: warnings, floating-point flags, sanitizers, and the check that core code
+# includes no Qt header.
+
+add_library(trx_flags INTERFACE)
+target_compile_options(trx_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  # A fused multiply-add would change results that are truncated afterwards.
+  -ffp-contract=off)
+target_include_directories(trx_flags INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+
+if(TRX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(TRX_FUZZ)
+  # Every library gets the fuzzer's coverage hooks; fuzz/ links the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(TRX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Targets whose sources must not include Qt: registered with trx_core_library().
+set_property(GLOBAL PROPERTY TRX_CORE_TARGETS "")
+
+# trx_library(NAME SOURCES ... [DEPS ...]) : a library of our own code with our flags.
+function(trx_library name)
+  cmake_parse_arguments(ARG "CORE;SHARED" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_link_libraries(${name} PUBLIC trx_flags ${ARG_DEPS})
+  if(ARG_CORE)
+    set_property(GLOBAL APPEND PROPERTY TRX_CORE_TARGETS ${name})
+  endif()
+endfunction()
+
+# trx_core_library(NAME SOURCES ... [DEPS ...]) : plain C++ without Qt.
+function(trx_core_library name)
+  trx_library(${name} CORE ${ARGN})
+endfunction()
+
+# A test that fails when a core target's source or header includes a Qt header.
+function(trx_check_core_targets)
+  if(NOT TRX_TESTS)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY TRX_CORE_TARGETS)
+  set(files "")
+  foreach(t IN LISTS targets)
+    get_target_property(srcs ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    foreach(s IN LISTS srcs)
+      if(IS_ABSOLUTE ${s})
+        list(APPEND files ${s})
+      else()
+        list(APPEND files ${dir}/${s})
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN files "|" joined)
+  add_test(NAME core_includes_no_qt
+           COMMAND ${CMAKE_COMMAND} -DFILES=${joined} -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake)
+endfunction()
