@@ -235,21 +235,18 @@ int for_each_file(std::string_view pattern,
                   const std::function<bool(std::string_view name, int count)>& callback,
                   std::string_view folder) {
   namespace fs = std::filesystem;
-  std::string dir(folder);
+  fs::path dir(folder);
   std::string_view name_pattern = pattern;
-  if (dir.empty()) {
-    if (const auto slash = pattern.rfind('/'); slash != std::string_view::npos) {
-      dir = std::string(pattern.substr(0, slash + 1));
-      name_pattern = pattern.substr(slash + 1);
-    } else {
-      dir = ".";
-    }
+  if (folder.empty()) {
+    const auto slash = pattern.rfind('/');
+    dir = slash != std::string_view::npos ? fs::path(pattern.substr(0, slash + 1)) : fs::path(".");
+    if (slash != std::string_view::npos) name_pattern = pattern.substr(slash + 1);
   }
   if (name_pattern.empty()) return 0;
 
   std::vector<std::string> names;
   std::error_code ec;
-  fs::directory_iterator it(fs::path(dir), ec), end;
+  fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!matches_file_pattern(name, name_pattern)) continue;
