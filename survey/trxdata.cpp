@@ -109,12 +109,44 @@ void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
 
 std::string line_label(const ST_TRX_LINE& line) { return std::string(make_label(line).view()); }
 
-struct T_TRXDATA::Run {
-    bool base;
-    std::int32_t number;  // search key of a survey run
-    ST_TIME date;         // search key of a base run
-    std::size_t first;
-    std::size_t count;
+// The runs of one add: either one run given by the caller (add_survey_line, add_base_line) or
+// the runs that add_records splits the records into. Walked twice (plan, then commit), so no
+// array of runs is ever built.
+struct T_TRXDATA::Runs {
+    struct Run {
+        bool base;
+        std::int32_t number;  // search key of a survey run
+        ST_TIME date;         // search key of a base run
+        std::size_t first;
+        std::size_t count;
+    };
+
+    std::span<const ST_TRX_RECORD> records;
+    bool split;
+    Run single;
+
+    template <class F>
+    void for_each(F&& f) const {
+        if (!split) {
+            f(single);
+            return;
+        }
+        std::size_t first = 0;
+        auto emit = [&](std::size_t end) {
+            const ST_TRX_RECORD& head = records[first];
+            f(Run{is_base_mode(head.M), head.Line, head.Date, first, end - first});
+        };
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            const ST_TRX_RECORD& head = records[first];
+            const ST_TRX_RECORD& r = records[i];
+            const bool same = r.M == head.M && (is_base_mode(head.M) ? r.Date == head.Date : r.Line == head.Line);
+            if (!same) {
+                emit(i);
+                first = i;
+            }
+        }
+        emit(records.size());
+    }
 };
 
 bool T_TRXDATA::ensure_index() const {
@@ -186,122 +218,113 @@ ST_TRX_LINE* T_TRXDATA::line_at(std::int16_t list, std::int32_t position) const 
 
 bool T_TRXDATA::add_survey_line(std::int32_t line_number, std::span<const ST_TRX_RECORD> records) {
     if (records.empty()) return true;
-    const Run run{false, line_number, ST_TIME{}, 0, records.size()};
-    return add_runs(std::span<const Run>(&run, 1), records);
+    return add_runs(Runs{records, false, {false, line_number, ST_TIME{}, 0, records.size()}});
 }
 
 bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD> records) {
     if (records.empty()) return true;
-    const Run run{true, 0, date, 0, records.size()};
-    return add_runs(std::span<const Run>(&run, 1), records);
+    return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
     if (records.empty()) return true;
-    std::vector<Run> runs;
-    try {
-        auto close_run = [&](std::size_t first, std::size_t end) {
-            const ST_TRX_RECORD& head = records[first];
-            runs.push_back(Run{is_base_mode(head.M), head.Line, head.Date, first, end - first});
-        };
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < records.size(); ++i) {
-            const ST_TRX_RECORD& head = records[first];
-            const ST_TRX_RECORD& r = records[i];
-            const bool same = r.M == head.M && (is_base_mode(head.M) ? r.Date == head.Date : r.Line == head.Line);
-            if (!same) {
-                close_run(first, i);
-                first = i;
-            }
-        }
-        close_run(first, records.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return add_runs(runs, records);
+    return add_runs(Runs{records, true, {}});
 }
 
-// Two phases: first every allocation (targets, new lines, record capacity, list capacity,
-// index entries); a failure there leaves the visible state as it was. Then the commit, which
-// cannot fail: moves new lines into the lists, copies records into reserved room and tells
-// the tree.
-bool T_TRXDATA::add_runs(std::span<const Run> runs, std::span<const ST_TRX_RECORD> records) {
+// Two phases. The plan walks the runs, finds or makes each target line and makes every
+// allocation (new lines, record capacity, list capacity, index entries); a failure there
+// leaves the visible state as it was. The commit walks the runs again and cannot fail: it
+// moves new lines into the lists, copies records into reserved room and tells the tree.
+bool T_TRXDATA::add_runs(const Runs& runs) {
     if (!ensure_index()) return false;
 
+    // One entry per target line of this add, found by the run's search key.
     struct Target {
         ST_TRX_LINE* line;
-        bool created;  // the run that makes this line
+        std::unique_ptr<ST_TRX_LINE> fresh;  // a line this add makes, until it is listed
+        std::size_t add;                     // records this add appends
     };
     std::vector<Target> targets;
-    std::vector<std::unique_ptr<ST_TRX_LINE>> new_survey;
-    std::vector<std::unique_ptr<ST_TRX_LINE>> new_base;
+    std::unordered_map<std::int32_t, std::size_t> by_number;
+    std::unordered_map<std::uint64_t, std::size_t> by_date;
+    auto target_of = [&](const Runs::Run& run) -> Target& {
+        if (run.base) return targets[by_date.find(date_key(run.date))->second];
+        return targets[by_number.find(run.number)->second];
+    };
+
     std::int32_t survey_ids = survey_ids_;
     std::int32_t base_ids = base_ids_;
+    std::size_t new_survey = 0;
+    std::size_t new_base = 0;
     bool index_touched = false;
     try {
-        std::unordered_map<std::int32_t, ST_TRX_LINE*> staged_survey;
-        std::unordered_map<std::uint64_t, ST_TRX_LINE*> staged_base;
-        std::unordered_map<ST_TRX_LINE*, std::size_t> growth;
-        targets.reserve(runs.size());
-
-        for (const Run& run : runs) {
-            const ST_TRX_RECORD& head = records[run.first];
-            ST_TRX_LINE* line = nullptr;
-            bool created = false;
+        runs.for_each([&](const Runs::Run& run) {
             if (run.base) {
+                const auto [it, added] = by_date.try_emplace(date_key(run.date), targets.size());
+                if (!added) {
+                    targets[it->second].add += run.count;
+                    return;
+                }
+                Target t{nullptr, nullptr, run.count};
                 const std::size_t i = index_of(LIST_BASE, FIND_BY_DATE, 0, run.date);
                 if (i != npos) {
-                    line = base_[i].get();
-                } else if (auto it = staged_base.find(date_key(run.date)); it != staged_base.end()) {
-                    line = it->second;
+                    t.line = base_[i].get();
                 } else {
                     if (base_ids >= max_base_counter) throw std::bad_alloc();
-                    auto fresh = std::make_unique<ST_TRX_LINE>();
-                    fresh->line_number = head.Line;
-                    fresh->kind = LINE_KIND_BASE;
-                    fresh->date = run.date;
-                    fresh->tree_id = base_tree_id(base_ids++);
-                    fresh->records.emplace();
-                    line = fresh.get();
-                    new_base.push_back(std::move(fresh));
-                    staged_base.emplace(date_key(run.date), line);
-                    created = true;
+                    t.fresh = std::make_unique<ST_TRX_LINE>();
+                    t.fresh->line_number = runs.records[run.first].Line;
+                    t.fresh->kind = LINE_KIND_BASE;
+                    t.fresh->date = run.date;
+                    t.fresh->tree_id = base_tree_id(base_ids++);
+                    t.fresh->records.emplace();
+                    t.line = t.fresh.get();
+                    ++new_base;
                 }
+                targets.push_back(std::move(t));
             } else {
+                const auto [it, added] = by_number.try_emplace(run.number, targets.size());
+                if (!added) {
+                    targets[it->second].add += run.count;
+                    return;
+                }
+                Target t{nullptr, nullptr, run.count};
                 const std::size_t i = index_of(LIST_SURVEY, FIND_BY_NUMBER, run.number, ST_TIME{});
                 if (i != npos) {
-                    line = survey_[i].get();
-                } else if (auto it = staged_survey.find(run.number); it != staged_survey.end()) {
-                    line = it->second;
+                    t.line = survey_[i].get();
                 } else {
                     if (survey_ids >= max_survey_counter) throw std::bad_alloc();
-                    auto fresh = std::make_unique<ST_TRX_LINE>();
-                    fresh->line_number = head.Line;
-                    fresh->kind = LINE_KIND_SURVEY;
-                    fresh->tree_id = survey_tree_id(survey_ids++);
-                    fresh->records.emplace();
-                    line = fresh.get();
-                    new_survey.push_back(std::move(fresh));
-                    staged_survey.try_emplace(line->line_number, line);
-                    created = true;
+                    t.fresh = std::make_unique<ST_TRX_LINE>();
+                    t.fresh->line_number = runs.records[run.first].Line;
+                    t.fresh->kind = LINE_KIND_SURVEY;
+                    t.fresh->tree_id = survey_tree_id(survey_ids++);
+                    t.fresh->records.emplace();
+                    t.line = t.fresh.get();
+                    ++new_survey;
                 }
+                targets.push_back(std::move(t));
             }
-            targets.push_back(Target{line, created});
-            growth[line] += run.count;
+        });
+
+        for (Target& t : targets) {
+            if (t.fresh) t.line->records->reserve(t.add);  // final size at once
+            else reserve_for(*t.line->records, t.add);
         }
+        reserve_lines(survey_, new_survey);
+        reserve_lines(base_, new_base);
 
-        for (const auto& [line, add] : growth) reserve_for(*line->records, add);
-        reserve_lines(survey_, new_survey.size());
-        reserve_lines(base_, new_base.size());
-
+        // Index entries of the new lines, at the positions the commit will give them.
         index_touched = true;
-        for (std::size_t k = 0; k < new_survey.size(); ++k) {
-            survey_by_number_.try_emplace(new_survey[k]->line_number, survey_.size() + k);
-            survey_by_id_.try_emplace(new_survey[k]->tree_id, survey_.size() + k);
-        }
-        for (std::size_t k = 0; k < new_base.size(); ++k) {
-            base_by_date_.try_emplace(date_key(new_base[k]->date), base_.size() + k);
-            base_by_id_.try_emplace(new_base[k]->tree_id, base_.size() + k);
+        std::size_t survey_pos = survey_.size();
+        std::size_t base_pos = base_.size();
+        for (const Target& t : targets) {
+            if (!t.fresh) continue;
+            if (t.fresh->kind == LINE_KIND_SURVEY) {
+                survey_by_number_.try_emplace(t.fresh->line_number, survey_pos);
+                survey_by_id_.try_emplace(t.fresh->tree_id, survey_pos++);
+            } else {
+                base_by_date_.try_emplace(date_key(t.fresh->date), base_pos);
+                base_by_id_.try_emplace(t.fresh->tree_id, base_pos++);
+            }
         }
     } catch (const std::bad_alloc&) {
         // Entries already added would point past the lists; rebuild the index when next needed.
@@ -309,26 +332,25 @@ bool T_TRXDATA::add_runs(std::span<const Run> runs, std::span<const ST_TRX_RECOR
         return false;
     }
 
-    // Commit: nothing below allocates.
-    std::size_t next_survey = 0;
-    std::size_t next_base = 0;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const Run& run = runs[r];
-        ST_TRX_LINE& line = *targets[r].line;
-        if (targets[r].created) {
+    // Commit: nothing below allocates. Targets were made in the order of their first runs, so
+    // listing each new line at its first run gives the positions planned above.
+    runs.for_each([&](const Runs::Run& run) {
+        Target& t = target_of(run);
+        ST_TRX_LINE& line = *t.line;
+        if (t.fresh) {
             if (run.base) {
-                base_.push_back(std::move(new_base[next_base++]));
+                base_.push_back(std::move(t.fresh));
                 ++base_ids_;
             } else {
-                survey_.push_back(std::move(new_survey[next_survey++]));
+                survey_.push_back(std::move(t.fresh));
                 ++survey_ids_;
             }
             if (sink_ != nullptr) sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
         }
-        const auto from = records.begin() + static_cast<std::ptrdiff_t>(run.first);
+        const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
         line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
         update_line_label(line);
-    }
+    });
     return true;
 }
 

@@ -111,8 +111,8 @@ public:
     ST_TRX_LINE* line_at(std::int16_t list, std::int32_t position) const noexcept;
 
 private:
-    struct Run;
-    bool add_runs(std::span<const Run> runs, std::span<const ST_TRX_RECORD> records);
+    struct Runs;
+    bool add_runs(const Runs& runs);
     bool ensure_index() const;
     std::size_t index_of(std::int16_t list, std::int16_t mode, std::int32_t key, const ST_TIME& date) const;
 
