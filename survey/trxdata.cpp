@@ -1,9 +1,9 @@
 // The data model: line lists, their indexes, all-or-nothing adds and the tree labels.
 #include "survey/trxdata.hpp"
 
+#include "frame/format.hpp"
+
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -36,57 +36,19 @@ std::uint64_t date_key(const ST_TIME& d) noexcept {
 
 bool is_base_mode(char m) noexcept { return m == 'A' || m == 'Z'; }
 
-// Fixed-size text buffer so labels are made without allocating (adds format labels after
-// every allocation has succeeded).
-struct LabelText {
-    char buf[64];
-    std::size_t len = 0;
+// Label layouts: survey 'L: 00012  - 250 Points', others '07/03/2019 - 30 Points'.
+constexpr std::string_view survey_label_layout = "('L:',I6.5,'  - ',I0,' Points')";
+constexpr std::string_view date_label_layout = "(I2.2,'/',I2.2,'/',I4.4,' - ',I0,' Points')";
 
-    void put(std::string_view s) noexcept {
-        const std::size_t n = std::min(s.size(), sizeof buf - len);
-        std::memcpy(buf + len, s.data(), n);
-        len += n;
-    }
-    // Integer right-aligned in w characters with at least m digits, zero padded; asterisks
-    // when it does not fit; w = 0 gives the fewest digits.
-    void put_int(std::int64_t value, int w, int m) noexcept {
-        char digits[24];
-        const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        const auto res = std::to_chars(digits, digits + sizeof digits, magnitude);
-        const int ndigits = static_cast<int>(res.ptr - digits);
-        const int zeros = std::max(0, m - ndigits);
-        const int width = (value < 0 ? 1 : 0) + zeros + ndigits;
-        if (w > 0 && width > w) {
-            for (int i = 0; i < w; ++i) put("*");
-            return;
-        }
-        for (int i = width; i < w; ++i) put(" ");
-        if (value < 0) put("-");
-        for (int i = 0; i < zeros; ++i) put("0");
-        put(std::string_view(digits, static_cast<std::size_t>(ndigits)));
-    }
-    std::string_view view() const noexcept { return {buf, std::min(len, label_max)}; }
-};
-
-// Formats with the edit descriptors I6.5, I2.2, I4.4 and I0 by hand; to be switched to the
-// project's format engine once it is available.
-LabelText make_label(const ST_TRX_LINE& line) noexcept {
-    LabelText t;
-    if (line.kind == LINE_KIND_SURVEY) {
-        t.put("L:");
-        t.put_int(line.line_number, 6, 5);
-        t.put("  - ");
-    } else {
-        t.put_int(line.date.day(), 2, 2);
-        t.put("/");
-        t.put_int(line.date.month(), 2, 2);
-        t.put("/");
-        t.put_int(line.date.year(), 4, 4);
-        t.put(" - ");
-    }
-    t.put_int(line.record_count(), 0, 0);
-    t.put(" Points");
-    return t;
+// Appends a line's label to out (which should have room for it, so nothing is allocated).
+void write_label(std::string& out, const Format& survey, const Format& date, const ST_TRX_LINE& line) {
+    const std::int32_t count = line.record_count();
+    const std::size_t start = out.size();
+    const Status written = line.kind == LINE_KIND_SURVEY
+                               ? survey.write(out, {line.line_number, count})
+                               : date.write(out, {line.date.day(), line.date.month(), line.date.year(), count});
+    (void)written;  // fixed layouts of integers: they cannot fail
+    if (out.size() - start > label_max) out.resize(start + label_max);
 }
 
 // Makes room for add more records with amortised growth, so appending run after run to one
@@ -107,7 +69,19 @@ void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
 
 }  // namespace
 
-std::string line_label(const ST_TRX_LINE& line) { return std::string(make_label(line).view()); }
+std::string line_label(const ST_TRX_LINE& line) {
+    std::string out;
+    write_label(out, compiled_format(survey_label_layout), compiled_format(date_label_layout), line);
+    return out;
+}
+
+// Gets the label layouts and room for one label, so that labels are then made without
+// allocating (the commit of an add must not fail). Throws std::bad_alloc.
+void T_TRXDATA::prepare_labels() {
+    if (survey_layout_ == nullptr) survey_layout_ = &compiled_format(survey_label_layout);
+    if (date_layout_ == nullptr) date_layout_ = &compiled_format(date_label_layout);
+    label_text_.reserve(2 * label_max);
+}
 
 // The runs of one add: either one run given by the caller (add_survey_line, add_base_line) or
 // the runs that add_records splits the records into. Walked twice (plan, then commit), so no
@@ -305,6 +279,7 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
             }
         });
 
+        prepare_labels();
         for (Target& t : targets) {
             if (t.fresh) t.line->records->reserve(t.add);  // final size at once
             else reserve_for(*t.line->records, t.add);
@@ -397,8 +372,14 @@ int T_TRXDATA::delete_line(std::int32_t id) {
 
 void T_TRXDATA::update_line_label(const ST_TRX_LINE& line) {
     if (sink_ == nullptr) return;
-    const LabelText label = make_label(line);
-    sink_->set_item_label(line.tree_id, label.view());
+    try {
+        prepare_labels();
+    } catch (const std::bad_alloc&) {
+        return;  // out of memory: the item keeps its old label
+    }
+    label_text_.clear();
+    write_label(label_text_, *survey_layout_, *date_layout_, line);
+    sink_->set_item_label(line.tree_id, label_text_);
 }
 
 std::int32_t T_TRXDATA::count_survey_records() const noexcept {
