@@ -14,7 +14,9 @@
 namespace kit {
 namespace {
 
-std::unique_ptr<QApplication> owned_app;
+// Destroyed by stop_kit only: destroying it among the static destructors at exit would run after
+// Qt's own globals are gone.
+QApplication* owned_app = nullptr;
 int last_result = 0;
 int code_depth = 0;
 NumberFormatter formatter;
@@ -61,10 +63,11 @@ std::string builtin_format(double value, bool integer, std::string_view format) 
     if (std::fabs(rounded) > 9.2e18) return fit(std::string(static_cast<std::size_t>(std::max(w, 1)), '*'), w);
     const long long n = static_cast<long long>(rounded);
     auto r = std::to_chars(buf, buf + sizeof buf, n < 0 ? -n : n);
-    std::string digits(buf, r.ptr);
-    if (d > 0 && static_cast<int>(digits.size()) < d) digits.insert(0, static_cast<std::size_t>(d) - digits.size(), '0');
-    if (n < 0) digits.insert(0, "-");
-    return fit(digits, w);
+    const std::string digits(buf, r.ptr);
+    std::string out = n < 0 ? "-" : "";
+    if (d > 0 && static_cast<int>(digits.size()) < d) out.append(static_cast<std::size_t>(d) - digits.size(), '0');
+    out += digits;
+    return fit(out, w);
   }
   if (letters == "f" && d >= 0) {
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, d);
@@ -94,7 +97,7 @@ void start_kit() {
     static int argc = 1;
     static char name[] = "trx-flux";
     static char* argv[] = {name, nullptr};
-    owned_app = std::make_unique<QApplication>(argc, argv);
+    owned_app = new QApplication(argc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -103,7 +106,8 @@ void stop_kit() {
   detail::destroy_all_windows();
   clear_kit_messages();
   for (int t : {msg_mouse_up, msg_mouse_move, msg_field_changed, msg_double_click}) enable_message_type(t, false);
-  owned_app.reset();
+  delete owned_app;
+  owned_app = nullptr;
 }
 
 bool kit_started() { return QCoreApplication::instance() != nullptr; }

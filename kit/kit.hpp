@@ -1,7 +1,7 @@
 // Starting and stopping the kit, its information call and its number formatting hook.
 //
 // start_kit creates the Qt application when none exists; stop_kit destroys every kit window and
-// the application it created. GUI thread only.
+// the application it created, and must be called before main returns. GUI thread only.
 #pragma once
 
 #include <functional>
