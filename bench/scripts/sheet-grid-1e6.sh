@@ -13,5 +13,5 @@ print(f"runs: median {med['real_time']:.2f} ms, mean {by['mean']['real_time']:.2
       f"stddev {by['stddev']['real_time']:.2f} ms, cells painted per run {med.get('cells_per_run', 0):.0f}")
 print(f"sheet-grid-1e6: {med['real_time']:.2f} median_ms={med['real_time']:.3f} "
       f"mean_ms={by['mean']['real_time']:.3f} cells_per_run={med.get('cells_per_run', 0):.0f} "
-      f"rows=1000000 columns=17 qt={d['context'].get('library_build_type', '')}")
+      f"rows=1000000 columns=17")
 PY
