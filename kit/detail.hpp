@@ -201,8 +201,9 @@ GraphicsPane* graphics_target();
 GraphicsPane* graphics_pane(int id);
 void set_graphics_target(GraphicsPane* pane);
 
-// Popup menus defined by define_popup_menu.
+// Popup menus defined by define_popup_menu, and their items by id.
 QMenu* popup_menu(int menu_id);
+class QAction* popup_item(int id);
 
 // Called by stop_kit: every window, dialog and menu of the kit.
 void destroy_all_windows();

@@ -170,6 +170,11 @@ QMenu* popup_menu(int menu_id) {
   return it == st().popups.end() ? nullptr : it->second.get();
 }
 
+QAction* popup_item(int id) {
+  auto it = st().popup_items.find(id);
+  return it == st().popup_items.end() ? nullptr : it->second.action.data();
+}
+
 void destroy_all_windows() {
   close_main_window();
   auto& s = st();
@@ -206,7 +211,7 @@ void open_main_window(const MainWindowDecl& decl) {
   for (const AcceleratorDecl& acc : decl.accelerators) {
     auto* a = new QAction(f);
     a->setShortcut(QKeySequence(qs(acc.keys)));
-    a->setShortcutContext(Qt::ApplicationShortcut);
+    a->setShortcutContext(Qt::WindowShortcut);
     a->setProperty("kit_keys", qs(acc.keys));
     const int cmd = acc.command;
     QObject::connect(a, &QAction::triggered, a, [cmd] { trigger_command(cmd); });

@@ -129,6 +129,8 @@ void emit_button(int dialog, int button) {
 
 void push_modal(int dialog) {
   std::lock_guard lock(queue_mutex);
+  // Showing a dialog again moves it to the top instead of stacking it twice.
+  modal_stack.erase(std::remove(modal_stack.begin(), modal_stack.end(), dialog), modal_stack.end());
   modal_stack.push_back(dialog);
 }
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QApplication>
 #include <QTest>
 
@@ -91,6 +92,13 @@ void double_click_item(int id, int index) {
   const QRect r = l->visualItemRect(l->item(index - 1));
   QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
   QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void choose_popup_item(int item) {
+  QAction* a = detail::popup_item(item);
+  if (a == nullptr || !a->isEnabled()) return;
+  a->trigger();
+  if (auto* m = qobject_cast<QMenu*>(a->parent())) m->close();
 }
 
 void close_dialog() {

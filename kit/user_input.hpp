@@ -14,6 +14,7 @@ void type_text(int id, std::string_view text);  // key presses into an edit, spi
 void press_key(int id, Key key);             // a key press with the focus on control `id`
 void choose_item(int id, int index);         // a click on item `index` (1-based) of a list or drop-down
 void double_click_item(int id, int index);   // a double click on a list item
+void choose_popup_item(int item);             // an item of the pop-up menu on show
 void close_dialog();                          // the title bar's close button of the current dialog
 void close_main_window();                     // the main window's close button
 void edit_cell(int id, int col, int row, std::string_view text);  // a grid cell edited and committed
