@@ -4,6 +4,21 @@
 // current dialog, addressing a control by its id. Values put by code never post a field-changed
 // message; only the user's changes do. Calls on a missing dialog or control do nothing and reads
 // give 0 or empty texts. GUI thread only.
+//
+// A dialog class declares its dialog in resources/main/dialogs/ and runs it like this:
+//
+//   kit::DialogRun run;
+//   run.id = 121;                        // loads the declaration, makes it current
+//   run.parent_id = 105;                 // current again afterwards
+//   run.init = [&] { kit::put_text(1220, formula); };
+//   run.handler = [&](const kit::Message& m) {   // only messages of dialog 121 arrive here
+//     if (m.type == kit::msg_push_button && m.value(1) == 1) { formula = kit::get_text(1220); return true; }
+//     return m.type == kit::msg_push_button && m.value(1) == 2;  // Esc and the close button press 2
+//   };
+//   kit::run_dialog(run);
+//
+// Tests post the user's presses first (kit::post_kit_message(kit::msg_push_button, 121, 1)) and
+// answer message boxes through a scripted kit::Prompter, so nothing waits for a person.
 #pragma once
 
 #include <cstdint>
