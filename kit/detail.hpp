@@ -179,6 +179,9 @@ class GraphicsPane final : public QWidget {
   int id() const { return id_; }
   QImage image;
   DrawState draw;
+  // The last area that was given units: pointer positions map through it, so a later
+  // graphics_area without units (an export of the whole window) does not shift picks.
+  DrawState pick;
   QPointF to_pixels(double x, double y) const;
   QPointF to_world(QPointF px) const;
   QRect area_rect() const;

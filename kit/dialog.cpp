@@ -14,10 +14,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -886,6 +888,23 @@ void set_label_colour(int id, int rgb) {
   p.setColor(QPalette::WindowText, col);
   p.setColor(QPalette::Text, rgb < 0 ? QApplication::palette().color(QPalette::Text) : col);
   c->widget->setPalette(p);
+}
+
+void put_bitmap(int id, const Pixmap& picture) {
+  Control* c = current_control(id);
+  if (c == nullptr || c->kind != Kind::Bitmap || c->widget == nullptr) return;
+  auto* label = static_cast<QLabel*>(c->widget.data());
+  const std::size_t need = static_cast<std::size_t>(std::max(0, picture.width)) * static_cast<std::size_t>(std::max(0, picture.height));
+  if (picture.width <= 0 || picture.height <= 0 || picture.argb.size() < need) {
+    label->clear();
+    return;
+  }
+  QImage img(picture.width, picture.height, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height; ++y) {
+    std::copy_n(picture.argb.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width,
+                reinterpret_cast<QRgb*>(img.scanLine(y)));
+  }
+  label->setPixmap(QPixmap::fromImage(img));
 }
 
 void insert_at_caret(int id, std::string_view text) {

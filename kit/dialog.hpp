@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/decl.hpp"
+
 namespace kit {
 
 // ---- loading, showing, unloading ----
@@ -96,6 +98,8 @@ void set_focus(int id);
 void set_range(int id, double min, double max);  // spinners, number fields, progress bars
 void set_step(int id, double step);
 void set_label_colour(int id, int rgb);  // r + 256 g + 65536 b, -1 default
+// Shows a picture in a Bitmap control (an empty picture clears it).
+void put_bitmap(int id, const Pixmap& picture);
 // Inserts text at the caret of an edit, replacing its selection, as one undoable step.
 void insert_at_caret(int id, std::string_view text);
 void put_progress(int id, int position);  // repaints the bar at once

@@ -51,11 +51,11 @@ QPointF GraphicsPane::to_pixels(double x, double y) const {
 
 QPointF GraphicsPane::to_world(QPointF px) const {
   const double w = image.width(), h = image.height();
-  const double left = draw.ax1 * w, right = draw.ax2 * w;
-  const double top = (1.0 - draw.ay2) * h, bottom = (1.0 - draw.ay1) * h;
+  const double left = pick.ax1 * w, right = pick.ax2 * w;
+  const double top = (1.0 - pick.ay2) * h, bottom = (1.0 - pick.ay1) * h;
   const double fx = right != left ? (px.x() - left) / (right - left) : 0;
   const double fy = bottom != top ? (bottom - px.y()) / (bottom - top) : 0;
-  return {draw.ux1 + fx * (draw.ux2 - draw.ux1), draw.uy1 + fy * (draw.uy2 - draw.uy1)};
+  return {pick.ux1 + fx * (pick.ux2 - pick.ux1), pick.uy1 + fy * (pick.uy2 - pick.uy1)};
 }
 
 void GraphicsPane::paintEvent(QPaintEvent*) {
@@ -176,6 +176,7 @@ void graphics_units(double x1, double y1, double x2, double y2) {
   g->draw.uy1 = y1;
   g->draw.ux2 = x2;
   g->draw.uy2 = y2;
+  g->pick = g->draw;
 }
 
 void clear_area() {

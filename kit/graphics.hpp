@@ -2,7 +2,8 @@
 // the current graphics target (select_window) in world coordinates of the last area and units.
 //
 // Areas are fractions of the window with y up (0,0 bottom left, 1,1 top right); units give the
-// world limits of the area. Colours are r + 256 g + 65536 b. Drawing is never antialiased, so the
+// world limits of the area; mouse messages carry the pointer in world coordinates of the last area
+// that was given units. Colours are r + 256 g + 65536 b. Drawing is never antialiased, so the
 // inverting mode restores the picture when the same figure is drawn twice. Calls without a target
 // do nothing. GUI thread only.
 #pragma once

@@ -9,8 +9,10 @@ namespace trx {
 // Registers every declared dialog with the kit.
 void register_main_dialogs();
 
+const kit::DialogDecl& dialog100();
 const kit::DialogDecl& dialog104();
 const kit::DialogDecl& dialog105();
 const kit::DialogDecl& dialog106();
+const kit::DialogDecl& dialog120();
 
 }  // namespace trx

@@ -1,0 +1,47 @@
+// Shared pieces of the main-window tests: generated readings, the kit started offscreen with
+// the main window's panes, draining the queue, and a prompter that answers from a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/message.hpp"
+#include "kit/prompter.hpp"
+#include "survey/typedef.hpp"
+
+namespace trx::test {
+
+// n survey readings: Pos = i, Field = 50000 + i, Grad = i / 10, GPS_Z = 100 + i mod 7,
+// Err = (i mod 10) / 10, time 08:00:00 + i s.
+std::vector<ST_TRX_RECORD> make_readings(std::int32_t n);
+
+// Runs pending events and takes every queued message.
+std::vector<kit::Message> drain();
+
+// Answers message boxes and file dialogs from a script and records what was asked.
+class ScriptedPrompter final : public kit::Prompter {
+ public:
+  std::deque<int> box_answers;
+  std::deque<kit::FileDialogAnswer> file_answers;
+  std::vector<kit::MessageBoxRequest> boxes;
+  std::vector<kit::FileDialogRequest> file_requests;
+  int message_box(const kit::MessageBoxRequest& r) override;
+  kit::FileDialogAnswer file_dialog(const kit::FileDialogRequest& r) override;
+  std::optional<std::string> folder_dialog(const std::string&, const std::string&) override { return std::nullopt; }
+};
+
+// The main window with tree, sheet and plot panes, as the program lays it out.
+class PanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  int tree_pane = -1, sheet_pane = -1, plot_pane = -1;
+  ScriptedPrompter prompter;
+};
+
+}  // namespace trx::test
