@@ -269,6 +269,12 @@ void close_main_window() {
 
 bool main_window_open() { return !st().frame.isNull(); }
 
+bool save_main_window_picture(std::string_view path) {
+  auto* f = st().frame.data();
+  if (f == nullptr) return false;
+  return f->grab().save(qs(path));
+}
+
 void set_main_window_title(std::string_view title) {
   if (auto* f = st().frame.data()) f->setWindowTitle(qs(title));
 }

@@ -1,0 +1,232 @@
+// The main routine: command-line files, the loop's routing, the line view, the exit question,
+// the updater start and a screenshot of the main window with the sample survey.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+
+#include "app/mainprog.hpp"
+#include "kit/dialog.hpp"
+#include "kit/graphics.hpp"
+#include "kit/grid.hpp"
+#include "kit/kit.hpp"
+#include "kit/mainwindow.hpp"
+#include "kit/prompter.hpp"
+#include "tests/app/mainwin_fixture.hpp"
+#include "tools/sample_survey.hpp"
+
+namespace trx {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CommandLine, FilesOpenInOrderByTheirLastThreeCharacters) {
+  const fs::path dir = fs::temp_directory_path() / ("trx-args-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto touch = [&](const std::string& name) {
+    std::ofstream(dir / name) << "x";
+    return (dir / name).string();
+  };
+  const std::string a = touch("a.TRN"), b = touch("b.trn"), c = touch("c.trx"), ab = touch("ab");
+  const std::string pattern = touch("PATTRN");  // no extension: the last three characters count
+  const fs::path long_dir = dir / std::string(200, 'd') / std::string(200, 'e') / std::string(200, 'f');
+  fs::create_directories(long_dir);
+  std::ofstream(long_dir / "long.trx") << "x";
+  const std::string long_path = (long_dir / "long.trx").string();
+  ASSERT_GT(long_path.size(), 600U);
+  std::vector<std::string> calls;
+  open_command_line_files({a, b, c, (dir / "missing.trx").string(), ab, pattern, long_path},
+                          [&](const std::string& n) { calls.push_back("trn " + n); },
+                          [&](const std::string& n) { calls.push_back("read " + n); });
+  const std::vector<std::string> want = {"trn " + a, "trn " + b, "read " + c, "read " + ab, "trn " + pattern,
+                                         "read " + long_path};
+  EXPECT_EQ(calls, want);
+  fs::remove_all(dir);
+}
+
+class RecordingLauncher final : public ProcessLauncher {
+ public:
+  bool succeed = true;
+  std::vector<std::string> started;
+  bool start_detached(const std::string& program, const std::vector<std::string>& arguments, const std::string&,
+                      std::string* error) override {
+    started.push_back(program);
+    EXPECT_TRUE(arguments.empty());
+    if (!succeed && error != nullptr) *error = "not found";
+    return succeed;
+  }
+};
+
+class MainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::set_prompter(&prompter);
+    program = std::make_unique<MainProgram>();
+    program->launcher = &launcher;
+    program->start({});
+    test::drain();
+  }
+  void TearDown() override {
+    program->shut_down();
+    program.reset();
+    kit::clear_kit_messages();
+    kit::set_prompter(nullptr);
+  }
+  void add_sample() { ASSERT_TRUE(program->data.add_records(make_sample_survey())); }
+  void select_item(int item) {
+    kit::select_window(program->tree_pane);
+    kit::dialog_select(105);
+    kit::tree_select(1014, item);
+  }
+  void press_show() {
+    kit::Message m{kit::msg_push_button, {105, 1015}};
+    program->handle_message(m);
+  }
+  test::ScriptedPrompter prompter;
+  RecordingLauncher launcher;
+  std::unique_ptr<MainProgram> program;
+};
+
+TEST_F(MainTest, ShowFollowsTheTreeAndDeletingTheLineOnShowEmptiesTheViews) {
+  add_sample();
+  // A root item does nothing.
+  select_item(TREE_ROOT_SURVEY);
+  press_show();
+  EXPECT_FALSE(program->line_on_show());
+  EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 0);
+
+  ST_TRX_LINE* first = program->data.line_at(LIST_SURVEY, 1);
+  ST_TRX_LINE* second = program->data.line_at(LIST_SURVEY, 2);
+  select_item(first->tree_id);
+  press_show();
+  ASSERT_TRUE(program->line_on_show());
+  EXPECT_EQ(program->source_line, first);
+  EXPECT_EQ(program->plot.y_values.size(), first->records->size());
+  EXPECT_EQ(program->sheet.records->size(), first->records->size());
+  EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 1);
+  EXPECT_EQ(kit::menu_get_state(40016, kit::menu_enabled), 1);
+
+  // Deleting another line leaves the view; deleting the line on show empties it.
+  select_item(second->tree_id);
+  program->dispatch_menu_command(40102);
+  EXPECT_EQ(program->source_line, first);
+  select_item(first->tree_id);
+  program->dispatch_menu_command(40102);
+  EXPECT_FALSE(program->line_on_show());
+  EXPECT_FALSE(program->sheet.records.has_value());
+  EXPECT_FALSE(program->plot.has_values);
+  EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(40016, kit::menu_enabled), 0);
+}
+
+TEST_F(MainTest, PlotChannelAndStyleTicks) {
+  add_sample();
+  select_item(program->data.line_at(LIST_SURVEY, 1)->tree_id);
+  press_show();
+  program->plot.zoom.range_start = 3;
+  program->dispatch_menu_command(40018);
+  EXPECT_EQ(program->plot.zoom.range_start, 3);  // the style keeps the range
+  EXPECT_EQ(kit::menu_get_state(40018, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(40017, kit::menu_ticked), 0);
+  program->dispatch_menu_command(40040);
+  EXPECT_EQ(program->plot.channel, 16);
+  EXPECT_EQ(kit::menu_get_state(40043, kit::menu_ticked), 0);
+  EXPECT_EQ(kit::menu_get_state(40040, kit::menu_ticked), 1);
+  EXPECT_EQ(program->plot.zoom.range_start, -1);  // a channel change clears it
+  program->dispatch_menu_command(40040);
+  int ticks = 0;
+  for (const auto& c : plot_channel_table) ticks += kit::menu_get_state(c.command, kit::menu_ticked);
+  EXPECT_EQ(ticks, 1);
+  program->dispatch_menu_command(40043);
+}
+
+TEST_F(MainTest, ExitQuestionAndUpdater) {
+  // Close request answered No, then Yes.
+  prompter.box_answers = {0};
+  program->handle_message(kit::Message{kit::msg_close_request, {0}});
+  EXPECT_FALSE(program->exit_requested);
+  ASSERT_EQ(prompter.boxes.size(), 1U);
+  EXPECT_EQ(prompter.boxes[0].text, "Confirm Exit TRX-Flux?");
+  EXPECT_EQ(prompter.boxes[0].default_button, 2);
+  prompter.box_answers = {1};
+  program->handle_message(kit::Message{kit::msg_close_request, {0}});
+  EXPECT_TRUE(program->exit_requested);
+  program->exit_requested = false;
+
+  // "Check Update": No starts nothing; Yes starts the updater once and ends the loop.
+  prompter.box_answers = {0};
+  program->dispatch_menu_command(40037);
+  EXPECT_TRUE(launcher.started.empty());
+  prompter.box_answers = {1};
+  program->dispatch_menu_command(40037);
+  ASSERT_EQ(launcher.started.size(), 1U);
+  EXPECT_NE(launcher.started[0].find("Frelvane/frelvane"), std::string::npos);
+  EXPECT_TRUE(program->exit_requested);
+  program->exit_requested = false;
+  // A failing start: a message naming the path, and the program runs on.
+  launcher.succeed = false;
+  prompter.box_answers = {1};
+  const auto boxes = prompter.boxes.size();
+  program->dispatch_menu_command(40037);
+  EXPECT_FALSE(program->exit_requested);
+  ASSERT_EQ(prompter.boxes.size(), boxes + 2);
+  EXPECT_NE(prompter.boxes.back().text.find("Frelvane/frelvane"), std::string::npos);
+  // Unknown ids do nothing.
+  program->dispatch_menu_command(40099);
+  EXPECT_FALSE(program->exit_requested);
+}
+
+TEST_F(MainTest, LoopRoutesPlotMessagesAndKeys) {
+  add_sample();
+  select_item(program->data.line_at(LIST_SURVEY, 1)->tree_id);
+  press_show();
+  // A grey popup blocks its accelerator; an enabled one posts the command.
+  test::drain();
+  kit::menu_set_state(40016, kit::menu_enabled, 0);
+  kit::trigger_accelerator("Ctrl+D");
+  EXPECT_TRUE(test::drain().empty());
+  kit::menu_set_state(40016, kit::menu_enabled, 1);
+  EXPECT_TRUE(kit::trigger_accelerator("Ctrl+D"));
+  const auto msgs = test::drain();
+  ASSERT_FALSE(msgs.empty());
+  EXPECT_EQ(msgs.back().type, kit::msg_command);
+  EXPECT_EQ(msgs.back().value(1), 40048);
+  EXPECT_TRUE(kit::trigger_command(40102));
+  const auto tool = test::drain();
+  ASSERT_FALSE(tool.empty());
+  EXPECT_EQ(tool.back().value(1), 40102);
+  // A Ctrl click on the plot reaches the plot through the loop.
+  kit::Record r{};
+  r[0] = program->plot_window_id;
+  r[1] = 1;
+  r[2] = 1;
+  r[3] = std::bit_cast<std::int32_t>(5.0F);
+  r[4] = std::bit_cast<std::int32_t>((program->plot.zoom.view_ymin + program->plot.zoom.view_ymax) / 2);
+  program->handle_message(kit::Message{kit::msg_mouse_down, r});
+  EXPECT_EQ(program->plot.selected_point, 5);
+}
+
+TEST_F(MainTest, ScreenshotWithTheSampleSurvey) {
+  add_sample();
+  select_item(program->data.line_at(LIST_SURVEY, 2)->tree_id);
+  press_show();
+  program->plot.zoom.range_start = 20;
+  program->plot.zoom.range_end = 60;
+  program->plot.redraw_plot();
+  test::drain();
+  const char* env = std::getenv("TRX_TEST_OUTPUT_DIR");
+  const fs::path dir = env != nullptr && *env != 0 ? fs::path(env) : fs::path(TRX_TEST_OUTPUT_DIR);
+  fs::create_directories(dir);
+  const fs::path shot = dir / "main_window_sample_survey.png";
+  kit::select_window(program->plot_window_id);
+  ASSERT_TRUE(kit::save_main_window_picture(shot.string()));
+  EXPECT_GT(fs::file_size(shot), 1000U);
+  std::printf("screenshot: %s\n", shot.c_str());
+}
+
+}  // namespace
+}  // namespace trx
