@@ -1,6 +1,13 @@
 // The main routine: command-line files, the loop's routing, the line view, the exit question,
 // the updater start and a screenshot of the main window with the sample survey.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <bit>
 #include <cstdio>
@@ -16,6 +23,7 @@
 #include "kit/kit.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
+#include "kit/registry.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tools/sample_survey.hpp"
 
@@ -226,6 +234,70 @@ TEST_F(MainTest, ScreenshotWithTheSampleSurvey) {
   ASSERT_TRUE(kit::save_main_window_picture(shot.string()));
   EXPECT_GT(fs::file_size(shot), 1000U);
   std::printf("screenshot: %s\n", shot.c_str());
+}
+
+}  // namespace
+}  // namespace trx
+
+namespace trx {
+namespace {
+
+TEST(StartUp, FieldColumnIsForcedOnAndNotWrittenBack) {
+  struct Case {
+    bool stored;
+    std::int32_t value;
+    std::uint32_t want_mask;
+  };
+  const Case cases[] = {{true, 0x00000002, 0x00000402U}, {false, 0, 0xFFFE9FFFU}};
+  for (const Case& c : cases) {
+    std::string file = kit::registry_file_path();
+    std::filesystem::remove(file);
+    if (c.stored) kit::registry_put_int("HKLM", "FieldToShow", c.value);
+    {
+      MainProgram program;
+      program.start({});
+      EXPECT_EQ(static_cast<std::uint32_t>(program.sheet.column_mask), c.want_mask);
+      EXPECT_NE(program.sheet.grid_column_of(CH_FIELD), 0);
+      program.shut_down();
+    }
+    std::int32_t stored = 0;
+    EXPECT_EQ(kit::registry_get_int("HKLM", "FieldToShow", stored), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(stored, c.value);
+    }
+    kit::clear_kit_messages();
+  }
+}
+
+TEST(StartUp, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {
+  const QString program = QStringLiteral(TRX_FLUX_BINARY);
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("TRXFLUX_CONFIG_DIR", runtime.path());
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(program, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  // Wait until the first holds its lock.
+  bool locked = false;
+  for (int i = 0; i < 200 && !locked; ++i) {
+    locked = !QDir(runtime.path()).entryList({"*.lock"}, QDir::Files).isEmpty();
+    if (!locked) QThread::msleep(50);
+  }
+  ASSERT_TRUE(locked);
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(program, {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  first.waitForFinished(10000);
 }
 
 }  // namespace
