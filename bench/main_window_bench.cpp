@@ -126,6 +126,23 @@ void BM_PlotRedraw1e6(benchmark::State& state) {
   state.counters["points"] = n;
 }
 
+// The sheet alone, the working copy made outside the timing.
+void BM_SheetFillOnly1e6(benchmark::State& state) {
+  Panes& p = panes();
+  trx::ST_DATASHEET sheet;
+  sheet.pane_window = p.sheet;
+  sheet.init_sheet(static_cast<std::int32_t>(0xFFFE9FFFU));
+  std::vector<trx::ST_TRX_RECORD> working = line();
+  for (auto _ : state) {
+    sheet.fill_sheet(std::span<trx::ST_TRX_RECORD>(working));
+    Panes::run_events();
+    benchmark::DoNotOptimize(sheet.page_count);
+  }
+  sheet.clear_sheet();
+  Panes::run_events();
+}
+
+BENCHMARK(BM_SheetFillOnly1e6)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SheetPage1e6)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StandardModelPage)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlotRedraw1e6)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -215,8 +215,34 @@ void draw_polyline(std::span<const float> x, std::span<const float> y) {
   const std::size_t n = std::min(x.size(), y.size());
   if (g == nullptr || n < 2) return;
   QPolygon poly;
-  poly.reserve(static_cast<qsizetype>(n));
-  for (std::size_t i = 0; i < n; ++i) poly << pixel(g, x[i], y[i]);
+  poly.reserve(static_cast<qsizetype>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(g->image.width()) + 16)));
+  if (g->draw.mode == mode_invert) {
+    for (std::size_t i = 0; i < n; ++i) poly << pixel(g, x[i], y[i]);
+  } else {
+    // Consecutive points in one pixel column draw one vertical run between their lowest and
+    // highest pixel: keep the column's first, lowest, highest and last point, which paints the
+    // same pixels with far fewer segments when points outnumber columns.
+    std::size_t i = 0;
+    while (i < n) {
+      const QPoint first = pixel(g, x[i], y[i]);
+      QPoint low = first, high = first, last = first;
+      std::size_t j = i + 1;
+      for (; j < n; ++j) {
+        const QPoint q = pixel(g, x[j], y[j]);
+        if (q.x() != first.x()) break;
+        if (q.y() < low.y()) low = q;
+        if (q.y() > high.y()) high = q;
+        last = q;
+      }
+      poly << first;
+      if (j - i > 1) {
+        if (low != first) poly << low;
+        if (high != low) poly << high;
+        if (last != high) poly << last;
+      }
+      i = j;
+    }
+  }
   Pen pen(g);
   pen.p.drawPolyline(poly);
 }

@@ -312,3 +312,38 @@ TEST(Pcx, DamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, ManyPointsPerPixelColumnPaintAsEverySegmentWould) {
+  ASSERT_TRUE(kit::select_window(plot));
+  const int n = 20000;
+  std::vector<float> xs(n), ys(n);
+  std::uint32_t seed = 12345;
+  float v = 50;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1664525U + 1013904223U;
+    v += static_cast<float>(static_cast<int>(seed >> 24) - 128) / 64.0F;
+    xs[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    ys[static_cast<std::size_t>(i)] = v;
+  }
+  auto draw = [&](bool whole) {
+    kit::graphics_area(0, 0, 1, 1);
+    kit::clear_area();
+    kit::graphics_units(1, -100, n, 200);
+    kit::set_colour(16711680);
+    if (whole) {
+      kit::draw_polyline(xs, ys);
+    } else {
+      for (int i = 0; i + 1 < n; ++i) {
+        kit::draw_polyline(std::span<const float>(xs).subspan(static_cast<std::size_t>(i), 2),
+                           std::span<const float>(ys).subspan(static_cast<std::size_t>(i), 2));
+      }
+    }
+    return kit::graphics_picture();
+  };
+  const auto a = draw(true), b = draw(false);
+  int diff = 0;
+  for (std::size_t i = 0; i < a.argb.size(); ++i) diff += a.argb[i] != b.argb[i];
+  // Qt's rasteriser joins segments of one polyline a little differently from separate lines
+  // (a few hundred pixels for the whole curve unreduced); the reduced curve stays within a few.
+  EXPECT_LE(diff, 4) << a.width;
+}
