@@ -157,12 +157,11 @@ double erfc(double x) {
   return 1.0 - erf(x);
 }
 
-double ierfc(double y) {
-  if (std::isnan(y)) return y;
-  if (!(y >= 0.0 && y < 2.0)) return quiet_nan;
-  if (y == 0.0) return DBL_MAX;
-  if (y == 1.0) return 0.0;
-  if (std::fabs(1.0 - y) < 0.05) return ierf_series(1.0 - y);  // 1 - y is exact here
+namespace {
+
+// The rational start and one correction step for 0 < y < 2 (y != 1): accurate to about 1e-15
+// absolute, so its relative accuracy fades as the result nears 0.
+double ierfc_core(double y) {
   const double z = y > 1.0 ? 2.0 - y : y;
   double w = 0.916461398268964 - std::log(z);
   double u = std::sqrt(w);
@@ -188,14 +187,32 @@ double ierfc(double y) {
   return y > 1.0 ? -x : x;
 }
 
+}  // namespace
+
 double ierf(double x) {
   if (std::isnan(x)) return x;
   if (!(std::fabs(x) < 1.0)) return quiet_nan;
   if (x == 0.0) return x;
-  if (std::fabs(x) < 0.05) return ierf_series(x);
-  // Odd: 1 - |x| is exact from |x| = 0.5 on, where 1 - x for negative x would round x away.
-  const double v = ierfc(1.0 - std::fabs(x));
+  const double a = std::fabs(x);
+  if (a < 0.05) return ierf_series(x);
+  // Odd in x; 1 - |x| is exact from |x| = 0.5 on (1 - x for negative x would round x away).
+  double v = ierfc_core(1.0 - a);
+  if (a < 0.5) {
+    // Below 0.5 the result is small and one Newton step on erf restores its relative accuracy.
+    constexpr double half_sqrt_pi = 0.88622692545275801;
+    v -= (erf(v) - a) * half_sqrt_pi * std::exp(v * v);
+  }
   return x < 0 ? -v : v;
+}
+
+double ierfc(double y) {
+  if (std::isnan(y)) return y;
+  if (!(y >= 0.0 && y < 2.0)) return quiet_nan;
+  if (y == 0.0) return DBL_MAX;
+  if (y == 1.0) return 0.0;
+  const double d = 1.0 - y;  // exact for 0.5 <= y <= 2
+  if (std::fabs(d) < 0.5) return ierf(d);
+  return ierfc_core(y);
 }
 
 // ---------------------------------------------------------------------------- cube root
