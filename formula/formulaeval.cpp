@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "formula/number_literal.hpp"
+#include "frame/util.hpp"
 #include "formula/special_functions.hpp"
 
 namespace trx {
@@ -760,12 +761,7 @@ void T_FORMULAEVALCLASS::set_variable_names(std::string_view names) {
   names = first == std::string_view::npos ? std::string_view{} : names.substr(first);
   while (!names.empty() && names.back() == ' ') names.remove_suffix(1);
   names_.assign(names);
-  name_count_ = 0;
-  for (std::size_t i = 0; i < names.size();) {  // words separated by blanks or commas
-    while (i < names.size() && (names[i] == ' ' || names[i] == ',')) ++i;
-    if (i < names.size()) ++name_count_;
-    while (i < names.size() && names[i] != ' ' && names[i] != ',') ++i;
-  }
+  name_count_ = count_fields(names_);  // kept for the caller; the compile splits the names itself
 }
 
 int32_t T_FORMULAEVALCLASS::compile_formula(std::string_view formula, std::string& message) {

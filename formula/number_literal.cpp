@@ -1,6 +1,7 @@
 #include "formula/number_literal.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <system_error>
@@ -47,7 +48,16 @@ bool parse_real_literal(std::string_view literal, double& value) {
   double v = 0.0;
   const char* end = buffer.data() + n;
   const auto result = std::from_chars(buffer.data(), end, v, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != end) return false;
+  if (result.ptr != end) return false;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small for a double reads as zero, as in free-form input; too large fails.
+    long double wide = 0;
+    const auto r = std::from_chars(buffer.data(), end, wide, std::chars_format::general);
+    if (r.ec != std::errc() || std::fabs(wide) >= 1) return false;
+    v = buffer[0] == '-' ? -0.0 : 0.0;
+  } else if (result.ec != std::errc()) {
+    return false;
+  }
   value = v;
   return true;
 }

@@ -4,8 +4,8 @@
 // introduced by e, E, d or D (d counts as e) with an optional sign and at least one digit.
 //
 // Pure function, thread-safe. Never uses strtod (its decimal point follows LC_NUMERIC).
-// Failure is the return value: false for a malformed literal or one outside the range of a
-// double; `value` is then left unchanged.
+// A literal too small for a double reads as zero. Failure is the return value: false for a
+// malformed literal or one too large for a double; `value` is then left unchanged.
 
 #include <string_view>
 
