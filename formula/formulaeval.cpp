@@ -426,22 +426,29 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
   auto fail = [&status](FormulaStatus s) {
     if (status == FormulaStatus::ok) status = s;
   };
-  // Earlier arguments come from the stack; programs come from the compiler, whose stack check
-  // guarantees them, so the guard below never fires.
+  // Earlier arguments come from the stack. Programs come only from the compiler, whose stack
+  // check guarantees every operand, so a pop never goes below position 1.
   auto pop = [&]() -> double {
     assert(depth >= 1);
-    return depth > 0 ? stack[depth--] : 0.0;
+    return stack[depth--];
   };
-  const std::size_t length = program.codes.size();
-  for (std::size_t pc = 0; pc < length; ++pc) {
-    const int32_t code = program.codes[pc];
-    if (code == fc::end) break;
-    if (code == fc::push_value || code >= fc::first_variable) {
+  // Every program ends with code 14, so the loop needs no length check.
+  const int32_t* codes = program.codes.data();
+  const double* constants = program.values.data();
+  const double* variables = values.data();  // code 1001 reads variables[0]
+  for (std::size_t pc = 0;; ++pc) {
+    const int32_t code = codes[pc];
+    if (code >= fc::first_variable) {
       stack[++depth] = acc;
-      acc = code == fc::push_value ? program.values[pc]
-                                   : values[static_cast<std::size_t>(code - fc::first_variable - 1)];
+      acc = variables[code - (fc::first_variable + 1)];
       continue;
     }
+    if (code == fc::push_value) {
+      stack[++depth] = acc;
+      acc = constants[pc];
+      continue;
+    }
+    if (code == fc::end) break;
     const double x = acc;
     switch (code) {
       case 500: acc = (pop() != x) ? 1.0 : 0.0; break;
@@ -463,7 +470,9 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
       case 514: acc = pop() - x; break;
       case 509: case 510: {
         const double a = pop();
-        if (a > 0.0) {
+        if (x == 2.0) {
+          acc = a * a;  // the same correctly rounded square as pow, for every a
+        } else if (a > 0.0) {
           acc = std::pow(a, x);
         } else if (a < 0.0) {
           if (!(x == std::trunc(x))) fail(FormulaStatus::power_negative_base);  // keeps b
