@@ -287,7 +287,7 @@ TEST_F(HostFixture, PeersOfAnotherUserAreRefused) {
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", hostproto::SocketPath(dir, 42).c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
     const std::string hello = hostproto::EncodeFrame({hostproto::kHello, 0, 0, {}});
-    (void)!write(fd, hello.data(), hello.size());
+    (void)!send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);  // the host may have closed already
     char b;
     _exit(read(fd, &b, 1) <= 0 ? 0 : 2);  // end of stream or reset, never an acknowledgement
   }
