@@ -29,7 +29,7 @@ std::string ResolveProgram(const std::string& name) {
   while (true) {
     const auto colon = rest.find(':');
     std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');  // push_back: GCC 12 at -O3 warns wrongly about = "."
     std::string candidate = dir + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string_view::npos) break;
