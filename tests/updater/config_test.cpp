@@ -221,10 +221,15 @@ TEST(PrivateFolders, CreatedPrivateAndChecked) {
   EXPECT_EQ(std::filesystem::status(root + "a/b/frelvane").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
   std::filesystem::create_directories(root + "wide");
-  ::chmod((root + "wide").c_str(), 0777);
-  EXPECT_TRUE(EnsurePrivateFolder(root + "wide"));
+  ::chmod((root + "wide").c_str(), 0755);
+  EXPECT_TRUE(EnsurePrivateFolder(root + "wide"));  // an own folder is narrowed
   EXPECT_EQ(std::filesystem::status(root + "wide").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(root + "shared");
+  ::chmod((root + "shared").c_str(), 01777);
+  EXPECT_FALSE(EnsurePrivateFolder(root + "shared"));  // a shared folder is never narrowed
+  EXPECT_EQ(std::filesystem::status(root + "shared").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::all);
   std::filesystem::create_directory_symlink(root + "wide", root + "link");
   const Status link = EnsurePrivateFolder(root + "link/");
   EXPECT_FALSE(link);
