@@ -92,7 +92,7 @@ void BM_WriteLogLines(benchmark::State& state) {
       server.join();
       return;
     }
-    notifier.Register(conn);
+    notifier.RegisterHostWindow(conn);
   }
   for (auto _ : state) {
     for (int64_t i = 0; i < state.range(0); ++i) config.WriteLog("Copy file a.dll");

@@ -32,8 +32,8 @@ TEST(Notifier, FiltersOrderAndTexts) {
   auto host = std::make_shared<test::RecordingTarget>(false);
   auto own = std::make_shared<test::RecordingTarget>(true);
   auto page = std::make_shared<test::RecordingTarget>(true);  // unregistered page of the updater
-  n.Register(host);
-  n.Register(own);
+  n.RegisterHostWindow(host);
+  n.RegisterHostWindow(own);
   DownLoadList list;
   list.Append(updatefileinfo{});
   n.AttachTo(list, nullptr, nullptr);
@@ -51,7 +51,7 @@ TEST(Notifier, FiltersOrderAndTexts) {
                                                       "progress:1,2", "description:d"}));
   EXPECT_EQ(page->Events(), (std::vector<std::string>{"status:/app/x,3"}));
 
-  n.Unregister(host.get());
+  n.UnregisterHostWindow(host.get());
   list.SetState(UpdateEnd);
   EXPECT_EQ(host->Events().size(), 3u);
 }
@@ -59,7 +59,7 @@ TEST(Notifier, FiltersOrderAndTexts) {
 TEST(Notifier, LongTextsCutAtCodePointBoundary) {
   Notifier n("/app/");
   auto host = std::make_shared<test::RecordingTarget>(true);
-  n.Register(host);
+  n.RegisterHostWindow(host);
   n.NotifyLog(std::string(1500, 'a'));
   // 1022 ASCII units, then a character needing two units: it does not fit and is not split.
   n.NotifyLog(std::string(1022, 'b') + "\xF0\x9F\x98\x80" + "tail");
@@ -197,7 +197,7 @@ TEST_F(HostFixture, FramesAckedInOrderAndStateVisibleWhileHandled) {
   EXPECT_EQ(conn->HostProperty(hostproto::kPropPaused), hostproto::kNeedMsgValue);
 
   Notifier n("/app/");
-  n.Register(conn);
+  n.RegisterHostWindow(conn);
   DownLoadList list;
   n.AttachTo(list, nullptr, nullptr);
   list.SetState(UpdateCheckRemoteOk);
@@ -228,7 +228,7 @@ TEST_F(HostFixture, SilentHostIsDroppedAfterTheTimeOut) {
   auto conn = HostConnection::Connect(runtime_, 42, 200ms, [&](const std::string& l) { logged.push_back(l); }, error);
   ASSERT_TRUE(conn) << error;
   Notifier n("/app/");
-  n.Register(conn);
+  n.RegisterHostWindow(conn);
   DownLoadList list;
   n.AttachTo(list, nullptr, nullptr);
   auto start = std::chrono::steady_clock::now();

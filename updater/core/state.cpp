@@ -63,13 +63,13 @@ RunCommandFn MakeLauncherRunCommand(IProcessLauncher& launcher, std::function<vo
   };
 }
 
-void Notifier::Register(std::shared_ptr<INotifyTarget> target) {
+void Notifier::RegisterHostWindow(std::shared_ptr<INotifyTarget> target) {
   if (!target) return;
   std::lock_guard lock(mutex_);
   targets_.push_back(std::move(target));
 }
 
-void Notifier::Unregister(const INotifyTarget* target) {
+void Notifier::UnregisterHostWindow(const INotifyTarget* target) {
   std::lock_guard lock(mutex_);
   targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [&](const auto& t) { return t.get() == target; }),
                  targets_.end());

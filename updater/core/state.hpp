@@ -59,9 +59,9 @@ public:
   explicit Notifier(std::string appDir) : appDir_(std::move(appDir)) {}
 
   // Registered targets receive texts with the application folder removed and cut to 1023 units.
-  void Register(std::shared_ptr<INotifyTarget> target);
+  void RegisterHostWindow(std::shared_ptr<INotifyTarget> target);
   // Every occurrence of the target leaves the registry.
-  void Unregister(const INotifyTarget* target);
+  void UnregisterHostWindow(const INotifyTarget* target);
   bool IsRegistered(const INotifyTarget* target) const;
   std::vector<std::shared_ptr<INotifyTarget>> Targets() const;
   void Clear();
