@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -240,6 +241,53 @@ TEST_F(HostFixture, SilentHostIsDroppedAfterTheTimeOut) {
   for (int i = 0; i < 50; ++i) n.NotifyLog("line");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
   EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST(TestHostProgram, PrintsEveryFrame) {
+  const std::string runtime = test::FreshFolder("testhost");
+  const std::string out = runtime + "frames.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    execl(FRELVANE_TESTHOST, FRELVANE_TESTHOST, runtime.c_str(), "77", "--needmsg", "--accept-timeout=10",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::shared_ptr<HostConnection> conn;
+  std::string error;
+  for (int i = 0; i < 500 && !conn; ++i) {
+    conn = HostConnection::Connect(runtime, 77, 5s, nullptr, error);
+    if (!conn) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(conn) << error;
+  // The configuration store's log reaches the host through the registry, without the folder.
+  ConfigParams p;
+  p.appDir = runtime;
+  p.baseName = "upd";
+  Config config(p);
+  Notifier n(runtime);
+  config.SetHooks({[&](const std::string& t) { n.NotifyLog(t); }, nullptr});
+  n.RegisterHostWindow(conn);
+  DownLoadList list;
+  n.AttachTo(list, &config, nullptr);
+  list.SetState(UpdateCheckRemoteOk);
+  config.WriteLog("Copy " + runtime + "a.dll");
+  n.SendProgress(1, 1);
+  n.SendDescriptionToHosts("what is new");
+  n.UnregisterHostWindow(conn.get());
+  conn.reset();  // end of stream: the test host ends
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadWholeFile(out).value_or(""), "listening " + runtime + "host-77\n"
+                                             "3 3 0 frelvane.exe\n"
+                                             "3 0 0 updatefilecount\n"
+                                             "1974 3 0 \n"
+                                             "1975 0 0 Copy a.dll\n"
+                                             "1976 1 1 \n"
+                                             "1977 0 0 what is new\n");
 }
 
 TEST_F(HostFixture, PeersOfAnotherUserAreRefused) {
