@@ -373,6 +373,30 @@ std::vector<std::string> Compiler::read_names(FormulaModule& module, std::string
   return names;
 }
 
+constexpr int32_t step_push_variable = fc::first_variable;  // index = value position
+constexpr int32_t step_square = 20;                          // acc * acc
+
+void build_steps(ST_FORMULA_PROGRAM& program) {
+  program.steps.clear();
+  const auto& codes = program.codes;
+  for (std::size_t i = 0; i < codes.size() && codes[i] != fc::end; ++i) {
+    ST_FORMULA_PROGRAM::Step step;
+    step.op = codes[i];
+    if (codes[i] >= fc::first_variable) {
+      step.op = step_push_variable;
+      step.index = codes[i] - fc::first_variable - 1;
+    } else if (codes[i] == fc::push_value) {
+      step.value = program.values[i];
+      if (step.value == 2.0 && i + 1 < codes.size() && (codes[i + 1] == 509 || codes[i + 1] == 510)) {
+        step.op = step_square;  // x^2: the same correctly rounded result as pow
+        ++i;
+      }
+    }
+    program.steps.push_back(step);
+  }
+  program.steps.push_back({});  // end
+}
+
 // Checks that every operator and function finds its operands and that one value remains;
 // records the deepest stack and the highest variable. Returns false with a message otherwise.
 bool check_stack(FormulaModule& module, ST_FORMULA_PROGRAM& program, std::string_view normalised,
@@ -405,6 +429,7 @@ bool check_stack(FormulaModule& module, ST_FORMULA_PROGRAM& program, std::string
   program.highest_variable = highest;
   program.stack_depth = deepest;
   program.stack.assign(static_cast<std::size_t>(deepest) + 1, 0.0);
+  build_steps(program);
   return true;
 }
 
@@ -432,20 +457,22 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
     assert(depth >= 1);
     return stack[depth--];
   };
-  // Every program ends with code 14, so the loop needs no length check.
-  const int32_t* codes = program.codes.data();
-  const double* constants = program.values.data();
-  const double* variables = values.data();  // code 1001 reads variables[0]
-  for (std::size_t pc = 0;; ++pc) {
-    const int32_t code = codes[pc];
-    if (code >= fc::first_variable) {
+  // The steps end with code 14, so the loop needs no length check.
+  const double* variables = values.data();
+  for (const ST_FORMULA_PROGRAM::Step* step = program.steps.data();; ++step) {
+    const int32_t code = step->op;
+    if (code == step_push_variable) {
       stack[++depth] = acc;
-      acc = variables[code - (fc::first_variable + 1)];
+      acc = variables[step->index];
       continue;
     }
     if (code == fc::push_value) {
       stack[++depth] = acc;
-      acc = constants[pc];
+      acc = step->value;
+      continue;
+    }
+    if (code == step_square) {
+      acc *= acc;
       continue;
     }
     if (code == fc::end) break;

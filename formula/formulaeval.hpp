@@ -92,6 +92,15 @@ struct ST_FORMULA_PROGRAM {
   int32_t highest_variable = 0;  // values an evaluation needs
   int32_t stack_depth = 0;       // deepest stack the program reaches
   std::vector<double> stack;     // evaluation stack, sized when the program was compiled
+
+  // The form the evaluator runs, built from codes and values after a successful compile:
+  // variable pushes carry their index, and "push 2, power" becomes one squaring step.
+  struct Step {
+    int32_t op = 14;
+    int32_t index = 0;
+    double value = 0.0;
+  };
+  std::vector<Step> steps;
 };
 
 // Module state: the formula table, the last message and the evaluation stacks.
