@@ -205,6 +205,9 @@ void set_graphics_target(GraphicsPane* pane);
 QMenu* popup_menu(int menu_id);
 class QAction* popup_item(int id);
 
+// The main window, when it is open (dialogs stay on top of it and off the task bar).
+QWidget* main_frame();
+
 // Called by stop_kit: every window, dialog and menu of the kit.
 void destroy_all_windows();
 void destroy_dialogs();

@@ -79,8 +79,10 @@ class RadioKeyFilter final : public QObject {
   DialogWidget* d_;
 };
 
+// A dialog window belongs to the main window when one is open: it stays above it and off the
+// task bar.
 DialogWidget::DialogWidget(const DialogDecl& decl, int parent_id, QWidget* pane_parent)
-    : QWidget(pane_parent), id_(decl.id), parent_id_(parent_id), pane_(pane_parent != nullptr) {
+    : QWidget(pane_parent != nullptr ? pane_parent : main_frame()), id_(decl.id), parent_id_(parent_id), pane_(pane_parent != nullptr) {
   if (!pane_) {
     Qt::WindowFlags f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     if (decl.frameless) f = Qt::Dialog | Qt::FramelessWindowHint;
