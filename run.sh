@@ -8,11 +8,4 @@ tools/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-bin=$PWD/build/release/bin
-if [ $# -eq 0 ]; then
-  sample=$PWD/build/release/sample/sample-survey.trx
-  mkdir -p "$(dirname "$sample")"
-  [ -f "$sample" ] || "$bin/trx-sample" "$sample"
-  set -- "$sample"
-fi
-exec "$bin/trx-flux" "$@"
+exec "$PWD/build/release/bin/trx-flux" "$@"

@@ -1,0 +1,47 @@
+// Outcome of a read, a save or a parse: ok, or a reason with the file and line it concerns.
+// A plain value type: copy it freely; any thread. An ok status holds no text and allocates
+// nothing. Readers and writers return it instead of throwing; one message routine of the
+// GUI layer shows it for reads the user started.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace trx {
+
+struct Status final {
+  std::string reason;     // empty when ok; otherwise says what went wrong, in plain words
+  std::string file;       // the file concerned, empty when none
+  std::int64_t line = 0;  // 1-based line of the file, 0 when no line applies
+
+  [[nodiscard]] bool ok() const noexcept { return reason.empty(); }
+  explicit operator bool() const noexcept { return ok(); }
+
+  [[nodiscard]] static Status success() { return {}; }
+  // A failure; an empty reason still counts as a failure ("failed").
+  [[nodiscard]] static Status failure(std::string why, std::string file_name = {},
+                                      std::int64_t line_number = 0) {
+    Status s;
+    s.reason = why.empty() ? std::string("failed") : std::move(why);
+    s.file = std::move(file_name);
+    s.line = line_number;
+    return s;
+  }
+
+  // "file, line 12: reason", "file: reason" or "reason"; empty when ok.
+  [[nodiscard]] std::string message() const {
+    if (ok()) return {};
+    std::string text;
+    if (!file.empty()) {
+      text = file;
+      if (line > 0) text += ", line " + std::to_string(line);
+      text += ": ";
+    } else if (line > 0) {
+      text = "line " + std::to_string(line) + ": ";
+    }
+    return text + reason;
+  }
+};
+
+}  // namespace trx

@@ -1,0 +1,25 @@
+// Generator of a realistic sample survey: walked survey lines over a buried magnetic dipole
+// and a base station recording the diurnal variation.
+//
+// Pure function of its seed (same seed, same records on every platform's integer random
+// engine); no files, no global state; safe on any thread. Cannot fail except by running out
+// of memory (std::bad_alloc).
+#pragma once
+
+#include "survey/typedef.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace trx {
+
+inline constexpr std::uint32_t SAMPLE_SURVEY_SEED = 20190307;
+
+// Records in time order of their sources: first the survey lines, one after another
+// (readings every second, zig-zag walk, line numbers 10, 20, ..., mode 'S', every third line
+// 'G' with the vertical gradient in nT/m), then the base-station line (mode 'A', one reading
+// every 5 s from before the first survey reading to after the last). Total field in nT
+// includes the same diurnal curve at both; a few single-reading spikes are mixed in.
+std::vector<ST_TRX_RECORD> make_sample_survey(std::uint32_t seed = SAMPLE_SURVEY_SEED);
+
+}  // namespace trx
