@@ -103,8 +103,10 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
   }
   // Text that is no number reads as the last value put.
   kit::put_real(real_field, 45.25);
-  kit::put_text(real_field, "abc");
-  EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25);
+  for (const char* junk : {"abc", "nan", "inf", "1,5", ""}) {
+    kit::put_text(real_field, junk);
+    EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25) << junk;
+  }
 }
 
 TEST_F(DialogTest, EveryKindRoundTripsItsValue) {
