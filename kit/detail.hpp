@@ -91,7 +91,7 @@ class DialogWidget final : public QWidget {
   int default_button_ = 0;
   std::map<int, Control> controls_;
   std::map<int, QButtonGroup*> radio_groups_;
-  std::map<int, int> radio_last_;
+  std::map<int, int> radio_left_;
   bool radio_arrow_ = false;
   QWidget* right_panel_ = nullptr;
   QWidget* left_panel_ = nullptr;

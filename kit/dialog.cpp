@@ -93,7 +93,8 @@ DialogWidget::DialogWidget(const DialogDecl& decl, int parent_id, QWidget* pane_
   build(decl);
 }
 
-DialogWidget::~DialogWidget() = default;
+// However it goes (unloaded, or taken down with the main window), it is no longer modal.
+DialogWidget::~DialogWidget() { pop_modal(id_); }
 
 Control* DialogWidget::control(int id) {
   auto it = controls_.find(id);
@@ -186,10 +187,13 @@ void DialogWidget::build(const DialogDecl& decl) {
       if (g == nullptr) {
         g = new QButtonGroup(this);
         g->setExclusive(true);
+        // The radio that loses its mark is the one an arrow key left.
+        QObject::connect(g, &QButtonGroup::idToggled, this, [this, group = ctl.group](int id, bool on) {
+          if (!on) radio_left_[group] = id;
+        });
       }
       g->addButton(static_cast<QRadioButton*>(w), c.id);
       w->installEventFilter(radio_filter);
-      if (c.check != 0) radio_last_[ctl.group] = c.id;
     }
 
     // Place it: in its group box, in the right panel, or in the main grid.
@@ -394,9 +398,8 @@ void DialogWidget::connect_changes(Control& c) {
     case Kind::Radio: {
       const int group = c.group;
       QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, [this, id, group] {
-        const int left = radio_arrow_ && radio_last_.count(group) != 0 ? radio_last_[group] : id;
+        const int left = radio_arrow_ && radio_left_.count(group) != 0 ? radio_left_[group] : id;
         radio_arrow_ = false;
-        radio_last_[group] = id;
         emit_field_changed(id_, left, id);
       });
       break;

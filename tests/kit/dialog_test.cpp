@@ -263,6 +263,8 @@ TEST_F(DialogTest, UserChangesPostFieldChangedOnlyWhileSwitchedOn) {
 
 TEST_F(DialogTest, ArrowKeysInARadioGroupNameTheRadioLeftAndTheOneEntered) {
   kit::dialog_show();
+  kit::put_radio(radio1, 3);  // moved by code first: nothing to report
+  EXPECT_TRUE(drain().empty());
   kit::user::click(radio2);
   auto msgs = drain();
   ASSERT_EQ(msgs.size(), 1u);
@@ -274,6 +276,11 @@ TEST_F(DialogTest, ArrowKeysInARadioGroupNameTheRadioLeftAndTheOneEntered) {
   EXPECT_EQ(msgs[0].rec[1], radio2);
   EXPECT_EQ(msgs[0].rec[2], radio3);
   EXPECT_EQ(kit::get_radio(radio1), 3);
+  kit::user::press_key(radio3, kit::user::Key::Up);
+  msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], radio3);
+  EXPECT_EQ(msgs[0].rec[2], radio2);
 }
 
 TEST_F(DialogTest, EnterAndDoubleClickPressTheDefaultButtonEscapeAndCloseButtonTwo) {

@@ -183,6 +183,20 @@ TEST_F(WindowTest, ADialogOverTheMainWindowHearsNothingOfThePanes) {
   EXPECT_EQ(rest[0].type, kit::msg_close_request);
 }
 
+TEST_F(WindowTest, ADialogTakenDownWithTheMainWindowFiltersNoMore) {
+  register_test_dialogs();
+  ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
+  kit::dialog_show();
+  kit::close_main_window();
+  EXPECT_FALSE(kit::dialog_loaded(all_kinds_dialog));
+  kit::Record r{};
+  r[1] = 40007;
+  kit::post_kit_message(kit::msg_command, r);
+  const auto msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], 40007);
+}
+
 TEST_F(WindowTest, MouseMessagesCarryWorldCoordinates) {
   ASSERT_TRUE(kit::select_window(plot));
   kit::graphics_area(0, 0, 1, 1);
