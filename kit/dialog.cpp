@@ -919,6 +919,20 @@ void put_date(int id, int year, int month, int day) {
   static_cast<QDateEdit*>(c->widget.data())->setDate(d);
 }
 
+void put_bitmap(int id, const Pixmap& picture) {
+  Control* c = current_control(id);
+  if (c == nullptr || c->kind != Kind::Bitmap || picture.width <= 0 || picture.height <= 0 ||
+      picture.argb.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+    return;
+  }
+  QImage img(picture.width, picture.height, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height; ++y) {
+    std::copy_n(picture.argb.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width,
+                reinterpret_cast<QRgb*>(img.scanLine(y)));
+  }
+  static_cast<QLabel*>(c->widget.data())->setPixmap(QPixmap::fromImage(img));
+}
+
 void get_date(int id, int& year, int& month, int& day) {
   Control* c = current_control(id);
   if (c == nullptr || c->kind != Kind::Date) return;

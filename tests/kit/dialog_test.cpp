@@ -160,6 +160,8 @@ TEST_F(DialogTest, EveryKindRoundTripsItsValue) {
   int y = 0, m = 0, d = 0;
   kit::get_date(date, y, m, d);
   EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
+  kit::put_bitmap(bitmap, kit::Pixmap{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}});
+  kit::put_bitmap(bitmap, kit::Pixmap{4, 4, {0xFF0000FFu}});  // fewer pixels than the size: refused
   kit::put_date(date, 2019, 2, 30);  // no such day: unchanged
   kit::get_date(date, y, m, d);
   EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
