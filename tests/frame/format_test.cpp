@@ -81,6 +81,7 @@ TEST(FormatWrite, FixedPointRoundsTheBinaryValue) {
 
 TEST(FormatWrite, LeadingZeroDroppedOnlyToFit) {
   expect_writes({
+      {"(f4.1)", {0.5}, " 0.5"},
       {"(f4.1)", {-0.5}, "-0.5"},
       {"(f3.1)", {-0.5}, "-.5"},
       {"(f3.1)", {0.5}, "0.5"},

@@ -1,0 +1,212 @@
+// The configuration store: cached reads, writes and their failures, folders, clock and log.
+#include "updater/core/config.hpp"
+
+#include "fakes.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/textutil.hpp"
+#include "updater/core/valuestore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+std::string Slurp(const std::string& path) {
+  auto t = ReadWholeFile(path);
+  return t ? *t : std::string("<missing>");
+}
+
+std::time_t Local(int y, int mo, int d, int h, int mi, int s, int dst = -1) {
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  t.tm_isdst = dst;
+  return std::mktime(&t);
+}
+
+class ConfigTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = test::FreshFolder("config");
+    app_ = root_ + "app/";
+    fs::create_directories(app_);
+    SetNamedLockFolder(root_ + "run/");
+    ClearRestartRequest();
+  }
+  void TearDown() override { ClearRestartRequest(); }
+
+  std::unique_ptr<Config> Make(const std::string& ini) {
+    Write(app_ + "upd.ini", ini);
+    ConfigParams p;
+    p.appDir = app_;
+    p.baseName = "upd";
+    p.folders.tempBase = root_ + "cache/frelvane/";
+    p.folders.runtime = root_ + "run/";
+    p.clock = &clock_;
+    p.fileSystem = &faulty_;
+    p.prompter = &prompter_;
+    p.elevation = &elevation_;
+    auto c = std::make_unique<Config>(p);
+    c->SetHooks({[this](const std::string& t) { notified_.push_back(t); }, nullptr});
+    return c;
+  }
+
+  std::string root_, app_;
+  test::FakeClock clock_;
+  test::FaultyFileSystem faulty_;
+  test::FakePrompter prompter_;
+  test::FakeElevation elevation_;
+  std::vector<std::string> notified_;
+};
+
+TEST_F(ConfigTest, NamesAndFolders) {
+  EXPECT_EQ(ProgramBaseName("/opt/x/upd.exe"), "upd");
+  EXPECT_EQ(ProgramBaseName("frelvane"), "frelvane");
+  auto c = Make("[UPDATEINFO]\r\nListURL=http://h/list.xml\r\n[APPLICATION]\r\nApplication=bin\\demo\r\n");
+  EXPECT_EQ(c->GetMainIniPath(), app_ + "upd.ini");
+  const std::string name = c->GetListName();
+  EXPECT_EQ(name, ListNameFromUrl("http://h/list.xml"));
+  EXPECT_EQ(name.size(), 21u);
+  EXPECT_NE(name, ListNameFromUrl("http://h/list2.xml"));
+  EXPECT_EQ(c->GetListTempDirectory(), root_ + "cache/frelvane/" + name);
+  EXPECT_EQ(c->GetListTempListPath(), root_ + "cache/frelvane/" + name + ".lst");
+  EXPECT_EQ(fs::status(root_ + "cache/frelvane").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(c->GetMainApplicationPath(), app_ + "bin/demo");
+
+  auto appTemp = Make("[UPDATEINFO]\r\nListURL=http://h/list.xml\r\n[Frelvane]\r\nTempAppPath=1\r\n");
+  EXPECT_EQ(appTemp->GetListTempDirectory(), app_ + name);
+  EXPECT_EQ(appTemp->GetMainApplicationPath(), "");
+}
+
+TEST_F(ConfigTest, ReadsAreCachedUntilNonEmpty) {
+  auto c = Make("[Frelvane]\r\nMode=\r\nSkin=5\r\nLong=" + std::string(1200, 'v') + "\r\n");
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Mode"), "");
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "5");
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Long"), std::string(1000, 'v'));
+  Write(app_ + "upd.ini", "[Frelvane]\r\nMode=5\r\nSkin=6\r\n");  // another program changes the file
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Mode"), "5");
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "5");
+  EXPECT_EQ(c->dictionary().Get("FrelvaneSkin"), "5");
+}
+
+TEST_F(ConfigTest, ListStateKeysLiveInThePerListIni) {
+  auto c = Make("[UPDATEINFO]\r\nListURL=http://h/l.xml\r\n[Frelvane]\r\nListFileZip=0\r\n[APPLICATION]\r\nListFileZip=main\r\n");
+  const std::string one = "1";
+  ASSERT_TRUE(c->WriteIniValue("Frelvane", "ListFileZip", &one));
+  EXPECT_EQ(c->GetListStateIniPath(), root_ + "cache/frelvane/" + c->GetListName() + ".ini");
+  EXPECT_EQ(Slurp(c->GetListStateIniPath()), "[Frelvane]\r\nListFileZip=1\r\n");
+  EXPECT_NE(Slurp(app_ + "upd.ini").find("[Frelvane]\r\nListFileZip=0"), std::string::npos);
+  EXPECT_EQ(c->GetIniValue("APPLICATION", "ListFileZip"), "main");
+  EXPECT_FALSE(IsListStateKey("frelvane", "ListFileZip"));
+}
+
+TEST_F(ConfigTest, BooleanRule) {
+  auto c = Make("[Frelvane]\r\nA=Yes\r\nB=no\r\nC= t \r\nD=10\r\nE=True\r\nF=2\r\nG=false\r\n");
+  struct Case {
+    const char* key;
+    const char* def;
+    bool want;
+  } cases[] = {{"A", "0", true},  {"B", "1", false}, {"C", "0", true},  {"D", "0", true}, {"E", "0", true},
+               {"F", "1", false}, {"G", "1", false}, {"Absent", "1", true}, {"Absent", "0", false}};
+  for (const auto& k : cases) EXPECT_EQ(c->GetIniBool("Frelvane", k.key, k.def), k.want) << k.key;
+  EXPECT_FALSE(c->IsAutoNext());
+}
+
+TEST_F(ConfigTest, WriteFailures) {
+  auto c = Make("[Frelvane]\r\nSkin=old\r\n");
+  ASSERT_EQ(c->GetIniValue("Frelvane", "Skin"), "old");
+  const std::string v = "new";
+
+  faulty_.replaceError = EACCES;
+  prompter_.answer = Answer::No;
+  EXPECT_FALSE(c->WriteIniValue("Frelvane", "Skin", &v));
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_NE(prompter_.asked[0].find(app_ + "upd.ini"), std::string::npos);
+  EXPECT_TRUE(elevation_.calls.empty());
+  EXPECT_FALSE(IsRestartRequested());
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "old");
+
+  prompter_.answer = Answer::Yes;
+  EXPECT_FALSE(c->WriteIniValue("Frelvane", "Skin", &v));
+  ASSERT_EQ(elevation_.calls.size(), 1u);
+  EXPECT_EQ(elevation_.calls[0].front(), kRunAsAdminArgument);
+  EXPECT_TRUE(IsRestartRequested());
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "old");
+
+  faulty_.replaceError = ENOSPC;
+  notified_.clear();
+  EXPECT_FALSE(c->WriteIniValue("Frelvane", "Skin", &v));
+  EXPECT_EQ(prompter_.asked.size(), 2u);
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "old");
+  ASSERT_EQ(notified_.size(), 1u);
+  EXPECT_NE(notified_[0].find("Skin"), std::string::npos);
+  EXPECT_EQ(Slurp(app_ + "upd.ini"), "[Frelvane]\r\nSkin=old\r\n");
+
+  faulty_.replaceError = 0;
+  EXPECT_TRUE(c->WriteIniValue("Frelvane", "Skin", &v));
+  EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "new");
+  EXPECT_TRUE(c->WriteIniValue("Frelvane", "Skin", nullptr));
+  EXPECT_EQ(Slurp(app_ + "upd.ini"), "[Frelvane]\r\n");
+}
+
+TEST_F(ConfigTest, ElevatedCopyAsksNothing) {
+  Write(app_ + "upd.ini", "");
+  ConfigParams p;
+  p.appDir = app_;
+  p.baseName = "upd";
+  p.elevatedCopy = true;
+  p.fileSystem = &faulty_;
+  p.prompter = &prompter_;
+  p.elevation = &elevation_;
+  Config c(p);
+  faulty_.replaceError = EACCES;
+  const std::string v = "1";
+  EXPECT_FALSE(c.WriteIniValue("Frelvane", "AutoNext", &v));
+  EXPECT_TRUE(prompter_.asked.empty());
+  EXPECT_TRUE(elevation_.calls.empty());
+}
+
+TEST_F(ConfigTest, LogLines) {
+  clock_.now_ = Local(2024, 5, 1, 9, 3, 7);
+  auto c = Make("[Frelvane]\r\nLog=update.log\r\n");
+  c->WriteLog("Copy " + app_ + "a.dll");
+  c->WriteLog("list http://user:secret@h/l.xml failed");
+  EXPECT_EQ(Slurp(app_ + "update.log"), "[2024-05-01 09:03:07]Copy " + app_ + "a.dll\r\n"
+                                        "[2024-05-01 09:03:07]list http://***@h/l.xml failed\r\n");
+  EXPECT_EQ(notified_, (std::vector<std::string>{"Copy " + app_ + "a.dll", "list http://***@h/l.xml failed"}));
+
+  auto quiet = Make("[Frelvane]\r\nLog=\r\n");
+  fs::remove(app_ + "update.log");
+  notified_.clear();
+  quiet->WriteLog("x");
+  EXPECT_FALSE(fs::exists(app_ + "update.log"));
+  EXPECT_EQ(notified_, std::vector<std::string>{"x"});
+}
+
+TEST(HoursClock, CountsWholeHoursFromTheEpoch) {
+  const std::time_t epoch = Local(1984, 2, 27, 0, 0, 2, 1);
+  EXPECT_EQ(HoursSinceEpoch(epoch), 0);
+  EXPECT_EQ(HoursSinceEpoch(epoch + 3599), 0);
+  EXPECT_EQ(HoursSinceEpoch(epoch + 7200), 2);
+  EXPECT_EQ(HoursSinceEpoch(epoch - 3599), 0);  // toward zero
+  EXPECT_EQ(HoursSinceEpoch(epoch - 3600), -1);
+}
+
+TEST(UrlScrubber, RemovesUserinfoOnly) {
+  EXPECT_EQ(ScrubUrlUserinfo("a https://u:p@h:8/x?q=a@b b"), "a https://***@h:8/x?q=a@b b");
+  EXPECT_EQ(ScrubUrlUserinfo("http://h/x@y and ftp://u@h"), "http://h/x@y and ftp://***@h");
+  EXPECT_EQ(ScrubUrlUserinfo("no url @ all"), "no url @ all");
+}
+
+}  // namespace
+}  // namespace frelvane

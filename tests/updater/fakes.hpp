@@ -1,0 +1,113 @@
+#pragma once
+// Test doubles for the updater's services: clock, file-system faults, prompter, elevation, and a
+// notification target that records what it receives.
+
+#include "updater/core/notify.hpp"
+#include "updater/core/seams.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace frelvane::test {
+
+class FakeClock final : public IClock {
+public:
+  explicit FakeClock(std::time_t now = 0) : now_(now) {}
+  std::time_t Now() const override { return now_; }
+  void Sleep(std::chrono::milliseconds d) override { slept += d; ++sleeps; }
+  std::time_t now_;
+  std::chrono::milliseconds slept{0};
+  int sleeps = 0;
+};
+
+// Real file system with injectable errors.
+class FaultyFileSystem final : public FileSystem {
+public:
+  int renameError = 0;        // returned by Rename (0: real call)
+  int renameFailures = 0;     // how many renames fail with renameError (-1: all)
+  int replaceError = 0;       // returned by ReplaceFile
+  int unlinkError = 0;
+  std::string unlinkFailPath; // only this path fails (empty: all, when unlinkError set)
+  int renames = 0;
+
+  int Rename(const std::string& from, const std::string& to) override {
+    ++renames;
+    if (renameError && (renameFailures < 0 || renameFailures-- > 0)) return renameError;
+    return FileSystem::Rename(from, to);
+  }
+  int Unlink(const std::string& path) override {
+    if (unlinkError && (unlinkFailPath.empty() || unlinkFailPath == path)) return unlinkError;
+    return FileSystem::Unlink(path);
+  }
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    if (replaceError) return replaceError;
+    return FileSystem::ReplaceFile(path, contents);
+  }
+};
+
+class FakePrompter final : public IPrompter {
+public:
+  Answer answer = Answer::No;
+  std::vector<std::string> asked;
+  Answer AskYesNo(const std::string& text, const std::string&, Answer) override {
+    asked.push_back(text);
+    return answer;
+  }
+  void ShowMessage(const std::string& text, const std::string&) override { asked.push_back(text); }
+};
+
+class FakeElevation final : public IElevation {
+public:
+  std::vector<std::vector<std::string>> calls;
+  bool RestartElevated(const std::vector<std::string>& arguments) override {
+    calls.push_back(arguments);
+    return true;
+  }
+};
+
+// Records notifications as text lines "kind:value...".
+class RecordingTarget : public INotifyTarget {
+public:
+  explicit RecordingTarget(bool needMsg = false) : needMsg_(needMsg) {}
+  bool WantsStateMessages() const override { return needMsg_; }
+  void OnProperties(int state, int count) override { Add("props:" + std::to_string(state) + "," + std::to_string(count)); }
+  void OnState(int state, int count) override { Add("state:" + std::to_string(state) + "," + std::to_string(count)); }
+  void OnLog(const std::string& text) override { Add("log:" + text); }
+  void OnDownloadProgress(int done, int count) override {
+    Add("progress:" + std::to_string(done) + "," + std::to_string(count));
+  }
+  void OnDescription(const std::string& text) override { Add("description:" + text); }
+  void OnStatusText(const std::string& text, int64_t image) override {
+    Add("status:" + text + "," + std::to_string(image));
+  }
+  std::vector<std::string> Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+protected:
+  void Add(std::string e) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(e));
+  }
+
+private:
+  bool needMsg_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+// A fresh folder under the test temp dir, ending in "/".
+inline std::string FreshFolder(const std::string& name) {
+  static std::atomic<int> counter{0};
+  std::string dir = ::testing::TempDir() + "fr-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name + "/";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace frelvane::test

@@ -1,0 +1,13 @@
+# Writes OUT: a C++ source holding the built-in language tables as byte arrays.
+file(READ ${LAN154} hex154 HEX)
+file(READ ${LAN153} hex153 HEX)
+set(body "// Generated from resources/updater/*.lan; do not edit.\n#include <cstddef>\nnamespace frelvane::builtin {\n")
+foreach(id IN ITEMS 154 153)
+  string(LENGTH "${hex${id}}" n)
+  math(EXPR size "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex${id}}")
+  string(APPEND body "extern const unsigned char kLan${id}[];\nconst unsigned char kLan${id}[] = {${bytes} 0};\n")
+  string(APPEND body "extern const std::size_t kLan${id}Size;\nconst std::size_t kLan${id}Size = ${size};\n")
+endforeach()
+string(APPEND body "}  // namespace frelvane::builtin\n")
+file(WRITE ${OUT} "${body}")

@@ -1,0 +1,397 @@
+// Path, file and text helpers of the updater.
+#include "updater/core/paths.hpp"
+
+#include "updater/core/textutil.hpp"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace frelvane {
+
+namespace {
+
+std::string ReduceDoubleSlashes(std::string s) {
+  while (s.find("//") != std::string::npos) s = ReplaceAll(s, "//", "/");
+  return s;
+}
+
+std::string Slashes(const std::string& s) { return ReplaceAll(s, "\\", "/"); }
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string();
+}
+
+// XDG_<NAME>_DIR from the environment, else from user-dirs.dirs, else $HOME/<fallback>.
+std::string UserDir(const std::string& name, const std::string& home, const std::string& configHome,
+                    const char* fallback) {
+  std::string v = Env(("XDG_" + name + "_DIR").c_str());
+  if (!v.empty()) return v;
+  if (auto text = ReadWholeFile(configHome + "/user-dirs.dirs", 1 << 20)) {
+    LineReader reader(*text);
+    std::string line;
+    const std::string key = "XDG_" + name + "_DIR=";
+    while (reader.ReadAnsiLine(line)) {
+      std::string t = Trim(line);
+      if (!StartsWith(t, key)) continue;
+      t = t.substr(key.size());
+      if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
+      if (StartsWith(t, "$HOME")) t = home + t.substr(5);
+      if (!t.empty() && t.front() == '/') return t;
+    }
+  }
+  return home + "/" + fallback;
+}
+
+// Lexical resolution of "." and ".." on an absolute path; nullopt when ".." leaves the root.
+std::optional<std::string> Lexical(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    auto slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(pos, slash - pos);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = slash + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  return out.empty() ? std::string("/") : out;
+}
+
+// Resolves symbolic links in the longest existing prefix; nullopt for a dangling link.
+std::optional<std::string> RealPrefix(const std::string& lexical) {
+  std::string resolved = "/";
+  std::size_t pos = 1;
+  while (pos < lexical.size()) {
+    auto slash = lexical.find('/', pos);
+    if (slash == std::string::npos) slash = lexical.size();
+    const std::string next = (resolved == "/" ? "" : resolved) + "/" + lexical.substr(pos, slash - pos);
+    char buffer[PATH_MAX];
+    if (::realpath(next.c_str(), buffer)) {
+      resolved = buffer;
+    } else {
+      struct stat st {};
+      if (::lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return std::nullopt;
+      // The rest does not exist yet; it holds no "." or ".." any more.
+      return next + lexical.substr(slash);
+    }
+    pos = slash + 1;
+  }
+  return resolved;
+}
+
+bool InsideRoot(const std::string& path, const std::string& root) {
+  std::string r = root;
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  if (r == "/") return true;
+  return path == r || StartsWith(path, r + "/");
+}
+
+bool EndsWithOldSuffix(const std::string& name) {
+  if (EndsWith(name, ".__old")) return true;
+  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") && name.back() >= '0' &&
+         name.back() <= '9';
+}
+
+}  // namespace
+
+MacroFolders MacroFolders::FromEnvironment(const std::string& appDir) {
+  MacroFolders f;
+  f.appDir = appDir;
+  std::string home = Env("HOME");
+  if (home.empty()) home = "/";
+  std::string configHome = Env("XDG_CONFIG_HOME");
+  if (configHome.empty()) configHome = home + "/.config";
+  std::string dataHome = Env("XDG_DATA_HOME");
+  if (dataHome.empty()) dataHome = home + "/.local/share";
+  f.desktop = UserDir("DESKTOP", home, configHome, "Desktop");
+  f.documents = UserDir("DOCUMENTS", home, configHome, "Documents");
+  f.userMenus = dataHome + "/applications";
+  f.userStartup = configHome + "/autostart";
+  return f;
+}
+
+std::vector<std::string> MacroFolders::Roots() const {
+  return {appDir, programFiles, documents, desktop, userMenus, commonMenus, userStartup, commonStartup};
+}
+
+std::string MakeAbsolutePath(const std::string& base, const std::string& path) {
+  if (!path.empty() && path.front() == '/') return Slashes(path);
+  return ReduceDoubleSlashes(Slashes(base + "/" + path));
+}
+
+std::string ReplacePathMacros(const std::string& path, const MacroFolders& folders) {
+  const std::pair<const char*, const std::string*> table[] = {
+      {"{programfiles}", &folders.programFiles}, {"{pf}", &folders.programFiles},
+      {"{document}", &folders.documents},        {"{commondesktop}", &folders.desktop},
+      {"{desktop}", &folders.desktop},           {"{startmenu}", &folders.userMenus},
+      {"{startupmenu}", &folders.userMenus},     {"{commonstartmenu}", &folders.commonMenus},
+      {"{commonstartupmenu}", &folders.commonMenus}, {"{commonstartup}", &folders.commonStartup},
+      {"{startup}", &folders.userStartup},       {"{commonprograms}", &folders.commonMenus},
+      {"{startupprograms}", &folders.commonMenus}, {"{programs}", &folders.userMenus},
+  };
+  std::string out = path;
+  for (const auto& [macro, folder] : table) {
+    out = ReplaceAll(out, macro, *folder);
+    out = ReplaceAll(out, macro, *folder);
+  }
+  // At most one of these, the first the path holds. The system folders have no counterpart here:
+  // their macros stay in the path, and ResolveContainedPath refuses such a path.
+  for (const char* macro : {"{win}", "{syswow64}", "{sys}", "{target}", "{path}", "{app}"}) {
+    if (out.find(macro) == std::string::npos) continue;
+    if (std::string_view(macro) == "{target}" || std::string_view(macro) == "{path}" ||
+        std::string_view(macro) == "{app}") {
+      out = ReplaceAll(out, macro, folders.appDir);
+    }
+    break;
+  }
+  if (out != path) out = ReduceDoubleSlashes(Slashes(out));
+  return out;
+}
+
+std::string ExpandPathMacros(const std::string& base, const std::string& path, const MacroFolders& folders) {
+  return MakeAbsolutePath(base, ReplacePathMacros(path, folders));
+}
+
+std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders) {
+  const std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
+  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
+    if (expanded.find(macro) != std::string::npos) return std::nullopt;
+  }
+  const auto lexical = Lexical(expanded);
+  if (!lexical) return std::nullopt;
+  const auto resolved = RealPrefix(*lexical);
+  if (!resolved) return std::nullopt;
+  for (const auto& root : folders.Roots()) {
+    if (root.empty() || root.front() != '/') continue;
+    const auto lexRoot = Lexical(root);
+    if (!lexRoot) continue;
+    const auto realRoot = RealPrefix(*lexRoot);
+    if (realRoot && InsideRoot(*resolved, *realRoot)) return resolved;
+  }
+  return std::nullopt;
+}
+
+std::string NormalizeUrl(const std::string& base, const std::string& relative) {
+  std::string s = relative.empty() ? base : base + "//" + relative;
+  // Only the part before the query or fragment is normalised.
+  const auto queryAt = s.find_first_of("?#");
+  std::string head = s.substr(0, queryAt);
+  const std::string tail = queryAt == std::string::npos ? std::string() : s.substr(queryAt);
+  head = Slashes(head);
+  std::size_t schemeEnd = 0;
+  const auto sep = head.find("://");
+  if (sep != std::string::npos && sep > 0) {
+    bool scheme = true;
+    for (std::size_t i = 0; i < sep; ++i) {
+      const char c = head[i];
+      const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (!(alpha || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))) scheme = false;
+    }
+    if (scheme) schemeEnd = sep + 3;
+  }
+  return head.substr(0, schemeEnd) + ReduceDoubleSlashes(head.substr(schemeEnd)) + tail;
+}
+
+bool ForceDeleteFile(const std::string& appDir, const std::string& path, FileSystem& fs) {
+  const std::string full = !path.empty() && path.front() == '/' ? path : ReduceDoubleSlashes(appDir + "/" + Slashes(path));
+  return fs.Unlink(full) == 0;
+}
+
+namespace {
+
+// Copies source to a temporary file in the target's folder, fsyncs, renames it over the target.
+int CopyAcross(const std::string& source, const std::string& target, FileSystem& fs) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st {};
+  ::fstat(in, &st);
+  std::string temp = target + ".XXXXXX";
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    return e;
+  }
+  int err = 0;
+  char buffer[1 << 16];
+  while (!err) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n && !err;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno != EINTR) err = errno;
+      } else {
+        done += w;
+      }
+    }
+  }
+  if (!err && ::fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  if (!err && ::fsync(out) != 0) err = errno;
+  if (::close(out) != 0 && !err) err = errno;
+  ::close(in);
+  if (!err) err = fs.Rename(temp, target);
+  if (err) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  fs.Unlink(source);
+  return 0;
+}
+
+}  // namespace
+
+bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs, IClock& clock) {
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return false;
+  for (int attempt = 0; attempt < kMoveTries; ++attempt) {
+    int err = fs.Rename(source, target);
+    if (err == EXDEV) err = CopyAcross(source, target, fs);
+    if (err == 0) return true;
+    if (attempt + 1 < kMoveTries) clock.Sleep(kMoveRetryDelay);
+  }
+  return false;
+}
+
+void CreateDirectoryChain(const std::string& path) {
+  const std::string p = Slashes(path);
+  for (auto slash = p.find('/', 1); slash != std::string::npos; slash = p.find('/', slash + 1)) {
+    ::mkdir(p.substr(0, slash).c_str(), 0755);
+  }
+}
+
+std::string GetParentFolder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  if (slash + 1 == path.size()) return path;
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsXmlFileName(const std::string& path) { return path.size() > 4 && EndsWith(ToLowerAscii(path), ".xml"); }
+
+bool RegisterDll(const std::string& path) {
+  if (path.empty() || path.front() != '/') return false;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  void* symbol = ::dlsym(handle, "DllRegisterServer");
+  if (symbol) {
+    using RegisterFn = long (*)();
+    reinterpret_cast<RegisterFn>(symbol)();
+  }
+  ::dlclose(handle);
+  return symbol != nullptr;
+}
+
+int SplitString(std::string_view text, char separator, std::vector<std::string>& pieces) {
+  pieces.clear();
+  if (text.empty()) return 0;
+  std::size_t pos = 0;
+  while (true) {
+    const auto at = text.find(separator, pos);
+    pieces.push_back(Trim(text.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos)));
+    if (at == std::string_view::npos) break;
+    pos = at + 1;
+  }
+  return static_cast<int>(pieces.size());
+}
+
+bool LineReader::ReadAnsiLine(std::string& line) {
+  while (pos_ < bytes_.size()) {
+    std::size_t end = pos_;
+    while (end < bytes_.size() && bytes_[end] != '\n' && bytes_[end] != '\0') ++end;
+    std::string_view l = bytes_.substr(pos_, end - pos_);
+    pos_ = end < bytes_.size() ? end + 1 : end;
+    if (end < bytes_.size() && !l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (l.size() > kMaxLineBytes) continue;
+    line.assign(l);
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) return std::nullopt;
+  in.seekg(0, std::ios::beg);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (size > 0 && !in.read(bytes.data(), size)) return std::nullopt;
+  return bytes;
+}
+
+bool LoadXmlDocument(const std::string& path, pugi::xml_document& document) {
+  return static_cast<bool>(document.load_file(path.c_str()));
+}
+
+std::string GetNodeName(const pugi::xml_node& node) { return node ? node.name() : ""; }
+
+std::string GetNodeText(const pugi::xml_node& node) {
+  if (!node) return {};
+  std::string text;
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+    text = node.value();
+  } else {
+    for (const auto& d : node.select_nodes(".//text()")) text += d.node().value();
+  }
+  return ReplaceAll(Trim(text), "\\n", "\r\n");
+}
+
+std::string GetAttributeText(const pugi::xml_node& node, const char* name) {
+  if (!node || !name) return {};
+  return node.attribute(name).value();
+}
+
+void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& fs) {
+  fs.Append(ReduceDoubleSlashes(appDir + "/" + kOldFilesList), "\r\n" + path);
+}
+
+void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const std::string&)>& log,
+                    FileSystem& fs) {
+  const std::string listPath = ReduceDoubleSlashes(folders.appDir + "/" + kOldFilesList);
+  const auto text = ReadWholeFile(listPath);
+  if (!text) return;
+  LineReader reader(*text);
+  std::string line;
+  bool allDeleted = true;
+  while (reader.ReadAnsiLine(line)) {
+    const std::string name = Trim(line);
+    if (name.empty()) continue;
+    const auto resolved = EndsWithOldSuffix(name) ? ResolveContainedPath(name, folders) : std::nullopt;
+    if (!resolved) {
+      if (log) log("old-files list: not a replaced file inside the application folders, kept: " + name);
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(resolved->c_str(), &st) != 0) continue;
+    if (!ForceDeleteFile(folders.appDir, *resolved, fs)) allDeleted = false;
+  }
+  if (allDeleted) fs.Unlink(listPath);
+}
+
+}  // namespace frelvane

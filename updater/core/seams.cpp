@@ -1,0 +1,215 @@
+// Real implementations of the replaceable services.
+#include "updater/core/seams.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace frelvane {
+
+std::time_t SystemClock::Now() const { return std::time(nullptr); }
+
+void SystemClock::Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+namespace {
+
+// Finds a program name without "/" in PATH, as a shell would, before the fork.
+std::string ResolveProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const auto colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
+  LaunchResult result;
+  if (request.argv.empty() || request.argv[0].empty()) {
+    result.error = "no program given";
+    return result;
+  }
+  const std::string program = ResolveProgram(request.argv[0]);
+  if (program.empty()) {
+    result.error = "program not found: " + request.argv[0];
+    return result;
+  }
+  // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
+  std::vector<char*> argv;
+  for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const char* workDir = request.workDir.empty() ? nullptr : request.workDir.c_str();
+
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    result.error = std::string("pipe: ") + std::strerror(errno);
+    return result;
+  }
+  const bool wait = request.wait;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    result.error = std::string("fork: ") + std::strerror(errno);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    return result;
+  }
+  if (pid == 0) {
+    close(errPipe[0]);
+    if (!wait) {
+      // Detach: the intermediate child ends at once and the program is adopted by init.
+      const pid_t inner = fork();
+      if (inner < 0) {
+        int e = errno;
+        (void)!write(errPipe[1], &e, sizeof e);
+        _exit(127);
+      }
+      if (inner > 0) _exit(0);
+    }
+    if (workDir && chdir(workDir) != 0) {
+      int e = errno;
+      (void)!write(errPipe[1], &e, sizeof e);
+      _exit(127);
+    }
+    execve(program.c_str(), argv.data(), environ);
+    int e = errno;
+    (void)!write(errPipe[1], &e, sizeof e);
+    _exit(127);
+  }
+  close(errPipe[1]);
+  int childErrno = 0;
+  ssize_t got;
+  do {
+    got = read(errPipe[0], &childErrno, sizeof childErrno);
+  } while (got < 0 && errno == EINTR);
+  close(errPipe[0]);
+
+  int status = 0;
+  if (!wait || got == sizeof childErrno) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (got == sizeof childErrno) {
+    result.error = request.argv[0] + ": " + std::strerror(childErrno);
+    return result;
+  }
+  result.started = true;
+  result.pid = pid;
+  if (wait) {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        result.exitCode = -1;
+        return result;
+      }
+    }
+    if (WIFEXITED(status)) {
+      result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result.exitCode = 128 + WTERMSIG(status);
+    }
+  } else {
+    result.pid = -1;  // the program's own id is not known after the double fork
+  }
+  return result;
+}
+
+bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return false;
+  self[n] = '\0';
+  LaunchRequest request;
+  request.argv = {"pkexec", self};
+  request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+  return launcher_.Launch(request).started;
+}
+
+Answer WindowlessPrompter::AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) {
+  if (log_) log_(title + ": " + text + (defaultAnswer == Answer::Yes ? " [Yes]" : " [No]"));
+  return defaultAnswer;
+}
+
+void WindowlessPrompter::ShowMessage(const std::string& text, const std::string& title) {
+  if (log_) log_(title + ": " + text);
+}
+
+int FileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+  mode_t mode = 0644;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (::access(path.c_str(), W_OK) != 0) return EACCES;
+    mode = st.st_mode & 07777;
+  }
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno == EROFS || errno == ENOSPC ? errno : (errno ? errno : EIO);
+  int err = 0;
+  if (!WriteAll(fd, contents.data(), contents.size())) err = errno ? errno : EIO;
+  if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  // Make the rename itself durable.
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+int FileSystem::Append(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int err = WriteAll(fd, bytes.data(), bytes.size()) ? 0 : (errno ? errno : EIO);
+  if (::close(fd) != 0 && !err) err = errno;
+  return err;
+}
+
+FileSystem& FileSystem::Real() {
+  static FileSystem fs;
+  return fs;
+}
+
+}  // namespace frelvane

@@ -1,0 +1,143 @@
+#pragma once
+// Replaceable services of the updater: clock, fetcher, process launcher, elevation, prompter and
+// file-system operations. Core code reaches the operating system only through these, so tests can
+// inject time, network answers, processes, elevation, user answers and file-system faults.
+// Thread rule: the real implementations are stateless and safe from any thread; fakes say their own.
+// Ownership: callers keep the objects alive for as long as the core objects that use them.
+// Failure: values (status structs, errno numbers), never exceptions.
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frelvane {
+
+// Wall clock and sleeping.
+class IClock {
+public:
+  virtual ~IClock() = default;
+  // Calendar time in seconds since 1970 (UTC).
+  virtual std::time_t Now() const = 0;
+  virtual void Sleep(std::chrono::milliseconds duration) = 0;
+};
+
+class SystemClock final : public IClock {
+public:
+  std::time_t Now() const override;
+  void Sleep(std::chrono::milliseconds duration) override;
+};
+
+// One HTTP(S) request; the body is streamed to a sink.
+struct FetchRequest {
+  std::string url;
+  int64_t rangeStart = -1;      // >= 0: ask for the bytes from this offset on
+  std::string proxy;            // "host:port", empty = system settings
+  std::string proxyUser;        // empty = none
+  std::string proxyPassword;
+};
+
+struct FetchResult {
+  bool ok = false;              // transfer completed (any HTTP status)
+  long httpStatus = 0;
+  int64_t contentLength = -1;   // -1 when the server gave none
+  std::string error;            // why the transfer failed, for the log (no credentials)
+};
+
+class IFetcher {
+public:
+  virtual ~IFetcher() = default;
+  // Receives body blocks; returns false to abort the transfer.
+  using Sink = std::function<bool(const char* data, std::size_t size)>;
+  virtual FetchResult Fetch(const FetchRequest& request, const Sink& sink) = 0;
+};
+
+// Starting programs: an argument vector, never a shell.
+struct LaunchRequest {
+  std::vector<std::string> argv;   // argv[0] is the program (absolute path or a name found in PATH)
+  std::string workDir;             // empty = inherit
+  bool wait = false;               // wait for the end and report its exit code
+};
+
+struct LaunchResult {
+  bool started = false;
+  int exitCode = -1;               // with wait: exit status, or 128 + signal
+  int pid = -1;
+  std::string error;               // why it did not start
+};
+
+class IProcessLauncher {
+public:
+  virtual ~IProcessLauncher() = default;
+  virtual LaunchResult Launch(const LaunchRequest& request) = 0;
+};
+
+// fork/exec launcher: waits with waitpid when asked, else detaches through a second fork so no
+// zombie remains. Exec failures are reported through a close-on-exec pipe.
+class PosixProcessLauncher final : public IProcessLauncher {
+public:
+  LaunchResult Launch(const LaunchRequest& request) override;
+};
+
+// Starting an elevated copy of the updater.
+class IElevation {
+public:
+  virtual ~IElevation() = default;
+  // Starts the updater again with administrator rights and the given arguments (program excluded).
+  virtual bool RestartElevated(const std::vector<std::string>& arguments) = 0;
+};
+
+// pkexec when present; starts "<pkexec> <own program> arguments..." without waiting.
+class PkexecElevation final : public IElevation {
+public:
+  explicit PkexecElevation(IProcessLauncher& launcher) : launcher_(launcher) {}
+  bool RestartElevated(const std::vector<std::string>& arguments) override;
+
+private:
+  IProcessLauncher& launcher_;
+};
+
+// Questions and messages for the user.
+enum class Answer { No = 0, Yes = 1 };
+
+class IPrompter {
+public:
+  virtual ~IPrompter() = default;
+  virtual Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) = 0;
+  virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+};
+
+// Windowless form: answers the default and hands the text to a log function.
+class WindowlessPrompter final : public IPrompter {
+public:
+  explicit WindowlessPrompter(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+  Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) override;
+  void ShowMessage(const std::string& text, const std::string& title) override;
+
+private:
+  std::function<void(const std::string&)> log_;
+};
+
+// File-system operations that can fail in ways tests must produce (EACCES as root, ENOSPC, EXDEV,
+// renames that keep failing). Every function returns 0 or an errno value. The default
+// implementation calls the system; tests derive and override one function.
+class FileSystem {
+public:
+  virtual ~FileSystem() = default;
+  virtual int Rename(const std::string& from, const std::string& to);
+  virtual int Unlink(const std::string& path);
+  // Replaces the whole file: temporary file in the same folder, every write checked, fsync,
+  // rename over the target. A present file without write permission gives EACCES. The mode of a
+  // present file is kept; a new file gets 0644.
+  virtual int ReplaceFile(const std::string& path, std::string_view contents);
+  // Appends bytes with one write on an O_APPEND descriptor (created 0644 when missing).
+  virtual int Append(const std::string& path, std::string_view bytes);
+
+  // The process-wide real file system.
+  static FileSystem& Real();
+};
+
+}  // namespace frelvane
