@@ -8,6 +8,7 @@
 #include <new>
 #include <numeric>
 
+
 namespace trx {
 
 namespace {
@@ -93,7 +94,6 @@ std::span<const ST_TRX_RECORD> ST_PROCESS::records() const noexcept {
 void ST_PROCESS::set_count(std::int32_t n) noexcept {
     // Only ever lowers the count: shrinking a vector keeps its storage and never throws.
     working_.records->resize(static_cast<std::size_t>(n));
-    count_ = n;
 }
 
 bool ST_PROCESS::load_line(ST_TRX_LINE& line) {
@@ -114,7 +114,6 @@ bool ST_PROCESS::load_line(ST_TRX_LINE& line) {
     working_.kind = line.kind;
     working_.tree_id = line.tree_id;
     working_.date = line.date;
-    count_ = working_.record_count();
     source_count_ = line.record_count();
     return true;
 }
@@ -123,7 +122,6 @@ void ST_PROCESS::clear_process() {
     source_ = nullptr;
     working_ref_ = nullptr;
     working_ = ST_TRX_LINE{};
-    count_ = 0;
     source_count_ = 0;
 }
 
@@ -133,7 +131,7 @@ bool ST_PROCESS::save_to_line() {
         return false;
     }
     ST_TRX_LINE& source = *source_;
-    const std::size_t n = static_cast<std::size_t>(count_);
+    const std::size_t n = static_cast<std::size_t>(count());
     const std::size_t loaded = static_cast<std::size_t>(source_count_);
     const std::size_t now = source.records ? source.records->size() : 0;
 
@@ -157,7 +155,6 @@ bool ST_PROCESS::save_to_line() {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    count_ = working_.record_count();
     source_count_ = source.record_count();
     return true;
 }
@@ -165,7 +162,7 @@ bool ST_PROCESS::save_to_line() {
 // ---------------------------------------------------------------- removal
 
 void ST_PROCESS::remove_range(std::int32_t from, std::int32_t& to) {
-    const std::int32_t n = count_;
+    const std::int32_t n = count();
     if (n < 2) {
         return;
     }
@@ -187,7 +184,7 @@ void ST_PROCESS::remove_range(std::int32_t from, std::int32_t& to) {
 // ---------------------------------------------------------------- channel tools
 
 ST_CHANNEL_VIEW ST_PROCESS::channel_view(std::int32_t from, std::int32_t to, std::int32_t channel) {
-    if (from < 1 || to > count_ || to < from) {
+    if (from < 1 || to > count() || to < from) {
         return ST_CHANNEL_VIEW(nullptr, 0, engine_channel(channel));
     }
     return ST_CHANNEL_VIEW(working_.records->data() + (from - 1), to - from + 1, engine_channel(channel));
@@ -196,7 +193,7 @@ ST_CHANNEL_VIEW ST_PROCESS::channel_view(std::int32_t from, std::int32_t to, std
 bool ST_PROCESS::compute_statistics(std::int32_t from, std::int32_t to, std::int32_t channel,
                                     ST_STATISTICS& result) const {
     result = ST_STATISTICS{};
-    if (from < 1 || to > count_ || to < from) {
+    if (from < 1 || to > count() || to < from) {
         return false;
     }
     const std::int32_t m = to - from + 1;
@@ -354,13 +351,13 @@ bool ST_PROCESS::has_repeated_positions() const {
 }
 
 void ST_PROCESS::average_same_points() {
-    if (working_ref_ == nullptr || working_.kind != LINE_KIND_SURVEY || count_ < 2) {
+    if (working_ref_ == nullptr || working_.kind != LINE_KIND_SURVEY || count() < 2) {
         return;
     }
     // One pass that gives what collapsing each run and removing its tail would give: every run
     // of equal neighbouring positions becomes its first record, the rest packed down in order.
     ST_TRX_RECORD* r = working_.records->data();
-    const std::int32_t n = count_;
+    const std::int32_t n = count();
     std::int32_t kept = 0;
     std::int32_t c = 0;
     while (c < n) {
@@ -394,7 +391,7 @@ void ST_PROCESS::average_same_points() {
 // ---------------------------------------------------------------- sorting
 
 void ST_PROCESS::sort_records(T_RECORD_COMPARATOR comparator) {
-    const std::int64_t n = count_;
+    const std::int64_t n = count();
     if (n <= 1 || comparator == nullptr) {
         return;
     }

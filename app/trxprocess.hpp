@@ -141,8 +141,10 @@ public:
     [[nodiscard]] ST_TRX_LINE* working_line() noexcept { return working_ref_; }
     [[nodiscard]] const ST_TRX_LINE* working_line() const noexcept { return working_ref_; }
     // Number of valid working records n.
-    [[nodiscard]] std::int32_t count() const noexcept { return count_; }
-    // Working records 1..n (element 0 is record 1).
+    [[nodiscard]] std::int32_t count() const noexcept { return working_.record_count(); }
+    // Working records 1..n (element 0 is record 1); empty when no line is on show. The span
+    // (like a channel view) is invalidated by load_line, clear_process, save_to_line and every
+    // removal; values may be changed through it.
     [[nodiscard]] std::span<ST_TRX_RECORD> records() noexcept;
     [[nodiscard]] std::span<const ST_TRX_RECORD> records() const noexcept;
 
@@ -154,7 +156,6 @@ private:
     // Its records are always present while a line is on show and hold exactly the n working
     // records; removals shrink the vector in place, which never reallocates.
     ST_TRX_LINE working_;
-    std::int32_t count_ = 0;
     // Record count of the source line when it was loaded or last saved.
     std::int32_t source_count_ = 0;
 };
