@@ -2,12 +2,14 @@
 #include "app/trxprocess.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <numeric>
 
+#include "formula/formulaeval.hpp"
 
 namespace trx {
 
@@ -433,6 +435,50 @@ void ST_PROCESS::sort_records(T_RECORD_COMPARATOR comparator) {
         }
         at(i) = t;
     }
+}
+
+// ---------------------------------------------------------------- condition
+
+std::int32_t ST_PROCESS::remove_by_condition(T_FORMULAEVALCLASS& formula, std::int32_t mode) {
+    const std::int32_t n = count();
+    if (n <= 0) {
+        return 0;
+    }
+    const bool remove = mode == 1;
+    ST_TRX_RECORD* r = working_.records->data();
+    // The twelve values in the order of the condition dialog's names:
+    // ID pos field gradient corrD err lat long GPSX GPSY GPSZ time.
+    std::array<double, 12> values{};
+    std::int32_t matching = 0;
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const ST_TRX_RECORD& record = r[i];
+        double hours = record.Time.decimal_hours();
+        if (record.has_flag(FLAG_MSEC_VALID)) {
+            hours += record.mSec / 3600.0 / 1000.0;
+        }
+        values = {static_cast<double>(i + 1), static_cast<double>(record.Pos), record.Field, record.Grad,
+                  record.CorrD, static_cast<double>(record.Err), record.Latitude, record.Longitude,
+                  record.GPS_X, record.GPS_Y, record.GPS_Z, hours};
+        if (formula.evaluate_formula(values).value > 0.5) {
+            ++matching;
+        } else if (remove) {
+            // Kept records are packed down in order; a record is copied only when it moves,
+            // so when every record matches the array is untouched.
+            if (kept != i) {
+                r[kept] = record;
+            }
+            ++kept;
+        }
+    }
+    if (!remove) {
+        return matching;
+    }
+    if (kept == 0) {
+        return 0;
+    }
+    set_count(kept);
+    return matching;
 }
 
 }  // namespace trx

@@ -10,8 +10,10 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "formula/formulaeval.hpp"
 #include "survey/trxdata.hpp"
 #include "tests/app/line_builder.hpp"
 
@@ -474,6 +476,93 @@ TEST(ProcessPositions, AverageSamePoints) {
     ASSERT_TRUE(p.load_line(base));
     p.average_same_points();
     EXPECT_EQ(p.count(), 3);
+}
+
+// ------------------------------------------------------------------ condition
+
+class ProcessCondition : public ::testing::Test {
+protected:
+    void compile(const std::string& text) {
+        formula_.set_variable_names("ID pos field gradient corrD err lat long GPSX GPSY GPSZ time");
+        std::string message;
+        ASSERT_GT(formula_.compile_formula(text, message), 0) << text << ": " << message;
+    }
+
+    FormulaModule module_;
+    T_FORMULAEVALCLASS formula_{module_};
+};
+
+TEST_F(ProcessCondition, DecimateRemovesEvenRecordNumbers) {
+    ST_TRX_LINE line = make_line(10, LINE_KIND_SURVEY);
+    ST_PROCESS p;
+    ASSERT_TRUE(p.load_line(line));
+    compile("mod(ID,2)==0");
+
+    EXPECT_EQ(p.remove_by_condition(formula_, 2), 5);
+    EXPECT_EQ(p.count(), 10);
+    EXPECT_EQ(p.remove_by_condition(formula_, 1), 5);
+    EXPECT_THAT(working_positions(p), ElementsAre(1, 3, 5, 7, 9));
+    EXPECT_EQ(p.working_line()->record_count(), 5);
+}
+
+TEST_F(ProcessCondition, EveryRecordMatchingRemovesNothing) {
+    ST_TRX_LINE line = make_line(10, LINE_KIND_SURVEY);
+    ST_PROCESS p;
+    ASSERT_TRUE(p.load_line(line));
+    compile("ID>0");
+
+    EXPECT_EQ(p.remove_by_condition(formula_, 1), 0);
+    EXPECT_EQ(working_positions(p), positions_of(*line.records));
+    for (const std::int32_t counting : {0, 2, -1}) {
+        EXPECT_EQ(p.remove_by_condition(formula_, counting), 10) << "mode " << counting;
+    }
+    EXPECT_EQ(p.count(), 10);
+
+    ST_PROCESS empty;
+    EXPECT_EQ(empty.remove_by_condition(formula_, 1), 0);
+}
+
+TEST_F(ProcessCondition, EachVariableReadsItsOwnField) {
+    // Each formula holds for record 3 alone (see make_records for the values).
+    const char* formulas[] = {
+        "ID==3",
+        "pos==3",
+        "field==50002",
+        "gradient>0.25 && gradient<0.35",
+        "corrD==49982",
+        "err>0.25 && err<0.35",
+        "lat>60.000025 && lat<60.000035",
+        "long>25.000025 && long<25.000035",
+        "GPSX==500006",
+        "GPSY==6000003",
+        "GPSZ==103",
+        "time>8.0005 && time<8.0006",  // 08:00:02
+    };
+    for (const char* text : formulas) {
+        SCOPED_TRACE(text);
+        ST_TRX_LINE line = make_line(5, LINE_KIND_SURVEY);
+        ST_PROCESS p;
+        ASSERT_TRUE(p.load_line(line));
+        compile(text);
+        EXPECT_EQ(p.remove_by_condition(formula_, 1), 1);
+        EXPECT_THAT(working_positions(p), ElementsAre(1, 2, 4, 5));
+    }
+}
+
+TEST_F(ProcessCondition, TimeCountsValidMillisecondsOnly) {
+    LINE_SHAPE shape;
+    shape.times = {ST_TIME{{8, 30, 0}}};
+    ST_TRX_LINE line = make_line(3, LINE_KIND_SURVEY, shape);
+    std::vector<ST_TRX_RECORD>& r = *line.records;
+    r[0].mSec = 1;
+    r[0].flags = FLAG_MSEC_VALID;
+    r[1].mSec = 1;  // not marked valid
+    r[2].Date = ST_TIME{{2030, 1, 1}};
+    ST_PROCESS p;
+    ASSERT_TRUE(p.load_line(line));
+    compile("time>8.5");
+    EXPECT_EQ(p.remove_by_condition(formula_, 1), 1);
+    EXPECT_THAT(working_positions(p), ElementsAre(2, 3));
 }
 
 }  // namespace
