@@ -34,8 +34,10 @@ constexpr FieldSpan record_fields[] = {
     {48, 8}, {56, 8}, {64, 4}, {72, 8}, {80, 8}, {88, 8}, {96, 4}, {100, 4}, {104, 2}, {106, 2},
 };
 
-// Reverses the multi-byte fields of record images in place (little-endian <-> host order).
+// Turns record images between the stored little-endian order and the host's order, in place:
+// nothing to do on a little-endian host, else each multi-byte field is reversed.
 void swap_record_images(unsigned char* bytes, std::size_t count) {
+    if constexpr (little_endian_host) return;
     for (std::size_t i = 0; i < count; ++i) {
         unsigned char* rec = bytes + i * RECORD_IMAGE_SIZE;
         for (const FieldSpan f : record_fields) std::reverse(rec + f.offset, rec + f.offset + f.size);
@@ -206,9 +208,7 @@ void write_line(const ST_TRX_LINE& line, std::string& out) {
     const std::size_t offset = out.size();
     const std::size_t bytes = static_cast<std::size_t>(count) * RECORD_IMAGE_SIZE;
     out.append(reinterpret_cast<const char*>(line.records->data()), bytes);
-    if constexpr (!little_endian_host) {
-        swap_record_images(reinterpret_cast<unsigned char*>(out.data() + offset), static_cast<std::size_t>(count));
-    }
+    swap_record_images(reinterpret_cast<unsigned char*>(out.data() + offset), static_cast<std::size_t>(count));
 }
 
 Status read_line(ST_TRX_LINE& line, ByteSource& in) {
@@ -230,9 +230,7 @@ Status read_line(ST_TRX_LINE& line, ByteSource& in) {
     if (!in.read(records.data(), static_cast<std::size_t>(bytes))) {
         return Status::failure("the line's records cannot be read");
     }
-    if constexpr (!little_endian_host) {
-        swap_record_images(reinterpret_cast<unsigned char*>(records.data()), records.size());
-    }
+    swap_record_images(reinterpret_cast<unsigned char*>(records.data()), records.size());
     line.line_number = number;
     line.kind = kind;
     line.date = date;
