@@ -11,7 +11,8 @@ ours=$(TRX_BENCH_DIR=$work "$BENCH_BIN/native_files_bench" --benchmark_filter=BM
 import json, sys
 runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
 print(min(b["real_time"] for b in runs) / 1000.0)')
-python3 - "$work/survey.trx" "$ours" <<'PY'
+# Debian's python3-pandas belongs to the system interpreter.
+/usr/bin/python3 - "$work/survey.trx" "$ours" <<'PY'
 import os, sys, time
 import pandas
 path, ours = sys.argv[1], float(sys.argv[2])
