@@ -125,13 +125,22 @@ Status load_file_bytes(const std::string& file_name, std::string& bytes) {
     }
     Status st;
     try {
+        // Read straight into the result: as many bytes as the file had when opened, then
+        // whatever it grew by since.
         const auto size = std::filesystem::file_size(file_name, ec);
-        if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-        char buffer[1 << 16];
-        for (;;) {
-            const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-            bytes.append(buffer, n);
-            if (n < sizeof buffer) break;
+        std::size_t have = 0;
+        if (!ec && size > 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            have = std::fread(bytes.data(), 1, bytes.size(), f);
+            bytes.resize(have);
+        }
+        if (ec || have == static_cast<std::size_t>(size)) {
+            char buffer[1 << 16];
+            for (;;) {
+                const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+                bytes.append(buffer, n);
+                if (n < sizeof buffer) break;
+            }
         }
         if (std::ferror(f) != 0) {
             st = Status::failure("cannot be read: " + std::generic_category().message(errno), file_name);

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cmath>
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "frame/atomic_save.hpp"
 #include "frame/format.hpp"
@@ -132,6 +137,65 @@ struct LineWalker {
         return false;
     }
 };
+
+// Walks the lines of an open file through one reused buffer (LF ends a line; a CR before it
+// is dropped). A line stays valid until the next call.
+class FileLines {
+public:
+    explicit FileLines(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+    std::int64_t number = 0;  // 1-based number of the line last returned
+
+    bool failed() const noexcept { return failed_; }
+    bool next(std::string_view& line) {
+        for (;;) {
+            const char* start = buffer_.data() + begin_;
+            const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+            if (lf != nullptr || (eof_ && begin_ < end_)) {
+                const std::size_t len = lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+                line = std::string_view(start, len);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                begin_ += lf != nullptr ? len + 1 : len;
+                ++number;
+                return true;
+            }
+            if (eof_) return false;
+            // Move the unfinished line to the front (growing the buffer when it fills it) and read on.
+            const std::size_t rest = end_ - begin_;
+            std::memmove(buffer_.data(), start, rest);
+            begin_ = 0;
+            end_ = rest;
+            if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+            end_ += n;
+            if (n == 0) {
+                eof_ = true;
+                failed_ = std::ferror(file_) != 0;
+            }
+        }
+    }
+    bool next_nonblank(std::string_view& line) {
+        while (next(line)) {
+            if (!is_blank_line(line)) return true;
+        }
+        return false;
+    }
+
+private:
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+};
+
+template <typename Lines>
+std::size_t count_nonblank(Lines& lines) {
+    std::size_t n = 0;
+    std::string_view line;
+    while (lines.next_nonblank(line)) ++n;
+    return n;
+}
 
 // True when the line can be split by the quick splitter: no quotes, slashes, repeat counts or
 // control characters, whose free-form meaning needs the full reader.
@@ -370,8 +434,10 @@ struct RowReader {
     }
 };
 
-Status parse_rows(std::string_view bytes, const std::string& file, std::vector<ST_TRX_RECORD>& rows) {
-    LineWalker walker{bytes};
+// Reads the rows from the lines; nonblank is the number of lines that are not blank, counted
+// beforehand so the rows are allocated once.
+template <typename Lines>
+Status parse_rows(Lines& walker, std::size_t nonblank, const std::string& file, std::vector<ST_TRX_RECORD>& rows) {
     std::string_view header;
     if (!walker.next_nonblank(header)) return Status::failure("the file is empty", file);
     const std::int64_t header_line = walker.number;
@@ -387,13 +453,7 @@ Status parse_rows(std::string_view bytes, const std::string& file, std::vector<S
     codes.reserve(views.size());
     for (const std::string_view w : views) codes.push_back(text_column_code(w));
 
-    // Count the data lines first, so the rows are allocated once.
-    std::size_t data_lines = 0;
-    {
-        LineWalker counter = walker;
-        std::string_view line;
-        while (counter.next_nonblank(line)) ++data_lines;
-    }
+    const std::size_t data_lines = nonblank - 1;
     if (data_lines == 0) return Status::failure("the file holds no readings after its header line", file, header_line);
     rows.reserve(data_lines);
 
@@ -412,6 +472,10 @@ Status parse_rows(std::string_view bytes, const std::string& file, std::vector<S
         if (r.Err > 99.99F) r.Err = 99.99F;
         rows.push_back(r);
     }
+    if constexpr (std::is_same_v<Lines, FileLines>) {
+        if (walker.failed()) return Status::failure("the file cannot be read to its end", file);
+    }
+    if (rows.size() != data_lines) return Status::failure("the file changed while it was read", file);
     if (std::all_of(rows.begin(), rows.end(), [](const ST_TRX_RECORD& r) { return r.mSec == 0; })) {
         for (ST_TRX_RECORD& r : rows) r.flags = 0;
     }
@@ -484,7 +548,10 @@ Status parse_text_data(std::string_view bytes, const std::string& file_name, std
     rows.clear();
     Status st;
     try {
-        st = parse_rows(bytes, file_name, rows);
+        LineWalker counter{bytes};
+        const std::size_t nonblank = count_nonblank(counter);
+        LineWalker walker{bytes};
+        st = parse_rows(walker, nonblank, file_name, rows);
     } catch (const std::bad_alloc&) {
         st = Status::failure("not enough memory to read the file", file_name);
     }
@@ -497,10 +564,31 @@ Status parse_text_data(std::string_view bytes, const std::string& file_name, std
 
 Status TextDataFileReader::load(const std::string& file_name, DataFileContent& content) const {
     content.clear();
-    std::string bytes;
-    Status st = load_file_bytes(file_name, bytes);
-    if (!st.ok()) return st;
-    return parse_text_data(bytes, file_name, content.records);
+    std::error_code ec;
+    if (std::filesystem::is_directory(file_name, ec)) return Status::failure("cannot be read: it is a folder", file_name);
+    std::FILE* f = std::fopen(file_name.c_str(), "rb");
+    if (f == nullptr) return Status::failure("cannot be opened: " + std::generic_category().message(errno), file_name);
+    // Two passes through a small buffer, as the rows are counted before they are read; the
+    // file is never held whole.
+    Status st;
+    try {
+        FileLines counter(f);
+        const std::size_t nonblank = count_nonblank(counter);
+        if (counter.failed() || std::fseek(f, 0, SEEK_SET) != 0) {
+            st = Status::failure("cannot be read: " + std::generic_category().message(errno), file_name);
+        } else {
+            FileLines lines(f);
+            st = parse_rows(lines, nonblank, file_name, content.records);
+        }
+    } catch (const std::bad_alloc&) {
+        st = Status::failure("not enough memory to read the file", file_name);
+    }
+    std::fclose(f);
+    if (!st.ok()) {
+        content.records.clear();
+        content.records.shrink_to_fit();
+    }
+    return st;
 }
 
 Status read_text_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) {
