@@ -298,8 +298,9 @@ Status write_binary_file(const std::string& file_name, const T_TRXDATA& data, co
     }
 }
 
-Status BinaryDataFileReader::load(const std::string& file_name, DataFileContent& content) const {
-    content.clear();
+Status BinaryDataFileReader::read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const {
+    if (added != nullptr) *added = 0;
+    DataFileContent content;
     FileByteSource in(file_name);
     if (in.error() != 0) {
         return Status::failure("cannot be opened: " + std::generic_category().message(in.error()), file_name);
@@ -308,7 +309,8 @@ Status BinaryDataFileReader::load(const std::string& file_name, DataFileContent&
     if (!st.ok() && in.error() != 0) {
         st.reason += " (" + std::generic_category().message(in.error()) + ")";
     }
-    return st;
+    if (!st.ok()) return st;
+    return add_to_model(content, data, file_name, added);
 }
 
 }  // namespace trx

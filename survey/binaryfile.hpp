@@ -76,7 +76,7 @@ Status write_binary_file(const std::string& file_name, const T_TRXDATA& data, co
 // The binary data file reader behind the common interface.
 class BinaryDataFileReader final : public DataFileReader {
 public:
-    Status load(const std::string& file_name, DataFileContent& content) const override;
+    Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
 };
 
 }  // namespace trx

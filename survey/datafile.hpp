@@ -1,8 +1,9 @@
 // Native data files: the one entry that reads any of them into the data model, the small
 // interface every native format's reader implements, and what a save writes.
 //
-// A reader parses a whole file into scratch (DataFileContent) without touching the model;
-// only a file that parsed completely is handed to the model, so a damaged file adds nothing.
+// A damaged file adds nothing: the binary reader parses the whole file into scratch
+// (DataFileContent) before the model sees it; the text reader hands its rows to the model in
+// batches and takes them back (ModelCheckpoint) when a later line fails.
 // Which reader serves a file is decided by its name: a name whose last non-blank character
 // is 'b' or 'B' is a binary file (*.trxb), every other name a text file (*.trx, *.RHM).
 //
@@ -42,12 +43,46 @@ struct DataFileContent {
     }
 };
 
-// Reads one native format. Implementations are stateless and safe on any thread.
+// Reads one native format into the data model. Implementations are stateless and safe on any
+// thread (the model belongs to the caller's thread).
 class DataFileReader {
 public:
     virtual ~DataFileReader() = default;
-    // Reads the named file into content (cleared first). On failure content is left empty.
-    virtual Status load(const std::string& file_name, DataFileContent& content) const = 0;
+    // Reads the named file into the model: all of it, or nothing when it fails. added
+    // (optional) receives the number of readings added (0 on failure).
+    virtual Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const = 0;
+};
+
+// The record counts of every line of a model, to take back a read that fails part way.
+class ModelCheckpoint final {
+public:
+    // Takes the counts (may throw std::bad_alloc before anything changed).
+    explicit ModelCheckpoint(const T_TRXDATA& data);
+
+    // Deletes the lines made since the checkpoint and cuts older lines back to their counts.
+    // The model's id counters stay advanced (an id is never given twice).
+    void restore(T_TRXDATA& data) const;
+
+    // Calls f(record) for every record added since the checkpoint.
+    template <typename F>
+    void for_each_added(const T_TRXDATA& data, F&& f) const {
+        visit(data.survey_lines(), survey_records_, f);
+        visit(data.base_lines(), base_records_, f);
+    }
+
+private:
+    template <typename F>
+    static void visit(const T_TRXDATA::LineList& list, const std::vector<std::int32_t>& counts, F& f) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]->has_records()) continue;
+            auto& records = *list[i]->records;
+            const std::size_t from = i < counts.size() ? static_cast<std::size_t>(counts[i]) : 0;
+            for (std::size_t k = from; k < records.size(); ++k) f(records[k]);
+        }
+    }
+
+    std::vector<std::int32_t> survey_records_;
+    std::vector<std::int32_t> base_records_;
 };
 
 // True when the name's last non-blank character is 'b' or 'B' (a binary data file).
@@ -80,8 +115,5 @@ struct SaveSelection {
     // True when the line at the 0-based index of the list is written.
     bool selected(bool base_list, std::size_t index) const noexcept;
 };
-
-// Reads a whole file into bytes (binary mode). Failure names the file and the system's reason.
-Status load_file_bytes(const std::string& file_name, std::string& bytes);
 
 }  // namespace trx

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -434,12 +435,20 @@ struct RowReader {
     }
 };
 
-// Reads the rows from the lines; nonblank is the number of lines that are not blank, counted
-// beforehand so the rows are allocated once.
-template <typename Lines>
-Status parse_rows(Lines& walker, std::size_t nonblank, const std::string& file, std::vector<ST_TRX_RECORD>& rows) {
+// Reads the rows from the lines and hands each to take(row), which returns false when memory
+// runs out. any_msec tells whether some row has a non-zero mSec (when none has, the caller
+// clears every row's flags). Returns the number of rows through count.
+template <typename Lines, typename Take>
+Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any_msec, std::size_t& count) {
+    any_msec = false;
+    count = 0;
     std::string_view header;
-    if (!walker.next_nonblank(header)) return Status::failure("the file is empty", file);
+    if (!walker.next_nonblank(header)) {
+        if constexpr (std::is_same_v<Lines, FileLines>) {
+            if (walker.failed()) return Status::failure("the file cannot be read", file);
+        }
+        return Status::failure("the file is empty", file);
+    }
     const std::int64_t header_line = walker.number;
 
     std::vector<std::string> words;
@@ -452,10 +461,6 @@ Status parse_rows(Lines& walker, std::size_t nonblank, const std::string& file, 
     std::vector<int> codes;
     codes.reserve(views.size());
     for (const std::string_view w : views) codes.push_back(text_column_code(w));
-
-    const std::size_t data_lines = nonblank - 1;
-    if (data_lines == 0) return Status::failure("the file holds no readings after its header line", file, header_line);
-    rows.reserve(data_lines);
 
     RowReader reader;
     const ST_TRX_RECORD defaults = default_row();
@@ -470,15 +475,14 @@ Status parse_rows(Lines& walker, std::size_t nonblank, const std::string& file, 
         r.A = std::clamp(r.A, 0, 9);
         if (r.D > 9.9F) r.D = 9.9F;
         if (r.Err > 99.99F) r.Err = 99.99F;
-        rows.push_back(r);
+        any_msec = any_msec || r.mSec != 0;
+        if (!take(r)) return Status::failure("not enough memory to add the readings", file, walker.number);
+        ++count;
     }
     if constexpr (std::is_same_v<Lines, FileLines>) {
         if (walker.failed()) return Status::failure("the file cannot be read to its end", file);
     }
-    if (rows.size() != data_lines) return Status::failure("the file changed while it was read", file);
-    if (std::all_of(rows.begin(), rows.end(), [](const ST_TRX_RECORD& r) { return r.mSec == 0; })) {
-        for (ST_TRX_RECORD& r : rows) r.flags = 0;
-    }
+    if (count == 0) return Status::failure("the file holds no readings after its header line", file, header_line);
     return Status::success();
 }
 
@@ -549,9 +553,17 @@ Status parse_text_data(std::string_view bytes, const std::string& file_name, std
     Status st;
     try {
         LineWalker counter{bytes};
-        const std::size_t nonblank = count_nonblank(counter);
+        rows.reserve(count_nonblank(counter));  // one more than the rows: the header
         LineWalker walker{bytes};
-        st = parse_rows(walker, nonblank, file_name, rows);
+        bool any_msec = false;
+        std::size_t count = 0;
+        st = parse_rows(walker, file_name, [&](const ST_TRX_RECORD& r) {
+            rows.push_back(r);
+            return true;
+        }, any_msec, count);
+        if (st.ok() && !any_msec) {
+            for (ST_TRX_RECORD& r : rows) r.flags = 0;
+        }
     } catch (const std::bad_alloc&) {
         st = Status::failure("not enough memory to read the file", file_name);
     }
@@ -562,41 +574,50 @@ Status parse_text_data(std::string_view bytes, const std::string& file_name, std
     return st;
 }
 
-Status TextDataFileReader::load(const std::string& file_name, DataFileContent& content) const {
-    content.clear();
+Status TextDataFileReader::read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const {
+    if (added != nullptr) *added = 0;
     std::error_code ec;
     if (std::filesystem::is_directory(file_name, ec)) return Status::failure("cannot be read: it is a folder", file_name);
     std::FILE* f = std::fopen(file_name.c_str(), "rb");
     if (f == nullptr) return Status::failure("cannot be opened: " + std::generic_category().message(errno), file_name);
-    // Two passes through a small buffer, as the rows are counted before they are read; the
-    // file is never held whole.
+    // The rows go to the model in batches through a small reused buffer, so neither the file
+    // nor all its rows are ever held at once; a failure takes back what was added.
     Status st;
+    std::size_t count = 0;
+    std::optional<ModelCheckpoint> mark;
     try {
-        FileLines counter(f);
-        const std::size_t nonblank = count_nonblank(counter);
-        if (counter.failed() || std::fseek(f, 0, SEEK_SET) != 0) {
-            st = Status::failure("cannot be read: " + std::generic_category().message(errno), file_name);
-        } else {
-            FileLines lines(f);
-            st = parse_rows(lines, nonblank, file_name, content.records);
+        mark.emplace(data);
+        std::vector<ST_TRX_RECORD> batch;
+        constexpr std::size_t batch_size = 4096;
+        batch.reserve(batch_size);
+        auto flush = [&] {
+            const bool ok = data.add_records(batch);
+            batch.clear();
+            return ok;
+        };
+        FileLines lines(f);
+        bool any_msec = false;
+        st = parse_rows(lines, file_name, [&](const ST_TRX_RECORD& r) {
+            batch.push_back(r);
+            return batch.size() < batch_size || flush();
+        }, any_msec, count);
+        if (st.ok() && !flush()) st = Status::failure("not enough memory to add the readings", file_name);
+        if (!st.ok()) {
+            mark->restore(data);
+        } else if (!any_msec) {
+            mark->for_each_added(data, [](ST_TRX_RECORD& r) { r.flags = 0; });
         }
     } catch (const std::bad_alloc&) {
+        if (mark) mark->restore(data);
         st = Status::failure("not enough memory to read the file", file_name);
     }
     std::fclose(f);
-    if (!st.ok()) {
-        content.records.clear();
-        content.records.shrink_to_fit();
-    }
+    if (st.ok() && added != nullptr) *added = static_cast<std::int64_t>(count);
     return st;
 }
 
 Status read_text_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) {
-    if (added != nullptr) *added = 0;
-    DataFileContent content;
-    Status st = TextDataFileReader().load(file_name, content);
-    if (!st.ok()) return st;
-    return add_to_model(content, data, file_name, added);
+    return TextDataFileReader().read(file_name, data, added);
 }
 
 }  // namespace trx

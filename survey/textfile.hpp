@@ -62,7 +62,7 @@ Status read_text_file(const std::string& file_name, T_TRXDATA& data, std::int64_
 // The text data file reader behind the common interface.
 class TextDataFileReader final : public DataFileReader {
 public:
-    Status load(const std::string& file_name, DataFileContent& content) const override;
+    Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
 };
 
 // Column code of a header word (1 M ... 17 Note, 18 mSec; 0 none). The word is taken as code
