@@ -373,6 +373,21 @@ void apply_time(std::string_view w, ST_TRX_RECORD& r) {
     if (read_value(body.substr(c2 + 1), part)) r.Time.second() = part;
 }
 
+// "dd.mm.yyyy" with digits where the date format reads them: read directly, with the result
+// the format's fixed columns give.
+bool plain_date(std::string_view w, std::int32_t dmy[3]) {
+    if (w.size() != 10) return false;
+    auto digits = [&](std::size_t from, std::size_t n, std::int32_t& out) {
+        out = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            if (w[i] < '0' || w[i] > '9') return false;
+            out = out * 10 + (w[i] - '0');
+        }
+        return true;
+    };
+    return digits(0, 2, dmy[0]) && digits(3, 2, dmy[1]) && digits(6, 4, dmy[2]);
+}
+
 std::string_view trim_trailing(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
@@ -397,7 +412,7 @@ struct RowReader {
             }
             case 2: {
                 std::int32_t dmy[3] = {};
-                if (!date_format.read(w, dmy).ok()) return fail("Date");
+                if (!plain_date(w, dmy) && !date_format.read(w, dmy).ok()) return fail("Date");
                 r.Date = ST_TIME{static_cast<std::int16_t>(dmy[2]), static_cast<std::int16_t>(dmy[1]),
                                  static_cast<std::int16_t>(dmy[0])};
                 return true;
@@ -415,7 +430,9 @@ struct RowReader {
             case 13: return read_value(w, r.Err) || fail("Err");
             case 14: return read_value(w, r.A) || fail("A");
             case 15: return read_value(w, r.D) || fail("D");
-            case 16: (void)read_value(w, r.Grad); return true;  // ten '-' of a non-gradient row
+            case 16:  // the ten '-' of a non-gradient row keep the default
+                if (w.find_first_not_of('-') != std::string_view::npos) (void)read_value(w, r.Grad);
+                return true;
             case 17: {
                 const std::string_view code_text = trim_trailing(w);
                 for (int i = 1; i <= NOTE_COUNT; ++i) {
