@@ -299,6 +299,7 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
         {"GBK header", "M Date \xCA\xB1\xBC\xE4 \xCF\xDF\xBA\xC5 \xD7\xDC\xB3\xA1\r\nS 07.03.2019 10:15:02 4 47000.5\r\n",
          1, "", 0},
         {"250,000 rows", big, 250000, "", 0},
+        {"a 3 MB line", header + "\r\nS 07.03.2019" + std::string(3 << 20, ' ') + "10:15:03 7\r\n" + row1, 2, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
