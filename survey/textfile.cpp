@@ -198,47 +198,62 @@ std::size_t count_nonblank(Lines& lines) {
     return n;
 }
 
-// True when the line can be split by the quick splitter: no quotes, slashes, repeat counts or
-// control characters, whose free-form meaning needs the full reader.
-bool plain_line(std::string_view line) {
-    for (const char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\'' || c == '/' || c == '*' || (u < 0x20 && c != '\t') || u == 0x7F) return false;
-    }
-    return true;
-}
+// Byte classes of the quick splitter: word characters, separators, and bytes whose
+// free-form meaning (quotes, slash, repeat counts, control characters) needs the full reader.
+enum : std::uint8_t { byte_word, byte_blank, byte_comma, byte_special };
+
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = byte_special;
+    t[0x7F] = byte_special;
+    t[static_cast<unsigned char>('\t')] = byte_blank;
+    t[static_cast<unsigned char>(' ')] = byte_blank;
+    t[static_cast<unsigned char>(',')] = byte_comma;
+    for (const char c : {'"', '\'', '/', '*'}) t[static_cast<unsigned char>(c)] = byte_special;
+    return t;
+}();
+
+std::uint8_t byte_class(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
 
 // Splits a line into at most max_words words with the free-form rules: blanks, tabs and commas
 // separate, blanks around a comma belong to it, two commas in a row or a comma first give an
 // empty word, a quoted text is one word, a slash ends the line, r*v repeats. Words restart
-// empty on every call. Plain lines are split here; others by the free-form reader itself.
+// empty on every call. Lines of plain words are split here; others by the free-form reader.
 Status split_words(std::string_view line, std::size_t max_words, std::vector<std::string>& words,
                    std::vector<std::string_view>& views) {
     views.clear();
-    if (plain_line(line)) {
+    bool plain = true;
+    {
         std::size_t i = 0;
         const std::size_t n = line.size();
-        auto skip_blanks = [&] {
-            while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
-        };
-        skip_blanks();
         bool expect_value = true;  // at the start, or after a comma
         while (i < n && views.size() < max_words) {
-            if (line[i] == ',') {
+            const std::uint8_t k = byte_class(line[i]);
+            if (k == byte_blank) {
+                ++i;
+            } else if (k == byte_comma) {
                 if (expect_value) views.emplace_back();
                 expect_value = true;
                 ++i;
-                skip_blanks();
-                continue;
+            } else {
+                const std::size_t start = i;
+                std::uint8_t c = k;
+                while (c == byte_word && ++i < n) c = byte_class(line[i]);
+                if (c == byte_special) {
+                    plain = false;
+                    break;
+                }
+                views.push_back(line.substr(start, i - start));
+                expect_value = false;
             }
-            const std::size_t start = i;
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != ',') ++i;
-            views.push_back(line.substr(start, i - start));
-            expect_value = false;
-            skip_blanks();
         }
-        return Status::success();
+        // Any such byte in the rest of the line sends the line to the full reader as well.
+        if (plain && views.size() == max_words) {
+            for (; i < n && plain; ++i) plain = byte_class(line[i]) != byte_special;
+        }
     }
+    if (plain) return Status::success();
+    views.clear();
 
     std::size_t count = static_cast<std::size_t>(count_fields(line, true));
     const std::size_t first = line.find_first_not_of(" \t");
@@ -395,6 +410,11 @@ std::string_view trim_trailing(std::string_view s) {
 
 struct RowReader {
     const Format& date_format = compiled_format("(i2,1x,i2,1x,i4)");
+    const std::array<std::string_view, NOTE_COUNT> notes = [] {
+        std::array<std::string_view, NOTE_COUNT> t{};
+        for (int i = 0; i < NOTE_COUNT; ++i) t[static_cast<std::size_t>(i)] = note_code(i + 1);
+        return t;
+    }();
     std::string reason;  // set when a value fails
 
     // Applies one word to the row; false (with reason) when a mandatory value fails.
@@ -435,9 +455,9 @@ struct RowReader {
                 return true;
             case 17: {
                 const std::string_view code_text = trim_trailing(w);
-                for (int i = 1; i <= NOTE_COUNT; ++i) {
-                    if (note_code(i) == code_text) {
-                        r.Note = static_cast<std::int16_t>(i);
+                for (std::size_t i = 0; i < notes.size(); ++i) {
+                    if (notes[i] == code_text) {
+                        r.Note = static_cast<std::int16_t>(i + 1);
                         break;
                     }
                 }
