@@ -10,7 +10,7 @@ tools/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-if [ "$#" -eq 0 ] && [ -x build/release/bin/trx-sample ]; then
+if [ "$#" -eq 0 ]; then
   sample=build/release/sample/sample-survey.trx
   if [ ! -f "$sample" ]; then
     mkdir -p "$(dirname "$sample")"

@@ -13,6 +13,7 @@
 #include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
 #include "platform/program_dir.hpp"
+#include "survey/datafile.hpp"
 #include "platform/single_instance.hpp"
 #include "resources/main/artwork/artwork.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
@@ -73,7 +74,18 @@ int TreeView1014::delete_item(std::int32_t item_id) {
   return ok ? 1 : 0;
 }
 
-MainProgram::MainProgram() : data(&tree) { plot.sheet = &sheet; }
+MainProgram::MainProgram() : data(&tree) {
+  plot.sheet = &sheet;
+  read_data = [this](const std::string& name) {
+    const Status st = read_data_file(name, data);
+    if (!st.ok()) kit::message_box(kit::buttons_ok, kit::icon_error, 1, st.message(), "TRX-Flux");
+  };
+}
+
+std::optional<std::span<ST_TRX_RECORD>> MainProgram::working_records() {
+  if (!line_on_show()) return std::nullopt;
+  return process.records();
+}
 
 void MainProgram::start(const std::vector<std::string>& args) {
   kit::start_kit();
@@ -121,8 +133,8 @@ void MainProgram::start(const std::vector<std::string>& args) {
     }
   }
   // Commands whose tools are not part of this program yet stay grey.
-  for (int id : {40038, 40045, 40034, 40005, 40004, 40036, 40006, 40019, 40015, 40027, 40013, 40028, 40014, 40046,
-                 40022, 40023, 40025, 40024, 40012, 40039, 40021, 40035, 40026}) {
+  for (int id : {40038, 40045, 40034, 40005, 40004, 40036, 40006, 40015, 40027, 40013, 40028, 40014, 40046, 40039,
+                 40021, 40035}) {
     kit::menu_set_state(id, kit::menu_enabled, 0);
   }
 
@@ -183,28 +195,35 @@ void MainProgram::confirm_exit() {
 }
 
 void MainProgram::show_line(ST_TRX_LINE& line) {
-  source_line = &line;
-  working = line.records.value_or(std::vector<ST_TRX_RECORD>{});
+  if (!process.load_line(line)) {
+    clear_line_views();
+    kit::message_box(kit::buttons_ok, kit::icon_error, 1, "Not enough memory to show the line.", "TRX-Flux");
+    return;
+  }
   refresh_line_views();
   kit::menu_set_state(40003, kit::menu_enabled, 1);
   kit::menu_set_state(40016, kit::menu_enabled, 1);
+  update_line_menus(3);
 }
 
 void MainProgram::refresh_line_views() {
-  const std::span<ST_TRX_RECORD> recs(working);
+  const auto recs = working_records().value_or(std::span<ST_TRX_RECORD>());
   sheet.fill_sheet(recs);
   plot.set_plot_data(recs);
   plot.redraw_plot();
 }
 
-void MainProgram::update_line_menus(int) {}
+void MainProgram::update_line_menus(int flags) {
+  const ST_TRX_LINE* w = process.working_line();
+  if ((flags & 1) != 0) kit::menu_set_state(40039, kit::menu_enabled, w != nullptr && w->kind == LINE_KIND_BASE ? 1 : 0);
+  if ((flags & 2) != 0) kit::menu_set_state(40012, kit::menu_enabled, process.has_repeated_positions() ? 1 : 0);
+}
 
 void MainProgram::clear_line_views() {
   plot.set_plot_data(std::nullopt);
   plot.redraw_plot();
   sheet.clear_sheet();
-  source_line = nullptr;
-  working.clear();
+  process.clear_process();
   kit::menu_set_state(40003, kit::menu_enabled, 0);
   kit::menu_set_state(40016, kit::menu_enabled, 0);
 }
@@ -214,7 +233,7 @@ void MainProgram::delete_selected_line() {
   kit::dialog_select(tree_dialog);
   const int item = kit::tree_selected(tree_control);
   if (item == 0 || item == TREE_ROOT_SURVEY || item == TREE_ROOT_BASE) return;
-  if (source_line != nullptr && source_line->tree_id == item) clear_line_views();
+  if (process.source_line() != nullptr && process.source_line()->tree_id == item) clear_line_views();
   data.delete_line(item);
 }
 
@@ -226,16 +245,57 @@ void MainProgram::set_plot_channel(int command) {
     if (c.command == command) plot.channel = c.channel;
   }
   kit::menu_set_state(command, kit::menu_ticked, 1);
-  if (line_on_show()) {
-    plot.set_plot_data(std::span<ST_TRX_RECORD>(working));
-  } else {
-    plot.set_plot_data(std::nullopt);
-  }
+  plot.set_plot_data(working_records());
   plot.redraw_plot();
 }
 
 void MainProgram::dispatch_menu_command(int id) {
   switch (id) {
+    case 40019: {
+      if (!line_on_show()) break;
+      sheet.read_sheet_edits();
+      if (!process.save_to_line()) {
+        kit::message_box(kit::buttons_ok, kit::icon_error, 1, "Not enough memory to save the change.", "TRX-Flux");
+      }
+      refresh_line_views();
+      if (process.source_line() != nullptr) data.update_line_label(*process.source_line());
+      break;
+    }
+    case 40026: {
+      kit::select_window(right_pane);
+      kit::select_window(sheet_pane);
+      kit::dialog_select(sheet_dialog_id);
+      std::int32_t first = kit::grid_info(sheet_grid_id, kit::grid_first_sel_row);
+      std::int32_t last = kit::grid_info(sheet_grid_id, kit::grid_last_sel_row);
+      if (first == 0 && last == 0) {
+        // No selected rows: the row of the cell cursor, when the user made one current.
+        first = last = kit::grid_info(sheet_grid_id, kit::grid_current_row);
+      }
+      const std::int32_t rows = kit::grid_info(sheet_grid_id, kit::grid_row_count);
+      if (first >= 1 && first <= last && last <= rows) {
+        std::int32_t to = sheet.row_to_index(last);
+        process.remove_range(sheet.row_to_index(first), to);
+      }
+      refresh_line_views();
+      break;
+    }
+    case 40022:
+    case 40023:
+    case 40025:
+    case 40024: {
+      const T_RECORD_COMPARATOR cmp = id == 40022   ? compare_position
+                                      : id == 40023 ? compare_field
+                                      : id == 40025 ? compare_gradient
+                                                    : compare_time;
+      process.sort_records(cmp);
+      update_line_menus(2);
+      refresh_line_views();
+      break;
+    }
+    case 40012:
+      process.average_same_points();
+      refresh_line_views();
+      break;
     case 40044: {
       const std::int32_t mask = column_dialog.show(tree_dialog, sheet);
       if (column_dialog.changed) sheet.init_sheet(mask);

@@ -14,6 +14,7 @@
 
 #include "app/aboutdlg.hpp"
 #include "app/datasheet.hpp"
+#include "app/trxprocess.hpp"
 #include "app/trxplot.hpp"
 #include "kit/message.hpp"
 #include "platform/launcher.hpp"
@@ -48,7 +49,7 @@ class MainProgram final {
 
   // Replaceable services.
   std::function<void(const std::string&)> open_trn;   // SD-card import with a file name
-  std::function<void(const std::string&)> read_data;  // native data file into the model
+  std::function<void(const std::string&)> read_data;  // native data file into the model (default: the native readers, a failure shown)
   ProcessLauncher* launcher = nullptr;                // nullptr: the system's
 
   // Start-up: the main window, panes, settings, sheet columns, pictures, command-line files.
@@ -79,12 +80,12 @@ class MainProgram final {
   T_ABOUTDLG about;
 
   // The working copy of the line on show.
-  ST_TRX_LINE* source_line = nullptr;
-  std::vector<ST_TRX_RECORD> working;
-  bool line_on_show() const { return source_line != nullptr; }
+  ST_PROCESS process;
+  bool line_on_show() const { return process.source_line() != nullptr; }
 
  private:
   void set_plot_channel(int command);
+  std::optional<std::span<ST_TRX_RECORD>> working_records();
 };
 
 }  // namespace trx

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/appenv.hpp"
+#include "app/channel.hpp"
 #include "app/datasheet.hpp"
 #include "kit/graphics.hpp"
 #include "kit/mainwindow.hpp"
@@ -14,24 +15,16 @@ namespace {
 
 // The plotted field of a record as a float (Err copied); channels outside the table give 0.
 float plot_value(const ST_TRX_RECORD& r, int channel) {
-  switch (channel) {
-    case CH_FIELD: return static_cast<float>(r.Field);
-    case CH_GRAD: return static_cast<float>(r.Grad);
-    case CH_CORRD: return static_cast<float>(r.CorrD);
-    case CH_ERR: return r.Err;
-    case CH_GPS_Z: return static_cast<float>(r.GPS_Z);
-    default: return 0.0F;
-  }
+  const ST_CHANNEL_FIELD f = plot_channel(channel);
+  if (f.real32 != nullptr) return r.*f.real32;
+  if (f.real64 != nullptr) return static_cast<float>(r.*f.real64);
+  return 0.0F;
 }
 
+// The 64-bit field a channel interpolates; Err (32-bit) is never interpolated.
 double* interpolated_field(ST_TRX_RECORD& r, int channel) {
-  switch (channel) {
-    case CH_FIELD: return &r.Field;
-    case CH_GRAD: return &r.Grad;
-    case CH_CORRD: return &r.CorrD;
-    case CH_GPS_Z: return &r.GPS_Z;
-    default: return nullptr;  // Err is never interpolated
-  }
+  const ST_CHANNEL_FIELD f = plot_channel(channel);
+  return f.real64 != nullptr ? &(r.*f.real64) : nullptr;
 }
 
 }  // namespace

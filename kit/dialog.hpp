@@ -98,12 +98,11 @@ void set_focus(int id);
 void set_range(int id, double min, double max);  // spinners, number fields, progress bars
 void set_step(int id, double step);
 void set_label_colour(int id, int rgb);  // r + 256 g + 65536 b, -1 default
-// Shows a picture in a Bitmap control (an empty picture clears it).
-void put_bitmap(int id, const Pixmap& picture);
 // Inserts text at the caret of an edit, replacing its selection, as one undoable step.
 void insert_at_caret(int id, std::string_view text);
 void put_progress(int id, int position);  // repaints the bar at once
 void put_date(int id, int year, int month, int day);
+void put_bitmap(int id, const Pixmap& picture);  // the picture of a bitmap or icon control
 void get_date(int id, int& year, int& month, int& day);
 
 // ---- list boxes and drop-downs (1-based items) ----

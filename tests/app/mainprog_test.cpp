@@ -112,7 +112,7 @@ TEST_F(MainTest, ShowFollowsTheTreeAndDeletingTheLineOnShowEmptiesTheViews) {
   select_item(first->tree_id);
   press_show();
   ASSERT_TRUE(program->line_on_show());
-  EXPECT_EQ(program->source_line, first);
+  EXPECT_EQ(program->process.source_line(), first);
   EXPECT_EQ(program->plot.y_values.size(), first->records->size());
   EXPECT_EQ(program->sheet.records->size(), first->records->size());
   EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 1);
@@ -121,7 +121,7 @@ TEST_F(MainTest, ShowFollowsTheTreeAndDeletingTheLineOnShowEmptiesTheViews) {
   // Deleting another line leaves the view; deleting the line on show empties it.
   select_item(second->tree_id);
   program->dispatch_menu_command(40102);
-  EXPECT_EQ(program->source_line, first);
+  EXPECT_EQ(program->process.source_line(), first);
   select_item(first->tree_id);
   program->dispatch_menu_command(40102);
   EXPECT_FALSE(program->line_on_show());
