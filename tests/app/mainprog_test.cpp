@@ -302,3 +302,94 @@ TEST(StartUp, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {
 
 }  // namespace
 }  // namespace trx
+
+namespace trx {
+namespace {
+
+class LineViewTest : public MainTest {
+ protected:
+  // Adds a survey line of n readings and shows it.
+  ST_TRX_LINE* show_generated(std::int32_t n) {
+    const auto recs = test::make_readings(n);
+    EXPECT_TRUE(program->data.add_records(recs));
+    ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, program->data.survey_count());
+    select_item(line->tree_id);
+    press_show();
+    return line;
+  }
+};
+
+TEST_F(LineViewTest, SaveChangeAfterSortingWritesTheNewOrderAndLabel) {
+  ST_TRX_LINE* line = show_generated(50);
+  // Reverse the times, then sort by time and remove one row: F5 writes both back.
+  auto recs = program->process.records();
+  for (std::size_t i = 0; i < recs.size(); ++i) recs[i].Time = ST_TIME{{9, 0, static_cast<std::int16_t>(59 - i)}};
+  program->dispatch_menu_command(40024);
+  EXPECT_EQ(program->process.records()[0].Pos, 50);
+  kit::select_window(program->sheet_pane);
+  kit::dialog_select(sheet_dialog_id);
+  kit::grid_select_row(sheet_grid_id, 3);
+  program->dispatch_menu_command(40026);
+  ASSERT_EQ(program->process.count(), 49);
+  program->dispatch_menu_command(40019);
+  ASSERT_EQ(line->records->size(), 49U);
+  EXPECT_EQ((*line->records)[0].Pos, 50);
+  EXPECT_EQ((*line->records)[2].Pos, 47);
+  EXPECT_EQ(line_label(*line), "L: 00010  - 49 Points");
+}
+
+TEST_F(LineViewTest, RemovingSelectedRowsOrTheCursorRow) {
+  show_generated(200010);
+  // Rows 5 to 9 of page 2.
+  program->sheet.show_page(2, true);
+  kit::select_window(program->sheet_pane);
+  kit::dialog_select(sheet_dialog_id);
+  kit::grid_select_range(sheet_grid_id, 1, 5, 3, 9);
+  program->dispatch_menu_command(40026);
+  auto recs = program->process.records();
+  ASSERT_EQ(recs.size(), 200005U);
+  EXPECT_EQ(recs[100003].Pos, 100004);
+  EXPECT_EQ(recs[100004].Pos, 100010);
+  // No selection, the cell cursor on row 7 of page 2: that record.
+  kit::select_window(program->sheet_pane);
+  kit::dialog_select(sheet_dialog_id);
+  kit::grid_clear_selection(sheet_grid_id);
+  kit::grid_set_current(sheet_grid_id, 2, 7);
+  kit::grid_clear_selection(sheet_grid_id);
+  program->dispatch_menu_command(40026);
+  recs = program->process.records();
+  ASSERT_EQ(recs.size(), 200004U);
+  EXPECT_EQ(recs[100006].Pos, 100013);  // record 100 007 (Pos 100012) is gone
+  // Nothing current after a refill: nothing removed.
+  program->refresh_line_views();
+  kit::select_window(program->sheet_pane);
+  kit::dialog_select(sheet_dialog_id);
+  kit::grid_clear_selection(sheet_grid_id);
+  program->dispatch_menu_command(40026);
+  EXPECT_EQ(program->process.count(), 200004);
+}
+
+TEST_F(LineViewTest, ShowEnablesTheLineMenusByKindAndPositions) {
+  show_generated(20);
+  EXPECT_EQ(kit::menu_get_state(40039, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(40012, kit::menu_enabled), 0);
+  // A survey line with a repeated position.
+  auto recs = test::make_readings(6);
+  for (auto& r : recs) r.Line = 77;
+  recs[3].Pos = recs[2].Pos;
+  ASSERT_TRUE(program->data.add_records(recs));
+  ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, program->data.survey_count());
+  select_item(line->tree_id);
+  press_show();
+  EXPECT_EQ(kit::menu_get_state(40012, kit::menu_enabled), 1);
+  // A base-station line.
+  auto base = test::make_readings(5);
+  for (auto& r : base) r.M = 'A';
+  ASSERT_TRUE(program->data.add_records(base));
+  select_item(program->data.line_at(LIST_BASE, 1)->tree_id);
+  press_show();
+  EXPECT_EQ(kit::menu_get_state(40039, kit::menu_enabled), 1);
+}
+
+}  // namespace
+}  // namespace trx

@@ -4,25 +4,15 @@
 #include "kit/kit.hpp"
 #include "kit/mainwindow.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
+#include "tests/app/line_builder.hpp"
 
 namespace trx::test {
 
 std::vector<ST_TRX_RECORD> make_readings(std::int32_t n) {
-  std::vector<ST_TRX_RECORD> out(static_cast<std::size_t>(std::max(n, 0)));
-  for (std::int32_t i = 1; i <= n; ++i) {
-    ST_TRX_RECORD& r = out[static_cast<std::size_t>(i - 1)];
-    r.M = 'S';
-    r.Date = ST_TIME{{2019, 3, 7}};
-    const std::int32_t s = 8 * 3600 + i;
-    r.Time = ST_TIME{{static_cast<std::int16_t>(s / 3600 % 24), static_cast<std::int16_t>(s / 60 % 60), static_cast<std::int16_t>(s % 60)}};
-    r.Line = 10;
-    r.Pos = i;
-    r.Field = 50000.0 + i;
-    r.Grad = i / 10.0;
-    r.GPS_Z = 100 + i % 7;
-    r.Err = static_cast<float>(i % 10) / 10.0F;
-  }
-  return out;
+  LINE_SHAPE shape;
+  shape.line_number = 10;
+  shape.first_field = 50001.0;
+  return make_records(n, LINE_KIND_SURVEY, shape);
 }
 
 std::vector<kit::Message> drain() {

@@ -16,8 +16,8 @@
 
 namespace trx::test {
 
-// n survey readings: Pos = i, Field = 50000 + i, Grad = i / 10, GPS_Z = 100 + i mod 7,
-// Err = (i mod 10) / 10, time 08:00:00 + i s.
+// n survey readings of line 10 from the shared line builder: Pos = i, Field = 50000 + i,
+// Grad = i / 10, GPS_Z = 100 + i mod 7, Err = (i mod 10) / 10.
 std::vector<ST_TRX_RECORD> make_readings(std::int32_t n);
 
 // Runs pending events and takes every queued message.

@@ -162,9 +162,10 @@ TEST_F(SheetTest, ReadOnlyColumnsAndMarkedCells) {
   // Only GPS_X, GPS_Y, GPS_Z, Field and Grad are editable.
   kit::user::edit_cell(sheet_grid_id, sheet.grid_column_of(CH_POS), 2, "99");
   kit::user::edit_cell(sheet_grid_id, sheet.grid_column_of(CH_CORRD), 2, "99");
+  const double corrd = recs[1].CorrD;
   sheet.read_sheet_edits();
   EXPECT_EQ(recs[1].Pos, 2);
-  EXPECT_EQ(recs[1].CorrD, 0);
+  EXPECT_EQ(recs[1].CorrD, corrd);
 
   sheet.show_record_cell(CH_FIELD, 120);
   EXPECT_EQ(sheet.marked_row, 120);
