@@ -203,6 +203,15 @@ TEST_F(MainTest, LoopRoutesPlotMessagesAndKeys) {
   ASSERT_FALSE(msgs.empty());
   EXPECT_EQ(msgs.back().type, kit::msg_command);
   EXPECT_EQ(msgs.back().value(1), 40048);
+  kit::trigger_accelerator("F5");
+  const auto f5 = test::drain();
+  ASSERT_EQ(f5.size(), 1U);
+  EXPECT_EQ(f5[0].type, kit::msg_command);
+  EXPECT_EQ(f5[0].value(1), 40019);
+  kit::menu_set_state(40003, kit::menu_enabled, 0);
+  kit::trigger_accelerator("F5");
+  EXPECT_TRUE(test::drain().empty());
+  kit::menu_set_state(40003, kit::menu_enabled, 1);
   EXPECT_TRUE(kit::trigger_command(40102));
   const auto tool = test::drain();
   ASSERT_FALSE(tool.empty());
