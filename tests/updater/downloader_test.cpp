@@ -3,6 +3,7 @@
 
 #include "fakes.hpp"
 #include "fault_server.hpp"
+#include "nginx_server.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/paths.hpp"
@@ -353,6 +354,27 @@ TEST_F(DownloaderTest, OnlyHttpAndHttps) {
   EXPECT_EQ(fetcher_->DownloadWithThreads("file://" + root_ + "secret", root_ + "out/f", false, -1, nullptr), 1);
   EXPECT_EQ(fetcher_->DownloadWithThreads("file://" + root_ + "secret", root_ + "out/f", true, -1, nullptr), 1);
   EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
+}  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+TEST_F(DownloaderTest, RealServerOnLoopback) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string data = Seeded(3'000'000, 11);
+  std::ofstream(nginx.www() + "big.bin", std::ios::binary) << data;
+  const int item = AddEntry("sha256:" + Sha256(data));
+  fs::create_directories(root_ + "out");
+  ProgressTarget window;
+  ASSERT_EQ(fetcher_->FetchFile(&window, item, nginx.Url("/big.bin"), root_ + "out/big.bin"), 0);
+  EXPECT_TRUE(Slurp(root_ + "out/big.bin_") == data);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"big.bin_"});
+  EXPECT_EQ(window.Received().back(), 3'000'000);
+  EXPECT_NE(list_.GetAt(item).message.find("error[" + nginx.Url("/big.bin._.zip") + "]"), std::string::npos);
 }
 
 }  // namespace

@@ -267,6 +267,16 @@ Fetcher::Fetcher(FetchServices services) : s_(std::move(services)) {
   if (s_.threadsPerFile < 1) s_.threadsPerFile = 1;
 }
 
+std::function<bool(const std::string&, const std::string&, bool)> Fetcher::ListFetcher(INotifyTarget* window) {
+  return [this, window](const std::string& url, const std::string& target, bool signature) {
+    if (signature) {
+      CreateDirectoryChain(target);
+      return ProxyUsable(false) && DownloadWithThreads(url, target, false, -1, nullptr) == 0;
+    }
+    return FetchUpdateFile(window, -1, url, target, false) == 0;
+  };
+}
+
 bool Fetcher::ProxyUsable(bool show) {
   const std::string proxy = s_.config ? s_.config->GetIniValue("Frelvane", "Proxy") : std::string();
   if (proxy.empty()) return true;

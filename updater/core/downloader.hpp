@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,11 @@ public:
   // One form of one file: 0 on success; on failure the target is deleted and 1 returned.
   int DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream, int item,
                           INotifyTarget* window);
+
+  // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
+  // plainly (no zipped form, ListFileZip untouched).
+  std::function<bool(const std::string& url, const std::string& target, bool signature)> ListFetcher(
+      INotifyTarget* window);
 
   // Checks the [Frelvane] Proxy value ("host:port"); a bad value is shown once per fetch.
   bool ProxyUsable(bool show);
