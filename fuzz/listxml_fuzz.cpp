@@ -1,5 +1,5 @@
 // Fuzzes the update-list reader: any bytes, read as a remote and as a local list. Every entry
-// that comes out must have a name, and a file entry's name must lie inside the application folder.
+// of a remote list that comes out must lie inside the application folder, and so must every include.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.takenNames = remote ? &taken : nullptr;
     frelvane::LoadListXmlBytes(bytes, entries, remote, list, options);
     for (const auto& e : entries.Entries()) {
-      if (e.flags == frelvane::kDescriptionEntryFlags || e.flags == frelvane::kRunEntryFlags) continue;
+      if (!remote || e.flags == frelvane::kDescriptionEntryFlags || e.flags == frelvane::kRunEntryFlags) continue;
       std::vector<std::string> targets;
       if (frelvane::GetEntryTargets(e, folders, targets) == 0) __builtin_trap();  // an outside entry came through
     }

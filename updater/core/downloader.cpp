@@ -410,6 +410,7 @@ std::unique_ptr<CURL, CurlFree> NewHandle(Fetcher& fetcher, const std::string& u
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.timeouts.stall.count()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "frelvane");
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
   if (s.config) {
     const std::string proxy = s.config->GetIniValue("Frelvane", "Proxy");
     if (!proxy.empty()) {
@@ -510,7 +511,6 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     if (noRetry) break;
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
-  if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     d.failed = true;
@@ -618,7 +618,18 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
         ok = false;
         break;
       }
-      while (true) {
+      // The kernel copies the part where it can; plain reads and writes otherwise.
+      bool copied = false;
+      for (bool first = true;; first = false) {
+        const ssize_t c = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (c > 0) {
+          copied = true;
+          continue;
+        }
+        if (c == 0) copied = copied || first;
+        break;
+      }
+      while (!copied) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;

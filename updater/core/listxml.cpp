@@ -267,8 +267,13 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
           e.name.clear();
         }
         if (!e.url.empty() && e.name.empty()) e.name = LastUrlSegment(e.url);
-        const auto dst = ResolveListPath(e.name, folders) ? ContainedItems(e.name, e.dstname, folders, log) : std::nullopt;
-        const auto shortcut = dst ? ContainedItems(e.name, e.shortcut, folders, log) : std::nullopt;
+        // Remote documents decide what gets written: their paths must stay inside. The local list
+        // only serves the compare here.
+        std::optional<std::string> dst = e.dstname, shortcut = e.shortcut;
+        if (remote) {
+          dst = ResolveListPath(e.name, folders) ? ContainedItems(e.name, e.dstname, folders, log) : std::nullopt;
+          shortcut = dst ? ContainedItems(e.name, e.shortcut, folders, log) : std::nullopt;
+        }
         if (!dst || !shortcut) {
           log("File entry outside the application folders dropped: " + e.name);
         } else {
