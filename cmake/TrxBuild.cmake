@@ -6,6 +6,11 @@ target_compile_options(trx_flags INTERFACE
   -Wall -Wextra -Wpedantic -Werror
   # A fused multiply-add would change results that are truncated afterwards.
   -ffp-contract=off)
+# GCC 12 reports std::string concatenation at -O2 and above as overlapping memcpy
+# (a known false positive of -Wrestrict), which would fail every optimised build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(trx_flags INTERFACE -Wno-restrict)
+endif()
 target_include_directories(trx_flags INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 
 if(TRX_SANITIZE)

@@ -1,5 +1,6 @@
 #include "frame/util.hpp"
 
+#include "frame/format.hpp"
 #include "platform/version.hpp"
 
 #include <algorithm>
@@ -34,50 +35,16 @@ std::string digits_of(std::int64_t value) {
   return std::string(buf.data(), end);
 }
 
-// Reads an unsigned decimal number at the start of s, advancing s; nullopt when none.
-std::optional<int> take_number(std::string_view& s) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || value < 0) return std::nullopt;
-  s.remove_prefix(static_cast<std::size_t>(end - s.data()));
-  return value;
-}
-
 }  // namespace
 
 // ---- Numbers as text ------------------------------------------------------------------------
 
 std::string int_to_text(std::int32_t value) { return digits_of(value); }
 
-// Handles the integer edit descriptors only; switches to the shared format-text engine once
-// that is available.
 std::string int_to_text(std::int32_t value, std::string_view format) {
-  std::string_view f = format;
-  while (!f.empty() && is_blank(f.front())) f.remove_prefix(1);
-  while (!f.empty() && is_blank(f.back())) f.remove_suffix(1);
-  if (f.size() >= 2 && f.front() == '(' && f.back() == ')') f = f.substr(1, f.size() - 2);
-  if (f.empty() || lower_ascii(f.front()) != 'i') return {};
-  f.remove_prefix(1);
-  const auto width = take_number(f);
-  if (!width) return {};
-  std::optional<int> min_digits;
-  if (!f.empty() && f.front() == '.') {
-    f.remove_prefix(1);
-    min_digits = take_number(f);
-    if (!min_digits) return {};
-  }
-  if (!f.empty()) return {};
-  constexpr int kMaxWidth = 1000;  // far beyond any field; keeps a damaged text from allocating
-  if (*width > kMaxWidth || min_digits.value_or(0) > kMaxWidth) return {};
-  if (*width == 0) return digits_of(value);
-
-  const std::int64_t v = value;
-  std::string digits = (v == 0 && min_digits && *min_digits == 0) ? std::string() : digits_of(v < 0 ? -v : v);
-  if (min_digits && static_cast<int>(digits.size()) < *min_digits)
-    digits.insert(0, static_cast<std::size_t>(*min_digits) - digits.size(), '0');
-  if (v < 0) digits.insert(0, 1, '-');
-  if (static_cast<int>(digits.size()) > *width) return std::string(static_cast<std::size_t>(*width), '*');
-  return std::string(static_cast<std::size_t>(*width) - digits.size(), ' ') + digits;
+  std::string text;
+  if (!compiled_format(format).write(text, {FormatValue(value)}).ok()) return {};
+  return text;
 }
 
 std::int32_t clamp_int(std::int32_t value, std::optional<std::int32_t> lower,
@@ -235,21 +202,18 @@ int for_each_file(std::string_view pattern,
                   const std::function<bool(std::string_view name, int count)>& callback,
                   std::string_view folder) {
   namespace fs = std::filesystem;
-  std::string dir(folder);
+  fs::path dir(folder);
   std::string_view name_pattern = pattern;
-  if (dir.empty()) {
-    if (const auto slash = pattern.rfind('/'); slash != std::string_view::npos) {
-      dir = std::string(pattern.substr(0, slash + 1));
-      name_pattern = pattern.substr(slash + 1);
-    } else {
-      dir = ".";
-    }
+  if (folder.empty()) {
+    const auto slash = pattern.rfind('/');
+    dir = slash != std::string_view::npos ? fs::path(pattern.substr(0, slash + 1)) : fs::path(".");
+    if (slash != std::string_view::npos) name_pattern = pattern.substr(slash + 1);
   }
   if (name_pattern.empty()) return 0;
 
   std::vector<std::string> names;
   std::error_code ec;
-  fs::directory_iterator it(fs::path(dir), ec), end;
+  fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!matches_file_pattern(name, name_pattern)) continue;

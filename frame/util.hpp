@@ -23,10 +23,9 @@ namespace trx {
 // The value in the fewest digits ("-42", "0").
 std::string int_to_text(std::int32_t value);
 
-// The value written with an integer format text: "Iw" or "Iw.m", with or without enclosing
-// parentheses, in either case ("(I5)", "i02.2", "I4.4"); "I0" gives the fewest digits. Iw.m
-// writes at least m digits, zero padded, right-adjusted in w characters; a value that does
-// not fit gives w asterisks. A format text that is not of this form gives an empty text.
+// The value written with a format text of the shared format engine ("(I5)", "i02.2", "I4.4",
+// "I0", ...; parentheses optional). A value too wide for its field gives w asterisks. A format
+// text that does not compile or does not take one integer gives an empty text.
 std::string int_to_text(std::int32_t value, std::string_view format);
 
 // The value raised to the lower bound if below it, then lowered to the upper bound if above

@@ -1,9 +1,9 @@
 // The data model: line lists, their indexes, all-or-nothing adds and the tree labels.
 #include "survey/trxdata.hpp"
 
+#include "frame/format.hpp"
+
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -36,57 +36,19 @@ std::uint64_t date_key(const ST_TIME& d) noexcept {
 
 bool is_base_mode(char m) noexcept { return m == 'A' || m == 'Z'; }
 
-// Fixed-size text buffer so labels are made without allocating (adds format labels after
-// every allocation has succeeded).
-struct LabelText {
-    char buf[64];
-    std::size_t len = 0;
+// Label layouts: survey 'L: 00012  - 250 Points', others '07/03/2019 - 30 Points'.
+constexpr std::string_view survey_label_layout = "('L:',I6.5,'  - ',I0,' Points')";
+constexpr std::string_view date_label_layout = "(I2.2,'/',I2.2,'/',I4.4,' - ',I0,' Points')";
 
-    void put(std::string_view s) noexcept {
-        const std::size_t n = std::min(s.size(), sizeof buf - len);
-        std::memcpy(buf + len, s.data(), n);
-        len += n;
-    }
-    // Integer right-aligned in w characters with at least m digits, zero padded; asterisks
-    // when it does not fit; w = 0 gives the fewest digits.
-    void put_int(std::int64_t value, int w, int m) noexcept {
-        char digits[24];
-        const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        const auto res = std::to_chars(digits, digits + sizeof digits, magnitude);
-        const int ndigits = static_cast<int>(res.ptr - digits);
-        const int zeros = std::max(0, m - ndigits);
-        const int width = (value < 0 ? 1 : 0) + zeros + ndigits;
-        if (w > 0 && width > w) {
-            for (int i = 0; i < w; ++i) put("*");
-            return;
-        }
-        for (int i = width; i < w; ++i) put(" ");
-        if (value < 0) put("-");
-        for (int i = 0; i < zeros; ++i) put("0");
-        put(std::string_view(digits, static_cast<std::size_t>(ndigits)));
-    }
-    std::string_view view() const noexcept { return {buf, std::min(len, label_max)}; }
-};
-
-// Formats with the edit descriptors I6.5, I2.2, I4.4 and I0 by hand; to be switched to the
-// project's format engine once it is available.
-LabelText make_label(const ST_TRX_LINE& line) noexcept {
-    LabelText t;
-    if (line.kind == LINE_KIND_SURVEY) {
-        t.put("L:");
-        t.put_int(line.line_number, 6, 5);
-        t.put("  - ");
-    } else {
-        t.put_int(line.date.day(), 2, 2);
-        t.put("/");
-        t.put_int(line.date.month(), 2, 2);
-        t.put("/");
-        t.put_int(line.date.year(), 4, 4);
-        t.put(" - ");
-    }
-    t.put_int(line.record_count(), 0, 0);
-    t.put(" Points");
-    return t;
+// Appends a line's label to out (which should have room for it, so nothing is allocated).
+void write_label(std::string& out, const Format& survey, const Format& date, const ST_TRX_LINE& line) {
+    const std::int32_t count = line.record_count();
+    const std::size_t start = out.size();
+    const Status written = line.kind == LINE_KIND_SURVEY
+                               ? survey.write(out, {line.line_number, count})
+                               : date.write(out, {line.date.day(), line.date.month(), line.date.year(), count});
+    (void)written;  // fixed layouts of integers: they cannot fail
+    if (out.size() - start > label_max) out.resize(start + label_max);
 }
 
 // Makes room for add more records with amortised growth, so appending run after run to one
@@ -107,14 +69,58 @@ void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
 
 }  // namespace
 
-std::string line_label(const ST_TRX_LINE& line) { return std::string(make_label(line).view()); }
+std::string line_label(const ST_TRX_LINE& line) {
+    std::string out;
+    write_label(out, compiled_format(survey_label_layout), compiled_format(date_label_layout), line);
+    return out;
+}
 
-struct T_TRXDATA::Run {
-    bool base;
-    std::int32_t number;  // search key of a survey run
-    ST_TIME date;         // search key of a base run
-    std::size_t first;
-    std::size_t count;
+// Gets the label layouts and room for one label, so that labels are then made without
+// allocating (the commit of an add must not fail). Throws std::bad_alloc.
+void T_TRXDATA::prepare_labels() {
+    if (survey_layout_ == nullptr) survey_layout_ = &compiled_format(survey_label_layout);
+    if (date_layout_ == nullptr) date_layout_ = &compiled_format(date_label_layout);
+    label_text_.reserve(2 * label_max);
+}
+
+// The runs of one add: either one run given by the caller (add_survey_line, add_base_line) or
+// the runs that add_records splits the records into. Walked twice (plan, then commit), so no
+// array of runs is ever built.
+struct T_TRXDATA::Runs {
+    struct Run {
+        bool base;
+        std::int32_t number;  // search key of a survey run
+        ST_TIME date;         // search key of a base run
+        std::size_t first;
+        std::size_t count;
+    };
+
+    std::span<const ST_TRX_RECORD> records;
+    bool split;
+    Run single;
+
+    template <class F>
+    void for_each(F&& f) const {
+        if (!split) {
+            f(single);
+            return;
+        }
+        std::size_t first = 0;
+        auto emit = [&](std::size_t end) {
+            const ST_TRX_RECORD& head = records[first];
+            f(Run{is_base_mode(head.M), head.Line, head.Date, first, end - first});
+        };
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            const ST_TRX_RECORD& head = records[first];
+            const ST_TRX_RECORD& r = records[i];
+            const bool same = r.M == head.M && (is_base_mode(head.M) ? r.Date == head.Date : r.Line == head.Line);
+            if (!same) {
+                emit(i);
+                first = i;
+            }
+        }
+        emit(records.size());
+    }
 };
 
 bool T_TRXDATA::ensure_index() const {
@@ -186,122 +192,114 @@ ST_TRX_LINE* T_TRXDATA::line_at(std::int16_t list, std::int32_t position) const 
 
 bool T_TRXDATA::add_survey_line(std::int32_t line_number, std::span<const ST_TRX_RECORD> records) {
     if (records.empty()) return true;
-    const Run run{false, line_number, ST_TIME{}, 0, records.size()};
-    return add_runs(std::span<const Run>(&run, 1), records);
+    return add_runs(Runs{records, false, {false, line_number, ST_TIME{}, 0, records.size()}});
 }
 
 bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD> records) {
     if (records.empty()) return true;
-    const Run run{true, 0, date, 0, records.size()};
-    return add_runs(std::span<const Run>(&run, 1), records);
+    return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
     if (records.empty()) return true;
-    std::vector<Run> runs;
-    try {
-        auto close_run = [&](std::size_t first, std::size_t end) {
-            const ST_TRX_RECORD& head = records[first];
-            runs.push_back(Run{is_base_mode(head.M), head.Line, head.Date, first, end - first});
-        };
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < records.size(); ++i) {
-            const ST_TRX_RECORD& head = records[first];
-            const ST_TRX_RECORD& r = records[i];
-            const bool same = r.M == head.M && (is_base_mode(head.M) ? r.Date == head.Date : r.Line == head.Line);
-            if (!same) {
-                close_run(first, i);
-                first = i;
-            }
-        }
-        close_run(first, records.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return add_runs(runs, records);
+    return add_runs(Runs{records, true, {}});
 }
 
-// Two phases: first every allocation (targets, new lines, record capacity, list capacity,
-// index entries); a failure there leaves the visible state as it was. Then the commit, which
-// cannot fail: moves new lines into the lists, copies records into reserved room and tells
-// the tree.
-bool T_TRXDATA::add_runs(std::span<const Run> runs, std::span<const ST_TRX_RECORD> records) {
+// Two phases. The plan walks the runs, finds or makes each target line and makes every
+// allocation (new lines, record capacity, list capacity, index entries); a failure there
+// leaves the visible state as it was. The commit walks the runs again and cannot fail: it
+// moves new lines into the lists, copies records into reserved room and tells the tree.
+bool T_TRXDATA::add_runs(const Runs& runs) {
     if (!ensure_index()) return false;
 
+    // One entry per target line of this add, found by the run's search key.
     struct Target {
         ST_TRX_LINE* line;
-        bool created;  // the run that makes this line
+        std::unique_ptr<ST_TRX_LINE> fresh;  // a line this add makes, until it is listed
+        std::size_t add;                     // records this add appends
     };
     std::vector<Target> targets;
-    std::vector<std::unique_ptr<ST_TRX_LINE>> new_survey;
-    std::vector<std::unique_ptr<ST_TRX_LINE>> new_base;
+    std::unordered_map<std::int32_t, std::size_t> by_number;
+    std::unordered_map<std::uint64_t, std::size_t> by_date;
+    auto target_of = [&](const Runs::Run& run) -> Target& {
+        if (run.base) return targets[by_date.find(date_key(run.date))->second];
+        return targets[by_number.find(run.number)->second];
+    };
+
     std::int32_t survey_ids = survey_ids_;
     std::int32_t base_ids = base_ids_;
+    std::size_t new_survey = 0;
+    std::size_t new_base = 0;
     bool index_touched = false;
     try {
-        std::unordered_map<std::int32_t, ST_TRX_LINE*> staged_survey;
-        std::unordered_map<std::uint64_t, ST_TRX_LINE*> staged_base;
-        std::unordered_map<ST_TRX_LINE*, std::size_t> growth;
-        targets.reserve(runs.size());
-
-        for (const Run& run : runs) {
-            const ST_TRX_RECORD& head = records[run.first];
-            ST_TRX_LINE* line = nullptr;
-            bool created = false;
+        runs.for_each([&](const Runs::Run& run) {
             if (run.base) {
+                const auto [it, added] = by_date.try_emplace(date_key(run.date), targets.size());
+                if (!added) {
+                    targets[it->second].add += run.count;
+                    return;
+                }
+                Target t{nullptr, nullptr, run.count};
                 const std::size_t i = index_of(LIST_BASE, FIND_BY_DATE, 0, run.date);
                 if (i != npos) {
-                    line = base_[i].get();
-                } else if (auto it = staged_base.find(date_key(run.date)); it != staged_base.end()) {
-                    line = it->second;
+                    t.line = base_[i].get();
                 } else {
                     if (base_ids >= max_base_counter) throw std::bad_alloc();
-                    auto fresh = std::make_unique<ST_TRX_LINE>();
-                    fresh->line_number = head.Line;
-                    fresh->kind = LINE_KIND_BASE;
-                    fresh->date = run.date;
-                    fresh->tree_id = base_tree_id(base_ids++);
-                    fresh->records.emplace();
-                    line = fresh.get();
-                    new_base.push_back(std::move(fresh));
-                    staged_base.emplace(date_key(run.date), line);
-                    created = true;
+                    t.fresh = std::make_unique<ST_TRX_LINE>();
+                    t.fresh->line_number = runs.records[run.first].Line;
+                    t.fresh->kind = LINE_KIND_BASE;
+                    t.fresh->date = run.date;
+                    t.fresh->tree_id = base_tree_id(base_ids++);
+                    t.fresh->records.emplace();
+                    t.line = t.fresh.get();
+                    ++new_base;
                 }
+                targets.push_back(std::move(t));
             } else {
+                const auto [it, added] = by_number.try_emplace(run.number, targets.size());
+                if (!added) {
+                    targets[it->second].add += run.count;
+                    return;
+                }
+                Target t{nullptr, nullptr, run.count};
                 const std::size_t i = index_of(LIST_SURVEY, FIND_BY_NUMBER, run.number, ST_TIME{});
                 if (i != npos) {
-                    line = survey_[i].get();
-                } else if (auto it = staged_survey.find(run.number); it != staged_survey.end()) {
-                    line = it->second;
+                    t.line = survey_[i].get();
                 } else {
                     if (survey_ids >= max_survey_counter) throw std::bad_alloc();
-                    auto fresh = std::make_unique<ST_TRX_LINE>();
-                    fresh->line_number = head.Line;
-                    fresh->kind = LINE_KIND_SURVEY;
-                    fresh->tree_id = survey_tree_id(survey_ids++);
-                    fresh->records.emplace();
-                    line = fresh.get();
-                    new_survey.push_back(std::move(fresh));
-                    staged_survey.try_emplace(line->line_number, line);
-                    created = true;
+                    t.fresh = std::make_unique<ST_TRX_LINE>();
+                    t.fresh->line_number = runs.records[run.first].Line;
+                    t.fresh->kind = LINE_KIND_SURVEY;
+                    t.fresh->tree_id = survey_tree_id(survey_ids++);
+                    t.fresh->records.emplace();
+                    t.line = t.fresh.get();
+                    ++new_survey;
                 }
+                targets.push_back(std::move(t));
             }
-            targets.push_back(Target{line, created});
-            growth[line] += run.count;
+        });
+
+        prepare_labels();
+        for (Target& t : targets) {
+            if (t.fresh) t.line->records->reserve(t.add);  // final size at once
+            else reserve_for(*t.line->records, t.add);
         }
+        reserve_lines(survey_, new_survey);
+        reserve_lines(base_, new_base);
 
-        for (const auto& [line, add] : growth) reserve_for(*line->records, add);
-        reserve_lines(survey_, new_survey.size());
-        reserve_lines(base_, new_base.size());
-
+        // Index entries of the new lines, at the positions the commit will give them.
         index_touched = true;
-        for (std::size_t k = 0; k < new_survey.size(); ++k) {
-            survey_by_number_.try_emplace(new_survey[k]->line_number, survey_.size() + k);
-            survey_by_id_.try_emplace(new_survey[k]->tree_id, survey_.size() + k);
-        }
-        for (std::size_t k = 0; k < new_base.size(); ++k) {
-            base_by_date_.try_emplace(date_key(new_base[k]->date), base_.size() + k);
-            base_by_id_.try_emplace(new_base[k]->tree_id, base_.size() + k);
+        std::size_t survey_pos = survey_.size();
+        std::size_t base_pos = base_.size();
+        for (const Target& t : targets) {
+            if (!t.fresh) continue;
+            if (t.fresh->kind == LINE_KIND_SURVEY) {
+                survey_by_number_.try_emplace(t.fresh->line_number, survey_pos);
+                survey_by_id_.try_emplace(t.fresh->tree_id, survey_pos++);
+            } else {
+                base_by_date_.try_emplace(date_key(t.fresh->date), base_pos);
+                base_by_id_.try_emplace(t.fresh->tree_id, base_pos++);
+            }
         }
     } catch (const std::bad_alloc&) {
         // Entries already added would point past the lists; rebuild the index when next needed.
@@ -309,26 +307,25 @@ bool T_TRXDATA::add_runs(std::span<const Run> runs, std::span<const ST_TRX_RECOR
         return false;
     }
 
-    // Commit: nothing below allocates.
-    std::size_t next_survey = 0;
-    std::size_t next_base = 0;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const Run& run = runs[r];
-        ST_TRX_LINE& line = *targets[r].line;
-        if (targets[r].created) {
+    // Commit: nothing below allocates. Targets were made in the order of their first runs, so
+    // listing each new line at its first run gives the positions planned above.
+    runs.for_each([&](const Runs::Run& run) {
+        Target& t = target_of(run);
+        ST_TRX_LINE& line = *t.line;
+        if (t.fresh) {
             if (run.base) {
-                base_.push_back(std::move(new_base[next_base++]));
+                base_.push_back(std::move(t.fresh));
                 ++base_ids_;
             } else {
-                survey_.push_back(std::move(new_survey[next_survey++]));
+                survey_.push_back(std::move(t.fresh));
                 ++survey_ids_;
             }
             if (sink_ != nullptr) sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
         }
-        const auto from = records.begin() + static_cast<std::ptrdiff_t>(run.first);
+        const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
         line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
         update_line_label(line);
-    }
+    });
     return true;
 }
 
@@ -375,8 +372,14 @@ int T_TRXDATA::delete_line(std::int32_t id) {
 
 void T_TRXDATA::update_line_label(const ST_TRX_LINE& line) {
     if (sink_ == nullptr) return;
-    const LabelText label = make_label(line);
-    sink_->set_item_label(line.tree_id, label.view());
+    try {
+        prepare_labels();
+    } catch (const std::bad_alloc&) {
+        return;  // out of memory: the item keeps its old label
+    }
+    label_text_.clear();
+    write_label(label_text_, *survey_layout_, *date_layout_, line);
+    sink_->set_item_label(line.tree_id, label_text_);
 }
 
 std::int32_t T_TRXDATA::count_survey_records() const noexcept {

@@ -22,6 +22,8 @@
 
 namespace trx {
 
+class Format;
+
 // Root items of the line tree.
 inline constexpr std::int32_t TREE_ROOT_SURVEY = 40008;  // "Single Data"
 inline constexpr std::int32_t TREE_ROOT_BASE = 40011;    // "Auto Data"
@@ -111,12 +113,16 @@ public:
     ST_TRX_LINE* line_at(std::int16_t list, std::int32_t position) const noexcept;
 
 private:
-    struct Run;
-    bool add_runs(std::span<const Run> runs, std::span<const ST_TRX_RECORD> records);
+    struct Runs;
+    bool add_runs(const Runs& runs);
     bool ensure_index() const;
+    void prepare_labels();
     std::size_t index_of(std::int16_t list, std::int16_t mode, std::int32_t key, const ST_TIME& date) const;
 
     TreeSink* sink_ = nullptr;
+    const Format* survey_layout_ = nullptr;  // compiled label layouts, kept for the run
+    const Format* date_layout_ = nullptr;
+    std::string label_text_;                 // reused for every label
     LineList survey_;
     LineList base_;
     std::int32_t survey_ids_ = 0;

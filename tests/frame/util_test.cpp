@@ -64,7 +64,7 @@ TEST(CountRecords, SkipsBlankAndCommentLines) {
   EXPECT_EQ(trx::count_records("/ head\n1 2\n"), 2);         // no comment character given
 }
 
-TEST(IntToText, FewestDigitsAndIntegerFormats) {
+TEST(IntToText, FewestDigitsAndFormatTexts) {
   struct Case {
     std::int32_t value;
     const char* format;  // nullptr: fewest digits
@@ -76,21 +76,23 @@ TEST(IntToText, FewestDigitsAndIntegerFormats) {
       {std::numeric_limits<std::int32_t>::min(), nullptr, "-2147483648"},
       {std::numeric_limits<std::int32_t>::max(), nullptr, "2147483647"},
       {42, "(I5)", "   42"},
-      {-42, "I5", "  -42"},
-      {7, "i02.2", "07"},
-      {12, "I6.5", " 00012"},
-      {-3, "I4.2", " -03"},
-      {0, "I3.0", "   "},    // zero with no minimum digits is blank
-      {0, "I3", "  0"},
-      {123, "I2", "**"},     // too wide: asterisks
-      {-10, "I2", "**"},
-      {std::numeric_limits<std::int32_t>::min(), "I11", "-2147483648"},
-      {42, "I0", "42"},
-      {42, "F5.1", ""},      // not an integer format
-      {42, "I", ""},
-      {42, "I5.", ""},
-      {42, "I5x", ""},
-      {42, "I99999999", ""},
+      {-42, "(I5)", "  -42"},
+      {7, "(i02.2)", "07"},
+      {12, "(I6.5)", " 00012"},
+      {-3, "(I4.2)", " -03"},
+      {0, "(I3.0)", "   "},    // zero with no minimum digits is blank
+      {0, "(I3)", "  0"},
+      {123, "(I2)", "**"},     // too wide: asterisks
+      {-10, "(I2)", "**"},
+      {std::numeric_limits<std::int32_t>::min(), "(I11)", "-2147483648"},
+      {42, "(I0)", "42"},
+      {42, "(G0)", "42"},
+      {42, "('N=',I3)", "N= 42"},
+      {42, "(F5.1)", ""},      // does not take an integer
+      {42, "(I5,I5)", "   42"},  // the second field finds no value: output stops there
+      {42, "I5", ""},          // not a format text
+      {42, "(I", ""},
+      {42, "", ""},
   };
   for (const auto& c : cases) {
     const std::string got = c.format ? trx::int_to_text(c.value, c.format) : trx::int_to_text(c.value);

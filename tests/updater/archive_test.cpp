@@ -3,6 +3,7 @@
 
 #include "updater/core/archive.hpp"
 #include "updater/core/valuestore.hpp"
+#include "tests/updater/fakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST(SplitSpecialEntries, LiteralLineBreaks) {
 }
 
 TEST(AddListEntry, NormalisesNameAndVersion) {
-  SetNamedLockFolder(::testing::TempDir());
+  SetNamedLockFolder(frelvane::test::FreshFolder("archive-locks"));
   struct Case {
     const char* name;
     const char* version;

@@ -77,6 +77,11 @@ Status EnsurePrivateFolder(const std::string& path) {
   if (st.st_uid != geteuid() && st.st_uid != ExpectedPeerUid()) {
     return Status::Error("private folder belongs to another user: " + partial);
   }
+  // A shared folder such as /tmp (sticky or writable by others) is never made private:
+  // narrowing it would lock every other user and service out of it.
+  if ((st.st_mode & (S_ISVTX | S_IWOTH)) != 0) {
+    return Status::Error("private folder is a shared folder: " + partial);
+  }
   if ((st.st_mode & 077) != 0 && ::chmod(partial.c_str(), 0700) != 0) {
     return Status::Error("cannot make folder private: " + partial);
   }
