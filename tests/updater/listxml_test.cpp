@@ -206,12 +206,21 @@ TEST_F(CheckTest, RunElementsJoinWithTabsAndDropTabValues) {
 }
 
 TEST_F(CheckTest, HostileListQueuesAndFetchesNothing) {
+  // Links that leave the application folder, as a folder and as a file beside a plain one.
+  fs::create_directory_symlink("/etc", app_ + "etc");
+  fs::create_symlink("/etc/passwd", app_ + "leak.dll");
   const auto queued = Compare(
+      "<update><file path=\"plain.dll\" ver=\"1\" oper=\"del\"/><file path=\"etc/x\" ver=\"1\"/>"
+      "<file path=\"leak.dll\" ver=\"1\"/><file path=\"etc/y\" ver=\"1\"/></update>",
+      "<update/>");
+  EXPECT_EQ(queued, std::vector<std::string>{"plain.dll"});
+  fetched_.clear();
+  EXPECT_TRUE(Compare(
       "<update><file path=\"../x\" ver=\"1\"/><file path=\"/etc/x\" ver=\"1\"/><file path=\"{sys}/x\" ver=\"1\"/>"
       "<file path=\"C:\\x\" ver=\"1\"/><file path=\"ok.dll\" DesName=\"../../evil\" ver=\"1\"/>"
       "<file path=\"http://h/../../\" ver=\"1\"/><include>../../t</include><include>/etc/t</include></update>",
-      "<update/>");
-  EXPECT_TRUE(queued.empty());
+      "<update/>")
+                  .empty());
   EXPECT_EQ(fetched_, std::vector<std::string>{kListUrl});
   EXPECT_TRUE(list_.includeUrls().empty());
 }

@@ -4,6 +4,8 @@
 #include "updater/core/language.hpp"
 #include "updater/core/textutil.hpp"
 
+#include <sys/stat.h>
+
 namespace frelvane {
 
 namespace {
@@ -38,11 +40,37 @@ bool HoldsSeparator(const std::string& item) { return item.find_first_of("\\/") 
 
 }  // namespace
 
+namespace {
+thread_local ListPathCache* t_pathCache = nullptr;
+}
+
+ListPathCache::ListPathCache() : outer_(t_pathCache) { t_pathCache = this; }
+ListPathCache::~ListPathCache() { t_pathCache = outer_; }
+
 std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders) {
   if (path.empty() || HasDriveForm(path)) return std::nullopt;
-  // The gate: after macro expansion, ".." resolution and symbolic links, inside an allowed folder.
+  const std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
+  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
+    if (expanded.find(macro) != std::string::npos) return std::nullopt;
+  }
+  const auto lexical = LexicalPath(expanded);
+  if (!lexical) return std::nullopt;
+  ListPathCache* cache = t_pathCache;
+  const auto slash = lexical->rfind('/');
+  struct stat st {};
+  const bool leafIsLink = ::lstat(lexical->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (cache && !leafIsLink && slash != std::string::npos && slash > 0) {
+    // The gate, per folder: after ".." resolution and symbolic links, inside an allowed folder.
+    // The leaf is a plain name in that folder and not a link, so the folder decides.
+    const std::string folder = lexical->substr(0, slash);
+    auto it = cache->folders_.find(folder);
+    if (it == cache->folders_.end()) {
+      it = cache->folders_.emplace(folder, ResolveContainedPath(*lexical, folders).has_value()).first;
+    }
+    return it->second ? lexical : std::nullopt;
+  }
   if (!ResolveContainedPath(path, folders)) return std::nullopt;
-  return LexicalPath(ExpandPathMacros(folders.appDir, path, folders));
+  return lexical;
 }
 
 int ParseTargetList(const std::string& name, const std::string& list, const MacroFolders& folders,

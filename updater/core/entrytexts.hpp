@@ -13,6 +13,7 @@
 #include "updater/core/paths.hpp"
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,22 @@ using LogFunction = std::function<void(const std::string& line)>;
 // relative paths against the application folder), or nullopt when it lies outside the
 // application folder and the macro folders, names a system-folder macro or has a drive form.
 std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders);
+
+// While one lives, ResolveListPath on this thread remembers how each folder resolved, so a list
+// of many files in few folders resolves each folder once. A file that is a symbolic link is still
+// followed every time. Make one only for a short batch: the file system may change later.
+class ListPathCache final {
+public:
+  ListPathCache();
+  ~ListPathCache();
+  ListPathCache(const ListPathCache&) = delete;
+  ListPathCache& operator=(const ListPathCache&) = delete;
+
+private:
+  ListPathCache* outer_;
+  std::map<std::string, bool> folders_;  // lexical folder -> inside the allowed folders
+  friend std::optional<std::string> ResolveListPath(const std::string&, const MacroFolders&);
+};
 
 // Appends the resolved items of a destination or shortcut list (items separated by ";", "," or
 // "|"; empty items skipped; a bare file name replaces the last component of the entry's default

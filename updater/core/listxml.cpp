@@ -4,7 +4,6 @@
 #include "updater/core/filehash.hpp"
 #include "updater/core/language.hpp"
 #include "updater/core/textutil.hpp"
-#include "updater/core/valuestore.hpp"
 
 #include <pugixml.hpp>
 
@@ -120,13 +119,20 @@ std::optional<std::string> ContainedItems(const std::string& name, const std::st
   return kept;
 }
 
-// AddListEntry's normalising without trimming tabs: an empty key field leaves a final separator.
+// The documents are read into arrays of this check alone, so no lock between processes is needed
+// here; the entries are normalised as AddListEntry does.
+void AddDocumentEntry(updatefileinfo entry, DownLoadList& entries) {
+  entry.version = ToLowerAscii(Trim(entry.version));
+  entry.name = Trim(ReplaceAll(ReplaceAll(entry.name, "|", "\\"), "._.zip", ""));
+  entries.Append(entry);
+}
+
+// The same without trimming tabs: an empty key field leaves a final separator.
 void AddRunEntry(updatefileinfo entry, DownLoadList& entries) {
   std::string name = ReplaceAll(ReplaceAll(entry.name, "|", "\\"), "._.zip", "");
   const auto first = name.find_first_not_of(" \r\n");
   const auto last = name.find_last_not_of(" \r\n");
   entry.name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-  NamedLock lock = AcquireNamedLock(kLockListAppend);
   entries.Append(entry);
 }
 
@@ -208,6 +214,7 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
   static const MacroFolders noFolders;
   const MacroFolders& folders = options.folders ? *options.folders : noFolders;
 
+  const ListPathCache pathCache;
   // Every node below the root in document order, an element before its children.
   pugi::xml_node node = root.first_child();
   while (node) {
@@ -219,7 +226,7 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
         e.name = GetNodeText(node);
         e.dstname = e.name;
         e.version = "999";
-        AddListEntry(std::move(e), entries);
+        AddDocumentEntry(std::move(e), entries);
       } else if (element == "run") {
         const std::string fields[] = {GetAttributeText(node, "path"), GetAttributeText(node, "param"),
                                       GetAttributeText(node, "wait"), GetAttributeText(node, "key")};
@@ -281,7 +288,7 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
           e.shortcut = *shortcut;
           // Names as the list model stores them, so duplicates compare as they will be used.
           const std::string key = ToLowerAscii(Trim(ReplaceAll(ReplaceAll(e.name, "|", "\\"), "._.zip", "")));
-          if (names.insert(key).second) AddListEntry(std::move(e), entries);
+          if (names.insert(key).second) AddDocumentEntry(std::move(e), entries);
         }
       }
     }
