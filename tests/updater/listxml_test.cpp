@@ -162,6 +162,8 @@ TEST_F(CheckTest, RemoteSubAndLocalListsQueueWhatChanged) {
   EXPECT_EQ(entries[1].version, "2");
   EXPECT_EQ(entries[2].url, "HTTP://mirror.test/x/tool.exe");
   EXPECT_EQ(entries[4].hash, "sha256:00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  // The sub-list has no fileurl of its own: the main list's pattern stays.
+  EXPECT_EQ(BuildFileUrl(list_, entries[1]), "http://lists.test/u/files/same.dll");
   EXPECT_EQ(list_.description(), "New in this release\r\nfaster checks\r\n");
   EXPECT_EQ(descriptions_, std::vector<std::string>{list_.description()});
   EXPECT_EQ(list_.runCommands(), std::vector<std::string>{"a.exe\t-x\tyes\t"});

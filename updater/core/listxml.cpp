@@ -205,7 +205,7 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
   if (!root) return false;
 
   if (remote) {
-    updateList.set_fileUrlPattern(kDefaultFileUrlPattern);
+    if (options.defaultFileUrl) updateList.set_fileUrlPattern(kDefaultFileUrlPattern);
     if (const pugi::xml_node fileurl = root.child("fileurl")) updateList.set_fileUrlPattern(GetNodeText(fileurl));
   }
 
@@ -481,7 +481,9 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
       Status(window, Tr("error when download the sub list file.") + "\n" + address);
       return false;
     }
-    LoadListXml(target, remote, true, list, Options(address, &remoteNames));
+    ListXmlOptions subOptions = Options(address, &remoteNames);
+    subOptions.defaultFileUrl = false;
+    LoadListXml(target, remote, true, list, subOptions);
     const std::string localSub = LocalSubListPath(config.GetAppDirectory(), include);
     LoadListXml(localSub, local, false, list, Options(localSub, nullptr));
   }

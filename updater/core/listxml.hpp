@@ -39,6 +39,9 @@ struct ListXmlOptions {
   // Lower-cased names already taken by remote documents of this check (shared across them); null:
   // duplicates are looked for within the document only.
   std::set<std::string>* takenNames = nullptr;
+  // A remote document without a fileurl element resets the file-address pattern to the default;
+  // sub-lists keep the main list's pattern unless they name their own.
+  bool defaultFileUrl = true;
 };
 
 // Reads one list document into entries. With remote, the file-address pattern and the include
