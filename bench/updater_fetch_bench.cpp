@@ -1,10 +1,13 @@
 // Benchmarks of the updater's fetching layer.
 //   updater_fetch_bench --download URL TARGET : one segmented download, prints the seconds taken
-//   updater_fetch_bench [benchmark options]   : the list compare, N remote x N local entries read
-//                                               from disk to the queued list
+//   updater_fetch_bench --free-port           : prints a free loopback port
+//   updater_fetch_bench [benchmark options]   : the list compare (N remote x N local entries read
+//                                               from disk to the queued list) and N small files
+//                                               fetched from nginx on loopback
 #include "updater/core/downloader.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/valuestore.hpp"
+#include "tests/updater/nginx_server.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +116,37 @@ void BM_ListCompare(benchmark::State& state) {
   fs::remove_all(root);
 }
 BENCHMARK(BM_ListCompare)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// N files of 10 KB from nginx on loopback, one after another as the download scheduler's file
+// thread fetches them (zipped form first, then the plain one). The time should grow linearly.
+void BM_ManySmallFiles(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const std::string root = TempFolder(("small" + std::to_string(n)).c_str());
+  frelvane::test::NginxServer nginx(root + "nginx/");
+  if (!nginx.available()) {
+    state.SkipWithError("nginx is not available");
+    return;
+  }
+  const std::string payload(10 * 1024, 'x');
+  for (int i = 0; i < n; ++i) std::ofstream(nginx.www() + "f" + std::to_string(i)) << payload;
+  frelvane::Config config(Params(root));
+  frelvane::FetchServices s;
+  s.config = &config;
+  frelvane::Fetcher fetcher(s);
+  fs::create_directories(root + "out");
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "f" + std::to_string(i);
+      if (fetcher.FetchFile(nullptr, -1, nginx.Url("/" + name), root + "out/" + name) != 0) {
+        state.SkipWithError("a download failed");
+        break;
+      }
+    }
+  }
+  state.counters["files"] = n;
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ManySmallFiles)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,7 +10,10 @@
 #include "updater/core/valuestore.hpp"
 
 #include <gtest/gtest.h>
+#include <curl/curl.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -351,8 +354,13 @@ TEST_F(DownloaderTest, ProxySettings) {
 TEST_F(DownloaderTest, OnlyHttpAndHttps) {
   fs::create_directories(root_ + "out");
   std::ofstream(root_ + "secret", std::ios::binary) << "secret";
-  EXPECT_EQ(fetcher_->DownloadWithThreads("file://" + root_ + "secret", root_ + "out/f", false, -1, nullptr), 1);
-  EXPECT_EQ(fetcher_->DownloadWithThreads("file://" + root_ + "secret", root_ + "out/f", true, -1, nullptr), 1);
+  const std::string file = "file://" + root_ + "secret";
+  EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", false, -1, nullptr), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", true, -1, nullptr), 1);
+  // Redirects too.
+  server_.Set("/r", {.body = "", .location = file});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", false, -1, nullptr), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr), 1);
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -375,6 +383,62 @@ TEST_F(DownloaderTest, RealServerOnLoopback) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"big.bin_"});
   EXPECT_EQ(window.Received().back(), 3'000'000);
   EXPECT_NE(list_.GetAt(item).message.find("error[" + nginx.Url("/big.bin._.zip") + "]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+// A self-signed certificate for 127.0.0.1, written as PEM files.
+void MakeSelfSigned(const std::string& certificate, const std::string& key) {
+  EVP_PKEY* pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  X509* x = X509_new();
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+  X509_gmtime_adj(X509_getm_notBefore(x), 0);
+  X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+  X509_set_pubkey(x, pkey);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(x, name);
+  X509_sign(x, pkey, EVP_sha256());
+  FILE* f = std::fopen(certificate.c_str(), "w");
+  PEM_write_X509(f, x);
+  std::fclose(f);
+  f = std::fopen(key.c_str(), "w");
+  PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
+  X509_free(x);
+  EVP_PKEY_free(pkey);
+}
+
+TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
+  const std::string dir = test::FreshFolder("tls");
+  MakeSelfSigned(dir + "cert.pem", dir + "key.pem");
+  test::NginxServer nginx(dir + "nginx/", dir + "cert.pem", dir + "key.pem");
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  std::ofstream(nginx.www() + "f.bin", std::ios::binary) << "payload";
+  // The server does answer a client that skips the check.
+  std::string body;
+  CURL* curl = curl_easy_init();
+  const std::string url = nginx.Url("/f.bin");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
+    static_cast<std::string*>(u)->append(d, s * n);
+    return s * n;
+  });
+  ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+  curl_easy_cleanup(curl);
+  ASSERT_EQ(body, "payload");
+  fs::create_directories(root_ + "out");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, nginx.Url("/f.bin"), root_ + "out/f.bin"), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(nginx.Url("/f.bin"), root_ + "out/f.bin", true, -1, nullptr), 1);
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct Behaviour {
   int stallRequests = 0;       // the first N requests stop sending after stallAfter bytes for stallFor
   int64_t stallAfter = 0;
   std::chrono::milliseconds stallFor{0};
+  std::string location{};      // not empty: every request is redirected (302) here
 };
 
 struct RequestRecord {
@@ -118,6 +119,11 @@ private:
     if (!found) {
       res.status = 404;
       res.set_content("not found", "text/plain");
+      return;
+    }
+    if (!b.location.empty()) {
+      res.status = 302;
+      res.set_header("Location", b.location);
       return;
     }
     int64_t start = 0;

@@ -22,7 +22,9 @@ class NginxServer {
 public:
   static constexpr const char* kBinary = "/usr/sbin/nginx";
 
-  explicit NginxServer(const std::string& folder) : dir_(folder) {
+  // With a certificate and key (PEM files) the server speaks https.
+  explicit NginxServer(const std::string& folder, const std::string& certificate = {}, const std::string& key = {})
+      : dir_(folder), tls_(!certificate.empty()) {
     if (::access(kBinary, X_OK) != 0) return;
     std::filesystem::create_directories(dir_ + "www");
     std::filesystem::create_directories(dir_ + "tmp");
@@ -34,7 +36,9 @@ public:
                         << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
                         << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_ << "tmp;\n uwsgi_temp_path "
                         << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
-                        << " server { listen 127.0.0.1:" << port_ << "; root " << dir_ << "www; }\n}\n";
+                        << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_ << "www;"
+                        << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
+                        << " }\n}\n";
     const std::string prefix = dir_;
     const char* argv[] = {kBinary, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", (dir_ + "error.log").c_str(), nullptr};
     const std::string errorLog = dir_ + "error.log";
@@ -57,7 +61,9 @@ public:
   }
   bool available() const { return up_; }
   std::string www() const { return dir_ + "www/"; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+  }
 
 private:
   static int FreePort() {
@@ -86,6 +92,7 @@ private:
   }
 
   std::string dir_;
+  bool tls_ = false;
   int port_ = -1;
   pid_t pid_ = -1;
   bool up_ = false;

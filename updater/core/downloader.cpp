@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -131,6 +132,23 @@ struct CSegmentDownloader::Download {
   INotifyTarget* window;
   std::atomic<bool> failed{false};
   std::atomic<int> running{0};
+  // Part threads signal their end here, so the starter never sleeps longer than needed.
+  std::mutex runMutex;
+  std::condition_variable runChanged;
+
+  void PartEnded() {
+    {
+      std::lock_guard lock(runMutex);
+      --running;
+    }
+    runChanged.notify_all();
+  }
+  // Waits until pred holds or the time passed.
+  template <typename Pred>
+  void WaitFor(std::chrono::milliseconds time, Pred pred) {
+    std::unique_lock lock(runMutex);
+    runChanged.wait_for(lock, time, pred);
+  }
 
   // Progress, coalesced: byte counts go out at most every 50 ms, always in the order counted.
   std::mutex progressMutex;
@@ -343,7 +361,7 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
     }
     if (item < 0 && config) {
       const std::string value = zipped ? "1" : "0";
-      config->WriteIniValue("Frelvane", "ListFileZip", &value);
+      if (config->GetIniValue("Frelvane", "ListFileZip") != value) config->WriteIniValue("Frelvane", "ListFileZip", &value);
     }
     AppendNote(item, "done[%s]", u);
     if (!zipped) {
@@ -587,19 +605,19 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
     ++d.running;
     threads.emplace_back([this, &d, name, j, offset, length] {
       DownloadRangeToFile(d, name, static_cast<int>(j), offset, length, false);
-      --d.running;
+      d.PartEnded();
     });
     if (d.failed.load()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A new part starts once at most threadsPerFile parts run (so up to threadsPerFile + 1 at once).
     while (d.running.load() > threadsPerFile_) {
       sendRunning();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      d.WaitFor(std::chrono::milliseconds(10), [&] { return d.running.load() <= threadsPerFile_; });
     }
     sendRunning();
   }
   while (d.running.load() > 0) {
     sendRunning();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    d.WaitFor(std::chrono::milliseconds(50), [&] { return d.running.load() == 0; });
   }
   for (auto& t : threads) t.join();
   sendRunning();
