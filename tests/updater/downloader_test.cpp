@@ -443,3 +443,60 @@ TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
 
 }  // namespace
 }  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+TEST_F(DownloaderTest, UpdateCheckOverLoopbackWithSignedLists) {
+  // An Ed25519 key pair for the list signatures.
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  unsigned char raw[32];
+  std::size_t rawSize = sizeof raw;
+  EVP_PKEY_get_raw_public_key(key, raw, &rawSize);
+  unsigned char b64[64];
+  EVP_EncodeBlock(b64, raw, 32);
+  auto sign = [&](const std::string& message) {
+    std::string sig(64, '\0');
+    std::size_t size = sig.size();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &size,
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    EVP_MD_CTX_free(ctx);
+    return sig;
+  };
+  const std::string list = "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
+  const std::string sub = "<update><file path=\"b.dll\" ver=\"2\"/></update>";
+  server_.Set("/u/list.xml", {.body = list});
+  server_.Set("/u/list.xml.sig", {.body = sign(list)});
+  server_.Set("/u/s.xml", {.body = sub});
+  server_.Set("/u/s.xml.sig", {.body = sign(sub)});
+  EVP_PKEY_free(key);
+  Make("");  // then the ini names the loopback list
+  std::ofstream(app_ + "upd.ini", std::ios::binary) << "[UPDATEINFO]\nListURL=" << server_.Url("/u/list.xml")
+                                                   << "\nListPublicKey=" << reinterpret_cast<char*>(b64) << "\n";
+  CheckServices s;
+  s.config = config_.get();
+  s.list = &list_;
+  s.folders.appDir = app_;
+  s.prompter = &prompter_;
+  s.fetch = fetcher_->ListFetcher(nullptr);
+  UpdateCheck check(s);
+  check.CheckThreadProc(nullptr);
+  EXPECT_EQ(list_.GetState(), 3);
+  ASSERT_EQ(list_.GetCount(), 2);
+  EXPECT_EQ(list_.GetAt(1).name, "b.dll");
+  // Signatures are fetched plainly; the list's form setting follows the list alone.
+  EXPECT_EQ(server_.Requests("/u/list.xml.sig._.zip"), 0u);
+  EXPECT_EQ(config_->GetIniValue("Frelvane", "ListFileZip"), "0");
+
+  // A signature that does not match fails the check.
+  server_.Set("/u/s.xml.sig", {.body = std::string(64, 'x')});
+  list_.SetStateDirect(0);
+  check.CheckThreadProc(nullptr);
+  EXPECT_EQ(list_.GetState(), 2);
+  EXPECT_EQ(list_.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace frelvane

@@ -285,9 +285,9 @@ Fetcher::Fetcher(FetchServices services) : s_(std::move(services)) {
   if (s_.threadsPerFile < 1) s_.threadsPerFile = 1;
 }
 
-std::function<bool(const std::string&, const std::string&, bool)> Fetcher::ListFetcher(INotifyTarget* window) {
-  return [this, window](const std::string& url, const std::string& target, bool signature) {
-    if (signature) {
+ListFetch Fetcher::ListFetcher(INotifyTarget* window) {
+  return [this, window](const std::string& url, const std::string& target, ListFetchKind kind) {
+    if (kind == ListFetchKind::Signature) {
       CreateDirectoryChain(target);
       return ProxyUsable(false) && DownloadWithThreads(url, target, false, -1, nullptr) == 0;
     }

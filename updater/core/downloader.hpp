@@ -13,6 +13,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
+#include "updater/core/listxml.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
 
@@ -78,8 +79,7 @@ public:
 
   // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
   // plainly (no zipped form, ListFileZip untouched).
-  std::function<bool(const std::string& url, const std::string& target, bool signature)> ListFetcher(
-      INotifyTarget* window);
+  ListFetch ListFetcher(INotifyTarget* window);
 
   // Checks the [Frelvane] Proxy value ("host:port"); a bad value is shown once per fetch.
   bool ProxyUsable(bool show);
