@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing; apt-get update runs once,
 # and only when something is missing.
+# Usage: tools/install-deps.sh [bench]
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
   libmuparser-dev python3-pandas
   nginx-light socat xvfb xauth x11-apps imagemagick
+  aria2
 )
 
 missing=()
