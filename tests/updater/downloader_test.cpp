@@ -335,6 +335,7 @@ TEST_F(DownloaderTest, ProxySettings) {
   Make("[Frelvane]\nProxy=nohostport\n");
   EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/f.bin"), target), 1);
   EXPECT_EQ(prompter_.asked, std::vector<std::string>{"The proxy set error!"});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, -1, nullptr), 1);
   EXPECT_TRUE(server_.Log().empty());
   // The fake proxy demands credentials; the password holds a comma.
   test::FaultServer proxy;

@@ -433,7 +433,8 @@ std::unique_ptr<CURL, CurlFree> NewHandle(Fetcher& fetcher, const std::string& u
     const std::string proxy = s.config->GetIniValue("Frelvane", "Proxy");
     if (!proxy.empty()) {
       std::vector<std::string> fields;
-      SplitString(proxy, ':', fields);
+      // A bad value gives no handle: the request fails (FetchUpdateFile shows it once up front).
+      if (SplitString(proxy, ':', fields) < 2 || fields[0].empty() || fields[1].empty()) return nullptr;
       const std::string address = "http://" + fields[0] + ":" + fields[1];
       curl_easy_setopt(c, CURLOPT_PROXY, address.c_str());
       const std::string user = s.config->GetIniValue("Frelvane", "ProxyUser");

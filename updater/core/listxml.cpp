@@ -337,7 +337,11 @@ std::string UpdateCheck::Tr(const std::string& key) const { return CLanguage::In
 
 void UpdateCheck::Status(INotifyTarget* window, const std::string& text) {
   const std::string shown = ScrubUrlUserinfo(text);
-  if (window) window->OnStatusText(shown, -1);
+  if (s_.notifier) {
+    s_.notifier->SendStatusText(window, shown, -1);
+  } else if (window) {
+    window->OnStatusText(shown, -1);
+  }
   s_.config->WriteLog(shown);
 }
 

@@ -16,6 +16,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/state.hpp"
 
 #include <functional>
 #include <set>
@@ -72,6 +73,8 @@ struct CheckServices {
   std::string programPath;      // the updater's own program file
   // Delivers the description to the registered windows that asked for messages.
   std::function<void(const std::string&)> deliverDescription;
+  // Status texts go through it when set (registered hosts get their form of the text).
+  Notifier* notifier = nullptr;
 };
 
 class UpdateCheck final {
