@@ -145,6 +145,27 @@ TEST(TextFile, ValuesBeyondTheirColumnsReadBack) {
     }
 }
 
+TEST(TextFile, ModeBytesThatWouldBreakTheColumnsAreWrittenAsS) {
+    T_TRXDATA data;
+    for (const char m : {'\0', ' ', ',', '/', '\'', 'x'}) {
+        ST_TRX_RECORD r = golden_records()[0];
+        r.M = m;
+        r.Line = static_cast<unsigned char>(m);
+        ASSERT_TRUE(data.add_records(std::vector{r}));
+    }
+    TempDir dir;
+    const std::string file = dir.path("modes.trx");
+    ASSERT_TRUE(write_text_file(file, data, SaveSelection::all(data), {}).ok());
+    T_TRXDATA back;
+    const Status st = read_text_file(file, back);
+    ASSERT_TRUE(st.ok()) << st.message();
+    ASSERT_EQ(back.survey_count(), 6);
+    for (const auto& line : back.survey_lines()) {
+        EXPECT_EQ((*line->records)[0].M, 'S');
+        EXPECT_EQ((*line->records)[0].Field, 47850.125);
+    }
+}
+
 TEST(TextFile, SampleSurveyRoundTripsToTheWrittenDecimals) {
     T_TRXDATA data;
     ASSERT_TRUE(data.add_records(make_sample_survey()));
