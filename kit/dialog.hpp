@@ -1,0 +1,134 @@
+// Dialogs loaded from their declarations, and the calls that read and write their fields.
+//
+// Several dialogs may be loaded at once; one of them is current and every field call acts on the
+// current dialog, addressing a control by its id. Values put by code never post a field-changed
+// message; only the user's changes do. Calls on a missing dialog or control do nothing and reads
+// give 0 or empty texts. GUI thread only.
+//
+// A dialog class declares its dialog in resources/main/dialogs/ and runs it like this:
+//
+//   kit::DialogRun run;
+//   run.id = 121;                        // loads the declaration, makes it current
+//   run.parent_id = 105;                 // current again afterwards
+//   run.init = [&] { kit::put_text(1220, formula); };
+//   run.handler = [&](const kit::Message& m) {   // only messages of dialog 121 arrive here
+//     if (m.type == kit::msg_push_button && m.value(1) == 1) { formula = kit::get_text(1220); return true; }
+//     return m.type == kit::msg_push_button && m.value(1) == 2;  // Esc and the close button press 2
+//   };
+//   kit::run_dialog(run);
+//
+// Tests post the user's presses first (kit::post_kit_message(kit::msg_push_button, 121, 1)) and
+// answer message boxes through a scripted kit::Prompter, so nothing waits for a person.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/decl.hpp"
+
+namespace kit {
+
+// ---- loading, showing, unloading ----
+
+// Loads dialog `id` from its declaration and makes it current. A dialog loaded again is first
+// unloaded. Returns false when no declaration has that id.
+bool dialog_load(int id, int parent_id = 0);
+void dialog_unload(int id = 0);  // 0 = the current dialog; the parent (if loaded) becomes current
+bool dialog_select(int id);
+int current_dialog();
+bool dialog_loaded(int id);
+
+// Show types.
+inline constexpr int show_modal = 1;          // the call runs the kit's loop until a push button of the dialog is pressed
+inline constexpr int show_semi_modeless = 3;  // returns at once; the caller runs its own loop (run_dialog)
+
+// Shows the current dialog at screen point (x, y), or centred on its parent when x < 0.
+// Shown dialogs are application-modal. For show_modal the return value is the id of the button
+// that closed it (kit_info(info_last_result) is then 1 for button 1), and the dialog is hidden
+// again but stays loaded; for show_semi_modeless it is 0.
+int dialog_show(int x = -1, int y = -1, int focus_field = 0, int type = show_semi_modeless);
+void dialog_hide(int id = 0);
+
+// The whole run of a dialog: load (with parent), init, show at (x, y), after_show, then hand
+// each message to handler until it returns true; unload and make the parent current again.
+// Returns false when the dialog has no declaration.
+struct DialogRun {
+  int id = 0;
+  int parent_id = 0;
+  int x = -1;
+  int y = -1;
+  std::function<void()> init;
+  std::function<void()> after_show;
+  std::function<bool(const struct Message&)> handler;
+};
+bool run_dialog(const DialogRun& run);
+
+void set_dialog_title(std::string_view title);
+// Sets the dialog's width in dialog units; a width too narrow for the right panel hides the
+// panel, a wider one shows it again.
+void set_dialog_width(int width_units);
+
+// Saves a picture of the current dialog as drawn (PNG or by extension); false when it failed.
+bool save_dialog_picture(std::string_view path);
+
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+ScreenRect control_screen_rect(int id);
+ScreenRect dialog_screen_rect();
+
+// ---- fields ----
+
+void put_int(int id, std::int32_t value);
+std::int32_t get_int(int id);  // the value as shown, clamped to the field's range; text that is no number gives the last value put
+void put_real(int id, double value, std::string_view format = {});  // empty format: the declared one
+double get_real(int id);        // as get_int
+void put_text(int id, std::string_view text);
+std::string get_text(int id);  // any control; a button's text raw ("&&" for "&")
+void put_check(int id, int checked);
+int get_check(int id);
+void put_radio(int first_id, int index);  // 1-based index in the group of first_id
+int get_radio(int first_id);
+void set_state(int id, int state);
+int get_state(int id);
+void set_focus(int id);
+void set_range(int id, double min, double max);  // spinners, number fields, progress bars
+void set_step(int id, double step);
+void set_label_colour(int id, int rgb);  // r + 256 g + 65536 b, -1 default
+// Inserts text at the caret of an edit, replacing its selection, as one undoable step.
+void insert_at_caret(int id, std::string_view text);
+void put_progress(int id, int position);  // repaints the bar at once
+void put_date(int id, int year, int month, int day);
+void put_bitmap(int id, const Pixmap& picture);  // the picture of a bitmap or icon control
+void get_date(int id, int& year, int& month, int& day);
+
+// ---- list boxes and drop-downs (1-based items) ----
+
+void list_clear(int id);
+void list_append(int id, std::string_view text);
+void list_select(int id, int index, bool selected = true);  // single lists and drop-downs: makes it the chosen item
+void list_select_all(int id, bool selected);
+std::vector<int> list_selection(int id);  // selected items in order
+int list_index(int id);                    // chosen item of a single list or drop-down, 0 when none
+std::string list_item_text(int id, int index);
+void list_delete_item(int id, int index);
+int list_count(int id);
+
+// ---- tree ----
+
+bool tree_insert(int id, int parent_item, int item, std::string_view label);  // as the last child
+void tree_set_label(int id, int item, std::string_view label);
+bool tree_delete(int id, int item);
+void tree_set_state(int id, int item, int state);  // 2 expand, 1 collapse
+int tree_selected(int id);                          // 0 when nothing is selected
+void tree_select(int id, int item);
+
+// Shows pop-up menu `menu_id` (see define_popup_menu) with its top-left corner at the bottom-left
+// corner of control `id` of the current dialog; the chosen item reaches the dialog as a command
+// message, and a checkable item is toggled first.
+void popup_menu_below(int menu_id, int id);
+
+}  // namespace kit

@@ -1,0 +1,144 @@
+// The message queue and the filter of modal dialogs.
+#include "kit/message.hpp"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "kit/detail.hpp"
+
+namespace kit {
+namespace {
+
+std::mutex queue_mutex;
+std::deque<Message> queue;
+std::atomic<bool> enabled_5{false}, enabled_6{false}, enabled_10{false}, enabled_16{false};
+std::vector<int> modal_stack;  // GUI thread only
+
+std::atomic<bool>* enabled_flag(int type) {
+  switch (type) {
+    case msg_mouse_up: return &enabled_5;
+    case msg_mouse_move: return &enabled_6;
+    case msg_field_changed: return &enabled_10;
+    case msg_double_click: return &enabled_16;
+    default: return nullptr;
+  }
+}
+
+void wake_gui() {
+  if (auto* app = QCoreApplication::instance()) {
+    if (auto* d = QAbstractEventDispatcher::instance(app->thread())) d->wakeUp();
+  }
+}
+
+// Messages that wait for their own loop rather than being dropped while another dialog is modal.
+bool waits_for_its_loop(const Message& m) {
+  return m.type == msg_expose || m.type == msg_resize || m.type == msg_close_request || m.type >= msg_first_free;
+}
+
+// Takes the first message the current loop may have; drops input of other windows before it.
+bool take(Message& out) {
+  std::lock_guard lock(queue_mutex);
+  const int top = modal_stack.empty() ? -1 : modal_stack.back();
+  for (auto it = queue.begin(); it != queue.end();) {
+    if (top < 0 || it->rec[0] == top) {
+      out = *it;
+      queue.erase(it);
+      return true;
+    }
+    if (waits_for_its_loop(*it)) {
+      ++it;
+    } else {
+      it = queue.erase(it);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void post_kit_message(int type, const Record& rec) {
+  {
+    std::lock_guard lock(queue_mutex);
+    queue.push_back(Message{type, rec});
+  }
+  wake_gui();
+}
+
+Message next_kit_message() {
+  Message m;
+  for (;;) {
+    if (take(m)) return m;
+    if (QCoreApplication::instance() == nullptr) {
+      // Without the kit nothing can arrive but posted messages: wait for them.
+      QThread::msleep(1);
+      continue;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+bool poll_kit_message(Message& out) {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return take(out);
+}
+
+void enable_message_type(int type, bool on) {
+  if (auto* f = enabled_flag(type)) f->store(on);
+}
+
+bool message_type_enabled(int type) {
+  auto* f = enabled_flag(type);
+  return f == nullptr || f->load();
+}
+
+void clear_kit_messages() {
+  std::lock_guard lock(queue_mutex);
+  queue.clear();
+}
+
+namespace detail {
+
+void emit_message(int type, const Record& rec) {
+  if (!message_type_enabled(type)) return;
+  post_kit_message(type, rec);
+}
+
+void emit_field_changed(int dialog, int field, int focused) {
+  if (code_is_changing()) return;
+  Record r{};
+  r[0] = dialog;
+  r[1] = field;
+  r[2] = focused;
+  emit_message(msg_field_changed, r);
+}
+
+void emit_button(int dialog, int button) {
+  Record r{};
+  r[0] = dialog;
+  r[1] = button;
+  emit_message(msg_push_button, r);
+}
+
+void push_modal(int dialog) {
+  std::lock_guard lock(queue_mutex);
+  // Showing a dialog again moves it to the top instead of stacking it twice.
+  modal_stack.erase(std::remove(modal_stack.begin(), modal_stack.end(), dialog), modal_stack.end());
+  modal_stack.push_back(dialog);
+}
+
+void pop_modal(int dialog) {
+  std::lock_guard lock(queue_mutex);
+  auto it = std::find(modal_stack.rbegin(), modal_stack.rend(), dialog);
+  if (it != modal_stack.rend()) modal_stack.erase(std::next(it).base());
+}
+
+}  // namespace detail
+}  // namespace kit

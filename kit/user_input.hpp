@@ -1,0 +1,27 @@
+// Acts as the user would on the controls of the current dialog and on graphics windows, by real
+// Qt input events, so that tests see exactly the messages a user's action posts. For tests only:
+// it lives in its own library (trx_kit_user_input), which no program links. GUI thread only.
+#pragma once
+
+#include <string_view>
+
+namespace kit::user {
+
+enum class Key { Enter, Escape, Up, Down, Left, Right, Space };
+
+void click(int id);                          // a mouse click in the middle of control `id`
+void type_text(int id, std::string_view text);  // key presses into an edit, spinner or editable drop-down
+void press_key(int id, Key key);             // a key press with the focus on control `id`
+void choose_item(int id, int index);         // a click on item `index` (1-based) of a list or drop-down
+void double_click_item(int id, int index);   // a double click on a list item
+void choose_popup_item(int item);             // an item of the pop-up menu on show
+void close_dialog();                          // the title bar's close button of the current dialog
+void close_main_window();                     // the main window's close button
+void edit_cell(int id, int col, int row, std::string_view text);  // a grid cell edited and committed
+void click_cell(int id, int col, int row);
+void click_row_label(int id, int row);
+// Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
+// click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.
+void mouse(int window, int type, int button, int x, int y, int keys = 0);
+
+}  // namespace kit::user

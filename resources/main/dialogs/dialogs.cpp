@@ -1,0 +1,10 @@
+// The list of TRX-Flux's declared dialogs.
+#include "resources/main/dialogs/dialogs.hpp"
+
+namespace trx {
+
+void register_main_dialogs() {
+  for (const kit::DialogDecl* d : {&dialog104(), &dialog105(), &dialog106()}) kit::register_dialog(*d);
+}
+
+}  // namespace trx

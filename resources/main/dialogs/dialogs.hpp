@@ -1,0 +1,16 @@
+// TRX-Flux's dialog declarations: each file of this folder declares one dialog as a table for
+// the kit's loader. GUI thread only; call once at start, before any dialog is loaded.
+#pragma once
+
+#include "kit/decl.hpp"
+
+namespace trx {
+
+// Registers every declared dialog with the kit.
+void register_main_dialogs();
+
+const kit::DialogDecl& dialog104();
+const kit::DialogDecl& dialog105();
+const kit::DialogDecl& dialog106();
+
+}  // namespace trx

@@ -1,0 +1,462 @@
+// Dialogs: loading by id, field round trips of every kind, the modal loop and its message filter,
+// and field-changed messages for user changes only.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "kit/dialog.hpp"
+#include "kit/grid.hpp"
+#include "kit/kit.hpp"
+#include "kit/message.hpp"
+#include "kit/user_input.hpp"
+#include "resources/main/dialogs/dialogs.hpp"
+#include "tests/kit/kit_test_util.hpp"
+
+using namespace kit_test;
+
+namespace {
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_test_dialogs();
+    kit::clear_kit_messages();
+    kit::enable_message_type(kit::msg_field_changed, true);
+    ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
+  }
+  void TearDown() override {
+    kit::dialog_unload(all_kinds_dialog);
+    kit::enable_message_type(kit::msg_field_changed, false);
+    kit::clear_kit_messages();
+  }
+};
+
+kit::Record rec(int window, int v1 = 0, int v2 = 0) {
+  kit::Record r{};
+  r[0] = window;
+  r[1] = v1;
+  r[2] = v2;
+  return r;
+}
+
+TEST(DialogDeclarations, LoadByIdWithTheirControls) {
+  struct Case {
+    int dialog;
+    int control;
+    std::string text;
+  };
+  const Case cases[] = {
+      {104, 1212, "<"}, {104, 1213, ">"}, {105, 1015, "Show"}, {106, 1, "&OK"}, {106, 2, "&Cancel"}, {106, 1187, "-"}, {106, 1048, "Degrees"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(kit::dialog_load(c.dialog)) << c.dialog;
+    EXPECT_EQ(kit::get_text(c.control), c.text) << c.dialog << "/" << c.control;
+    kit::dialog_unload(c.dialog);
+  }
+  EXPECT_FALSE(kit::dialog_load(4711));
+  EXPECT_EQ(kit::current_dialog(), 0);
+}
+
+TEST(DialogDeclarations, DegreeEntryRangesAndSheetButtonsStartGrey) {
+  ASSERT_TRUE(kit::dialog_load(106));
+  EXPECT_EQ(kit::get_check(1187), 0);
+  kit::put_int(1043, 200);  // above 180: the spinner keeps its range
+  EXPECT_EQ(kit::get_int(1043), 180);
+  kit::put_int(1044, 60);
+  EXPECT_EQ(kit::get_int(1044), 59);
+  kit::dialog_unload(106);
+  ASSERT_TRUE(kit::dialog_load(104));
+  EXPECT_EQ(kit::get_state(1212), kit::state_disabled);
+  EXPECT_EQ(kit::get_state(1213), kit::state_disabled);
+  EXPECT_EQ(kit::grid_info(1002, kit::grid_max_rows), 100000);
+  kit::dialog_unload(104);
+}
+
+TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
+  struct Case {
+    int id;
+    double put;
+    const char* format;
+    std::string shown;
+    double read;
+  };
+  const Case cases[] = {
+      {real_field, 3.14159265, "", "3.142", 3.142},      // the declared format (f10.3)
+      {real_field, 12.5, "(f5.1)", "12.5", 12.5},        // a format given with the put
+      {real_field, -12.5, "(g0)", "-12.5", -12.5},
+      {real_field, 123.0, "", "123.000", 90.0},          // shown as put, read clamped to -90..90
+      {real_field, 1e9, "(f5.1)", "*****", 90.0},  // too wide: asterisks; reads the value put, clamped
+      {int_field, 42, "", "42", 42},
+      {int_field, 5000, "", "5000", 1000},               // clamped to -10..1000
+  };
+  for (const auto& c : cases) {
+    if (c.id == int_field) {
+      kit::put_int(c.id, static_cast<int>(c.put));
+      EXPECT_EQ(kit::get_int(c.id), static_cast<int>(c.read)) << c.put;
+    } else {
+      kit::put_real(c.id, c.put, c.format);
+      EXPECT_DOUBLE_EQ(kit::get_real(c.id), c.read) << c.put;
+    }
+    EXPECT_EQ(kit::get_text(c.id), c.shown) << c.put;
+  }
+  // Text that is no number reads as the last value put.
+  kit::put_real(real_field, 45.25);
+  for (const char* junk : {"abc", "nan", "inf", "1,5", ""}) {
+    kit::put_text(real_field, junk);
+    EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25) << junk;
+  }
+}
+
+TEST_F(DialogTest, EveryKindRoundTripsItsValue) {
+  kit::put_check(check, 1);
+  EXPECT_EQ(kit::get_check(check), 1);
+  kit::put_check(check, 0);
+  EXPECT_EQ(kit::get_check(check), 0);
+
+  EXPECT_EQ(kit::get_radio(radio1), 1);
+  kit::put_radio(radio1, 3);
+  EXPECT_EQ(kit::get_radio(radio1), 3);
+  EXPECT_EQ(kit::get_check(radio1), 0);
+  kit::put_radio(radio1, 4);  // outside the group: unchanged
+  EXPECT_EQ(kit::get_radio(radio1), 3);
+
+  EXPECT_EQ(kit::get_text(push), "Save && go");  // a button's raw text
+  kit::put_text(push, "&Begin");
+  EXPECT_EQ(kit::get_text(push), "&Begin");
+  kit::put_text(link_label, "a <b> link");
+  EXPECT_EQ(kit::get_text(link_label), "a <b> link");
+  kit::put_text(group_box, "Options");
+  EXPECT_EQ(kit::get_text(group_box), "Options");
+  kit::put_text(label, "Hello");
+  EXPECT_EQ(kit::get_text(label), "Hello");
+  kit::put_text(output, "read only");
+  EXPECT_EQ(kit::get_text(output), "read only");
+  kit::put_text(edit, "line");
+  EXPECT_EQ(kit::get_text(edit), "line");
+  kit::put_text(multi_edit, "a\nb");
+  EXPECT_EQ(kit::get_text(multi_edit), "a\nb");
+
+  kit::put_int(int_spin, 30);
+  EXPECT_EQ(kit::get_int(int_spin), 30);
+  kit::set_range(int_spin, 0, 20);
+  EXPECT_EQ(kit::get_int(int_spin), 20);
+  kit::put_real(real_spin, 2.5);
+  EXPECT_DOUBLE_EQ(kit::get_real(real_spin), 2.5);
+
+  EXPECT_EQ(kit::list_index(drop_down), 2);
+  kit::list_select(drop_down, 3);
+  EXPECT_EQ(kit::get_text(drop_down), "c");
+  kit::put_text(edit_combo, "abcdefgh");  // the declared text length is 5
+  EXPECT_EQ(kit::get_text(edit_combo), "abcde");
+
+  kit::put_progress(progress, 40);
+  EXPECT_EQ(kit::get_int(progress), 40);
+  kit::put_progress(progress, 400);
+  EXPECT_EQ(kit::get_int(progress), 100);
+
+  kit::put_date(date, 2019, 7, 23);
+  int y = 0, m = 0, d = 0;
+  kit::get_date(date, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
+  kit::put_bitmap(bitmap, kit::Pixmap{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}});
+  kit::put_bitmap(bitmap, kit::Pixmap{4, 4, {0xFF0000FFu}});  // fewer pixels than the size: refused
+  kit::put_date(date, 2019, 2, 30);  // no such day: unchanged
+  kit::get_date(date, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
+}
+
+TEST_F(DialogTest, StatesAreSetAndQueried) {
+  for (int s : {kit::state_disabled, kit::state_read_only, kit::state_hidden, kit::state_enabled}) {
+    kit::set_state(edit, s);
+    EXPECT_EQ(kit::get_state(edit), s);
+  }
+  kit::set_state(edit, 7);  // not a state: unchanged
+  EXPECT_EQ(kit::get_state(edit), kit::state_enabled);
+  EXPECT_EQ(kit::get_state(4711), 0);  // no such control
+}
+
+TEST_F(DialogTest, ListCallsWorkOnOneBasedItems) {
+  kit::list_clear(list_multi);
+  for (const char* t : {"a", "b", "c", "d"}) kit::list_append(list_multi, t);
+  EXPECT_EQ(kit::list_count(list_multi), 4);
+  kit::list_select(list_multi, 2);
+  kit::list_select(list_multi, 4);
+  EXPECT_EQ(kit::list_selection(list_multi), (std::vector<int>{2, 4}));
+  kit::list_select_all(list_multi, true);
+  EXPECT_EQ(kit::list_selection(list_multi).size(), 4u);
+  kit::list_select_all(list_multi, false);
+  EXPECT_TRUE(kit::list_selection(list_multi).empty());
+  kit::list_delete_item(list_multi, 1);
+  EXPECT_EQ(kit::list_item_text(list_multi, 1), "b");
+  EXPECT_EQ(kit::list_item_text(list_multi, 9), "");
+  kit::list_delete_item(list_multi, 9);  // outside: nothing
+  EXPECT_EQ(kit::list_count(list_multi), 3);
+
+  kit::list_select(list_single, 2);
+  kit::list_select(list_single, 3);
+  EXPECT_EQ(kit::list_index(list_single), 3);
+  EXPECT_EQ(kit::get_text(list_single), "three");
+}
+
+TEST_F(DialogTest, CaretInsertionGoesWhereTheCaretIs) {
+  kit::put_text(edit, "sin(x)");
+  kit::insert_at_caret(edit, "+ID");
+  EXPECT_EQ(kit::get_text(edit), "sin(x)+ID");
+  kit::put_text(multi_edit, "a");
+  kit::insert_at_caret(multi_edit, "b");
+  EXPECT_EQ(kit::get_text(multi_edit), "ab");
+}
+
+TEST_F(DialogTest, ChangesByCodePostNoFieldChangedMessage) {
+  kit::dialog_show();
+  kit::put_int(int_field, 5);
+  kit::put_real(real_field, 1.5);
+  kit::put_text(edit, "x");
+  kit::put_text(multi_edit, "y");
+  kit::put_check(check, 1);
+  kit::put_radio(radio1, 2);
+  kit::put_int(int_spin, 9);
+  kit::put_real(real_spin, 1.5);
+  kit::list_select(drop_down, 1);
+  kit::put_text(edit_combo, "z");
+  kit::list_select(list_single, 1);
+  kit::list_select(list_multi, 2);
+  kit::put_date(date, 2020, 1, 2);
+  kit::insert_at_caret(edit, "w");
+  kit::grid_put_cell(grid, 1, 1, "cell");
+  kit::grid_select_cell(grid, 1, 2);
+  kit::tree_select(tree, 500);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(DialogTest, UserChangesPostFieldChangedOnlyWhileSwitchedOn) {
+  kit::dialog_show();
+  struct Case {
+    const char* what;
+    void (*act)();
+    int field;
+  };
+  const Case cases[] = {
+      {"typing", [] { kit::user::type_text(edit, "ab"); }, edit},
+      {"check box", [] { kit::user::click(check); }, check},
+      {"spinner", [] { kit::user::type_text(int_spin, "7"); }, int_spin},
+      {"drop-down", [] { kit::user::choose_item(drop_down, 3); }, drop_down},
+      {"list", [] { kit::user::choose_item(list_single, 2); }, list_single},
+      {"grid edit", [] { kit::user::edit_cell(grid, 1, 1, "new"); }, grid},
+  };
+  for (const auto& c : cases) {
+    c.act();
+    const auto msgs = drain();
+    ASSERT_FALSE(msgs.empty()) << c.what;
+    for (const auto& m : msgs) {
+      EXPECT_EQ(m.type, kit::msg_field_changed) << c.what;
+      EXPECT_EQ(m.rec[0], all_kinds_dialog) << c.what;
+      EXPECT_EQ(m.rec[1], c.field) << c.what;
+      EXPECT_EQ(m.rec[2], c.field) << c.what;
+    }
+  }
+  kit::enable_message_type(kit::msg_field_changed, false);
+  kit::user::type_text(edit, "cd");
+  kit::user::click(check);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(DialogTest, ArrowKeysInARadioGroupNameTheRadioLeftAndTheOneEntered) {
+  kit::dialog_show();
+  kit::put_radio(radio1, 3);  // moved by code first: nothing to report
+  EXPECT_TRUE(drain().empty());
+  kit::user::click(radio2);
+  auto msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], radio2);
+  EXPECT_EQ(msgs[0].rec[2], radio2);
+  kit::user::press_key(radio2, kit::user::Key::Down);
+  msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], radio2);
+  EXPECT_EQ(msgs[0].rec[2], radio3);
+  EXPECT_EQ(kit::get_radio(radio1), 3);
+  kit::user::press_key(radio3, kit::user::Key::Up);
+  msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], radio3);
+  EXPECT_EQ(msgs[0].rec[2], radio2);
+}
+
+TEST_F(DialogTest, EnterAndDoubleClickPressTheDefaultButtonEscapeAndCloseButtonTwo) {
+  kit::dialog_show();
+  kit::user::press_key(list_single, kit::user::Key::Enter);
+  kit::user::double_click_item(list_single, 1);
+  kit::user::press_key(edit, kit::user::Key::Escape);
+  kit::user::close_dialog();
+  std::vector<int> pressed;
+  for (const auto& m : drain()) {
+    if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
+  }
+  EXPECT_EQ(pressed, (std::vector<int>{hidden_default, hidden_default, cancel, cancel}));
+  // With button 2 disabled neither Esc nor closing does anything.
+  kit::set_state(cancel, kit::state_disabled);
+  kit::user::press_key(edit, kit::user::Key::Escape);
+  kit::user::close_dialog();
+  for (const auto& m : drain()) EXPECT_NE(m.type, kit::msg_push_button);
+}
+
+TEST(DialogRun, HandlerGetsOnlyItsOwnMessagesInOrder) {
+  register_test_dialogs();
+  kit::clear_kit_messages();
+  kit::post_kit_message(kit::msg_push_button, rec(104, 1212));        // input of another window: dropped
+  kit::post_kit_message(kit::msg_resize, rec(3));                     // a resize of another window: waits
+  kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, push));
+  kit::post_kit_message(200, rec(all_kinds_dialog, 7));                // the program's own type
+  kit::post_kit_message(kit::msg_command, rec(0, 40005));             // a menu command: dropped
+  kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, ok));
+  std::vector<std::pair<int, int>> seen;
+  bool init_ran = false, after_show_ran = false;
+  kit::DialogRun run;
+  run.id = all_kinds_dialog;
+  run.init = [&] { init_ran = kit::current_dialog() == all_kinds_dialog; };
+  run.after_show = [&] { after_show_ran = init_ran; };
+  run.handler = [&](const kit::Message& m) {
+    seen.emplace_back(m.type, m.rec[1]);
+    EXPECT_EQ(m.rec[0], all_kinds_dialog);
+    return m.type == kit::msg_push_button && m.rec[1] == ok;
+  };
+  ASSERT_TRUE(kit::run_dialog(run));
+  EXPECT_TRUE(after_show_ran);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{kit::msg_push_button, push}, {200, 7}, {kit::msg_push_button, ok}}));
+  EXPECT_FALSE(kit::dialog_loaded(all_kinds_dialog));
+  // Back in the main loop: only the resize is left.
+  const auto rest = drain();
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].type, kit::msg_resize);
+  EXPECT_EQ(rest[0].rec[0], 3);
+}
+
+TEST(DialogRun, DoneOnTheFirstMessageAndTheParentIsCurrentAgain) {
+  register_test_dialogs();
+  kit::clear_kit_messages();
+  ASSERT_TRUE(kit::dialog_load(105));
+  ASSERT_TRUE(kit::dialog_load(106));  // several dialogs loaded at once
+  kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, 99));
+  kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, 98));
+  int calls = 0;
+  kit::DialogRun run;
+  run.id = all_kinds_dialog;
+  run.parent_id = 105;
+  run.handler = [&](const kit::Message&) { return ++calls == 1; };
+  kit::run_dialog(run);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(kit::current_dialog(), 105);
+  EXPECT_TRUE(kit::dialog_loaded(106));
+  kit::dialog_unload(106);
+  kit::dialog_unload(105);
+  kit::clear_kit_messages();
+}
+
+TEST(DialogRun, ModalShowReturnsTheButtonAndNestsInsideAnotherDialog) {
+  register_test_dialogs();
+  kit::clear_kit_messages();
+  ASSERT_TRUE(kit::dialog_load(106));
+  // The outer dialog's handler shows 106 modally, as the degree entry does; the user presses OK
+  // there (Enter presses the default button), later Cancel of the outer dialog ends it.
+  kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, push));
+  kit::post_kit_message(kit::msg_push_button, rec(106, 1));
+  kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, cancel));
+  int modal_result = -1, info = -1, degrees = -1;
+  kit::DialogRun run;
+  run.id = all_kinds_dialog;
+  run.handler = [&](const kit::Message& m) {
+    if (m.rec[1] == push) {
+      kit::dialog_select(106);
+      kit::put_int(1043, 12);
+      modal_result = kit::dialog_show(10, 10, 0, kit::show_modal);
+      info = kit::kit_info(kit::info_last_result);
+      degrees = kit::get_int(1043);
+      kit::dialog_select(all_kinds_dialog);
+      return false;
+    }
+    return m.rec[1] == cancel;
+  };
+  kit::run_dialog(run);
+  EXPECT_EQ(modal_result, 1);
+  EXPECT_EQ(info, 1);
+  EXPECT_EQ(degrees, 12);
+  // Cancel of the modal dialog by Escape: no OK.
+  kit::dialog_select(106);
+  kit::post_kit_message(kit::msg_push_button, rec(106, 2));
+  EXPECT_EQ(kit::dialog_show(-1, -1, 0, kit::show_modal), 2);
+  EXPECT_EQ(kit::kit_info(kit::info_last_result), 0);
+  kit::dialog_unload(106);
+}
+
+TEST(DialogRun, WidthChangeHidesAndShowsTheRightPanel) {
+  register_test_dialogs();
+  ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
+  kit::dialog_show();
+  const int full = kit::dialog_screen_rect().width;
+  kit::set_dialog_width(40);
+  EXPECT_LT(kit::dialog_screen_rect().width, full);
+  kit::set_dialog_width(2000);
+  EXPECT_GE(kit::dialog_screen_rect().width, full);
+  kit::dialog_unload(all_kinds_dialog);
+  kit::clear_kit_messages();
+}
+
+TEST(DialogRun, ScreenshotOfTheTestDialog) {
+  register_test_dialogs();
+  ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
+  kit::dialog_show();
+  kit::put_real(real_field, 52345.12);
+  kit::grid_put_cell(grid, 1, 1, "first");
+  const char* dir = std::getenv("TRX_TEST_OUTPUT_DIR");
+  const std::string folder = dir != nullptr ? dir : std::filesystem::temp_directory_path().string();
+  const std::string file = folder + "/kit_all_kinds_dialog.png";
+  ASSERT_TRUE(kit::save_dialog_picture(file));
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+  kit::dialog_unload(all_kinds_dialog);
+  kit::clear_kit_messages();
+}
+
+TEST(DialogTree, TreePaneKeepsItsItems) {
+  ASSERT_TRUE(kit::dialog_load(105));
+  EXPECT_EQ(kit::tree_selected(1014), 40008);
+  EXPECT_TRUE(kit::tree_insert(1014, 40008, 60001, "-"));
+  EXPECT_TRUE(kit::tree_insert(1014, 40011, 50001, "07/03/2019 - 30 Points"));
+  EXPECT_FALSE(kit::tree_insert(1014, 40008, 60001, "again"));  // ids are unique
+  EXPECT_FALSE(kit::tree_insert(1014, 12345, 60002, "no parent"));
+  kit::tree_set_label(1014, 60001, "L: 00012  - 250 Points");
+  kit::tree_set_state(1014, 40008, 2);
+  kit::tree_select(1014, 60001);
+  EXPECT_EQ(kit::tree_selected(1014), 60001);
+  EXPECT_EQ(kit::get_text(1014), "L: 00012  - 250 Points");
+  kit::tree_set_label(1014, 40008, "Einzeldaten");  // roots take texts too
+  kit::tree_select(1014, 40008);
+  EXPECT_EQ(kit::get_text(1014), "Einzeldaten");
+  EXPECT_TRUE(kit::tree_delete(1014, 60001));
+  EXPECT_FALSE(kit::tree_delete(1014, 60001));
+  // Enter in the tree presses "Show".
+  kit::dialog_show();
+  kit::clear_kit_messages();
+  kit::user::press_key(1014, kit::user::Key::Enter);
+  const auto msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].type, kit::msg_push_button);
+  EXPECT_EQ(msgs[0].rec[0], 105);
+  EXPECT_EQ(msgs[0].rec[1], 1015);
+  kit::dialog_unload(105);
+}
+
+TEST(KitMessages, PostedFromAnotherThreadWakeTheLoop) {
+  kit::clear_kit_messages();
+  std::thread worker([] {
+    for (int i = 0; i < 100; ++i) kit::post_kit_message(150, rec(101, i));
+  });
+  std::vector<int> got;
+  while (got.size() < 100) got.push_back(kit::next_kit_message().rec[1]);
+  worker.join();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], i);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Helpers shared by the kit tests: a test dialog with one control of every kind, draining the
+// message queue, and a scripted prompter.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "kit/decl.hpp"
+#include "kit/message.hpp"
+#include "kit/prompter.hpp"
+
+namespace kit_test {
+
+inline constexpr int all_kinds_dialog = 9001;
+
+// Ids of the test dialog's controls.
+enum Id : int {
+  ok = 1,
+  cancel = 2,
+  push = 10,
+  hidden_default = 11,
+  link_button = 12,
+  link_label = 13,
+  check = 14,
+  radio1 = 15,
+  radio2 = 16,
+  radio3 = 17,
+  group_box = 18,
+  label = 19,
+  bitmap = 20,
+  int_field = 21,
+  real_field = 22,
+  int_spin = 23,
+  real_spin = 24,
+  output = 25,
+  edit = 26,
+  multi_edit = 27,
+  drop_down = 28,
+  edit_combo = 29,
+  list_single = 30,
+  list_multi = 31,
+  progress = 32,
+  date = 33,
+  grid = 34,
+  tree = 35,
+  right_label = 36,
+};
+
+void register_test_dialogs();
+
+// Runs pending events and takes every queued message the current loop may have.
+std::vector<kit::Message> drain();
+
+// Answers from a script; records what it was asked.
+class ScriptedPrompter final : public kit::Prompter {
+ public:
+  std::deque<int> box_answers;
+  std::deque<kit::FileDialogAnswer> file_answers;
+  std::deque<std::string> folder_answers;  // "" = cancelled
+  std::vector<kit::MessageBoxRequest> boxes;
+  std::vector<kit::FileDialogRequest> file_requests;
+
+  int message_box(const kit::MessageBoxRequest& r) override;
+  kit::FileDialogAnswer file_dialog(const kit::FileDialogRequest& r) override;
+  std::optional<std::string> folder_dialog(const std::string& start, const std::string& title) override;
+};
+
+}  // namespace kit_test
