@@ -13,14 +13,6 @@ namespace trx {
 
 namespace {
 
-std::string shown(std::string_view s) {
-  std::string q = "\"";
-  q.append(s.substr(0, 40));
-  if (s.size() > 40) q += "...";
-  q += '"';
-  return q;
-}
-
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -209,7 +201,7 @@ struct FreeScanner {
       std::uint64_t r = 0;
       const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), r);
       (void)ptr;
-      if (ec != std::errc() || r == 0) return fail("bad repeat count " + shown(digits));
+      if (ec != std::errc() || r == 0) return fail("bad repeat count " + quote_excerpt(digits));
       t.repeat = r;
       pos = d + 1;
       if (pos == line.size() || ends_value(line[pos])) {
@@ -234,7 +226,7 @@ struct FreeScanner {
         unquoted += line[i];
       }
       if (pos < line.size() && !ends_value(line[pos])) {
-        return fail("a quoted text followed by " + shown(line.substr(pos, 1)) +
+        return fail("a quoted text followed by " + quote_excerpt(line.substr(pos, 1)) +
                     " instead of a blank, comma or slash");
       }
       t.quoted = true;
@@ -253,7 +245,7 @@ namespace {
 // Puts one value into its target; an empty string when it did, else why not.
 std::string assign(const FreeTarget& target, const FreeScanner::Token& t, std::size_t number) {
   const auto bad = [&](const char* what) {
-    return "value " + std::to_string(number) + " (" + shown(t.text) + ") " + what;
+    return "value " + std::to_string(number) + " (" + quote_excerpt(t.text) + ") " + what;
   };
   return std::visit(
       [&](auto* p) -> std::string {
