@@ -367,6 +367,11 @@ void menu_set_prompt(int id, std::string_view prompt) {
   if (MenuEntry* e = find_entry(id)) e->prompt = std::string(prompt);
 }
 
+std::string menu_prompt(int id) {
+  MenuEntry* e = find_entry(id);
+  return e == nullptr ? std::string() : e->prompt;
+}
+
 void menu_set_bitmaps(int id, const Pixmap& unchecked, const Pixmap& checked) {
   MenuEntry* e = find_entry(id);
   if (e == nullptr) return;

@@ -52,6 +52,7 @@ int menu_get_state(int id, int kind);
 void menu_set_text(int id, std::string_view text);
 std::string menu_text(int id);
 void menu_set_prompt(int id, std::string_view prompt);
+std::string menu_prompt(int id);
 void menu_set_bitmaps(int id, const Pixmap& unchecked, const Pixmap& checked);
 // Inserts an item after item `after_id` of the same pop-up.
 void menu_insert_after(int after_id, int id, std::string_view text, std::string_view prompt);
