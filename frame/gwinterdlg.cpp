@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
@@ -76,7 +77,10 @@ DmsAngle dms_from_degrees(double value) {
 
 void edit_dms_angle(int field_id, int x, int y, int calling_dialog_id) {
   kit::dialog_select(calling_dialog_id);
-  const DmsAngle shown = dms_from_degrees(kit::get_real(field_id));
+  // The field's text as a number; a field that holds none shows 0/0/0.
+  double value = std::numeric_limits<double>::quiet_NaN();
+  if (double v = 0; kit::parse_number(kit::get_text(field_id), v)) value = v;
+  const DmsAngle shown = dms_from_degrees(value);
   if (!kit::dialog_loaded(degree_dialog) && !kit::dialog_load(degree_dialog)) return;
   kit::dialog_select(degree_dialog);
   kit::put_check(sign_box, shown.negative ? 1 : 0);
