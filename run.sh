@@ -8,4 +8,12 @@ tools/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
+if [ "$#" -eq 0 ]; then
+  sample=build/release/sample/sample-survey.trx
+  if [ ! -f "$sample" ]; then
+    mkdir -p "$(dirname "$sample")"
+    build/release/bin/trx-sample "$sample"
+  fi
+  set -- "$PWD/$sample"
+fi
 exec "$PWD/build/release/bin/trx-flux" "$@"

@@ -1,29 +1,21 @@
-// TRX-Flux entry point, console form: without arguments it loads the generated sample survey
-// into the data model and prints each line's label; files named on the command line are
-// reported as not yet readable.
+// TRX-Flux entry point, console form: reads each native data file named on the command line
+// into the data model and prints each line's label; a file that cannot be read is reported
+// with its name and the reason, and names of missing files are skipped without a message.
+#include "survey/datafile.hpp"
 #include "survey/trxdata.hpp"
-#include "tools/sample_survey.hpp"
 
 #include <cstdio>
-#include <new>
+#include <filesystem>
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        for (int i = 1; i < argc; ++i) {
-            std::printf("%s: reading native data files is not available yet\n", argv[i]);
-        }
-        return 0;
-    }
-
     trx::T_TRXDATA data;
-    try {
-        if (!data.add_records(trx::make_sample_survey())) {
-            std::fprintf(stderr, "trx-flux: out of memory while loading the sample survey\n");
-            return 1;
-        }
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "trx-flux: out of memory while making the sample survey\n");
-        return 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) continue;
+        const trx::Status st = trx::read_data_file(name, data);
+        if (!st.ok()) std::fprintf(stderr, "trx-flux: cannot read %s\n", st.message().c_str());
     }
     std::printf("Single Data\n");
     for (const auto& line : data.survey_lines()) std::printf("  %s\n", trx::line_label(*line).c_str());

@@ -93,7 +93,7 @@ class DialogWidget final : public QWidget {
   int default_button_ = 0;
   std::map<int, Control> controls_;
   std::map<int, QButtonGroup*> radio_groups_;
-  std::map<int, int> radio_last_;
+  std::map<int, int> radio_left_;
   bool radio_arrow_ = false;
   QWidget* right_panel_ = nullptr;
   QWidget* left_panel_ = nullptr;
@@ -206,6 +206,9 @@ void set_graphics_target(GraphicsPane* pane);
 // Popup menus defined by define_popup_menu, and their items by id.
 QMenu* popup_menu(int menu_id);
 class QAction* popup_item(int id);
+
+// The main window, when it is open (dialogs stay on top of it and off the task bar).
+QWidget* main_frame();
 
 // Called by stop_kit: every window, dialog and menu of the kit.
 void destroy_all_windows();

@@ -79,8 +79,10 @@ class RadioKeyFilter final : public QObject {
   DialogWidget* d_;
 };
 
+// A dialog window belongs to the main window when one is open: it stays above it and off the
+// task bar.
 DialogWidget::DialogWidget(const DialogDecl& decl, int parent_id, QWidget* pane_parent)
-    : QWidget(pane_parent), id_(decl.id), parent_id_(parent_id), pane_(pane_parent != nullptr) {
+    : QWidget(pane_parent != nullptr ? pane_parent : main_frame()), id_(decl.id), parent_id_(parent_id), pane_(pane_parent != nullptr) {
   if (!pane_) {
     Qt::WindowFlags f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     if (decl.frameless) f = Qt::Dialog | Qt::FramelessWindowHint;
@@ -91,7 +93,8 @@ DialogWidget::DialogWidget(const DialogDecl& decl, int parent_id, QWidget* pane_
   build(decl);
 }
 
-DialogWidget::~DialogWidget() = default;
+// However it goes (unloaded, or taken down with the main window), it is no longer modal.
+DialogWidget::~DialogWidget() { pop_modal(id_); }
 
 Control* DialogWidget::control(int id) {
   auto it = controls_.find(id);
@@ -184,10 +187,13 @@ void DialogWidget::build(const DialogDecl& decl) {
       if (g == nullptr) {
         g = new QButtonGroup(this);
         g->setExclusive(true);
+        // The radio that loses its mark is the one an arrow key left.
+        QObject::connect(g, &QButtonGroup::idToggled, this, [this, group = ctl.group](int id, bool on) {
+          if (!on) radio_left_[group] = id;
+        });
       }
       g->addButton(static_cast<QRadioButton*>(w), c.id);
       w->installEventFilter(radio_filter);
-      if (c.check != 0) radio_last_[ctl.group] = c.id;
     }
 
     // Place it: in its group box, in the right panel, or in the main grid.
@@ -392,9 +398,8 @@ void DialogWidget::connect_changes(Control& c) {
     case Kind::Radio: {
       const int group = c.group;
       QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, [this, id, group] {
-        const int left = radio_arrow_ && radio_last_.count(group) != 0 ? radio_last_[group] : id;
+        const int left = radio_arrow_ && radio_left_.count(group) != 0 ? radio_left_[group] : id;
         radio_arrow_ = false;
-        radio_last_[group] = id;
         emit_field_changed(id_, left, id);
       });
       break;
@@ -935,6 +940,20 @@ void put_date(int id, int year, int month, int day) {
   if (!d.isValid()) return;
   CodeChange code;
   static_cast<QDateEdit*>(c->widget.data())->setDate(d);
+}
+
+void put_bitmap(int id, const Pixmap& picture) {
+  Control* c = current_control(id);
+  if (c == nullptr || c->kind != Kind::Bitmap || picture.width <= 0 || picture.height <= 0 ||
+      picture.argb.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+    return;
+  }
+  QImage img(picture.width, picture.height, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height; ++y) {
+    std::copy_n(picture.argb.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width,
+                reinterpret_cast<QRgb*>(img.scanLine(y)));
+  }
+  static_cast<QLabel*>(c->widget.data())->setPixmap(QPixmap::fromImage(img));
 }
 
 void get_date(int id, int& year, int& month, int& day) {

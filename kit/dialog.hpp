@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/decl.hpp"
+
 namespace kit {
 
 // ---- loading, showing, unloading ----
@@ -100,6 +102,7 @@ void set_label_colour(int id, int rgb);  // r + 256 g + 65536 b, -1 default
 void insert_at_caret(int id, std::string_view text);
 void put_progress(int id, int position);  // repaints the bar at once
 void put_date(int id, int year, int month, int day);
+void put_bitmap(int id, const Pixmap& picture);  // the picture of a bitmap or icon control
 void get_date(int id, int& year, int& month, int& day);
 // Puts a date field with a calendar pop-up in the place of the current dialog's label whose
 // text is `placeholder`; the date field takes the label's id and place. Returns that id, or 0

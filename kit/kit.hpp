@@ -1,10 +1,9 @@
-// Starting and stopping the kit, its information call and its number formatting hook.
+// Starting and stopping the kit, its information call, and numbers as fields and cells show them.
 //
 // start_kit creates the Qt application when none exists; stop_kit destroys every kit window and
 // the application it created, and must be called before main returns. GUI thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,13 +20,12 @@ int kit_info(int code);
 void set_last_result(int result);
 
 // Formats a number for a field or grid cell with a format text such as "(f10.3)", "(i5)" or
-// "(g0)". The program installs its format engine at start; the built-in one understands Fw.d,
-// ESw.d, Ew.d, Iw, Iw.m and G0 (fewest digits) and writes w asterisks when a value does not fit.
-using NumberFormatter = std::function<std::string(double value, bool integer, std::string_view format)>;
-void set_number_formatter(NumberFormatter formatter);
+// "(g0)" through the program's one format engine; an empty format, or one that does not suit the
+// value, gives the fewest characters. A value too wide for its field shows as asterisks.
 std::string format_number(double value, bool integer, std::string_view format);
 
-// Parses a number shown in a field or cell; blanks around it are ignored, "1,5" is not a number.
+// Parses a number shown in a field or cell; blanks around it are ignored; "1,5", "nan" and
+// "inf" are no numbers.
 bool parse_number(std::string_view text, double& out);
 
 }  // namespace kit

@@ -170,6 +170,8 @@ QMenu* popup_menu(int menu_id) {
   return it == st().popups.end() ? nullptr : it->second.get();
 }
 
+QWidget* main_frame() { return st().frame.data(); }
+
 QAction* popup_item(int id) {
   auto it = st().popup_items.find(id);
   return it == st().popup_items.end() ? nullptr : it->second.action.data();

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
   libcurl4-openssl-dev libpugixml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
+  libmuparser-dev python3-pandas
   nginx-light socat xvfb xauth x11-apps imagemagick
 )
 

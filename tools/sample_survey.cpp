@@ -2,9 +2,13 @@
 // station; units are metres, nT and degrees throughout.
 #include "tools/sample_survey.hpp"
 
+#include "survey/textfile.hpp"
+#include "survey/trxdata.hpp"
+
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <new>
 #include <random>
 
 namespace trx {
@@ -171,6 +175,18 @@ std::vector<ST_TRX_RECORD> make_sample_survey(std::uint32_t seed) {
         out[base_first + noise.below(static_cast<std::uint32_t>(n))].Field += 150.0 + 100.0 * noise.uniform();
     }
     return out;
+}
+
+Status write_sample_survey(const std::string& file_name, std::uint32_t seed) {
+    try {
+        T_TRXDATA data;
+        if (!data.add_records(make_sample_survey(seed))) {
+            return Status::failure("not enough memory to make the sample survey", file_name);
+        }
+        return write_text_file(file_name, data, SaveSelection::all(data), TextFileOptions{});
+    } catch (const std::bad_alloc&) {
+        return Status::failure("not enough memory to make the sample survey", file_name);
+    }
 }
 
 }  // namespace trx

@@ -103,8 +103,10 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
   }
   // Text that is no number reads as the last value put.
   kit::put_real(real_field, 45.25);
-  kit::put_text(real_field, "abc");
-  EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25);
+  for (const char* junk : {"abc", "nan", "inf", "1,5", ""}) {
+    kit::put_text(real_field, junk);
+    EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25) << junk;
+  }
 }
 
 TEST_F(DialogTest, EveryKindRoundTripsItsValue) {
@@ -158,6 +160,8 @@ TEST_F(DialogTest, EveryKindRoundTripsItsValue) {
   int y = 0, m = 0, d = 0;
   kit::get_date(date, y, m, d);
   EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
+  kit::put_bitmap(bitmap, kit::Pixmap{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}});
+  kit::put_bitmap(bitmap, kit::Pixmap{4, 4, {0xFF0000FFu}});  // fewer pixels than the size: refused
   kit::put_date(date, 2019, 2, 30);  // no such day: unchanged
   kit::get_date(date, y, m, d);
   EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
@@ -261,6 +265,8 @@ TEST_F(DialogTest, UserChangesPostFieldChangedOnlyWhileSwitchedOn) {
 
 TEST_F(DialogTest, ArrowKeysInARadioGroupNameTheRadioLeftAndTheOneEntered) {
   kit::dialog_show();
+  kit::put_radio(radio1, 3);  // moved by code first: nothing to report
+  EXPECT_TRUE(drain().empty());
   kit::user::click(radio2);
   auto msgs = drain();
   ASSERT_EQ(msgs.size(), 1u);
@@ -272,6 +278,11 @@ TEST_F(DialogTest, ArrowKeysInARadioGroupNameTheRadioLeftAndTheOneEntered) {
   EXPECT_EQ(msgs[0].rec[1], radio2);
   EXPECT_EQ(msgs[0].rec[2], radio3);
   EXPECT_EQ(kit::get_radio(radio1), 3);
+  kit::user::press_key(radio3, kit::user::Key::Up);
+  msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], radio3);
+  EXPECT_EQ(msgs[0].rec[2], radio2);
 }
 
 TEST_F(DialogTest, EnterAndDoubleClickPressTheDefaultButtonEscapeAndCloseButtonTwo) {

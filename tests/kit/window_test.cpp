@@ -152,6 +152,51 @@ TEST_F(WindowTest, ClosingTheMainWindowOnlyAsks) {
   EXPECT_TRUE(kit::main_window_open());
 }
 
+TEST_F(WindowTest, ADialogOverTheMainWindowHearsNothingOfThePanes) {
+  register_test_dialogs();
+  kit::Record press{};
+  press[0] = 105;
+  press[1] = 1015;
+  kit::post_kit_message(kit::msg_push_button, press);  // "Show" of the tree pane: dropped
+  kit::Record click{};
+  click[0] = plot;
+  click[1] = 1;
+  kit::post_kit_message(kit::msg_mouse_down, click);  // a click on the plot: dropped
+  kit::Record own{};
+  own[0] = all_kinds_dialog;
+  own[1] = ok;
+  kit::post_kit_message(kit::msg_push_button, own);
+  std::vector<int> seen;
+  kit::DialogRun run;
+  run.id = all_kinds_dialog;
+  run.parent_id = 105;
+  run.after_show = [] { kit::user::close_main_window(); };  // a close request waits for the main loop
+  run.handler = [&](const kit::Message& m) {
+    seen.push_back(m.window());
+    return m.type == kit::msg_push_button && m.value(1) == ok;
+  };
+  ASSERT_TRUE(kit::run_dialog(run));
+  EXPECT_EQ(seen, std::vector<int>{all_kinds_dialog});
+  EXPECT_EQ(kit::current_dialog(), 105);
+  const auto rest = drain();
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].type, kit::msg_close_request);
+}
+
+TEST_F(WindowTest, ADialogTakenDownWithTheMainWindowFiltersNoMore) {
+  register_test_dialogs();
+  ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
+  kit::dialog_show();
+  kit::close_main_window();
+  EXPECT_FALSE(kit::dialog_loaded(all_kinds_dialog));
+  kit::Record r{};
+  r[1] = 40007;
+  kit::post_kit_message(kit::msg_command, r);
+  const auto msgs = drain();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].rec[1], 40007);
+}
+
 TEST_F(WindowTest, MouseMessagesCarryWorldCoordinates) {
   ASSERT_TRUE(kit::select_window(plot));
   kit::graphics_area(0, 0, 1, 1);

@@ -1,5 +1,6 @@
 // Sample survey generator: deterministic, consistent times, the anomaly and the base curve.
 #include "survey/trxdata.hpp"
+#include "survey/datafile.hpp"
 #include "tools/sample_survey.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unistd.h>
+#include <cstdio>
 
 namespace trx {
 namespace {
@@ -57,6 +60,31 @@ TEST(SampleSurvey, DeterministicAndPhysicallyConsistent) {
         for (const auto& r : *line->records) survey_max = std::max(survey_max, r.Field - data.mean_base_field());
     }
     EXPECT_GT(survey_max, 150.0);
+}
+
+}  // namespace
+}  // namespace trx
+
+namespace trx {
+namespace {
+
+TEST(SampleSurvey, WrittenFileReadsBackIntoTheSameLines) {
+    const std::string file = ::testing::TempDir() + "sample-survey-" + std::to_string(::getpid()) + ".trx";
+    ASSERT_TRUE(write_sample_survey(file).ok());
+    T_TRXDATA data;
+    const Status st = read_data_file(file, data);
+    std::remove(file.c_str());
+    ASSERT_TRUE(st.ok()) << st.message();
+    T_TRXDATA direct;
+    ASSERT_TRUE(direct.add_records(make_sample_survey()));
+    std::vector<std::string> a, b;
+    for (const T_TRXDATA* d : {&data, &direct}) {
+        auto& out = d == &data ? a : b;
+        for (const auto& line : d->survey_lines()) out.push_back(line_label(*line));
+        for (const auto& line : d->base_lines()) out.push_back(line_label(*line));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(write_sample_survey(file + ".missing/x.trx").ok());
 }
 
 }  // namespace

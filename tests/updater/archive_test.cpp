@@ -88,14 +88,24 @@ TEST(ListArchive, RoundTripKeepsEverythingButWindowState) {
   EXPECT_EQ(back.GetAt(1), updatefileinfo{});
 }
 
-TEST(ListArchive, TextIsCutAtFirstNul) {
+TEST(ListArchive, TextEdgeUnits) {
   ArchiveWriter w;
   w.Text(std::string("ab\0cd", 5));
   ArchiveReader r(w.bytes());
   std::string t;
   ASSERT_TRUE(r.Text(t));
-  EXPECT_EQ(t, "ab");
+  EXPECT_EQ(t, "ab");  // cut at the first NUL, the rest skipped
   EXPECT_EQ(r.remaining(), 0u);
+
+  // An unpaired surrogate reads as U+FFFD; a pair as its character.
+  const std::string units("\x03\0\0\0" "\x00\xD8" "a\0" "\x3D\xD8", 10);
+  ArchiveReader lone(units);
+  ASSERT_TRUE(lone.Text(t));
+  EXPECT_EQ(t, "\xEF\xBF\xBD" "a" "\xEF\xBF\xBD");
+  const std::string pair("\x02\0\0\0" "\x3D\xD8\x00\xDE", 8);
+  ArchiveReader paired(pair);
+  ASSERT_TRUE(paired.Text(t));
+  EXPECT_EQ(t, "\xF0\x9F\x98\x80");
 }
 
 TEST(ListArchive, LoadMergesIntoPresentContent) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace frelvane {
 namespace {
@@ -206,6 +207,48 @@ TEST(UrlScrubber, RemovesUserinfoOnly) {
   EXPECT_EQ(ScrubUrlUserinfo("a https://u:p@h:8/x?q=a@b b"), "a https://***@h:8/x?q=a@b b");
   EXPECT_EQ(ScrubUrlUserinfo("http://h/x@y and ftp://u@h"), "http://h/x@y and ftp://***@h");
   EXPECT_EQ(ScrubUrlUserinfo("no url @ all"), "no url @ all");
+}
+
+}  // namespace
+}  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+TEST(PrivateFolders, CreatedPrivateAndChecked) {
+  const std::string root = test::FreshFolder("private");
+  EXPECT_TRUE(EnsurePrivateFolder(root + "a/b/frelvane/"));
+  EXPECT_EQ(std::filesystem::status(root + "a/b/frelvane").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(root + "wide");
+  ::chmod((root + "wide").c_str(), 0755);
+  EXPECT_TRUE(EnsurePrivateFolder(root + "wide"));  // an own folder is narrowed
+  EXPECT_EQ(std::filesystem::status(root + "wide").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(root + "shared");
+  ::chmod((root + "shared").c_str(), 01777);
+  EXPECT_FALSE(EnsurePrivateFolder(root + "shared"));  // a shared folder is never narrowed
+  EXPECT_EQ(std::filesystem::status(root + "shared").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::all);
+  std::filesystem::create_directory_symlink(root + "wide", root + "link");
+  const Status link = EnsurePrivateFolder(root + "link/");
+  EXPECT_FALSE(link);
+  EXPECT_NE(link.message.find("symbolic link"), std::string::npos);
+  std::ofstream(root + "file") << "x";
+  EXPECT_FALSE(EnsurePrivateFolder(root + "file"));
+  EXPECT_FALSE(EnsurePrivateFolder("relative/x"));
+}
+
+TEST(PrivateFolders, HandedToOtherCopiesAsOptions) {
+  PrivateFolders f{"/c/frelvane/", "/r/frelvane/"};
+  std::vector<std::string> args{"a"};
+  for (auto& o : PrivateFolderOptions(f)) args.push_back(o);
+  args.push_back("b");
+  PrivateFolders back;
+  TakePrivateFolderOptions(args, back);
+  EXPECT_EQ(args, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(back.tempBase, f.tempBase);
+  EXPECT_EQ(back.runtime, f.runtime);
 }
 
 }  // namespace

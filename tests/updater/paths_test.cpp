@@ -202,5 +202,16 @@ TEST(PathHelpers, CreateDirectoryChainAndNodes) {
   EXPECT_EQ(GetAttributeText(node, "missing"), "");
 }
 
+TEST(PathHelpers, RegisterDll) {
+  const std::string mark = test::FreshFolder("register") + "registered";
+  ::setenv("FRELVANE_TEST_REGISTER_MARK", mark.c_str(), 1);
+  EXPECT_TRUE(RegisterDll(FRELVANE_TEST_REGISTER_MODULE));
+  EXPECT_TRUE(fs::exists(mark));
+  EXPECT_FALSE(RegisterDll(FRELVANE_TEST_PLAIN_MODULE));  // loads, but has no entry point
+  EXPECT_FALSE(RegisterDll("libm.so.6"));                 // only absolute paths are loaded
+  EXPECT_FALSE(RegisterDll("/nonexistent/lib.so"));
+  ::unsetenv("FRELVANE_TEST_REGISTER_MARK");
+}
+
 }  // namespace
 }  // namespace frelvane

@@ -29,6 +29,8 @@ inline constexpr int32_t kActionReg = 4;
 inline constexpr int32_t kActionBoot = 8;
 
 inline constexpr const char* kDefaultFileUrlPattern = "{listurl-base}/{filename}";
+// Name of the list archive's item inside an offline package (spelled as stored).
+inline constexpr const char* kListArchiveZipItem = "dwonlist";
 
 struct updatefileinfo {
   std::string url;

@@ -101,7 +101,10 @@ void IniDocument::Set(std::string_view section, std::string_view key, const std:
     if (!value) return;
     // A file whose last line lacked its line break gets one before the new section.
     finalNewline_ = true;
-    lines_.push_back("[" + Trim(section) + "]");
+    std::string header = "[";  // built piecewise: GCC 12 at -O3 warns wrongly about "[" + text
+    header += Trim(section);
+    header += ']';
+    lines_.push_back(std::move(header));
     lines_.push_back(newLine);
     Reindex();
     return;

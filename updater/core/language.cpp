@@ -23,32 +23,54 @@ bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
-    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    if (len > 1) {
-      const std::string piece(text.substr(i, len));
-      if (Utf16ToUtf8(Utf8ToUtf16(piece)) != piece) return false;
+    if (b < 0x80) {
+      ++i;
+      continue;
     }
+    const int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    char32_t cp = b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     i += len;
   }
   return true;
 }
 
-// One line from GB18030 to UTF-8; empty when it does not convert.
-std::string FromGb18030(std::string_view line) {
-  iconv_t cd = iconv_open("UTF-8", "GB18030");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out(line.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(line.data());
-  std::size_t inLeft = line.size();
-  char* o = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return {};
-  out.resize(out.size() - outLeft);
-  return out;
-}
+// Converts GB18030 lines to UTF-8 with one conversion descriptor.
+class Gb18030Converter final {
+public:
+  Gb18030Converter() : cd_(iconv_open("UTF-8", "GB18030")) {}
+  ~Gb18030Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Gb18030Converter(const Gb18030Converter&) = delete;
+  Gb18030Converter& operator=(const Gb18030Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // One line; empty when it does not convert.
+  std::string Line(std::string_view line) {
+    if (!ok()) return {};
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(line.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(line.data());
+    std::size_t inLeft = line.size();
+    char* o = out.data();
+    std::size_t outLeft = out.size();
+    if (iconv(cd_, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1)) return {};
+    if (iconv(cd_, nullptr, nullptr, &o, &outLeft) == static_cast<std::size_t>(-1)) return {};
+    out.resize(out.size() - outLeft);
+    return out;
+  }
+
+private:
+  iconv_t cd_;
+};
 
 std::string FromUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string units;
@@ -156,10 +178,11 @@ std::string DecodeLanguageBytes(std::string_view bytes) {
   if (StartsWith(bytes, "\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;
+  Gb18030Converter converter;
   LineReader reader(bytes);
   std::string line;
   while (reader.ReadAnsiLine(line)) {
-    out += FromGb18030(line);
+    out += converter.Line(line);
     out += '\n';
   }
   return out;

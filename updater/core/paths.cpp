@@ -113,7 +113,7 @@ MacroFolders MacroFolders::FromEnvironment(const std::string& appDir) {
   MacroFolders f;
   f.appDir = appDir;
   std::string home = Env("HOME");
-  if (home.empty()) home = "/";
+  if (home.empty()) home.push_back('/');  // push_back: GCC 12 at -O3 warns wrongly about = "/"
   std::string configHome = Env("XDG_CONFIG_HOME");
   if (configHome.empty()) configHome = home + "/.config";
   std::string dataHome = Env("XDG_DATA_HOME");

@@ -29,7 +29,7 @@ std::string ResolveProgram(const std::string& name) {
   while (true) {
     const auto colon = rest.find(':');
     std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');  // push_back: GCC 12 at -O3 warns wrongly about = "."
     std::string candidate = dir + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string_view::npos) break;
@@ -171,7 +171,8 @@ int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()) 
 int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  const bool present = ::stat(path.c_str(), &st) == 0;
+  if (present) {
     if (::access(path.c_str(), W_OK) != 0) return EACCES;
     mode = st.st_mode & 07777;
   }
@@ -179,10 +180,14 @@ int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) 
   const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno == EROFS || errno == ENOSPC ? errno : (errno ? errno : EIO);
+  if (fd < 0) return errno ? errno : EIO;
   int err = 0;
   if (!WriteAll(fd, contents.data(), contents.size())) err = errno ? errno : EIO;
   if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  // An elevated copy keeps the owner of the file it replaces, so the user can still write it.
+  if (!err && present && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) err = errno;
+  }
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;

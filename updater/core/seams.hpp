@@ -38,6 +38,9 @@ struct FetchRequest {
   std::string proxy;            // "host:port", empty = system settings
   std::string proxyUser;        // empty = none
   std::string proxyPassword;
+  // Called once when the response headers arrived, before the first body block (status, content
+  // length or -1); returning false aborts the transfer. May be empty.
+  std::function<bool(long httpStatus, int64_t contentLength)> onHeaders;
 };
 
 struct FetchResult {

@@ -1,0 +1,23 @@
+# Fails when a source outside kit/ and updater/ui/ includes a Qt Widgets header.
+# -DSOURCE_DIR=<repository root> -DWIDGETS_DIR=<the QtWidgets include folder>
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cc)
+set(bad "")
+foreach(f IN LISTS files)
+  if(f MATCHES "^(build|out|kit|updater/ui)/")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "include[ \t]*[<\"](QtWidgets/)?([A-Za-z0-9_]+)[>\"]")
+      set(name ${CMAKE_MATCH_2})
+      if(CMAKE_MATCH_1 OR (name MATCHES "^Q" AND EXISTS ${WIDGETS_DIR}/${name}))
+        list(APPEND bad "${f}: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "Qt Widgets headers outside kit/ and updater/ui/:\n${text}")
+endif()
