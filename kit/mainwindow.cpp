@@ -275,6 +275,11 @@ void set_main_window_title(std::string_view title) {
   if (auto* f = st().frame.data()) f->setWindowTitle(qs(title));
 }
 
+std::string main_window_title() {
+  auto* f = st().frame.data();
+  return f == nullptr ? std::string() : str(f->windowTitle());
+}
+
 SplitPanes window_split(int window, int kind, int first_dialog) {
   auto& s = st();
   auto it = s.panes.find(window);

@@ -27,6 +27,7 @@ void open_main_window(const MainWindowDecl& decl);
 void close_main_window();
 bool main_window_open();
 void set_main_window_title(std::string_view title);
+std::string main_window_title();
 
 // Split kinds: 2 side by side, 3 one above the other.
 inline constexpr int split_side_by_side = 2;

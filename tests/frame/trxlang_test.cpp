@@ -95,6 +95,9 @@ TEST_F(Language, UnacceptableOrMissingChoicesMeanEnglish) {
     EXPECT_EQ(lang.text_by_id(9008), english(9008));
     if (c.title_set) {
       EXPECT_EQ(kit::status_text(1), english(9002));
+      EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 " + english(9001));
+    } else {
+      EXPECT_EQ(kit::main_window_title(), "as opened");
     }
   }
   EXPECT_FALSE(T_I18N::acceptable_library_name("TRX_Lang_a/b"));
@@ -116,6 +119,7 @@ TEST_F(Language, PresentLibraryReplacesMainTexts) {
   EXPECT_EQ(kit::toolbar_tip(40102), "de 399");
   EXPECT_EQ(kit::toolbar_tip(40005), "de prompt 303");
   EXPECT_EQ(kit::status_text(1), "de 9002");
+  EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 de 9001");
   kit::dialog_select(106);
   EXPECT_EQ(kit::get_text(1048), "de 6002");
   EXPECT_EQ(lang.text_by_id(9001), "de 9001");
