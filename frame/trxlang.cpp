@@ -158,6 +158,7 @@ void T_I18N::apply_main_texts() {
 }
 
 void T_I18N::load_chosen_library() {
+  const bool had_library = has_language_dll();
   library_.reset();
   library_file_.clear();
   base_name_.clear();
@@ -172,7 +173,8 @@ void T_I18N::load_chosen_library() {
       if (library_) library_file_ = file;
     }
   }
-  if (has_language_dll()) apply_main_texts();
+  // Texts of a library that was in use give way to English when the new one cannot be read.
+  if (has_language_dll() || had_library) apply_main_texts();
   kit::status_set_text(1, text_by_id(9002));
   kit::set_main_window_title(std::string(title_prefix) + text_by_id(9001));
 }

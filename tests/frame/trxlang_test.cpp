@@ -146,6 +146,14 @@ TEST_F(Language, MissingIdsFallBackToEnglishAlsoWhenSwitching) {
   EXPECT_EQ(lang.text_by_id(9008), english(9008));
   EXPECT_EQ(kit::menu_get_state(49902, kit::menu_ticked), 1);
   EXPECT_EQ(kit::menu_get_state(49901, kit::menu_ticked), 0);
+
+  // A library damaged after the menu was built: English, not the language left behind.
+  pe_test::save(program() + "TRX_Lang_de.dll", {'M', 'Z'});
+  lang.switch_language(49901);
+  EXPECT_FALSE(lang.has_language_dll());
+  EXPECT_EQ(chosen(), "TRX_Lang_de");
+  EXPECT_EQ(kit::menu_text(40005), english(3));
+  EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 " + english(9001));
 }
 
 TEST_F(Language, MenuListsReadableLibrariesAndKeepsLongNamesWhole) {

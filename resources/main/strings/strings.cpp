@@ -102,7 +102,7 @@ constexpr Entry entries[] = {
     {2002, "About TRX-Flux"},
     // Tree root items.
     {3001, "Single Data"},
-    {3002, "Basis Data"},
+    {3002, "Auto Data"},
     // Degree entry (dialog 106).
     {6001, "Degree Entry"},
     {6002, "Degrees"},
