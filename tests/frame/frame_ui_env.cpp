@@ -23,8 +23,11 @@ void register_test_dialogs() {
       .title = "Plain",
       .controls = {
           {.id = 1052, .kind = Kind::Label, .text = "date", .row = 0, .col = 0},
-          {.id = 1, .kind = Kind::DefaultButton, .text = "&OK", .row = 1, .col = 0},
-          {.id = 2, .kind = Kind::PushButton, .text = "&Cancel", .row = 1, .col = 1},
+          {.id = option_list, .kind = Kind::DropDown, .row = 1, .col = 0, .items = {"old"}},
+          {.id = grid, .kind = Kind::Grid, .row = 2, .col = 0, .col_span = 2,
+           .columns = {{.label = "a"}, {.label = "b"}}, .max_rows = 5, .rows = 1},
+          {.id = 1, .kind = Kind::DefaultButton, .text = "&OK", .row = 3, .col = 0},
+          {.id = 2, .kind = Kind::PushButton, .text = "&Cancel", .row = 3, .col = 1},
       }};
   kit::register_dialog(picker);
   kit::register_dialog(plain);

@@ -223,8 +223,20 @@ TEST_F(Language, DialogHelpersUseLibraryThenEnglish) {
   lang.apply_dialog_texts(frame_test::picker_dialog, id, fields);
   EXPECT_EQ(id, 4003);
   EXPECT_EQ(kit::get_text(1), "Erster");
-  EXPECT_EQ(kit::get_text(2), english(4002));  // the built-in text (may be empty)
+  EXPECT_EQ(kit::get_text(2), english(4002));
   kit::dialog_unload(frame_test::picker_dialog);
+
+  ASSERT_TRUE(kit::dialog_load(frame_test::no_picker_dialog));
+  lang.fill_option_list(frame_test::option_list, 4000, 3);
+  ASSERT_EQ(kit::list_count(frame_test::option_list), 3);
+  EXPECT_EQ(kit::list_item_text(frame_test::option_list, 1), "Titel");
+  EXPECT_EQ(kit::list_item_text(frame_test::option_list, 3), english(4002));
+  EXPECT_EQ(kit::list_index(frame_test::option_list), 1);
+  id = 4000;
+  lang.label_grid_columns(frame_test::no_picker_dialog, frame_test::grid, 2, id);
+  EXPECT_EQ(id, 4002);
+  EXPECT_EQ(kit::current_dialog(), frame_test::no_picker_dialog);
+  kit::dialog_unload(frame_test::no_picker_dialog);
 }
 
 TEST(LanguageBitmaps, LibraryBitmapDecodesToAPixmap) {
