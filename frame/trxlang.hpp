@@ -66,8 +66,9 @@ class T_I18N final {
 
   // Lists the language libraries of the program folder in the language menu, after "English"
   // (40033) and a separator: item 49900 + i reads "name - file" with the name as its prompt
-  // and the library's bitmaps 201/202 as its marks. A library that cannot be read is skipped
-  // (its position still counts). Call once, after init_language.
+  // and the library's bitmaps 201/202 as its marks. A library that cannot be read is left out
+  // and the others are still listed, numbered by their place in the list. The library in use
+  // gets the check mark ("English" when none). Call once, after init_language.
   void build_language_menu();
 
   // The language menu's command (40033 or 49900 + i). The checked item again does nothing.

@@ -172,6 +172,7 @@ TEST(DatePicker, ReplacesThePlaceholderAndRoundTrips) {
   ASSERT_TRUE(trx::get_picked_date(p, y, m, d));
   EXPECT_EQ((std::array{y, m, d}), (std::array{2000, 2, 29}));
   EXPECT_FALSE(trx::create_date_picker());  // the placeholder is gone
+  kit::save_dialog_picture(std::string(TRX_TEST_OUTPUT_DIR) + "/date_picker.png");  // for people to look at
   kit::dialog_unload(picker_dialog);
 
   ASSERT_TRUE(kit::dialog_load(frame_test::no_picker_dialog));
