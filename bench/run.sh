@@ -12,7 +12,7 @@ if [ -z "$name" ]; then
 fi
 [ -f "$scripts/$name.sh" ] || { echo "no benchmark named $name" >&2; exit 2; }
 
-tools/install-deps.sh
+tools/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 BENCH_BIN=$PWD/build/bench/bench exec bash "$scripts/$name.sh"

@@ -457,6 +457,15 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
     assert(depth >= 1);
     return stack[depth--];
   };
+  // besjn, besin, beskn: the order comes from the stack; a fractional or too large one keeps x.
+  auto whole_order = [&](double (*f)(int, double), FormulaStatus not_whole, FormulaStatus too_large) {
+    int n = 0;
+    switch (check_order(pop(), n)) {
+      case Order::not_whole: fail(not_whole); break;
+      case Order::too_large: fail(too_large); break;
+      case Order::ok: acc = f(n, acc); break;
+    }
+  };
   // The steps end with code 14, so the loop needs no length check.
   const double* variables = values.data();
   for (const ST_FORMULA_PROGRAM::Step* step = program.steps.data();; ++step) {
@@ -538,15 +547,7 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
       case 120: { const double a = pop(); acc = a > x ? x : a; break; }
       case 121: acc = sf::bessel_j0(x); break;
       case 122: acc = sf::bessel_j1(x); break;
-      case 123: {
-        int n = 0;
-        switch (check_order(pop(), n)) {
-          case Order::not_whole: fail(FormulaStatus::besjn_order); break;
-          case Order::too_large: fail(FormulaStatus::besjn_order_too_large); break;
-          case Order::ok: acc = sf::bessel_jn(n, x); break;
-        }
-        break;
-      }
+      case 123: whole_order(sf::bessel_jn, FormulaStatus::besjn_order, FormulaStatus::besjn_order_too_large); break;
       case 124: acc = sf::bessel_y0(x); break;
       case 125: acc = sf::bessel_y1(x); break;
       case 126: {
@@ -593,24 +594,8 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
       case 140: acc = sf::bessel_k0(x); break;
       case 141: acc = sf::bessel_k1(x); break;
       case 142: if (std::fabs(x - 1.0) >= 1.0) fail(FormulaStatus::ierfc_domain); else acc = sf::ierfc(x); break;
-      case 143: {
-        int n = 0;
-        switch (check_order(pop(), n)) {
-          case Order::not_whole: fail(FormulaStatus::besin_order); break;
-          case Order::too_large: fail(FormulaStatus::besin_order_too_large); break;
-          case Order::ok: acc = sf::bessel_in(n, x); break;
-        }
-        break;
-      }
-      case 144: {
-        int n = 0;
-        switch (check_order(pop(), n)) {
-          case Order::not_whole: fail(FormulaStatus::beskn_order); break;
-          case Order::too_large: fail(FormulaStatus::beskn_order_too_large); break;
-          case Order::ok: acc = sf::bessel_kn(n, x); break;
-        }
-        break;
-      }
+      case 143: whole_order(sf::bessel_in, FormulaStatus::besin_order, FormulaStatus::besin_order_too_large); break;
+      case 144: whole_order(sf::bessel_kn, FormulaStatus::beskn_order, FormulaStatus::beskn_order_too_large); break;
       case 145: acc = sf::cbrt(x); break;
       case 146: acc = sf::fresnel_c(x); break;
       case 147: acc = sf::fresnel_s(x); break;

@@ -40,8 +40,11 @@ AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target) {
     return;
   }
   const std::filesystem::path folder = target_.parent_path().empty() ? "." : target_.parent_path();
+  // At most the first 32 bytes of the name go into the temporary name, so a target whose name
+  // is as long as the file system allows still gets a temporary file.
+  const std::string stem = target_.filename().string().substr(0, 32);
   for (int attempt = 0; attempt < 32; ++attempt) {
-    temp_ = folder / ("." + target_.filename().string() + "." + random_suffix() + ".tmp");
+    temp_ = folder / ("." + stem + "." + random_suffix() + ".tmp");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ >= 0 || errno != EEXIST) break;
   }

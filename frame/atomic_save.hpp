@@ -1,9 +1,9 @@
 // Atomic saving: a file is written to a temporary file in its own folder and renamed over the
 // target only when every byte is on disk, so a failed save leaves the old file intact.
 //
-// The temporary file has an unpredictable name (".<name>.<random>.tmp", created exclusively),
-// every write is checked, the data are flushed and synced before the rename, and the
-// temporary file is removed on any failure. A replaced file keeps its permission bits; a
+// The temporary file has an unpredictable name (".<name>.<random>.tmp" with at most the first
+// 32 bytes of the name, created exclusively), every write is checked, the data are flushed and
+// synced before the rename, and the temporary file is removed on any failure. A replaced file keeps its permission bits; a
 // symbolic link stays a link and the file it points to is replaced.
 // Thread rule: an AtomicFile belongs to one thread; distinct targets may be saved in parallel.
 // Failure: a Status naming the target and the system's reason; nothing throws but bad_alloc.

@@ -24,14 +24,6 @@ constexpr int max_depth = 64;
 // counting values: keeps "(1000000(1000000('-')))" from running for hours.
 constexpr std::uint64_t max_expansion = std::uint64_t{1} << 20;
 
-std::string quoted(std::string_view s) {
-  std::string q = "\"";
-  q.append(s.substr(0, 40));
-  if (s.size() > 40) q += "...";
-  q += '"';
-  return q;
-}
-
 const char* kind_name(FormatValue::Kind k) {
   switch (k) {
     case FormatValue::Kind::integer: return "an integer";
@@ -65,7 +57,7 @@ struct FormatParser {
     return pos >= t.size();
   }
   bool fail(std::string why) {
-    f.status_ = Status::failure("format text " + quoted(t) + ": " + why + " at character " +
+    f.status_ = Status::failure("format text " + quote_excerpt(t) + ": " + why + " at character " +
                                 std::to_string(pos + 1));
     return false;
   }
@@ -370,7 +362,7 @@ struct FormatRunner {
     static constexpr const char* names[] = {"(", "I", "F", "ES", "G0", "A", "X", "'"};
     status = Status::failure("value " + std::to_string(next + 1) + " is " + kind_name(v.kind()) +
                              ", which the descriptor " + names[static_cast<int>(it.kind)] +
-                             " of format " + quoted(f.text_) + " cannot write");
+                             " of format " + quote_excerpt(f.text_) + " cannot write");
     return false;
   }
 
@@ -516,12 +508,12 @@ struct FormatRunner {
   Status go() {
     if (!f.ok()) return f.status_.ok() ? Status::failure("no format text") : f.status_;
     if (!values.empty() && !f.has_data_) {
-      return Status::failure("format " + quoted(f.text_) + " has no edit descriptor for the values");
+      return Status::failure("format " + quote_excerpt(f.text_) + " has no edit descriptor for the values");
     }
     Result res = run(0, f.items_.size());
     while (res == Result::go_on && next < values.size()) {
       if (!f.reversion_has_data_) {
-        return Status::failure("format " + quoted(f.text_) + " cannot take more than " +
+        return Status::failure("format " + quote_excerpt(f.text_) + " cannot take more than " +
                                std::to_string(next) + " values");
       }
       out += '\n';
@@ -579,16 +571,16 @@ struct IntegerReader {
         v = v * 10 + (c - '0');
         if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) break;
       } else {
-        return fail("field " + std::to_string(got.size() + 1) + " (" + quoted(s) +
+        return fail("field " + std::to_string(got.size() + 1) + " (" + quote_excerpt(s) +
                     ") is not an integer");
       }
     }
     if (sign && !any) {
-      return fail("field " + std::to_string(got.size() + 1) + " (" + quoted(s) + ") has no digits");
+      return fail("field " + std::to_string(got.size() + 1) + " (" + quote_excerpt(s) + ") has no digits");
     }
     if (negative) v = -v;
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-      return fail("field " + std::to_string(got.size() + 1) + " (" + quoted(s) +
+      return fail("field " + std::to_string(got.size() + 1) + " (" + quote_excerpt(s) +
                   ") is outside the 32-bit integer range");
     }
     got.push_back(static_cast<std::int32_t>(v));
@@ -610,7 +602,7 @@ struct IntegerReader {
           pos += static_cast<std::size_t>(it.width);
           break;
         case Kind::integer:
-          if (it.width <= 0) return fail("format " + quoted(f.text()) + ": I0 cannot read");
+          if (it.width <= 0) return fail("format " + quote_excerpt(f.text()) + ": I0 cannot read");
           for (std::uint32_t r = 0; r < it.repeat; ++r) {
             if (got.size() == want) {
               done = true;
@@ -620,7 +612,7 @@ struct IntegerReader {
           }
           break;
         default:
-          return fail("format " + quoted(f.text()) + ": only Iw and nX can read");
+          return fail("format " + quote_excerpt(f.text()) + ": only Iw and nX can read");
       }
       ++i;
       if (got.size() == want) done = true;
@@ -639,7 +631,7 @@ Status Format::read(std::string_view line, std::span<std::int32_t> targets) cons
   bool done = targets.empty();
   if (!reader.run(0, items_.size(), done)) return std::move(reader.status);
   if (got.size() < targets.size()) {
-    return Status::failure("format " + quoted(text_) + " reads " + std::to_string(got.size()) +
+    return Status::failure("format " + quote_excerpt(text_) + " reads " + std::to_string(got.size()) +
                            " integers, " + std::to_string(targets.size()) + " needed");
   }
   std::copy(got.begin(), got.end(), targets.begin());

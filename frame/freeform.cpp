@@ -2,6 +2,7 @@
 // checked conversions into each kind of target.
 #include "frame/freeform.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,14 +12,6 @@
 namespace trx {
 
 namespace {
-
-std::string shown(std::string_view s) {
-  std::string q = "\"";
-  q.append(s.substr(0, 40));
-  if (s.size() > 40) q += "...";
-  q += '"';
-  return q;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -55,9 +48,10 @@ Conv to_integer(std::string_view s, std::int64_t lo, std::int64_t hi, std::int64
   return Conv::ok;
 }
 
-// True when a real whose text could not be held by any type is tiny rather than huge.
+// True when a literal too far out for every floating type is tiny rather than huge: a
+// negative exponent, or no non-zero digit before the decimal point.
 bool underflows(std::string_view s) {
-  const std::size_t e = s.find_first_of("eE");
+  const std::size_t e = s.find('e');
   if (e != std::string_view::npos) return e + 1 < s.size() && s[e + 1] == '-';
   const std::size_t point = s.find('.');
   for (std::size_t i = 0; i < std::min(point, s.size()); ++i) {
@@ -66,51 +60,76 @@ bool underflows(std::string_view s) {
   return true;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <typename T>
+RealLiteral read_literal(std::string_view literal, T& value) {
+  // Check the shape and copy it without its sign, the exponent letter made "e".
+  std::string buffer;
+  buffer.reserve(literal.size());
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) negative = literal[i++] == '-';
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < literal.size(); ++i) {
+    const char c = literal[i];
+    if (is_digit(c)) {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    buffer += c;
+  }
+  if (digits == 0) return RealLiteral::malformed;
+  if (i < literal.size()) {
+    const char c = literal[i++];
+    if (c != 'e' && c != 'E' && c != 'd' && c != 'D') return RealLiteral::malformed;
+    buffer += 'e';
+    if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) buffer += literal[i++];
+    std::size_t exponent_digits = 0;
+    for (; i < literal.size() && is_digit(literal[i]); ++i, ++exponent_digits) buffer += literal[i];
+    if (exponent_digits == 0 || i != literal.size()) return RealLiteral::malformed;
+  }
+  T v{};
+  const char* first = buffer.data();
+  const char* last = first + buffer.size();
+  const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  if (ptr != last) return RealLiteral::malformed;
+  if (ec == std::errc::result_out_of_range) {
+    long double wide = 0;
+    const auto r = std::from_chars(first, last, wide, std::chars_format::general);
+    const bool tiny = r.ec == std::errc() ? std::fabs(wide) < 1 : underflows(buffer);
+    if (!tiny) return RealLiteral::out_of_range;
+    v = 0;
+  } else if (ec != std::errc()) {
+    return RealLiteral::malformed;
+  }
+  value = negative ? -v : v;
+  return RealLiteral::ok;
+}
+
 template <typename T>
 Conv to_real(std::string_view s, T& out) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s[0] == '+' || s[0] == '-') return Conv::not_number;
-  if (iequals(s, "nan")) {
+  std::string_view word = s;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  if (iequals(word, "nan")) {
     out = std::numeric_limits<T>::quiet_NaN();
     return Conv::ok;
   }
-  if (iequals(s, "inf") || iequals(s, "infinity")) {
+  if (iequals(word, "inf") || iequals(word, "infinity")) {
     out = negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     return Conv::ok;
   }
-  // A "d" exponent, as double-precision constants are written, reads like "e".
-  std::string copy;
-  if (s.find_first_of("dD") != std::string_view::npos) {
-    copy.assign(s);
-    for (char& c : copy) {
-      if (c == 'd' || c == 'D') c = 'e';
-    }
-    s = copy;
+  switch (read_literal(s, out)) {
+    case RealLiteral::ok: return Conv::ok;
+    case RealLiteral::out_of_range: return Conv::out_of_range;
+    case RealLiteral::malformed: break;
   }
-  // Only decimal digits, a point and an exponent make a number here (no hex, no "nan(...)").
-  for (const char c : s) {
-    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) {
-      return Conv::not_number;
-    }
-  }
-  T v{};
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (ptr != s.data() + s.size()) return Conv::not_number;
-  if (ec == std::errc::result_out_of_range) {
-    long double wide = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), wide, std::chars_format::general);
-    const bool tiny = r.ec == std::errc() ? std::fabs(wide) < 1 : underflows(s);
-    if (!tiny) return Conv::out_of_range;
-    v = 0;
-  } else if (ec != std::errc()) {
-    return Conv::not_number;
-  }
-  out = negative ? -v : v;
-  return Conv::ok;
+  return Conv::not_number;
 }
 
 }  // namespace
@@ -182,7 +201,7 @@ struct FreeScanner {
       std::uint64_t r = 0;
       const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), r);
       (void)ptr;
-      if (ec != std::errc() || r == 0) return fail("bad repeat count " + shown(digits));
+      if (ec != std::errc() || r == 0) return fail("bad repeat count " + quote_excerpt(digits));
       t.repeat = r;
       pos = d + 1;
       if (pos == line.size() || ends_value(line[pos])) {
@@ -207,7 +226,7 @@ struct FreeScanner {
         unquoted += line[i];
       }
       if (pos < line.size() && !ends_value(line[pos])) {
-        return fail("a quoted text followed by " + shown(line.substr(pos, 1)) +
+        return fail("a quoted text followed by " + quote_excerpt(line.substr(pos, 1)) +
                     " instead of a blank, comma or slash");
       }
       t.quoted = true;
@@ -226,7 +245,7 @@ namespace {
 // Puts one value into its target; an empty string when it did, else why not.
 std::string assign(const FreeTarget& target, const FreeScanner::Token& t, std::size_t number) {
   const auto bad = [&](const char* what) {
-    return "value " + std::to_string(number) + " (" + shown(t.text) + ") " + what;
+    return "value " + std::to_string(number) + " (" + quote_excerpt(t.text) + ") " + what;
   };
   return std::visit(
       [&](auto* p) -> std::string {
@@ -296,6 +315,9 @@ Status run(FreeScanner& s, std::span<const FreeTarget> targets, const std::strin
 }
 
 }  // namespace
+
+RealLiteral read_real_literal(std::string_view text, double& value) { return read_literal(text, value); }
+RealLiteral read_real_literal(std::string_view text, float& value) { return read_literal(text, value); }
 
 Status read_free(std::string_view text, std::span<const FreeTarget> targets) {
   FreeScanner s;

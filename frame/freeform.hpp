@@ -35,6 +35,18 @@
 
 namespace trx {
 
+// Outcome of read_real_literal.
+enum class RealLiteral { ok, malformed, out_of_range };
+
+// Reads one decimal real-number literal, locale-independently (never strtod): an optional
+// sign, digits with at most one decimal point (at least one digit), and an optional exponent
+// introduced by e, E, d or D (d counts as e) with an optional sign and at least one digit.
+// Nothing else is accepted (no blanks, no "NaN", no hexadecimal). A literal too small for the
+// type reads as zero of its sign; one too large gives out_of_range. `value` is set only on ok.
+// The one literal parser of the free-form reader and the formula compiler.
+RealLiteral read_real_literal(std::string_view text, double& value);
+RealLiteral read_real_literal(std::string_view text, float& value);
+
 // Where one value goes.
 using FreeTarget = std::variant<std::int16_t*, std::int32_t*, float*, double*, std::string*, char*>;
 

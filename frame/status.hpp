@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace trx {
@@ -43,5 +44,15 @@ struct Status final {
     return text + reason;
   }
 };
+
+// A text as failure reasons quote it: in double quotes, cut after its first 40 bytes
+// with "..." after the cut.
+[[nodiscard]] inline std::string quote_excerpt(std::string_view text) {
+  std::string q = "\"";
+  q.append(text.substr(0, 40));
+  if (text.size() > 40) q += "...";
+  q += '"';
+  return q;
+}
 
 }  // namespace trx

@@ -23,9 +23,10 @@ namespace trx {
 // The value in the fewest digits ("-42", "0").
 std::string int_to_text(std::int32_t value);
 
-// The value written with a format text of the shared format engine ("(I5)", "i02.2", "I4.4",
-// "I0", ...; parentheses optional). A value too wide for its field gives w asterisks. A format
-// text that does not compile or does not take one integer gives an empty text.
+// The value written with a format text of the shared format engine, parentheses included
+// ("(I5)", "(i02.2)", "(I4.4)", "(I0)", ...). A value too wide for its field gives w asterisks.
+// A format text that does not compile (also "I5" without parentheses) or does not take one
+// integer gives an empty text.
 std::string int_to_text(std::int32_t value, std::string_view format);
 
 // The value raised to the lower bound if below it, then lowered to the upper bound if above

@@ -81,7 +81,20 @@ Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::
 }
 
 Status read_data_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) {
-    return data_file_reader(file_name).read(file_name, data, added);
+    if (added != nullptr) *added = 0;
+    try {
+        return data_file_reader(file_name).read(file_name, data, added);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out even for the message; the readers have already taken back what they
+        // added. A short reason needs no allocation.
+        Status st;
+        st.reason = "out of memory";
+        try {
+            st.file = file_name;
+        } catch (const std::bad_alloc&) {
+        }
+        return st;
+    }
 }
 
 SaveSelection SaveSelection::all(const T_TRXDATA& data) {

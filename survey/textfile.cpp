@@ -625,7 +625,7 @@ Status TextDataFileReader::read(const std::string& file_name, T_TRXDATA& data, s
     try {
         mark.emplace(data);
         std::vector<ST_TRX_RECORD> batch;
-        constexpr std::size_t batch_size = 4096;
+        constexpr std::size_t batch_size = 32768;
         batch.reserve(batch_size);
         auto flush = [&] {
             const bool ok = data.add_records(batch);

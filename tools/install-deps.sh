@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing; apt-get update runs once,
 # and only when something is missing.
+# Usage: tools/install-deps.sh [bench]
 set -euo pipefail
 
 packages=(
@@ -8,9 +9,13 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
   libcurl4-openssl-dev libpugixml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
-  libmuparser-dev python3-pandas
   nginx-light socat xvfb xauth x11-apps imagemagick
 )
+
+# "tools/install-deps.sh bench" adds the speed peers that only the benchmarks run.
+if [ "${1:-}" = bench ]; then
+  packages+=(libmuparser-dev python3-pandas aria2)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -487,7 +487,7 @@ TEST(NumberLiteral, AcceptsFreeFormNumbersOnly) {
       {".5", true, 0.5},      {"5.", true, 5},          {"-2", true, -2},    {"+3E+1", true, 30},
       {"1.2.3", false, 0},    {".", false, 0},          {"2e", false, 0},    {"2e+", false, 0},
       {"", false, 0},         {"e5", false, 0},         {"1e999", false, 0}, {"0x10", false, 0},
-      {"1e5x", false, 0},     {"1e-999", true, 0},      {"--1", false, 0},        {" 1", false, 0},    {"1,5", false, 0},
+      {"1e5x", false, 0},     {"1e-999", true, 0},      {"-1e-99999", true, -0.0}, {"1e99999", false, 0},      {"--1", false, 0},        {" 1", false, 0},    {"1,5", false, 0},
   };
   for (const Row& r : rows) {
     double v = -99.0;

@@ -57,6 +57,18 @@ TEST_F(AtomicSave, CreatesAndReplacesFiles) {
   EXPECT_EQ(entries(), 1u) << "no temporary file left";
 }
 
+TEST_F(AtomicSave, LongestFileNamesCanBeSaved) {
+  // The temporary file beside the target must not need a longer name than the target's own.
+  for (const std::size_t length : {std::size_t{200}, std::size_t{255}}) {
+    const fs::path target = dir_ / (std::string(length - 4, 'n') + ".trx");
+    const trx::Status st = trx::atomic_save(target, "data");
+    ASSERT_TRUE(st.ok()) << length << ": " << st.message();
+    EXPECT_EQ(slurp(target), "data");
+    fs::remove(target);
+    EXPECT_EQ(entries(), 0u);
+  }
+}
+
 TEST_F(AtomicSave, ManySmallAndLargeWrites) {
   const fs::path target = dir_ / "big.trx";
   std::string expected;

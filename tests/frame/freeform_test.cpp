@@ -149,6 +149,7 @@ TEST(FreeForm, Reals) {
       {"f", "3.4028235e38", "3.4028235e+38", nullptr},
       {"fffff", "NaN inf -Inf Infinity -infinity", "NaN|Inf|-Inf|Inf|-Inf", nullptr},
       {"d", "1e-400", "0", nullptr},  // too small for the type: zero
+      {"d", "1e-99999", "0", nullptr},  // too small for any floating type too
       {"f", "-1e-50", "-0", nullptr},
       {"f", "1e39", "-1", "outside the range of a single-precision number"},
       {"f", "-3.5e38", "-1", "outside the range of a single-precision number"},

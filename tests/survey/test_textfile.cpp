@@ -145,6 +145,27 @@ TEST(TextFile, ValuesBeyondTheirColumnsReadBack) {
     }
 }
 
+TEST(TextFile, ModeBytesThatWouldBreakTheColumnsAreWrittenAsS) {
+    T_TRXDATA data;
+    for (const char m : {'\0', ' ', ',', '/', '\'', 'x'}) {
+        ST_TRX_RECORD r = golden_records()[0];
+        r.M = m;
+        r.Line = static_cast<unsigned char>(m);
+        ASSERT_TRUE(data.add_records(std::vector{r}));
+    }
+    TempDir dir;
+    const std::string file = dir.path("modes.trx");
+    ASSERT_TRUE(write_text_file(file, data, SaveSelection::all(data), {}).ok());
+    T_TRXDATA back;
+    const Status st = read_text_file(file, back);
+    ASSERT_TRUE(st.ok()) << st.message();
+    ASSERT_EQ(back.survey_count(), 6);
+    for (const auto& line : back.survey_lines()) {
+        EXPECT_EQ((*line->records)[0].M, 'S');
+        EXPECT_EQ((*line->records)[0].Field, 47850.125);
+    }
+}
+
 TEST(TextFile, SampleSurveyRoundTripsToTheWrittenDecimals) {
     T_TRXDATA data;
     ASSERT_TRUE(data.add_records(make_sample_survey()));
@@ -276,7 +297,7 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
     for (int i = 0; i < 250000; ++i) big += "S 07.03.2019 10:15:03 " + std::to_string(i / 1000) + " 2 47000\r\n";
     // Enough rows to reach the model before the bad one, some joining the loaded line 99.
     std::string late_fault = header + "\r\n";
-    for (int i = 0; i < 20000; ++i) late_fault += "S 07.03.2019 10:15:03 " + std::to_string(99 + i / 7000) + " 2 47000\r\n";
+    for (int i = 0; i < 40000; ++i) late_fault += "S 07.03.2019 10:15:03 " + std::to_string(99 + i / 15000) + " 2 47000\r\n";
     late_fault += "A 07.03.2019 10:15:03 1 2 x\r\n";
     const struct Case {
         const char* name;
@@ -291,7 +312,7 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
         {"header only", header + "\r\n", -1, "no readings", 1},
         {"bad Field in the last row", header + "\r\n" + row1 + "\r\nS 07.03.2019 10:15:03 10 2 47x51\r\n", -1,
          "Field value \"47x51\"", 3},
-        {"bad Field after 20,000 rows", late_fault, -1, "Field value \"x\"", 20002},
+        {"bad Field after 40,000 rows", late_fault, -1, "Field value \"x\"", 40002},
         {"unterminated quote", header + "\r\n" + row1 + "\r\nS 'x\r\n", -1, "cannot be split", 3},
         {"blank first line", "\r\n" + header + "\r\n" + row1 + "\r\n", 1, "", 0},
         {"blank lines between rows: both neighbours read", header + "\r\n" + row1 + "\r\n \t\r\n\r\n" + row2, 2, "", 0},

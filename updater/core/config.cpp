@@ -279,6 +279,11 @@ std::string Config::GetListTempXmlPath() {
   return *tempXml_;
 }
 
+void Config::SetListTempXmlPath(std::string path) {
+  std::lock_guard lock(pathsMutex_);
+  tempXml_ = std::move(path);
+}
+
 std::string Config::GetListTempListPath() {
   std::lock_guard lock(pathsMutex_);
   if (!tempLst_) tempLst_ = ReduceDoubleSlashes(GetTempBase() + "/" + GetListName() + ".lst");

@@ -106,6 +106,8 @@ public:
   std::string GetListName();
   std::string GetListTempDirectory();
   std::string GetListTempXmlPath();
+  // From now on GetListTempXmlPath returns path (the quick check switches to the ".xml.xml" file).
+  void SetListTempXmlPath(std::string path);
   std::string GetListTempListPath();
   std::string GetListStateIniPath();
   std::string GetMainApplicationPath();

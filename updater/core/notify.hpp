@@ -12,6 +12,7 @@ namespace frelvane {
 
 // Command ids of the workers' completion notices.
 enum class WorkerCommand : int {
+  CheckFinished = 1066,       // the check found its result (sent before the state turns 3)
   CheckEnded = 3246,          // the check thread ended
   UpgradeEnded = 4323,        // the upgrade tasks ended
   AutoFinish = 4324,          // automatic finish

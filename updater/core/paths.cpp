@@ -51,26 +51,6 @@ std::string UserDir(const std::string& name, const std::string& home, const std:
   return home + "/" + fallback;
 }
 
-// Lexical resolution of "." and ".." on an absolute path; nullopt when ".." leaves the root.
-std::optional<std::string> Lexical(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    auto slash = path.find('/', pos);
-    if (slash == std::string::npos) slash = path.size();
-    const std::string part = path.substr(pos, slash - pos);
-    if (part == "..") {
-      if (parts.empty()) return std::nullopt;
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    pos = slash + 1;
-  }
-  std::string out;
-  for (const auto& p : parts) out += "/" + p;
-  return out.empty() ? std::string("/") : out;
-}
 
 // Resolves symbolic links in the longest existing prefix; nullopt for a dangling link.
 std::optional<std::string> RealPrefix(const std::string& lexical) {
@@ -108,6 +88,27 @@ bool EndsWithOldSuffix(const std::string& name) {
 }
 
 }  // namespace
+
+// Lexical resolution of "." and ".." on an absolute path; nullopt when ".." leaves the root.
+std::optional<std::string> LexicalPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    auto slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(pos, slash - pos);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = slash + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  return out.empty() ? std::string("/") : out;
+}
 
 MacroFolders MacroFolders::FromEnvironment(const std::string& appDir) {
   MacroFolders f;
@@ -172,13 +173,13 @@ std::optional<std::string> ResolveContainedPath(const std::string& path, const M
   for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
     if (expanded.find(macro) != std::string::npos) return std::nullopt;
   }
-  const auto lexical = Lexical(expanded);
+  const auto lexical = LexicalPath(expanded);
   if (!lexical) return std::nullopt;
   const auto resolved = RealPrefix(*lexical);
   if (!resolved) return std::nullopt;
   for (const auto& root : folders.Roots()) {
     if (root.empty() || root.front() != '/') continue;
-    const auto lexRoot = Lexical(root);
+    const auto lexRoot = LexicalPath(root);
     if (!lexRoot) continue;
     const auto realRoot = RealPrefix(*lexRoot);
     if (realRoot && InsideRoot(*resolved, *realRoot)) return resolved;

@@ -44,6 +44,10 @@ std::string MakeAbsolutePath(const std::string& base, const std::string& path);
 std::string ReplacePathMacros(const std::string& path, const MacroFolders& folders);
 std::string ExpandPathMacros(const std::string& base, const std::string& path, const MacroFolders& folders);
 
+// "." and ".." resolved on an absolute path without touching the file system; nullopt when ".."
+// climbs above the root.
+std::optional<std::string> LexicalPath(const std::string& path);
+
 // The absolute, lexically resolved and symlink-resolved form of path (relative paths are taken
 // against folders.appDir after macro expansion), or nullopt when it leads outside appDir and the
 // macro folders or still holds an unsupported macro ({win}, {sys}, {syswow64}).

@@ -1,0 +1,503 @@
+// The segmented downloader against a misbehaving loopback server, and its pure helpers.
+#include "updater/core/downloader.hpp"
+
+#include "fakes.hpp"
+#include "fault_server.hpp"
+#include "nginx_server.hpp"
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/filehash.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/valuestore.hpp"
+
+#include <gtest/gtest.h>
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Seeded(std::size_t size, unsigned seed = 7) {
+  std::mt19937 rng(seed);
+  std::string s(size, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string Slurp(const std::string& path) {
+  auto t = ReadWholeFile(path, 1u << 30);
+  return t ? *t : std::string("<missing>");
+}
+
+// Records the downloader's progress notices.
+class ProgressTarget final : public INotifyTarget {
+public:
+  void OnFileSize(int, int64_t bytes) override { Add(sizes, bytes); }
+  void OnBytesReceived(int, int64_t bytes) override { Add(received, bytes); }
+  void OnRangeThreads(int, int running) override { Add(running_, running); }
+  void OnPartBytes(int, int, int64_t) override {}
+  void OnPartSize(int, int, int64_t bytes) override { Add(partSizes, bytes); }
+  std::vector<int64_t> Received() const {
+    std::lock_guard lock(mutex);
+    return received;
+  }
+  std::vector<int64_t> Sizes() const {
+    std::lock_guard lock(mutex);
+    return sizes;
+  }
+  std::vector<int64_t> Running() const {
+    std::lock_guard lock(mutex);
+    return running_;
+  }
+  mutable std::mutex mutex;
+  std::vector<int64_t> sizes, received, running_, partSizes;
+
+private:
+  void Add(std::vector<int64_t>& v, int64_t x) {
+    std::lock_guard lock(mutex);
+    v.push_back(x);
+  }
+};
+
+std::string Sha256(const std::string& bytes) {
+  unsigned char d[32];
+  unsigned int n = 0;
+  EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < n; ++i) {
+    out += hex[d[i] >> 4];
+    out += hex[d[i] & 15];
+  }
+  return out;
+}
+
+std::string ZipOf(const std::string& name, const std::string& content) {
+  const std::string path = test::FreshFolder("zipsrc") + "a.zip";
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
+  zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+  zip_close(z);
+  return Slurp(path);
+}
+
+TEST(DownloaderHelpers, PartPlan) {
+  struct Case {
+    int64_t size;
+    int64_t partSize, parts;
+  } cases[] = {
+      {1, 51200, 1},
+      {51200, 51200, 1},
+      {51201, 51200, 2},
+      {1000000, 93184, 11},
+      {int64_t{5} << 30, 503316480, 11},
+  };
+  for (const auto& c : cases) {
+    const PartPlan p = PlanParts(c.size, 8);
+    EXPECT_EQ(p.partSize, c.partSize) << c.size;
+    EXPECT_EQ(p.partCount, c.parts) << c.size;
+  }
+  EXPECT_EQ(1000000 - 10 * 93184, 68160);
+}
+
+TEST(DownloaderHelpers, UrlEncode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://h/a b+c.zip", "http://h/a%20b%2Bc.zip"},
+      {"http://h/%41", "http://h/%2541"},
+      {"http://h/\xE4\xB8\xAD", "http://h/%E4%B8%AD"},
+      {"http://h/\xF0\x9F\x98\x80", "http://h/%F0%9F%98%80"},
+      {"http://h/a~b[c]^`|{}<>\"#\\", "http://h/a%7Eb%5Bc%5D%5E%60%7C%7B%7D%3C%3E%22%23%5C"},
+      {"http://h/p?a=1&b=$,;:@!*()'-_.", "http://h/p?a=1&b=$,;:@!*()'-_."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(UrlEncode(in), out) << in;
+}
+
+class DownloaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = test::FreshFolder("dl");
+    app_ = root_ + "app/";
+    fs::create_directories(app_);
+    SetNamedLockFolder(root_ + "run/");
+    Make("");
+  }
+
+  void Make(const std::string& ini) {
+    std::ofstream(app_ + "upd.ini", std::ios::binary) << "[UPDATEINFO]\nListURL=http://x/list.xml\n" << ini;
+    ConfigParams p;
+    p.appDir = app_;
+    p.baseName = "upd";
+    p.folders.tempBase = root_ + "cache/frelvane/";
+    p.folders.runtime = root_ + "run/";
+    p.prompter = &prompter_;
+    config_ = std::make_unique<Config>(p);
+    FetchServices s;
+    s.config = config_.get();
+    s.list = &list_;
+    s.prompter = &prompter_;
+    s.clock = &clock_;
+    s.timeouts.stall = std::chrono::seconds(2);
+    s.timeouts.connect = std::chrono::seconds(5);
+    fetcher_ = std::make_unique<Fetcher>(s);
+  }
+
+  int AddEntry(const std::string& hash = "") {
+    updatefileinfo e;
+    e.name = "f.bin";
+    e.version = "1";
+    e.hash = hash;
+    list_.Append(e);
+    return list_.GetCount() - 1;
+  }
+
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_ + "out")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string root_, app_;
+  test::FakeClock clock_;
+  test::FakePrompter prompter_;
+  DownLoadList list_;
+  std::unique_ptr<Config> config_;
+  std::unique_ptr<Fetcher> fetcher_;
+  test::FaultServer server_;
+};
+
+TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
+  const std::string data = Seeded(1000000);
+  struct Case {
+    const char* name;
+    test::Behaviour b;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"ranges", {.body = data}});
+  cases.push_back({"range-ignored", {.body = data, .honourRange = false}});
+  cases.push_back({"reset-1000", {.body = data, .dropRequests = 6, .dropAfter = 1000}});
+  cases.push_back({"wrong-length", {.body = data, .dropRequests = 3, .dropAfter = 40000}});
+  cases.push_back({"416-then-500", {.body = data, .failRanged = 4}});
+  cases.push_back({"stall", {.body = data, .stallRequests = 2, .stallAfter = 5000, .stallFor = std::chrono::milliseconds(2500)}});
+  for (auto& c : cases) {
+    server_.Set("/f.bin", c.b);
+    server_.ResetCounters();
+    ProgressTarget window;
+    const std::string target = root_ + "out/f.bin";
+    fs::remove_all(root_ + "out");
+    fs::create_directories(root_ + "out");
+    ASSERT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, 0, &window), 0) << c.name;
+    EXPECT_TRUE(Slurp(target) == data) << c.name;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin"}) << c.name;
+    const auto received = window.Received();
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end())) << c.name;
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), 1000000) << c.name;
+    EXPECT_EQ(window.Sizes(), std::vector<int64_t>{1000000}) << c.name;
+    EXPECT_LE(server_.maxConcurrent(), 9) << c.name;
+    const auto running = window.Running();
+    EXPECT_LE(*std::max_element(running.begin(), running.end()), 9) << c.name;
+    EXPECT_EQ(running.back(), 0) << c.name;
+  }
+}
+
+TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
+  const std::string data = Seeded(1000000);
+  server_.Set("/f.bin", {.body = data, .alwaysFailStart = 3 * 93184});
+  ProgressTarget window;
+  fs::create_directories(root_ + "out");
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, &window), 1);
+  EXPECT_TRUE(Leftovers().empty());
+  const auto received = window.Received();
+  ASSERT_FALSE(received.empty());
+  EXPECT_LT(received.back(), 1000000);
+  // Fifteen attempts for the failing range, then the others stop at their next block.
+  std::size_t failing = 0;
+  for (const auto& r : server_.Log()) failing += r.range == "bytes=" + std::to_string(3 * 93184) + "-";
+  EXPECT_EQ(failing, 15u);
+}
+
+TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
+  fs::create_directories(root_ + "out");
+  const std::string target = root_ + "out/f.bin";
+  // An announced empty file is an empty file, on both roads.
+  server_.Set("/empty", {.body = ""});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/empty"), target, false, 0, nullptr), 0);
+  EXPECT_EQ(Slurp(target), "");
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/empty"), target, true, 0, nullptr), 0);
+  EXPECT_EQ(Slurp(target), "");
+  // No length: the segmented road cannot plan parts; one stream reads to a clean end.
+  const std::string data = Seeded(200000);
+  server_.Set("/chunked", {.body = data, .chunked = true});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/chunked"), target, false, 0, nullptr), 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/chunked"), target, true, 0, nullptr), 0);
+  EXPECT_TRUE(Slurp(target) == data);
+  server_.Set("/cut", {.body = data, .chunked = true, .truncateAt = 70000});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/cut"), target, true, 0, nullptr), 1);
+  EXPECT_FALSE(fs::exists(target));
+  // Error statuses on the whole-file road fail at once.
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/missing"), target, true, 0, nullptr), 1);
+  EXPECT_EQ(server_.Requests("/missing"), 1u);
+  // A name the server only knows percent-encoded is fetched through that form.
+  server_.Set("/a b+c.bin", {.body = data});  // the server sees the decoded path
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/a b+c.bin"), target, false, 0, nullptr), 0);
+  EXPECT_TRUE(Slurp(target) == data);
+}
+
+TEST_F(DownloaderTest, ZippedFormFirstThenPlain) {
+  const std::string data = Seeded(120000);
+  const int item = AddEntry("sha256:" + Sha256(data));
+  fs::create_directories(root_ + "out");
+  const std::string target = root_ + "out/f.bin";
+  // No zipped form: one error note, then the plain file under its completed name.
+  server_.Set("/f.bin", {.body = data});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(Slurp(target + "_") == data);
+  EXPECT_EQ(list_.GetAt(item).message,
+            "error[" + server_.Url("/f.bin._.zip") + "]\ndone[" + server_.Url("/f.bin") + "]\n");
+  fs::remove(target + "_");
+  // A zipped form that does not unpack (158 bytes of garbage): the plain form is fetched.
+  SetEntryMessage(list_, item, "");
+  server_.Set("/f.bin._.zip", {.body = std::string(158, 'z')});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(Slurp(target + "_") == data);
+  EXPECT_NE(list_.GetAt(item).message.find("unzip error["), std::string::npos);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin_"});
+  fs::remove(target + "_");
+  // A good zipped form is unpacked; with UnZip=0 it stays zipped.
+  server_.Set("/f.bin._.zip", {.body = ZipOf("f.bin", data)});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(Slurp(target + "_") == data);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin_"});
+  fs::remove(target + "_");
+  Make("[Frelvane]\nUnZip=0\n");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin._.zip"});
+}
+
+TEST_F(DownloaderTest, ListFetchFollowsTheFormThatWorked) {
+  fs::create_directories(root_ + "out");
+  const std::string target = root_ + "out/list.xml";
+  server_.Set("/list.xml", {.body = "<update/>"});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target), 0);
+  EXPECT_EQ(config_->GetIniValue("Frelvane", "ListFileZip"), "0");
+  EXPECT_EQ(server_.Requests("/list.xml._.zip"), 0u);  // ListFileZip absent: plain first
+  server_.Set("/list.xml._.zip", {.body = ZipOf("list.xml", "<update/>")});
+  server_.Set("/list.xml", {.body = "", .status = 404});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target), 0);
+  EXPECT_EQ(config_->GetIniValue("Frelvane", "ListFileZip"), "1");
+  EXPECT_EQ(Slurp(target), "<update/>");
+  const auto state = ReadWholeFile(config_->GetListStateIniPath());
+  ASSERT_TRUE(state.has_value());
+  EXPECT_NE(state->find("ListFileZip=1"), std::string::npos);
+  server_.ResetCounters();
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target), 0);
+  EXPECT_EQ(server_.Log().front().path, "/list.xml._.zip");
+}
+
+TEST_F(DownloaderTest, CompletedFileIsKeptOnlyWhenItsHashMatches) {
+  const std::string data = Seeded(70000);
+  fs::create_directories(root_ + "out");
+  const std::string target = root_ + "out/f.bin";
+  server_.Set("/f.bin", {.body = data});
+  const int good = AddEntry("sha256:" + Sha256(data));
+  std::ofstream(target + "_", std::ios::binary) << data;
+  ProgressTarget window;
+  EXPECT_EQ(fetcher_->FetchFile(&window, good, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(server_.Log().empty());
+  EXPECT_EQ(window.Sizes(), std::vector<int64_t>{70000});
+  EXPECT_EQ(window.Received(), std::vector<int64_t>{70000});
+  // A stale file under the completed name is fetched again.
+  std::ofstream(target + "_", std::ios::binary) << "stale";
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, good, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(Slurp(target + "_") == data);
+  // A server whose file does not match the list's hash fails the fetch.
+  fs::remove(target + "_");
+  const int bad = AddEntry("sha256:" + Sha256("something else"));
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, bad, server_.Url("/f.bin"), target), 1);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DownloaderTest, ProxySettings) {
+  fs::create_directories(root_ + "out");
+  const std::string target = root_ + "out/f.bin";
+  // A bad value is shown once and nothing is requested.
+  Make("[Frelvane]\nProxy=nohostport\n");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/f.bin"), target), 1);
+  EXPECT_EQ(prompter_.asked, std::vector<std::string>{"The proxy set error!"});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, -1, nullptr), 1);
+  EXPECT_TRUE(server_.Log().empty());
+  // The fake proxy demands credentials; the password holds a comma.
+  test::FaultServer proxy;
+  proxy.Set("/f.bin", {.body = "via proxy"});
+  unsigned char b64[64];
+  const std::string userPass = "bob:pa,ss";
+  EVP_EncodeBlock(b64, reinterpret_cast<const unsigned char*>(userPass.data()), static_cast<int>(userPass.size()));
+  proxy.RequireProxyAuth(reinterpret_cast<char*>(b64));
+  Make("[Frelvane]\nProxy=127.0.0.1:" + std::to_string(proxy.port()) + "\nProxyUser=bob,pa,ss\n");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, "http://example.invalid/f.bin", target), 0);
+  EXPECT_EQ(Slurp(target), "via proxy");
+  bool sawCredentials = false;
+  for (const auto& r : proxy.Log()) sawCredentials = sawCredentials || r.proxyAuthorization == std::string("Basic ") + reinterpret_cast<char*>(b64);
+  EXPECT_TRUE(sawCredentials);
+}
+
+TEST_F(DownloaderTest, OnlyHttpAndHttps) {
+  fs::create_directories(root_ + "out");
+  std::ofstream(root_ + "secret", std::ios::binary) << "secret";
+  const std::string file = "file://" + root_ + "secret";
+  EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", false, -1, nullptr), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", true, -1, nullptr), 1);
+  // Redirects too.
+  server_.Set("/r", {.body = "", .location = file});
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", false, -1, nullptr), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr), 1);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
+}  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+TEST_F(DownloaderTest, RealServerOnLoopback) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string data = Seeded(3'000'000, 11);
+  std::ofstream(nginx.www() + "big.bin", std::ios::binary) << data;
+  const int item = AddEntry("sha256:" + Sha256(data));
+  fs::create_directories(root_ + "out");
+  ProgressTarget window;
+  ASSERT_EQ(fetcher_->FetchFile(&window, item, nginx.Url("/big.bin"), root_ + "out/big.bin"), 0);
+  EXPECT_TRUE(Slurp(root_ + "out/big.bin_") == data);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"big.bin_"});
+  EXPECT_EQ(window.Received().back(), 3'000'000);
+  EXPECT_NE(list_.GetAt(item).message.find("error[" + nginx.Url("/big.bin._.zip") + "]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+// A self-signed certificate for 127.0.0.1, written as PEM files.
+void MakeSelfSigned(const std::string& certificate, const std::string& key) {
+  EVP_PKEY* pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  X509* x = X509_new();
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+  X509_gmtime_adj(X509_getm_notBefore(x), 0);
+  X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+  X509_set_pubkey(x, pkey);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(x, name);
+  X509_sign(x, pkey, EVP_sha256());
+  FILE* f = std::fopen(certificate.c_str(), "w");
+  PEM_write_X509(f, x);
+  std::fclose(f);
+  f = std::fopen(key.c_str(), "w");
+  PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
+  X509_free(x);
+  EVP_PKEY_free(pkey);
+}
+
+TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
+  const std::string dir = test::FreshFolder("tls");
+  MakeSelfSigned(dir + "cert.pem", dir + "key.pem");
+  test::NginxServer nginx(dir + "nginx/", dir + "cert.pem", dir + "key.pem");
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  std::ofstream(nginx.www() + "f.bin", std::ios::binary) << "payload";
+  // The server does answer a client that skips the check.
+  std::string body;
+  CURL* curl = curl_easy_init();
+  const std::string url = nginx.Url("/f.bin");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
+    static_cast<std::string*>(u)->append(d, s * n);
+    return s * n;
+  });
+  ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+  curl_easy_cleanup(curl);
+  ASSERT_EQ(body, "payload");
+  fs::create_directories(root_ + "out");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, nginx.Url("/f.bin"), root_ + "out/f.bin"), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(nginx.Url("/f.bin"), root_ + "out/f.bin", true, -1, nullptr), 1);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
+}  // namespace frelvane
+
+namespace frelvane {
+namespace {
+
+TEST_F(DownloaderTest, UpdateCheckOverLoopbackWithSignedLists) {
+  // An Ed25519 key pair for the list signatures.
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  unsigned char raw[32];
+  std::size_t rawSize = sizeof raw;
+  EVP_PKEY_get_raw_public_key(key, raw, &rawSize);
+  unsigned char b64[64];
+  EVP_EncodeBlock(b64, raw, 32);
+  auto sign = [&](const std::string& message) {
+    std::string sig(64, '\0');
+    std::size_t size = sig.size();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &size,
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    EVP_MD_CTX_free(ctx);
+    return sig;
+  };
+  const std::string list = "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
+  const std::string sub = "<update><file path=\"b.dll\" ver=\"2\"/></update>";
+  server_.Set("/u/list.xml", {.body = list});
+  server_.Set("/u/list.xml.sig", {.body = sign(list)});
+  server_.Set("/u/s.xml", {.body = sub});
+  server_.Set("/u/s.xml.sig", {.body = sign(sub)});
+  EVP_PKEY_free(key);
+  Make("");  // then the ini names the loopback list
+  std::ofstream(app_ + "upd.ini", std::ios::binary) << "[UPDATEINFO]\nListURL=" << server_.Url("/u/list.xml")
+                                                   << "\nListPublicKey=" << reinterpret_cast<char*>(b64) << "\n";
+  CheckServices s;
+  s.config = config_.get();
+  s.list = &list_;
+  s.folders.appDir = app_;
+  s.prompter = &prompter_;
+  s.fetch = fetcher_->ListFetcher(nullptr);
+  UpdateCheck check(s);
+  check.CheckThreadProc(nullptr);
+  EXPECT_EQ(list_.GetState(), 3);
+  ASSERT_EQ(list_.GetCount(), 2);
+  EXPECT_EQ(list_.GetAt(1).name, "b.dll");
+  // Signatures are fetched plainly; the list's form setting follows the list alone.
+  EXPECT_EQ(server_.Requests("/u/list.xml.sig._.zip"), 0u);
+  EXPECT_EQ(config_->GetIniValue("Frelvane", "ListFileZip"), "0");
+
+  // A signature that does not match fails the check.
+  server_.Set("/u/s.xml.sig", {.body = std::string(64, 'x')});
+  list_.SetStateDirect(0);
+  check.CheckThreadProc(nullptr);
+  EXPECT_EQ(list_.GetState(), 2);
+  EXPECT_EQ(list_.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace frelvane

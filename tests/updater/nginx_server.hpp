@@ -1,0 +1,101 @@
+#pragma once
+// nginx on a free loopback port, serving a folder; started and stopped by the test. available()
+// is false when the nginx binary is missing or does not come up.
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace frelvane::test {
+
+class NginxServer {
+public:
+  static constexpr const char* kBinary = "/usr/sbin/nginx";
+
+  // With a certificate and key (PEM files) the server speaks https.
+  explicit NginxServer(const std::string& folder, const std::string& certificate = {}, const std::string& key = {})
+      : dir_(folder), tls_(!certificate.empty()) {
+    if (::access(kBinary, X_OK) != 0) return;
+    std::filesystem::create_directories(dir_ + "www");
+    std::filesystem::create_directories(dir_ + "tmp");
+    port_ = FreePort();
+    if (port_ <= 0) return;
+    const std::string conf = dir_ + "nginx.conf";
+    std::ofstream(conf) << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 2;\npid " << dir_
+                        << "nginx.pid;\nerror_log " << dir_ << "error.log;\nevents { worker_connections 256; }\n"
+                        << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
+                        << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_ << "tmp;\n uwsgi_temp_path "
+                        << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
+                        << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_ << "www;"
+                        << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
+                        << " }\n}\n";
+    const std::string prefix = dir_;
+    const char* argv[] = {kBinary, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", (dir_ + "error.log").c_str(), nullptr};
+    const std::string errorLog = dir_ + "error.log";
+    argv[6] = errorLog.c_str();
+    if (::posix_spawn(&pid_, kBinary, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    for (int i = 0; i < 200 && !up_; ++i) {
+      up_ = Connects(port_);
+      if (!up_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~NginxServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  bool available() const { return up_; }
+  std::string www() const { return dir_ + "www/"; }
+  std::string Url(const std::string& path) const {
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+  }
+
+private:
+  static int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port = ntohs(a.sin_port);
+    }
+    ::close(s);
+    return port;
+  }
+  static bool Connects(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+  }
+
+  std::string dir_;
+  bool tls_ = false;
+  int port_ = -1;
+  pid_t pid_ = -1;
+  bool up_ = false;
+};
+
+}  // namespace frelvane::test

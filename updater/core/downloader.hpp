@@ -1,0 +1,133 @@
+#pragma once
+// The segmented HTTP downloader (libcurl): one URL into one file, split into byte ranges fetched
+// on threads of their own into part files, resumed after dropped connections, joined in order and
+// accepted only at the announced length; the zipped variant ("<url>._.zip") unpacked through
+// libzip; every fetched update file checked against the hash its list gives.
+// Only http and https are spoken (redirects too), TLS is verified, caches are bypassed.
+// Thread rule: a Fetcher may be used from several threads at once (one download per call); each
+// download joins every part thread it started before it returns. Progress reaches the window
+// through the notification interface, coalesced (at most one byte count per 50 ms per download).
+// Ownership: the services given at construction outlive the Fetcher.
+// Failure: FetchUpdateFile returns 1 and leaves no target and no part file; notes name the
+// address (credentials removed); nothing throws.
+
+#include "updater/core/config.hpp"
+#include "updater/core/downloadlist.hpp"
+#include "updater/core/listxml.hpp"
+#include "updater/core/notify.hpp"
+#include "updater/core/seams.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace frelvane {
+
+// Byte ranges of a file: parts of partSize bytes (the last one shorter), at least one.
+struct PartPlan {
+  int64_t partSize = 0;
+  int64_t partCount = 0;
+};
+inline constexpr int64_t kMinPartSize = 51200;
+PartPlan PlanParts(int64_t size, int threadsPerFile);
+
+// Percent-encodes "%", blanks and the characters URLs may not hold as they are, every non-ASCII
+// character as the escapes of its UTF-8 bytes ("a b+c.zip" -> "a%20b%2Bc.zip").
+std::string UrlEncode(std::string_view url);
+
+// Replaces target by the first item of the zip archive; false (no target) when the archive cannot
+// be read, the item is damaged, or an old target cannot be deleted.
+bool UnzipFirstItem(const std::string& zipPath, const std::string& target);
+
+// Suffixes of the fetch's files.
+inline constexpr const char* kZipSuffix = "._.zip";
+inline constexpr const char* kCompletedSuffix = "_";
+
+struct DownloadTimeouts {
+  std::chrono::seconds connect{60};
+  std::chrono::seconds stall{30};        // this long without a byte ends the attempt
+  std::chrono::milliseconds retryDelay{10};
+  int attempts = 15;                     // connection attempts of a range without a byte between
+};
+
+struct FetchServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;          // the update list (entry notes and hashes); may be null
+  IPrompter* prompter = nullptr;         // shows "The proxy set error!"
+  IClock* clock = nullptr;               // waits of the file moves; default: the system clock
+  int threadsPerFile = 8;                // below 1 counts as 1
+  DownloadTimeouts timeouts;
+};
+
+class Fetcher final {
+public:
+  explicit Fetcher(FetchServices services);
+
+  // 0 when the file is in place (as target + "_" for list entries, item >= 0), 1 when both the
+  // zipped and the plain form failed. item -1: a file that is not a list entry.
+  int FetchUpdateFile(INotifyTarget* window, int item, const std::string& url, const std::string& target,
+                      bool singleStream);
+  int FetchFile(INotifyTarget* window, int item, const std::string& url, const std::string& target) {
+    return FetchUpdateFile(window, item, url, target, false);
+  }
+  // One form of one file: 0 on success; on failure the target is deleted and 1 returned.
+  int DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream, int item,
+                          INotifyTarget* window);
+
+  // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
+  // plainly (no zipped form, ListFileZip untouched).
+  ListFetch ListFetcher(INotifyTarget* window);
+
+  // Checks the [Frelvane] Proxy value ("host:port"); a bad value is shown once per fetch.
+  bool ProxyUsable(bool show);
+
+  const FetchServices& services() const { return s_; }
+
+private:
+  std::string Note(const char* key, const std::string& arg) const;
+  void AppendNote(int item, const char* key, const std::string& arg);
+
+  FetchServices s_;
+  SystemClock systemClock_;
+};
+
+// The downloader of one URL into one file.
+class CSegmentDownloader final {
+public:
+  CSegmentDownloader(Fetcher& fetcher, int threadsPerFile);
+  CSegmentDownloader(const CSegmentDownloader&) = delete;
+  CSegmentDownloader& operator=(const CSegmentDownloader&) = delete;
+
+  // True when target holds exactly the announced number of bytes.
+  bool DownloadFile(const std::string& url, const std::string& target, bool singleStream, int item,
+                    INotifyTarget* window);
+
+  // The announced length; -1 when the request failed, -2 when the reply had no length.
+  int64_t QuerySize(const std::string& url);
+
+  int id() const { return id_; }
+  int64_t size() const { return size_; }
+  int64_t partCount() const { return partCount_; }
+  const std::string& url() const { return url_; }
+
+  struct Download;  // shared state of one download's part threads
+
+private:
+  bool DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry, int item,
+                            INotifyTarget* window);
+  bool DownloadRangeToFile(Download& d, const std::string& fileName, int partIndex, int64_t offset, int64_t length,
+                           bool noRetry);
+
+  Fetcher& fetcher_;
+  int id_;
+  int64_t size_ = 0;
+  int64_t partCount_ = 0;
+  int threadsPerFile_;
+  std::string url_;
+  std::string target_;
+};
+
+}  // namespace frelvane

@@ -1,0 +1,181 @@
+// Entry target paths, download addresses and information texts.
+#include "updater/core/entrytexts.hpp"
+
+#include "updater/core/language.hpp"
+#include "updater/core/textutil.hpp"
+
+#include <sys/stat.h>
+
+namespace frelvane {
+
+namespace {
+
+bool HasDriveForm(const std::string& path) {
+  const std::string p = Trim(path);
+  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+}
+
+bool HoldsSeparator(const std::string& item) { return item.find_first_of("\\/") != std::string::npos; }
+
+}  // namespace
+
+namespace {
+thread_local ListPathCache* t_pathCache = nullptr;
+}
+
+ListPathCache::ListPathCache() : outer_(t_pathCache) { t_pathCache = this; }
+ListPathCache::~ListPathCache() { t_pathCache = outer_; }
+
+std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders) {
+  if (path.empty() || HasDriveForm(path)) return std::nullopt;
+  const std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
+  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
+    if (expanded.find(macro) != std::string::npos) return std::nullopt;
+  }
+  const auto lexical = LexicalPath(expanded);
+  if (!lexical) return std::nullopt;
+  ListPathCache* cache = t_pathCache;
+  const auto slash = lexical->rfind('/');
+  struct stat st {};
+  const bool leafIsLink = ::lstat(lexical->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (cache && !leafIsLink && slash != std::string::npos && slash > 0) {
+    // The gate, per folder: after ".." resolution and symbolic links, inside an allowed folder.
+    // The leaf is a plain name in that folder and not a link, so the folder decides.
+    const std::string folder = lexical->substr(0, slash);
+    auto it = cache->folders_.find(folder);
+    if (it == cache->folders_.end()) {
+      it = cache->folders_.emplace(folder, ResolveContainedPath(*lexical, folders).has_value()).first;
+    }
+    return it->second ? lexical : std::nullopt;
+  }
+  if (!ResolveContainedPath(path, folders)) return std::nullopt;
+  return lexical;
+}
+
+int ParseTargetList(const std::string& name, const std::string& list, const MacroFolders& folders,
+                    std::vector<std::string>& paths, const LogFunction& log) {
+  const std::string defaultTarget = ExpandPathMacros(folders.appDir, name, folders);
+  std::vector<std::string> items;
+  SplitString(ReplaceAll(ReplaceAll(list, ",", ";"), "|", ";"), ';', items);
+  std::vector<std::string> added;
+  for (const auto& item : items) {
+    if (item.empty()) continue;
+    std::string candidate;
+    if (HoldsSeparator(item)) {
+      candidate = item;
+    } else {
+      // Only the last component of the default target is replaced.
+      const auto slash = defaultTarget.rfind('/');
+      candidate = defaultTarget.substr(0, slash + 1) + item;
+    }
+    const auto path = ResolveListPath(candidate, folders);
+    if (!path) {
+      if (log) log("Target outside the application folders dropped: " + item);
+      continue;
+    }
+    bool seen = false;
+    for (const auto& a : added) seen = seen || a == *path;
+    if (seen) continue;
+    added.push_back(*path);
+    paths.push_back(*path);
+  }
+  return static_cast<int>(paths.size());
+}
+
+int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders, std::vector<std::string>& paths,
+                    const LogFunction& log) {
+  const auto defaultTarget = ResolveListPath(entry.name, folders);
+  if (!defaultTarget) {
+    if (log) log("Entry outside the application folders refused: " + entry.name);
+    return 0;
+  }
+  std::vector<std::string> out;
+  ParseTargetList(entry.name, entry.dstname, folders, out, log);
+  if (out.empty()) out.push_back(*defaultTarget);
+  paths.insert(paths.end(), out.begin(), out.end());
+  return static_cast<int>(paths.size());
+}
+
+int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders, std::vector<std::string>& paths,
+                      const LogFunction& log) {
+  if (!ResolveListPath(entry.name, folders)) return 0;
+  return ParseTargetList(entry.name, entry.shortcut, folders, paths, log);
+}
+
+std::string BuildFileUrl(const DownLoadList& list, const std::string& fileName) {
+  std::string url = ReplaceAll(list.fileUrlPattern(), "{listurl-base}", list.listBase());
+  url = ReplaceAll(url, "{filename}", fileName);
+  return NormalizeUrl(url, "");
+}
+
+std::string BuildFileUrl(const DownLoadList& list, const updatefileinfo& entry) {
+  if (!entry.url.empty()) return entry.url;
+  return BuildFileUrl(list, entry.name);
+}
+
+std::mutex& EntryTextMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+bool AppendEntryMessage(DownLoadList& list, int index, const std::string& text) {
+  std::lock_guard lock(EntryTextMutex());
+  if (index < 0 || index >= list.GetCount()) return false;
+  updatefileinfo entry = list.GetAt(index);
+  entry.message += text + "\n";
+  list.SetAtGrow(index, entry);
+  return true;
+}
+
+bool SetEntryMessage(DownLoadList& list, int index, const std::string& text) {
+  std::lock_guard lock(EntryTextMutex());
+  if (index < 0 || index >= list.GetCount()) return false;
+  updatefileinfo entry = list.GetAt(index);
+  entry.message = text;
+  list.SetAtGrow(index, entry);
+  return true;
+}
+
+std::optional<std::string> GetDownloadInfoText(const DownLoadList& list, int index) {
+  std::string text;
+  {
+    std::lock_guard lock(EntryTextMutex());
+    if (index < 0 || index >= list.GetCount()) return std::nullopt;
+    text = list.GetAt(index).message;
+  }
+  if (text.empty()) return CLanguage::Instance().Translate("MAIN", "This file is not to start the download");
+  return text;
+}
+
+bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders, std::string& buffer) {
+  buffer.clear();
+  updatefileinfo entry;
+  {
+    std::lock_guard lock(EntryTextMutex());
+    if (index < 0 || index >= list.GetCount()) return false;
+    entry = list.GetAt(index);
+  }
+  const CLanguage& language = CLanguage::Instance();
+  auto label = [&](const char* key) { return language.Translate("MAIN", key) + "\n"; };
+  std::string text = label("The URL:") + ScrubUrlUserinfo(BuildFileUrl(list, entry)) + "\n";
+  text += label("The target file:");
+  std::vector<std::string> paths;
+  GetEntryTargets(entry, folders, paths);
+  for (const auto& p : paths) text += p + "\n";
+  paths.clear();
+  if (GetEntryShortcuts(entry, folders, paths) > 0) {
+    text += label("The shortcuts:");
+    for (const auto& p : paths) text += p + "\n";
+  }
+  if (entry.flags != 0) {
+    text += label("The Actions:");
+    if (entry.flags & kActionRun) text += label("Run");
+    if (entry.flags & kActionDel) text += label("Delete");
+    if (entry.flags & kActionReg) text += label("Register");
+    if (entry.flags & kActionBoot) text += label("Roboot");
+  }
+  buffer = CutToCodePoints(text, kEntryInfoChars - 1);
+  return true;
+}
+
+}  // namespace frelvane

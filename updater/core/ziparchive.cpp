@@ -1,0 +1,101 @@
+// libzip reader.
+#include "updater/core/ziparchive.hpp"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace frelvane {
+
+ZipReader::~ZipReader() { Close(); }
+
+void ZipReader::Close() {
+  if (archive_) zip_discard(archive_);
+  archive_ = nullptr;
+}
+
+Status ZipReader::Open(const std::string& path, const std::string& password, int64_t offset, int64_t length) {
+  Close();
+  path_ = path;
+  password_ = password;
+  if (offset < 0) return Status::Error("Bad offset for the zip archive " + path);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(offset), length < 0 ? zip_int64_t{-1} : zip_int64_t{length}, &error);
+  if (!source) {
+    const std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return Status::Error("Cannot open the zip archive " + path + ": " + why);
+  }
+  archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive_) {
+    zip_source_free(source);
+    const std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return Status::Error("Cannot open the zip archive " + path + ": " + why);
+  }
+  zip_error_fini(&error);
+  if (!password.empty()) zip_set_default_password(archive_, password.c_str());
+  return Status::Ok();
+}
+
+int64_t ZipReader::Count() const { return archive_ ? zip_get_num_entries(archive_, 0) : 0; }
+
+std::optional<int64_t> ZipReader::FindNoCase(const std::string& name) const {
+  if (!archive_) return std::nullopt;
+  const zip_int64_t i = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+  if (i < 0) return std::nullopt;
+  return i;
+}
+
+std::string ZipReader::NameAt(int64_t index) const {
+  if (!archive_ || index < 0) return {};
+  const char* n = zip_get_name(archive_, static_cast<zip_uint64_t>(index), 0);
+  return n ? n : "";
+}
+
+Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
+  if (!archive_ || index < 0 || index >= Count()) return Status::Error("No item " + std::to_string(index) + " in " + path_);
+  zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  if (!in) return Status::Error("Cannot read item " + std::to_string(index) + " of " + path_ + ": " + zip_strerror(archive_));
+  std::string temp = target + ".XXXXXX";
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    zip_fclose(in);
+    return Status::Error("Cannot create " + target + ": " + std::strerror(errno));
+  }
+  std::string error;
+  char buffer[1 << 16];
+  while (error.empty()) {
+    const zip_int64_t n = zip_fread(in, buffer, sizeof buffer);
+    if (n < 0) {
+      error = std::string("damaged item: ") + zip_file_strerror(in);
+      break;
+    }
+    if (n == 0) break;
+    for (zip_int64_t done = 0; done < n && error.empty();) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno != EINTR) error = std::strerror(errno);
+      if (w > 0) done += w;
+    }
+  }
+  // Reading to the end also checks the item's CRC.
+  if (zip_fclose(in) != 0 && error.empty()) error = "damaged item (checksum)";
+  if (error.empty() && ::fchmod(out, 0644) != 0) error = std::strerror(errno);
+  if (error.empty() && ::fsync(out) != 0) error = std::strerror(errno);
+  if (::close(out) != 0 && error.empty()) error = std::strerror(errno);
+  if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) {
+    ::unlink(temp.c_str());
+    return Status::Error("Cannot extract item " + std::to_string(index) + " of " + path_ + " to " + target + ": " + error);
+  }
+  return Status::Ok();
+}
+
+}  // namespace frelvane

@@ -1,0 +1,43 @@
+#pragma once
+// Reading zip archives through libzip: open a file (optionally a slice of it at an offset) with or
+// without a password, find an item by name ignoring case, extract an item to a file.
+// Thread rule: one ZipReader per thread. Ownership: the reader owns its libzip handle.
+// Failure: Open/Extract return a Status naming the archive and item; a failed extraction leaves
+// no partial target (the bytes go to a temporary file that is renamed only when complete).
+
+#include "updater/core/status.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct zip;
+
+namespace frelvane {
+
+class ZipReader final {
+public:
+  ZipReader() = default;
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  ~ZipReader();
+
+  // length < 0: to the end of the file.
+  Status Open(const std::string& path, const std::string& password = {}, int64_t offset = 0, int64_t length = -1);
+  void Close();
+  bool isOpen() const { return archive_ != nullptr; }
+
+  int64_t Count() const;
+  // Index of the item whose name equals name ignoring case, or nullopt.
+  std::optional<int64_t> FindNoCase(const std::string& name) const;
+  std::string NameAt(int64_t index) const;
+  // Extracts item index to target (replacing it); the target's mode is 0644.
+  Status ExtractTo(int64_t index, const std::string& target) const;
+
+private:
+  zip* archive_ = nullptr;
+  std::string path_;
+  std::string password_;
+};
+
+}  // namespace frelvane
