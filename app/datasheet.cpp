@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/appenv.hpp"
+#include "frame/trxlang.hpp"
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
@@ -303,6 +304,11 @@ std::int32_t T_SELECTCOLUMNDLG::show(int parent, const ST_DATASHEET& sheet) {
   run.id = 120;
   run.parent_id = parent;
   run.init = [&] {
+    if (app_has_language_library()) {
+      int first_text = 5400;
+      const int fields[] = {1, 2};
+      i18n().apply_dialog_texts(120, first_text, fields);
+    }
     kit::list_clear(1021);
     for (int i = 0; i < ST_DATASHEET::column_count; ++i) {
       kit::list_append(1021, sheet.column_names[static_cast<std::size_t>(i)]);

@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "app/appenv.hpp"
+#include "frame/kp_setting.hpp"
+#include "frame/trxextpar.hpp"
+#include "frame/trxlang.hpp"
 #include "kit/dialog.hpp"
 #include "kit/graphics.hpp"
 #include "kit/grid.hpp"
@@ -107,6 +110,12 @@ void MainProgram::start(const std::vector<std::string>& args) {
   kit::dialog_load(106);
   kit::dialog_select(sheet_dialog_id);
 
+  // The parameter set; without a stored one the built-in defaults stay.
+  std::string ext;
+  if (kp_setting().get_string_value(ST_KPSETTING::ext_par, ext) >= 1) (void)ext_par().parse_ext_params(ext);
+  i18n().init_language();
+  i18n().build_language_menu();
+
   // The Field column is always shown; the forced bit is not written back.
   column_mask = app_get_int_setting(6, default_mask) | 0x400;
   sheet.init_sheet(column_mask);
@@ -149,7 +158,8 @@ void MainProgram::run_loop() {
 }
 
 void MainProgram::shut_down() {
-  // The parameter set is written back by the frame's settings; nothing else is stored at exit.
+  // Only the parameter set is stored at exit.
+  kp_setting().put_string_value(ST_KPSETTING::ext_par, ext_par().format_ext_params());
   clear_line_views();
   kit::close_main_window();
 }
@@ -353,6 +363,7 @@ void MainProgram::dispatch_menu_command(int id) {
       delete_selected_line();
       break;
     default:
+      if (id == T_I18N::english_command || id >= T_I18N::first_language_command) i18n().switch_language(id);
       break;
   }
 }

@@ -75,6 +75,8 @@ class DialogWidget final : public QWidget {
   void press_cancel();
   void set_width_units(int units);
   QButtonGroup* radio_group(int first_id);
+  // Puts a date field in the place of the label showing `text`; returns its id, 0 when none.
+  int replace_label_with_date(const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

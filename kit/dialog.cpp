@@ -445,6 +445,29 @@ void DialogWidget::connect_changes(Control& c) {
   }
 }
 
+int DialogWidget::replace_label_with_date(const QString& text) {
+  for (auto& [id, c] : controls_) {
+    if (c.kind != Kind::Label || c.widget.isNull() || static_cast<QLabel*>(c.widget.data())->text() != text) continue;
+    QWidget* old = c.widget;
+    QLayout* layout = old->parentWidget() != nullptr ? old->parentWidget()->layout() : nullptr;
+    if (layout == nullptr) return 0;
+    ControlDecl decl;
+    decl.id = id;
+    decl.kind = Kind::Date;
+    QWidget* w = make_control(decl);
+    delete layout->replaceWidget(old, w);
+    w->setVisible(old->isVisibleTo(this));
+    c.kind = Kind::Date;
+    c.widget = w;
+    c.state = state_enabled;
+    connect_changes(c);
+    old->hide();
+    old->deleteLater();
+    return id;
+  }
+  return 0;
+}
+
 DialogWidget* current_dialog_widget() { return dialog_widget(current); }
 
 DialogWidget* dialog_widget(int id) {
@@ -940,6 +963,11 @@ void get_date(int id, int& year, int& month, int& day) {
   year = d.year();
   month = d.month();
   day = d.day();
+}
+
+int replace_label_with_date(std::string_view placeholder) {
+  DialogWidget* w = current_dialog_widget();
+  return w == nullptr ? 0 : w->replace_label_with_date(qs(placeholder));
 }
 
 void list_clear(int id) {

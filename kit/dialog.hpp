@@ -104,6 +104,10 @@ void put_progress(int id, int position);  // repaints the bar at once
 void put_date(int id, int year, int month, int day);
 void put_bitmap(int id, const Pixmap& picture);  // the picture of a bitmap or icon control
 void get_date(int id, int& year, int& month, int& day);
+// Puts a date field with a calendar pop-up in the place of the current dialog's label whose
+// text is `placeholder`; the date field takes the label's id and place. Returns that id, or 0
+// when the current dialog has no such label.
+int replace_label_with_date(std::string_view placeholder);
 
 // ---- list boxes and drop-downs (1-based items) ----
 

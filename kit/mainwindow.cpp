@@ -281,6 +281,11 @@ void set_main_window_title(std::string_view title) {
   if (auto* f = st().frame.data()) f->setWindowTitle(qs(title));
 }
 
+std::string main_window_title() {
+  auto* f = st().frame.data();
+  return f == nullptr ? std::string() : str(f->windowTitle());
+}
+
 SplitPanes window_split(int window, int kind, int first_dialog) {
   auto& s = st();
   auto it = s.panes.find(window);
@@ -373,6 +378,11 @@ std::string menu_text(int id) {
 
 void menu_set_prompt(int id, std::string_view prompt) {
   if (MenuEntry* e = find_entry(id)) e->prompt = std::string(prompt);
+}
+
+std::string menu_prompt(int id) {
+  MenuEntry* e = find_entry(id);
+  return e == nullptr ? std::string() : e->prompt;
 }
 
 void menu_set_bitmaps(int id, const Pixmap& unchecked, const Pixmap& checked) {

@@ -29,6 +29,7 @@ bool main_window_open();
 void set_main_window_title(std::string_view title);
 // Saves a picture of the whole main window as drawn (type by extension); false when it failed.
 bool save_main_window_picture(std::string_view path);
+std::string main_window_title();
 
 // Split kinds: 2 side by side, 3 one above the other.
 inline constexpr int split_side_by_side = 2;
@@ -54,6 +55,7 @@ int menu_get_state(int id, int kind);
 void menu_set_text(int id, std::string_view text);
 std::string menu_text(int id);
 void menu_set_prompt(int id, std::string_view prompt);
+std::string menu_prompt(int id);
 void menu_set_bitmaps(int id, const Pixmap& unchecked, const Pixmap& checked);
 // Inserts an item after item `after_id` of the same pop-up.
 void menu_insert_after(int after_id, int id, std::string_view text, std::string_view prompt);

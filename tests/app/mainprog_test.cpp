@@ -23,6 +23,7 @@
 #include "kit/kit.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
+#include "frame/trxextpar.hpp"
 #include "kit/registry.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tools/sample_survey.hpp"
@@ -276,6 +277,26 @@ TEST(StartUp, FieldColumnIsForcedOnAndNotWrittenBack) {
     }
     kit::clear_kit_messages();
   }
+}
+
+TEST(StartUp, OnlyTheParameterSetIsWrittenAtExit) {
+  std::filesystem::remove(kit::registry_file_path());
+  kit::registry_put_text("HKLM", "ExtPar", "1,\"Krassowsky\",3,123,5,111,31");
+  {
+    MainProgram program;
+    program.start({});
+    EXPECT_EQ(ext_par().ellipsoid_name, "Krassowsky");
+    EXPECT_EQ(ext_par().zone_width, 3);
+    ext_par().elevation = 42.0F;
+    program.shut_down();
+  }
+  std::string stored;
+  ASSERT_TRUE(kit::registry_get_text("HKLM", "ExtPar", stored));
+  EXPECT_EQ(stored, ext_par().format_ext_params());
+  std::int32_t mask = 0;
+  EXPECT_FALSE(kit::registry_get_int("HKLM", "FieldToShow", mask));
+  ext_par() = T_TRXEXTPAR{};
+  kit::clear_kit_messages();
 }
 
 TEST(StartUp, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {

@@ -6,4 +6,4 @@ csv=$("$BENCH_BIN/bench_updater_core" --benchmark_filter='BM_AddThreadValue|BM_N
 add=$(echo "$csv" | awk -F, '/BM_AddThreadValue_median/ {print $3}')
 lock=$(echo "$csv" | awk -F, '/BM_NamedLockAcquireRelease_median/ {print $3}')
 ratio=$(awk -v a="$add" -v l="$lock" 'BEGIN {printf "%.0f", l / a}')
-echo "UPDATER_VALUE_STORE: ${ratio}x add_ns=$add named_lock_ns=$lock"
+echo "value-store-vs-lock: ${ratio}x add_ns=$add named_lock_ns=$lock"

@@ -6,4 +6,4 @@ csv=$("$BENCH_BIN/bench_updater_core" --benchmark_filter='BM_Stat|BM_GetIniValue
 st=$(echo "$csv" | awk -F, '/BM_Stat_median/ {print $3}')
 get=$(echo "$csv" | awk -F, '/BM_GetIniValueEmptyKey_median/ {print $3}')
 ratio=$(awk -v s="$st" -v g="$get" 'BEGIN {printf "%.2f", g / s}')
-echo "UPDATER_INI_EMPTY_KEY: ${ratio}x get_ns=$get stat_ns=$st"
+echo "ini-empty-key-vs-stat: ${ratio}x get_ns=$get stat_ns=$st"

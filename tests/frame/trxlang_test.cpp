@@ -1,0 +1,252 @@
+// Language texts and the language menu, with language libraries made by the test PE writer.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+#include "frame/trxlang.hpp"
+#include "kit/dialog.hpp"
+#include "kit/image.hpp"
+#include "kit/mainwindow.hpp"
+#include "kit/registry.hpp"
+#include "resources/main/strings/strings.hpp"
+#include "tests/frame/frame_ui_env.hpp"
+#include "tests/frame/pe_writer.hpp"
+
+namespace {
+
+using trx::T_I18N;
+
+constexpr std::array<int, 39> commands = {
+    40031, 40034, 40005, 40006, 40007, 40003, 40019, 40020, 40026, 40027, 40013, 40009, 40022,
+    40023, 40025, 40024, 40012, 40016, 40017, 40018, 40029, 40030, 40010, 40021, 40001, 40032,
+    40004, 40035, 40036, 40037, 40038, 40039, 40044, 40045, 40015, 40028, 40014, 40046, 40048};
+
+std::string english(int id) { return std::string(trx::builtin_text(id).value_or("")); }
+
+// A main window whose menu holds every command the language texts touch, with English texts.
+kit::MainWindowDecl main_window() {
+  kit::MainWindowDecl d;
+  d.title = "TRX-Flux";
+  kit::MenuItemDecl all{.id = 50000, .text = "All"};
+  for (std::size_t k = 0; k < commands.size(); ++k) {
+    all.children.push_back({.id = commands[k], .text = english(static_cast<int>(k) + 1), .prompt = english(301 + static_cast<int>(k))});
+  }
+  for (int id : {40043, 40040, 40047, 40041, 40042}) all.children.push_back({.id = id, .text = "plot " + std::to_string(id)});
+  d.menu.items = {all, {.id = 40002, .text = "&Language", .children = {{.id = 40033, .text = "English", .prompt = "English"}}}};
+  d.toolbar.commands = {40038, 40005, 40004, 40036, 40006, 0, 40102, 0, 40021, 40035, 0, 40032};
+  return d;
+}
+
+// A full library: every id the main window uses, as "<lang> <id>".
+pe_test::Library full_library(const std::string& lang) {
+  pe_test::Library lib;
+  lib.strings[0] = pe_test::u16(lang);
+  for (int k = 1; k <= 39; ++k) lib.strings[k] = pe_test::u16(lang + " menu " + std::to_string(k));
+  for (int k = 301; k <= 339; ++k) lib.strings[k] = pe_test::u16(lang + " prompt " + std::to_string(k));
+  for (int id : {399, 1610, 1611, 1612, 1613, 4207, 3001, 3002, 6001, 6002, 6003, 9001, 9002, 9008}) {
+    lib.strings[id] = pe_test::u16(lang + " " + std::to_string(id));
+  }
+  lib.bitmaps[201] = pe_test::solid_dib(2, 2, 0xFF0000);
+  lib.bitmaps[202] = pe_test::solid_dib(2, 2, 0x00FF00);
+  return lib;
+}
+
+class Language : public frame_test::FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    kit::open_main_window(main_window());
+    kit::window_split(kit::main_window_id, kit::split_side_by_side, 105);
+    ASSERT_TRUE(kit::dialog_load(106));
+  }
+  void TearDown() override {
+    kit::dialog_unload(106);
+    kit::close_main_window();
+    FolderTest::TearDown();
+  }
+  void put_library(const std::string& file, const pe_test::Library& lib) { pe_test::save(program() + file, pe_test::write_library(lib)); }
+  static void choose(const std::string& value) { ASSERT_TRUE(kit::registry_put_text("HKCU", "LangDLL", value)); }
+  static std::string chosen() {
+    std::string v;
+    kit::registry_get_text("HKCU", "LangDLL", v);
+    return v;
+  }
+};
+
+TEST_F(Language, UnacceptableOrMissingChoicesMeanEnglish) {
+  put_library("TRX_Lang_de.dll", full_library("de"));
+  std::filesystem::create_directories(root_ / "x");
+  pe_test::save((root_ / "x" / "TRX_Lang_de.dll").string(), pe_test::write_library(full_library("de")));
+  struct Case {
+    const char* value;  // nullptr: no value
+    bool title_set;      // names of 9 characters or more still set title and status pane
+  };
+  const std::string absolute = (root_ / "x" / "TRX_Lang_de").string();
+  const Case cases[] = {{nullptr, false}, {"abc", false}, {"../x/TRX_Lang_de", true}, {absolute.c_str(), true},
+                        {"TRX_Lang_*", true}, {"TRX_Lang_missing", true}};
+  for (const Case& c : cases) {
+    kit::set_main_window_title("as opened");
+    if (c.value != nullptr) choose(c.value);
+    T_I18N lang;
+    lang.init_language();
+    EXPECT_FALSE(lang.has_language_dll()) << (c.value ? c.value : "none");
+    EXPECT_EQ(kit::menu_text(40007), english(5));
+    EXPECT_EQ(lang.text_by_id(9008), english(9008));
+    if (c.title_set) {
+      EXPECT_EQ(kit::status_text(1), english(9002));
+      EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 " + english(9001));
+    } else {
+      EXPECT_EQ(kit::main_window_title(), "as opened");
+    }
+  }
+  EXPECT_FALSE(T_I18N::acceptable_library_name("TRX_Lang_a/b"));
+  EXPECT_TRUE(T_I18N::acceptable_library_name("trx_lang_DE"));
+}
+
+TEST_F(Language, PresentLibraryReplacesMainTexts) {
+  put_library("trx_lang_DE.dll", full_library("de"));  // found regardless of case
+  choose("TRX_Lang_de");
+  T_I18N lang;
+  lang.init_language();
+  ASSERT_TRUE(lang.has_language_dll());
+  for (std::size_t k = 0; k < commands.size(); ++k) {
+    EXPECT_EQ(kit::menu_text(commands[k]), "de menu " + std::to_string(k + 1)) << commands[k];
+    EXPECT_EQ(kit::menu_prompt(commands[k]), "de prompt " + std::to_string(301 + k)) << commands[k];
+  }
+  EXPECT_EQ(kit::menu_text(40043), "de 1611");
+  EXPECT_EQ(kit::menu_text(40047), "de 4207");
+  EXPECT_EQ(kit::toolbar_tip(40102), "de 399");
+  EXPECT_EQ(kit::toolbar_tip(40005), "de prompt 303");
+  EXPECT_EQ(kit::status_text(1), "de 9002");
+  EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 de 9001");
+  kit::dialog_select(106);
+  EXPECT_EQ(kit::get_text(1048), "de 6002");
+  EXPECT_EQ(lang.text_by_id(9001), "de 9001");
+  EXPECT_EQ(lang.text_by_id(9003), english(9003));  // lacking in the library
+  EXPECT_EQ(lang.text_by_id(123456), "");
+}
+
+TEST_F(Language, MissingIdsFallBackToEnglishAlsoWhenSwitching) {
+  put_library("TRX_Lang_de.dll", full_library("de"));
+  auto partial = full_library("fr");
+  partial.strings.erase(5);
+  partial.strings.erase(9008);
+  put_library("TRX_Lang_fr.dll", partial);
+  choose("TRX_Lang_de");
+  T_I18N lang;
+  lang.init_language();
+  lang.build_language_menu();
+  EXPECT_EQ(kit::menu_text(40007), "de menu 5");
+  EXPECT_EQ(lang.checked_item(), 49901);
+  lang.switch_language(49902);
+  EXPECT_EQ(chosen(), "TRX_Lang_fr");
+  EXPECT_EQ(kit::menu_text(40007), english(5));  // not the previous language's text
+  EXPECT_EQ(kit::menu_text(40005), "fr menu 3");
+  EXPECT_EQ(lang.text_by_id(9008), english(9008));
+  EXPECT_EQ(kit::menu_get_state(49902, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(49901, kit::menu_ticked), 0);
+
+  // A library damaged after the menu was built: English, not the language left behind.
+  pe_test::save(program() + "TRX_Lang_de.dll", {'M', 'Z'});
+  lang.switch_language(49901);
+  EXPECT_FALSE(lang.has_language_dll());
+  EXPECT_EQ(chosen(), "TRX_Lang_de");
+  EXPECT_EQ(kit::menu_text(40005), english(3));
+  EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 " + english(9001));
+}
+
+TEST_F(Language, MenuListsReadableLibrariesAndKeepsLongNamesWhole) {
+  put_library("TRX_Lang_Chinese_Simpl.dll", full_library("zh"));
+  put_library("TRX_Lang_de.dll", full_library("de"));
+  pe_test::save(program() + "TRX_Lang_bad.dll", {'M', 'Z', 0, 1, 2, 3});
+  auto unnamed = full_library("");
+  unnamed.strings.erase(0);
+  put_library("TRX_Lang_x.dll", unnamed);
+  T_I18N lang;
+  lang.init_language();
+  lang.build_language_menu();
+  ASSERT_EQ(lang.library_names().size(), 3u);
+  EXPECT_EQ(kit::menu_text(49901), "zh - TRX_Lang_Chinese_Simpl.dll");
+  EXPECT_EQ(kit::menu_prompt(49901), "zh");
+  EXPECT_EQ(kit::menu_text(49902), "de - TRX_Lang_de.dll");
+  EXPECT_EQ(kit::menu_text(49903), " - TRX_Lang_x.dll");
+  EXPECT_EQ(kit::menu_text(49904), "");
+  EXPECT_EQ(kit::menu_get_state(40033, kit::menu_ticked), 1);
+
+  lang.switch_language(49901);
+  EXPECT_EQ(chosen(), "TRX_Lang_Chinese_Simpl");
+  EXPECT_TRUE(lang.has_language_dll());
+  EXPECT_EQ(kit::menu_text(40005), "zh menu 3");
+
+  T_I18N next_start;
+  next_start.init_language();
+  EXPECT_TRUE(next_start.has_language_dll());
+  EXPECT_EQ(next_start.text_by_id(9001), "zh 9001");
+}
+
+TEST_F(Language, EnglishStoresItsNameAndChangesNoText) {
+  put_library("TRX_Lang_de.dll", full_library("de"));
+  choose("TRX_Lang_de");
+  T_I18N lang;
+  lang.init_language();
+  lang.build_language_menu();
+  lang.switch_language(49901);  // the checked item: nothing happens
+  EXPECT_EQ(lang.checked_item(), 49901);
+  lang.switch_language(T_I18N::english_command);
+  EXPECT_EQ(chosen(), "TRX_Lang_en");
+  EXPECT_EQ(lang.checked_item(), T_I18N::english_command);
+  EXPECT_EQ(kit::menu_get_state(40033, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(49901, kit::menu_ticked), 0);
+  EXPECT_EQ(kit::menu_text(40005), "de menu 3");  // until the next start
+  choose("unchanged");
+  lang.switch_language(T_I18N::english_command);
+  EXPECT_EQ(chosen(), "unchanged");
+
+  choose("TRX_Lang_en");
+  T_I18N next_start;
+  next_start.init_language();
+  EXPECT_FALSE(next_start.has_language_dll());
+}
+
+TEST_F(Language, DialogHelpersUseLibraryThenEnglish) {
+  auto lib = full_library("de");
+  lib.strings[4000] = u"Titel";
+  lib.strings[4001] = u"Erster";
+  put_library("TRX_Lang_de.dll", lib);
+  choose("TRX_Lang_de");
+  T_I18N lang;
+  lang.init_language();
+  ASSERT_TRUE(kit::dialog_load(frame_test::picker_dialog));
+  int id = 4000;
+  const int fields[] = {1, 2};
+  lang.apply_dialog_texts(frame_test::picker_dialog, id, fields);
+  EXPECT_EQ(id, 4003);
+  EXPECT_EQ(kit::get_text(1), "Erster");
+  EXPECT_EQ(kit::get_text(2), english(4002));
+  kit::dialog_unload(frame_test::picker_dialog);
+
+  ASSERT_TRUE(kit::dialog_load(frame_test::no_picker_dialog));
+  lang.fill_option_list(frame_test::option_list, 4000, 3);
+  ASSERT_EQ(kit::list_count(frame_test::option_list), 3);
+  EXPECT_EQ(kit::list_item_text(frame_test::option_list, 1), "Titel");
+  EXPECT_EQ(kit::list_item_text(frame_test::option_list, 3), english(4002));
+  EXPECT_EQ(kit::list_index(frame_test::option_list), 1);
+  id = 4000;
+  lang.label_grid_columns(frame_test::no_picker_dialog, frame_test::grid, 2, id);
+  EXPECT_EQ(id, 4002);
+  EXPECT_EQ(kit::current_dialog(), frame_test::no_picker_dialog);
+  kit::dialog_unload(frame_test::no_picker_dialog);
+}
+
+TEST(LanguageBitmaps, LibraryBitmapDecodesToAPixmap) {
+  const auto dib = pe_test::solid_dib(2, 3, 0x112233);
+  const auto bmp = trx::bmp_file_from_dib(dib);
+  const kit::Pixmap p = kit::pixmap_from_image_data(bmp);
+  ASSERT_EQ(p.width, 2);
+  ASSERT_EQ(p.height, 3);
+  EXPECT_EQ(p.argb[0] & 0xFFFFFFu, 0x112233u);
+  EXPECT_EQ(kit::pixmap_from_image_data(dib).width, 0);  // without the file header it is no picture
+}
+
+}  // namespace
