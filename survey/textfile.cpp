@@ -456,7 +456,8 @@ struct RowReader {
             case 17: {
                 const std::string_view code_text = trim_trailing(w);
                 for (std::size_t i = 0; i < notes.size(); ++i) {
-                    if (notes[i] == code_text) {
+                    // The first byte rules out most codes without a call to compare.
+                    if (!code_text.empty() && notes[i][0] == code_text[0] && notes[i] == code_text) {
                         r.Note = static_cast<std::int16_t>(i + 1);
                         break;
                     }

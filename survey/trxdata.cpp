@@ -3,7 +3,11 @@
 
 #include "frame/format.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -59,6 +63,26 @@ void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
     if (need > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw std::bad_alloc();
     if (need <= records.capacity()) return;
     records.reserve(std::max(need, records.capacity() * 2));
+}
+
+// Maps in, with one call, the pages wholly inside a new line's array before its records are
+// copied there. Touching fresh pages one by one costs a fault each, which on some virtual
+// machines is far dearer than the copy itself. Only a hint: when the kernel refuses it, the
+// pages fault in on first use as usual.
+void prefault(const std::vector<ST_TRX_RECORD>& records) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = [] {
+        const long n = ::sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
+    }();
+    const auto begin = reinterpret_cast<std::uintptr_t>(records.data());
+    const std::uintptr_t end = begin + records.capacity() * sizeof(ST_TRX_RECORD);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = end / page * page;
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)records;
+#endif
 }
 
 void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
@@ -281,7 +305,10 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
 
         prepare_labels();
         for (Target& t : targets) {
-            if (t.fresh) t.line->records->reserve(t.add);  // final size at once
+            if (t.fresh) {
+                t.line->records->reserve(t.add);  // final size at once
+                prefault(*t.line->records);
+            }
             else reserve_for(*t.line->records, t.add);
         }
         reserve_lines(survey_, new_survey);
