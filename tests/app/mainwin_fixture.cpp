@@ -15,36 +15,6 @@ std::vector<ST_TRX_RECORD> make_readings(std::int32_t n) {
   return make_records(n, LINE_KIND_SURVEY, shape);
 }
 
-std::vector<kit::Message> drain() {
-  std::vector<kit::Message> out;
-  kit::Message m;
-  for (int idle = 0; idle < 3;) {
-    if (kit::poll_kit_message(m)) {
-      out.push_back(m);
-      idle = 0;
-    } else {
-      ++idle;
-    }
-  }
-  return out;
-}
-
-int ScriptedPrompter::message_box(const kit::MessageBoxRequest& r) {
-  boxes.push_back(r);
-  if (box_answers.empty()) return 0;
-  const int a = box_answers.front();
-  box_answers.pop_front();
-  return a;
-}
-
-kit::FileDialogAnswer ScriptedPrompter::file_dialog(const kit::FileDialogRequest& r) {
-  file_requests.push_back(r);
-  if (file_answers.empty()) return {};
-  auto a = file_answers.front();
-  file_answers.pop_front();
-  return a;
-}
-
 void PanesTest::SetUp() {
   kit::clear_kit_messages();
   kit::set_prompter(&prompter);

@@ -12,6 +12,7 @@
 
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "tests/kit/test_support.hpp"
 #include "survey/typedef.hpp"
 
 namespace trx::test {
@@ -20,20 +21,8 @@ namespace trx::test {
 // Grad = i / 10, GPS_Z = 100 + i mod 7, Err = (i mod 10) / 10.
 std::vector<ST_TRX_RECORD> make_readings(std::int32_t n);
 
-// Runs pending events and takes every queued message.
-std::vector<kit::Message> drain();
-
-// Answers message boxes and file dialogs from a script and records what was asked.
-class ScriptedPrompter final : public kit::Prompter {
- public:
-  std::deque<int> box_answers;
-  std::deque<kit::FileDialogAnswer> file_answers;
-  std::vector<kit::MessageBoxRequest> boxes;
-  std::vector<kit::FileDialogRequest> file_requests;
-  int message_box(const kit::MessageBoxRequest& r) override;
-  kit::FileDialogAnswer file_dialog(const kit::FileDialogRequest& r) override;
-  std::optional<std::string> folder_dialog(const std::string&, const std::string&) override { return std::nullopt; }
-};
+using kit_test::drain;
+using kit_test::ScriptedPrompter;
 
 // The main window with tree, sheet and plot panes, as the program lays it out.
 class PanesTest : public ::testing::Test {

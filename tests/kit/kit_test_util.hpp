@@ -9,6 +9,7 @@
 #include "kit/decl.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "tests/kit/test_support.hpp"
 
 namespace kit_test {
 
@@ -49,21 +50,5 @@ enum Id : int {
 
 void register_test_dialogs();
 
-// Runs pending events and takes every queued message the current loop may have.
-std::vector<kit::Message> drain();
-
-// Answers from a script; records what it was asked.
-class ScriptedPrompter final : public kit::Prompter {
- public:
-  std::deque<int> box_answers;
-  std::deque<kit::FileDialogAnswer> file_answers;
-  std::deque<std::string> folder_answers;  // "" = cancelled
-  std::vector<kit::MessageBoxRequest> boxes;
-  std::vector<kit::FileDialogRequest> file_requests;
-
-  int message_box(const kit::MessageBoxRequest& r) override;
-  kit::FileDialogAnswer file_dialog(const kit::FileDialogRequest& r) override;
-  std::optional<std::string> folder_dialog(const std::string& start, const std::string& title) override;
-};
 
 }  // namespace kit_test
