@@ -381,6 +381,8 @@ QWidget* DialogWidget::make_control(const ControlDecl& c) {
 void DialogWidget::connect_changes(Control& c) {
   const int id = c.id;
   QWidget* w = c.widget;
+  // A user change of a field posts "field changed" with the field as both ids.
+  const auto changed = [this, id] { emit_field_changed(id_, id, id); };
   switch (c.kind) {
     case Kind::PushButton:
     case Kind::DefaultButton:
@@ -392,8 +394,7 @@ void DialogWidget::connect_changes(Control& c) {
       QObject::connect(static_cast<QLabel*>(w), &QLabel::linkActivated, this, [this, id] { press(id); });
       break;
     case Kind::CheckBox:
-      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this,
-                       [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, changed);
       break;
     case Kind::Radio: {
       const int group = c.group;
@@ -408,38 +409,38 @@ void DialogWidget::connect_changes(Control& c) {
     case Kind::RealField:
     case Kind::Output:
     case Kind::Edit:
-      QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, this, changed);
       break;
     case Kind::MultiEdit:
-      QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, this, changed);
       break;
     case Kind::IntSpinner:
-      QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, this, changed);
       break;
     case Kind::RealSpinner:
-      QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, this, changed);
       break;
     case Kind::DropDown:
     case Kind::EditCombo: {
       auto* b = static_cast<QComboBox*>(w);
-      QObject::connect(b, &QComboBox::activated, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(b, &QComboBox::activated, this, changed);
       if (c.kind == Kind::EditCombo) {
-        QObject::connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, id] { emit_field_changed(id_, id, id); });
+        QObject::connect(b->lineEdit(), &QLineEdit::textEdited, this, changed);
       }
       break;
     }
     case Kind::ListSingle:
     case Kind::ListMulti: {
       auto* l = static_cast<QListWidget*>(w);
-      QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(l, &QListWidget::itemSelectionChanged, this, changed);
       QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this] { press_default(); });
       break;
     }
     case Kind::Date:
-      QObject::connect(static_cast<QDateEdit*>(w), &QDateEdit::dateChanged, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QDateEdit*>(w), &QDateEdit::dateChanged, this, changed);
       break;
     case Kind::Tree:
-      QObject::connect(static_cast<QTreeWidget*>(w), &QTreeWidget::currentItemChanged, this, [this, id] { emit_field_changed(id_, id, id); });
+      QObject::connect(static_cast<QTreeWidget*>(w), &QTreeWidget::currentItemChanged, this, changed);
       break;
     default: break;
   }
