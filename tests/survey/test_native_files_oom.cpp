@@ -1,9 +1,9 @@
 // Native data files under memory exhaustion: allocations during a read are made to fail from
 // a chosen one on; a read that fails must report it and leave the model's lines as they were.
-// This executable replaces the global operator new with a countdown hook.
 #include "survey/binaryfile.hpp"
 #include "survey/textfile.hpp"
 #include "tests/survey/native_fixtures.hpp"
+#include "tests/survey/failing_new.hpp"
 #include "tests/survey/survey_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -11,28 +11,6 @@
 #include <cstdlib>
 #include <new>
 #include <set>
-
-namespace {
-
-long g_allocations_left = -1;  // allocations left before every further one fails; -1: off
-long g_allocations = 0;        // allocations made while counting
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (g_allocations_left >= 0) {
-        if (g_allocations_left == 0) throw std::bad_alloc();
-        --g_allocations_left;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace trx {
 namespace {
@@ -47,9 +25,9 @@ void exhaust(const std::string& file, std::int64_t readings) {
     };
     T_TRXDATA counted;
     fresh(counted);
-    g_allocations = 0;
+    failing_new::allocations = 0;
     ASSERT_TRUE(read_data_file(file, counted).ok());
-    const long total = g_allocations;
+    const long total = failing_new::allocations;
     std::set<long> points;
     for (long k = 0; k < 40 && k < total; ++k) points.insert(k);
     for (long k = 40; k < total; k = k * 3 / 2) points.insert(k);
@@ -61,15 +39,15 @@ void exhaust(const std::string& file, std::int64_t readings) {
         const auto before = summary(data);
         std::int64_t added = -1;
         Status st;
-        g_allocations_left = k;
+        failing_new::allocations_left = k;
         try {
             st = read_data_file(file, data, &added);
         } catch (...) {
-            g_allocations_left = -1;
+            failing_new::allocations_left = -1;
             ADD_FAILURE() << "an exception left read_data_file";
             continue;
         }
-        g_allocations_left = -1;
+        failing_new::allocations_left = -1;
         if (st.ok()) {
             EXPECT_EQ(added, readings);
         } else {

@@ -1,8 +1,8 @@
 // Data model under memory exhaustion: every allocation of an add is made to fail in turn;
 // a failed add must leave lists, counts, ids and tree calls exactly as they were.
-// This executable replaces the global operator new with a countdown hook.
 #include "survey/trxdata.hpp"
 #include "tests/survey/survey_fixtures.hpp"
+#include "tests/survey/failing_new.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <new>
-
-namespace {
-
-// Allocations left before every further one fails; negative: hook off.
-long g_allocations_left = -1;
-bool g_hook_paused = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (!g_hook_paused && g_allocations_left >= 0) {
-        if (g_allocations_left == 0) throw std::bad_alloc();
-        --g_allocations_left;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// The replacement new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace trx {
 namespace {
@@ -58,8 +35,8 @@ public:
 
 private:
     struct Pause {
-        Pause() { g_hook_paused = true; }
-        ~Pause() { g_hook_paused = false; }
+        Pause() { failing_new::paused = true; }
+        ~Pause() { failing_new::paused = false; }
     };
 };
 
@@ -95,9 +72,9 @@ void fail_each_allocation_in_turn(const std::function<void(T_TRXDATA&)>& setup,
     const Snapshot before = Snapshot::of(data, sink);
     int failures = 0;
     for (long k = 0;; ++k) {
-        g_allocations_left = k;
+        failing_new::allocations_left = k;
         const bool ok = add(data);
-        g_allocations_left = -1;
+        failing_new::allocations_left = -1;
         if (ok) break;
         ++failures;
         ASSERT_TRUE(Snapshot::of(data, sink) == before) << "allocation " << k << " failed and changed the model";
