@@ -278,7 +278,10 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
         // only serves the compare here.
         std::optional<std::string> dst = e.dstname, shortcut = e.shortcut;
         if (remote) {
-          dst = ResolveListPath(e.name, folders) ? ContainedItems(e.name, e.dstname, folders, log) : std::nullopt;
+          // A blank name names no file (it would resolve to the application folder itself).
+          const bool named = !Trim(e.name).empty();
+          dst = named && ResolveListPath(e.name, folders) ? ContainedItems(e.name, e.dstname, folders, log)
+                                                          : std::nullopt;
           shortcut = dst ? ContainedItems(e.name, e.shortcut, folders, log) : std::nullopt;
         }
         if (!dst || !shortcut) {
