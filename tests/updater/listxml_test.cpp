@@ -220,7 +220,9 @@ TEST_F(CheckTest, HostileListQueuesAndFetchesNothing) {
   EXPECT_TRUE(Compare(
       "<update><file path=\"../x\" ver=\"1\"/><file path=\"/etc/x\" ver=\"1\"/><file path=\"{sys}/x\" ver=\"1\"/>"
       "<file path=\"C:\\x\" ver=\"1\"/><file path=\"ok.dll\" DesName=\"../../evil\" ver=\"1\"/>"
-      "<file path=\"http://h/../../\" ver=\"1\"/><file path=\"      \" ver=\"1\"/><include>../../t</include><include>/etc/t</include></update>",
+      "<file path=\"http://h/../../\" ver=\"1\"/><file path=\"      \" ver=\"1\"/>"
+      "<file path=\"  /etc/z\" ver=\"1\"/>"
+      "<file path=\".._.zip./w\" ver=\"1\"/><file path=\"._._.zip.zip/../v\" ver=\"1\"/><include>../../t</include><include>/etc/t</include></update>",
       "<update/>")
                   .empty());
   EXPECT_EQ(fetched_, std::vector<std::string>{kListUrl});

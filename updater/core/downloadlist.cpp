@@ -323,9 +323,20 @@ bool DownLoadList::Load(const std::string& path) {
   return ok;
 }
 
+std::string StripEntryName(std::string_view name) {
+  std::string out = ReplaceAll(name, "|", "\\");
+  // One pass can join pieces into a new suffix ("._._.zip.zip"); repeat until none is left.
+  for (std::string next = ReplaceAll(out, "._.zip", ""); next != out; next = ReplaceAll(out, "._.zip", "")) {
+    out = std::move(next);
+  }
+  return out;
+}
+
+std::string NormalizeEntryName(std::string_view name) { return Trim(StripEntryName(name)); }
+
 void AddListEntry(updatefileinfo entry, DownLoadList& list) {
   entry.version = ToLowerAscii(Trim(entry.version));
-  entry.name = Trim(ReplaceAll(ReplaceAll(entry.name, "|", "\\"), "._.zip", ""));
+  entry.name = NormalizeEntryName(entry.name);
   NamedLock lock = AcquireNamedLock(kLockListAppend);
   list.Append(entry);
 }

@@ -134,8 +134,14 @@ private:
   int32_t restartNeeded_ = 0;
 };
 
-// Normalises the entry (version lower-cased and trimmed; in name "|" -> "\", "._.zip" removed,
-// trimmed) and appends it under named lock 0xB0001.
+// An entry name as the list stores it: "|" -> "\", every "._.zip" removed (again until none is
+// left, so that a second pass changes nothing), then trimmed. Paths are checked on this form.
+std::string NormalizeEntryName(std::string_view name);
+// The same without the trim: "|" -> "\" and every "._.zip" removed.
+std::string StripEntryName(std::string_view name);
+
+// Normalises the entry (version lower-cased and trimmed; name by NormalizeEntryName) and appends
+// it under named lock 0xB0001.
 void AddListEntry(updatefileinfo entry, DownLoadList& list);
 
 }  // namespace frelvane

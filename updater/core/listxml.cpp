@@ -123,13 +123,13 @@ std::optional<std::string> ContainedItems(const std::string& name, const std::st
 // here; the entries are normalised as AddListEntry does.
 void AddDocumentEntry(updatefileinfo entry, DownLoadList& entries) {
   entry.version = ToLowerAscii(Trim(entry.version));
-  entry.name = Trim(ReplaceAll(ReplaceAll(entry.name, "|", "\\"), "._.zip", ""));
+  entry.name = NormalizeEntryName(entry.name);
   entries.Append(entry);
 }
 
 // The same without trimming tabs: an empty key field leaves a final separator.
 void AddRunEntry(updatefileinfo entry, DownLoadList& entries) {
-  std::string name = ReplaceAll(ReplaceAll(entry.name, "|", "\\"), "._.zip", "");
+  const std::string name = StripEntryName(entry.name);
   const auto first = name.find_first_not_of(" \r\n");
   const auto last = name.find_last_not_of(" \r\n");
   entry.name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
@@ -277,9 +277,11 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
         // Remote documents decide what gets written: their paths must stay inside. The local list
         // only serves the compare here.
         std::optional<std::string> dst = e.dstname, shortcut = e.shortcut;
+        // The name is checked in the form it is stored and used in.
+        e.name = NormalizeEntryName(e.name);
         if (remote) {
           // A blank name names no file (it would resolve to the application folder itself).
-          const bool named = !Trim(e.name).empty();
+          const bool named = !e.name.empty();
           dst = named && ResolveListPath(e.name, folders) ? ContainedItems(e.name, e.dstname, folders, log)
                                                           : std::nullopt;
           shortcut = dst ? ContainedItems(e.name, e.shortcut, folders, log) : std::nullopt;
@@ -290,7 +292,7 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
           e.dstname = *dst;
           e.shortcut = *shortcut;
           // Names as the list model stores them, so duplicates compare as they will be used.
-          const std::string key = ToLowerAscii(Trim(ReplaceAll(ReplaceAll(e.name, "|", "\\"), "._.zip", "")));
+          const std::string key = ToLowerAscii(e.name);
           if (names.insert(key).second) AddDocumentEntry(std::move(e), entries);
         }
       }
