@@ -312,6 +312,9 @@ void draw_text(double x, double y, std::string_view text) {
   int px = at.x(), py = at.y();
   if (g->draw.halign == 1) px -= w / 2;
   if (g->draw.halign == 2) px -= w;
+  // A label that would run off the side of a narrow window (a right-aligned axis label in a
+  // thin axis strip) is moved inside it, so that its number stays whole and readable.
+  px = std::clamp(px, 0, std::max(0, g->image.width() - w));
   if (g->draw.valign == 1) py += (fm.ascent() - fm.descent()) / 2;
   if (g->draw.valign == 2) py += fm.ascent();
   pen.p.drawText(px, py, t);

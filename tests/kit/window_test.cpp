@@ -262,6 +262,27 @@ TEST_F(WindowTest, DrawingInWorldCoordinatesAndTheInvertingMode) {
   kit::draw_line(6, 0, 6, 100);
   EXPECT_EQ(kit::graphics_picture().argb, before.argb);  // drawn twice: restored
   kit::set_drawing_mode(kit::mode_normal);
+
+  // A right-aligned label anchored near the left edge is moved inside the window whole.
+  kit::graphics_area(0, 0, 1, 1);
+  kit::graphics_units(0, 0, 1000, 1000);
+  kit::clear_area();
+  kit::set_colour(0);
+  kit::set_text_alignment(2, 0.0, 0, 1);
+  kit::draw_text(5, 500, "47900.0");
+  pic = kit::graphics_picture();
+  int first_ink = -1, last_ink = -1;
+  for (int x = 0; x < pic.width; ++x) {
+    for (int y = 0; y < pic.height; ++y) {
+      if (at(x, y) != 0xFFFFFFu) {
+        if (first_ink < 0) first_ink = x;
+        last_ink = x;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(first_ink, 0);
+  EXPECT_GT(last_ink - first_ink, 30);  // seven characters, not the last one or two
 }
 
 TEST_F(WindowTest, PicturesSavedByExtensionAndToTheClipboard) {
