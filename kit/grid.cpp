@@ -126,8 +126,11 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent) : QTableView(parent
 }
 
 void GridView::apply_column_widths() {
+  // Grid widths count quarters of a digit of the grid's font (cells hold mostly numbers; the
+  // average letter is narrower than a digit, and a date or time would not fit), plus the padding.
+  const int digit = std::max(QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')), 1);
   for (std::size_t i = 0; i < model_->columns.size(); ++i) {
-    setColumnWidth(static_cast<int>(i), dialog_units_to_px(this, model_->columns[i].width));
+    setColumnWidth(static_cast<int>(i), model_->columns[i].width * digit / 4 + 6);
   }
 }
 
