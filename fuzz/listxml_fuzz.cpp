@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ const frelvane::MacroFolders& Folders() {
   static const frelvane::MacroFolders folders = [] {
     static char lockDir[] = "/tmp/listxml-fuzz-XXXXXX";
     const char* dir = mkdtemp(lockDir);
+    // The lock files go with their folder when the run ends.
+    if (dir != nullptr) std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(lockDir, ec);
+    });
     frelvane::SetNamedLockFolder(std::string(dir ? dir : "/tmp") + "/");
     frelvane::MacroFolders f;
     f.appDir = "/nonexistent-fuzz-app/";

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "kit/kit.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
@@ -13,11 +15,21 @@ class KitEnvironment final : public ::testing::Environment {
   void SetUp() override {
     // Settings go to a folder of this run, never to the user's file.
     char folder[] = "/tmp/trx-mainwin-XXXXXX";
-    if (mkdtemp(folder) != nullptr) setenv("TRXFLUX_CONFIG_DIR", folder, 1);
+    if (mkdtemp(folder) != nullptr) {
+      folder_ = folder;
+      setenv("TRXFLUX_CONFIG_DIR", folder, 1);
+    }
     kit::start_kit();
     trx::register_main_dialogs();
   }
-  void TearDown() override { kit::stop_kit(); }
+  void TearDown() override {
+    kit::stop_kit();
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+
+ private:
+  std::string folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kit_environment = ::testing::AddGlobalTestEnvironment(new KitEnvironment);

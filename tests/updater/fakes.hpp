@@ -102,11 +102,29 @@ private:
   std::vector<std::string> events_;
 };
 
-// A fresh folder under the test temp dir, ending in "/".
+// Removes the folder with its content when the test process ends (never in a forked child).
+inline void RemoveAtExit(const std::string& dir) {
+  struct Sweeper {
+    std::mutex mutex;
+    std::vector<std::string> dirs;
+    pid_t owner = getpid();
+    ~Sweeper() {
+      if (getpid() != owner) return;
+      std::error_code ec;
+      for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+  };
+  static Sweeper sweeper;
+  std::lock_guard lock(sweeper.mutex);
+  sweeper.dirs.push_back(dir);
+}
+
+// A fresh folder under the test temp dir, ending in "/", removed when the test process ends.
 inline std::string FreshFolder(const std::string& name) {
   static std::atomic<int> counter{0};
   std::string dir = ::testing::TempDir() + "fr-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name + "/";
   std::filesystem::create_directories(dir);
+  RemoveAtExit(dir);
   return dir;
 }
 

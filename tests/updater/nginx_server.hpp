@@ -28,37 +28,11 @@ public:
     if (::access(kBinary, X_OK) != 0) return;
     std::filesystem::create_directories(dir_ + "www");
     std::filesystem::create_directories(dir_ + "tmp");
-    port_ = FreePort();
-    if (port_ <= 0) return;
-    const std::string conf = dir_ + "nginx.conf";
-    std::ofstream(conf) << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 2;\npid " << dir_
-                        << "nginx.pid;\nerror_log " << dir_ << "error.log;\nevents { worker_connections 256; }\n"
-                        << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
-                        << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_ << "tmp;\n uwsgi_temp_path "
-                        << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
-                        << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_ << "www;"
-                        << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
-                        << " }\n}\n";
-    const std::string prefix = dir_;
-    const char* argv[] = {kBinary, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", (dir_ + "error.log").c_str(), nullptr};
-    const std::string errorLog = dir_ + "error.log";
-    argv[6] = errorLog.c_str();
-    if (::posix_spawn(&pid_, kBinary, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      pid_ = -1;
-      return;
-    }
-    for (int i = 0; i < 200 && !up_; ++i) {
-      up_ = Connects(port_);
-      if (!up_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The free port can be taken by another test process before nginx binds it; then nginx
+    // exits, and another port is tried.
+    for (int attempt = 0; attempt < 5 && !up_; ++attempt) Start(certificate, key);
   }
-  ~NginxServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
+  ~NginxServer() { Stop(); }
   bool available() const { return up_; }
   std::string www() const { return dir_ + "www/"; }
   std::string Url(const std::string& path) const {
@@ -66,6 +40,48 @@ public:
   }
 
 private:
+  void Start(const std::string& certificate, const std::string& key) {
+    port_ = FreePort();
+    if (port_ <= 0) return;
+    const std::string conf = dir_ + "nginx.conf";
+    const std::string pidFile = dir_ + "nginx.pid";
+    std::filesystem::remove(pidFile);
+    std::ofstream(conf) << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 2;\npid " << pidFile
+                        << ";\nerror_log " << dir_ << "error.log;\nevents { worker_connections 256; }\n"
+                        << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
+                        << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_ << "tmp;\n uwsgi_temp_path "
+                        << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
+                        << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_ << "www;"
+                        << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
+                        << " }\n}\n";
+    const std::string prefix = dir_;
+    const std::string errorLog = dir_ + "error.log";
+    const char* argv[] = {kBinary, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", errorLog.c_str(), nullptr};
+    if (::posix_spawn(&pid_, kBinary, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    // nginx writes its pid file only once its listening socket is bound, so a connection
+    // with the pid file in place reaches this nginx and not whoever else holds the port.
+    for (int i = 0; i < 250 && !up_; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      up_ = std::ifstream(pidFile).good() && Connects(port_);
+      if (!up_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!up_) Stop();
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
   static int FreePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};

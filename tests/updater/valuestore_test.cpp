@@ -1,6 +1,7 @@
 // Value store and named locks, across threads and processes.
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/valuestore.hpp"
+#include "fakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ protected:
   void SetUp() override {
     folder_ = ::testing::TempDir() + "locks-" + std::to_string(getpid()) + "/";
     SetNamedLockFolder(folder_);
+    test::RemoveAtExit(folder_);
   }
   std::string folder_;
 };
