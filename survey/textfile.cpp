@@ -17,6 +17,10 @@
 #include <system_error>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/atomic_save.hpp"
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
@@ -215,6 +219,97 @@ constexpr std::array<std::uint8_t, 256> byte_classes = [] {
 
 std::uint8_t byte_class(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
 
+// The first position at or after i whose byte is not a word byte, or line.size().
+std::size_t word_end(std::string_view line, std::size_t i) {
+    const std::size_t n = line.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they lie inside the line: a word ends at a control byte or
+    // blank (0x00-0x20), DEL, a comma, a quote, a slash or an asterisk.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i dquote = _mm_set1_epi8('"');
+    const __m128i squote = _mm_set1_epi8('\'');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i star = _mm_set1_epi8('*');
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);  // unsigned v <= 0x20
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, del));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, comma));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, dquote));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, squote));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, slash));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, star));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i < n && byte_class(line[i]) == byte_word) ++i;
+    return i;
+}
+
+#if defined(__SSE2__)
+// Masks of 64 bytes of a line from position `at` (bytes past the end count as blanks): bit i
+// of `word` is set for a word byte, of `other` for a comma or a byte the full reader must see.
+void classify_block(std::string_view line, std::size_t at, std::uint64_t& word, std::uint64_t& other) {
+    alignas(16) char tail[64];
+    const char* p = line.data() + at;
+    if (line.size() - at < 64) {
+        std::memset(tail, ' ', sizeof tail);
+        std::memcpy(tail, p, line.size() - at);
+        p = tail;
+    }
+    word = 0;
+    other = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);  // unsigned v <= 0x20
+        __m128i odd = _mm_andnot_si128(blank, low);                                    // control bytes
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
+        const auto b = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+        const auto o = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd)));
+        word |= (~(b | o) & 0xFFFFu) << (16 * k);
+        other |= o << (16 * k);
+    }
+}
+
+// The quick split of a line of words and blanks alone: false (nothing split) when the line
+// holds a comma or a byte that needs the full reader anywhere, else the words as views.
+bool split_blank_separated(std::string_view line, std::size_t max_words, std::vector<std::string_view>& views) {
+    const std::size_t n = line.size();
+    bool in_word = false;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < n; at += 64) {
+        std::uint64_t word = 0, other = 0;
+        classify_block(line, at, word, other);
+        if (other != 0) return false;
+        // Walk the edges of the word bits: a start where a word bit follows a blank, an end
+        // where a blank follows a word bit.
+        std::uint64_t edges = word ^ ((word << 1) | (in_word ? 1U : 0U));
+        while (edges != 0) {
+            const std::size_t pos = at + static_cast<std::size_t>(__builtin_ctzll(edges));
+            edges &= edges - 1;
+            if (!in_word) {
+                start = pos;
+            } else if (views.size() < max_words) {
+                views.push_back(line.substr(start, pos - start));
+            }
+            in_word = !in_word;
+        }
+    }
+    if (in_word && views.size() < max_words) views.push_back(line.substr(start));
+    return true;
+}
+#endif
+
 // Splits a line into at most max_words words with the free-form rules: blanks, tabs and commas
 // separate, blanks around a comma belong to it, two commas in a row or a comma first give an
 // empty word, a quoted text is one word, a slash ends the line, r*v repeats. Words restart
@@ -222,6 +317,10 @@ std::uint8_t byte_class(char c) { return byte_classes[static_cast<unsigned char>
 Status split_words(std::string_view line, std::size_t max_words, std::vector<std::string>& words,
                    std::vector<std::string_view>& views) {
     views.clear();
+#if defined(__SSE2__)
+    if (split_blank_separated(line, max_words, views)) return Status::success();
+    views.clear();
+#endif
     bool plain = true;
     {
         std::size_t i = 0;
@@ -238,7 +337,10 @@ Status split_words(std::string_view line, std::size_t max_words, std::vector<std
             } else {
                 const std::size_t start = i;
                 std::uint8_t c = k;
-                while (c == byte_word && ++i < n) c = byte_class(line[i]);
+                if (c == byte_word) {
+                    i = word_end(line, i + 1);
+                    if (i < n) c = byte_class(line[i]);
+                }
                 if (c == byte_special) {
                     plain = false;
                     break;
@@ -316,10 +418,61 @@ bool gbk_to_utf8(std::string_view in, std::string& out) {
 
 // ---- Reading: values --------------------------------------------------------------------------
 
+// A plain decimal word ("-123.456": an optional minus, digits with at most one point, at most
+// 15 digits in all) as its integer digits m and the count k of digits after the point. false
+// for any other word.
+bool plain_decimal(std::string_view w, std::uint64_t& m, int& k, bool& negative) {
+    std::size_t i = 0;
+    negative = !w.empty() && w[0] == '-';
+    if (negative) i = 1;
+    m = 0;
+    k = 0;
+    int digits = 0;
+    bool point = false;
+    for (; i < w.size(); ++i) {
+        const char c = w[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+            k += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+// The value of a plain decimal with the correctly rounded result that from_chars gives: m and
+// 10^k are exact in the type (m < 10^15 < 2^53 for double; m <= 2^24 and k <= 10 for float),
+// so one division rounds once. false when the word is not plain or the type cannot hold m exactly.
+template <typename T>
+bool read_plain_real(std::string_view w, T& out) {
+    static constexpr double pow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t m = 0;
+    int k = 0;
+    bool negative = false;
+    if (!plain_decimal(w, m, k, negative)) return false;
+    T v;
+    if constexpr (std::is_same_v<T, float>) {
+        if (m > (std::uint64_t{1} << 24) || k > 10) return false;
+        v = static_cast<float>(m) / static_cast<float>(pow10[k]);
+    } else {
+        v = static_cast<double>(m) / pow10[k];
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
 // Reads one number or integer from a word with the free-form rules; plain decimal words take
 // a quick path with the same result.
 template <typename T>
 bool read_value(std::string_view word, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (read_plain_real(word, out)) return true;
+    }
     if (!word.empty() && word[0] != '+') {
         T v{};
         const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);

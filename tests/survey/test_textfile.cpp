@@ -7,7 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <functional>
 #include <limits>
 
@@ -272,6 +276,81 @@ TEST(TextFile, RowRules) {
         ASSERT_TRUE(st.ok()) << st.message();
         ASSERT_FALSE(rows.empty());
         c.check(rows.back());
+    }
+}
+
+// Random decimal words in every real column, split by blanks, tabs and commas, read as the
+// correctly rounded value that from_chars gives (words of 16 digits and more included).
+TEST(TextFile, DecimalWordsReadAsTheirCorrectlyRoundedValues) {
+    std::mt19937_64 rng(20261214);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto decimal = [&](int max_int_digits, int max_frac_digits) {
+        std::string w = pick(0, 3) == 0 ? "-" : "";
+        const int int_digits = pick(0, max_int_digits);
+        const int frac_digits = pick(0, max_frac_digits);
+        for (int i = 0; i < int_digits; ++i) w += static_cast<char>('0' + pick(0, 9));
+        if (frac_digits > 0 || int_digits == 0) w += '.';
+        for (int i = 0; i < frac_digits; ++i) w += static_cast<char>('0' + pick(0, 9));
+        if (int_digits == 0 && frac_digits == 0) w += '5';
+        return w;
+    };
+    const char* gaps[] = {" ", "   ", "\t", " \t  ", ",", " , "};
+    const int real_columns = 10;  // Latitude .. Grad; Err and D (floats) are the 8th and 9th
+    std::string text = "M Date Time Line Pos Latitude Longitude GPS_X GPS_Y GPS_Z Field CorrD Err D Grad\n";
+    std::vector<std::array<std::string, real_columns>> words(3000);
+    for (auto& row : words) {
+        text += "S 01.02.2019 10:00:00 1 2";
+        for (int k = 0; k < real_columns; ++k) {
+            const bool small = k == 7 || k == 8;  // Err and D stay below their caps
+            row[static_cast<std::size_t>(k)] = small ? decimal(k == 7 ? 1 : 0, 9) : decimal(pick(0, 1) ? 9 : 19, pick(0, 1) ? 7 : 12);
+            text += gaps[pick(0, 5)] + row[static_cast<std::size_t>(k)];
+        }
+        text += pick(0, 1) ? "\n" : "\r\n";
+    }
+    std::vector<ST_TRX_RECORD> rows;
+    const Status st = parse_text_data(text, "decimals.trx", rows);
+    ASSERT_TRUE(st.ok()) << st.message();
+    ASSERT_EQ(rows.size(), words.size());
+    auto expect_double = [](const std::string& w, double got) {
+        double want = 0;
+        std::from_chars(w.data(), w.data() + w.size(), want);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << w;
+    };
+    auto expect_float = [](const std::string& w, float got) {
+        float want = 0;
+        std::from_chars(w.data(), w.data() + w.size(), want);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << w;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ST_TRX_RECORD& r = rows[i];
+        const auto& w = words[i];
+        const double doubles[] = {r.Latitude, r.Longitude, r.GPS_X, r.GPS_Y, r.GPS_Z, r.Field, r.CorrD};
+        for (std::size_t k = 0; k < 7; ++k) expect_double(w[k], doubles[k]);
+        expect_float(w[7], r.Err);
+        expect_float(w[8], r.D);
+        expect_double(w[9], r.Grad);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// Words at every offset across the 64-byte steps of the quick splitter, with a comma or a
+// quote late in the line (which hands the line to the full reader) and a long last word.
+TEST(TextFile, WordsSplitTheSameAtEveryOffset) {
+    const std::string long_word = "1" + std::string(70, '0') + ".5";
+    for (const std::string tail : {"", " , 7", " '7'", " 7"}) {
+        for (std::size_t pad = 0; pad < 140; pad += 3) {
+            SCOPED_TRACE("pad " + std::to_string(pad) + " tail [" + tail + "]");
+            const std::string text = "M Date Field Line Grad\n" + std::string(pad % 7, ' ') + "G" + std::string(pad, ' ') +
+                                     "\t01.02.2019 " + long_word + std::string(pad / 2, ' ') + tail + "\n";
+            std::vector<ST_TRX_RECORD> rows;
+            const Status st = parse_text_data(text, "offsets.trx", rows);
+            ASSERT_TRUE(st.ok()) << st.message();
+            ASSERT_EQ(rows.size(), 1U);
+            EXPECT_EQ(rows[0].M, 'G');
+            EXPECT_EQ(rows[0].Date, (ST_TIME{2019, 2, 1}));
+            EXPECT_EQ(rows[0].Field, 1e70 + 0.5);
+            EXPECT_EQ(rows[0].Line, tail.empty() ? 0 : 7);
+        }
     }
 }
 
