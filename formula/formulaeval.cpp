@@ -444,6 +444,13 @@ Order check_order(double n, int& order) {
 
 constexpr double half_pi = 1.5707963267948966;
 
+// 1 for true, 0 for false, read from a table: the compiler turns a plain conversion into a
+// branch, which data with random outcomes mispredicts half of the time.
+inline double truth(bool b) {
+  static constexpr double values[2] = {0.0, 1.0};
+  return values[static_cast<int>(b)];
+}
+
 double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const double> values,
                          double* stack, FormulaStatus& status) {
   double acc = 0.0;
@@ -487,14 +494,14 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
     if (code == fc::end) break;
     const double x = acc;
     switch (code) {
-      case 500: acc = (pop() != x) ? 1.0 : 0.0; break;
-      case 501: case 506: acc = (pop() == x) ? 1.0 : 0.0; break;
-      case 502: case 503: acc = (pop() >= x) ? 1.0 : 0.0; break;
-      case 504: case 505: acc = (pop() <= x) ? 1.0 : 0.0; break;
-      case 507: acc = (pop() > x) ? 1.0 : 0.0; break;
-      case 508: acc = (pop() < x) ? 1.0 : 0.0; break;
-      case 515: { const double a = pop(); acc = (a > 0.5 && x > 0.5) ? 1.0 : 0.0; break; }
-      case 516: { const double a = pop(); acc = (a > 0.5 || x > 0.5) ? 1.0 : 0.0; break; }
+      case 500: acc = truth(pop() != x); break;
+      case 501: case 506: acc = truth(pop() == x); break;
+      case 502: case 503: acc = truth(pop() >= x); break;
+      case 504: case 505: acc = truth(pop() <= x); break;
+      case 507: acc = truth(pop() > x); break;
+      case 508: acc = truth(pop() < x); break;
+      case 515: { const double a = pop(); acc = truth((a > 0.5) & (x > 0.5)); break; }
+      case 516: { const double a = pop(); acc = truth((a > 0.5) | (x > 0.5)); break; }
       case 511: acc = pop() * x; break;
       case 512: {
         const double a = pop();
