@@ -119,10 +119,15 @@ BENCHMARK(BM_ListCompare)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)
 
 // N files of 10 KB from nginx on loopback, one after another as the download scheduler's file
 // thread fetches them (zipped form first, then the plain one). The time should grow linearly.
+// With TRX_BENCH_TLS_CERT and TRX_BENCH_TLS_KEY (PEM files) nginx speaks https with them; the
+// fetches verify it, so the certificate must be trusted (the script arranges that).
 void BM_ManySmallFiles(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   const std::string root = TempFolder(("small" + std::to_string(n)).c_str());
-  frelvane::test::NginxServer nginx(root + "nginx/");
+  const char* cert = std::getenv("TRX_BENCH_TLS_CERT");
+  const char* key = std::getenv("TRX_BENCH_TLS_KEY");
+  const bool tls = cert != nullptr && key != nullptr;
+  frelvane::test::NginxServer nginx(root + "nginx/", tls ? cert : "", tls ? key : "");
   if (!nginx.available()) {
     state.SkipWithError("nginx is not available");
     return;
@@ -144,6 +149,7 @@ void BM_ManySmallFiles(benchmark::State& state) {
     }
   }
   state.counters["files"] = n;
+  state.SetLabel(tls ? "https" : "http");
   fs::remove_all(root);
 }
 BENCHMARK(BM_ManySmallFiles)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
