@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 
 TEST(CommandLine, FilesOpenInOrderByTheirLastThreeCharacters) {
   const fs::path dir = fs::temp_directory_path() / ("trx-args-" + std::to_string(::getpid()));
+  fs::remove_all(dir);  // a crashed run with the same process id may have left it
   fs::create_directories(dir);
   auto touch = [&](const std::string& name) {
     std::ofstream(dir / name) << "x";

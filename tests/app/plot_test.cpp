@@ -343,6 +343,7 @@ TEST_F(PlotTest, HiddenChannelColumnBringsTheRowIntoViewOnly) {
 TEST_F(PlotTest, SavingThePicture) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("trx-plot-save-" + std::to_string(::getpid()));
+  fs::remove_all(dir);  // a crashed run with the same process id may have left it
   fs::create_directories(dir);
   auto head = [](const fs::path& p, std::size_t n) {
     std::ifstream f(p, std::ios::binary);

@@ -21,6 +21,7 @@ class PrompterTest : public ::testing::Test {
   void SetUp() override {
     kit::set_prompter(&script);
     dir = fs::temp_directory_path() / ("kit_prompter_" + std::to_string(::getpid()));
+    fs::remove_all(dir);  // a crashed run with the same process id may have left it
     fs::create_directories(dir);
   }
   void TearDown() override {

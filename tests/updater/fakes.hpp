@@ -123,6 +123,9 @@ inline void RemoveAtExit(const std::string& dir) {
 inline std::string FreshFolder(const std::string& name) {
   static std::atomic<int> counter{0};
   std::string dir = ::testing::TempDir() + "fr-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name + "/";
+  // A crashed run with the same process id may have left one behind: start empty.
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);
   RemoveAtExit(dir);
   return dir;

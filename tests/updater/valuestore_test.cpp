@@ -24,6 +24,9 @@ class NamedLocks : public ::testing::Test {
 protected:
   void SetUp() override {
     folder_ = ::testing::TempDir() + "locks-" + std::to_string(getpid()) + "/";
+    // A run with the same process id may have left its marks behind: start empty.
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
     SetNamedLockFolder(folder_);
     test::RemoveAtExit(folder_);
   }
