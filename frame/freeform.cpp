@@ -325,6 +325,23 @@ Status read_free(std::string_view text, std::span<const FreeTarget> targets) {
   return run(s, targets, std::string(), nullptr);
 }
 
+std::size_t count_free_values(std::string_view text, std::size_t cap, bool& fault) {
+  FreeScanner s;
+  s.line = text;
+  fault = false;
+  std::size_t k = 0;
+  while (k < cap) {
+    const FreeScanner::Token t = s.next();
+    if (t.kind == FreeScanner::Tok::end || t.kind == FreeScanner::Tok::slash) break;
+    if (t.kind == FreeScanner::Tok::error) {
+      fault = true;
+      break;
+    }
+    k += static_cast<std::size_t>(std::min<std::uint64_t>(t.repeat, cap - k));
+  }
+  return k;
+}
+
 FreeFormFile::FreeFormFile(std::string_view content, std::string file_name)
     : content_(content), file_(std::move(file_name)) {}
 

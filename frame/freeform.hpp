@@ -57,6 +57,11 @@ inline Status read_free(std::string_view text, std::initializer_list<FreeTarget>
   return read_free(text, std::span<const FreeTarget>(targets.begin(), targets.size()));
 }
 
+// How many values read_free would find in the text, repeat counts expanded and null values
+// counted, up to `cap`: the values before a slash or the end, or before the first fault (then
+// `fault` is set, so that a read of one more value reports it).
+std::size_t count_free_values(std::string_view text, std::size_t cap, bool& fault);
+
 // Reads from the lines of a file held in memory (LF or CR LF line ends). Every read starts on
 // a new line; a read that needs more values than its line holds goes on with the next lines,
 // and the next read starts after the last line it touched.

@@ -113,10 +113,13 @@ void write_records(std::string& out, const T_TRXDATA::LineList& list, const std:
 
 // ---- Reading: lines and words -----------------------------------------------------------------
 
-bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
+// Blanks and control bytes alone (the NULs that end a file cut short, a DOS end-of-file mark)
+// hold no reading: such a line is skipped like an empty one.
 bool is_blank_line(std::string_view line) {
-    return std::all_of(line.begin(), line.end(), is_blank_char);
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    });
 }
 
 // Walks the lines of the bytes (LF ends a line; a CR before it is dropped).
@@ -357,10 +360,11 @@ Status split_words(std::string_view line, std::size_t max_words, std::vector<std
     if (plain) return Status::success();
     views.clear();
 
-    std::size_t count = static_cast<std::size_t>(count_fields(line, true));
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string_view::npos && line[first] == ',') ++count;  // a leading empty value
-    count = std::min(count, max_words);
+    // As many words as the reader finds values (a repeat count gives several, a quote inside a
+    // word is text); a fault among the columns is read once more so that it is reported.
+    bool fault = false;
+    std::size_t count = count_free_values(line, max_words, fault);
+    if (fault && count < max_words) ++count;
     words.assign(count, std::string());
     std::vector<FreeTarget> targets;
     targets.reserve(count);
