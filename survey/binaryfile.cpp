@@ -155,12 +155,22 @@ Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLi
         }
     }
 
+    // The sections follow; the end mark (or the end of the file) ends them. A section that the
+    // header counts lines for but the file lacks, or bytes that are neither a section nor the
+    // end mark, show a file cut short or damaged: it is refused rather than read in part.
+    bool seen[2] = {false, false};
     for (;;) {
         char mark[8];
         if (in.remaining() < sizeof mark || !in.read(mark, sizeof mark)) break;
         const std::string_view m(mark, sizeof mark);
         const bool base = m == base_mark;
-        if (!base && m != survey_mark) break;
+        if (!base && m != survey_mark) {
+            if (m != end_mark.substr(0, sizeof mark)) {
+                return Status::failure("the file holds bytes that are neither a section nor its end mark", file);
+            }
+            break;
+        }
+        seen[base ? 1 : 0] = true;
         const std::int32_t n = counts[base ? 1 : 0];
         const char* section = base ? "base-station" : "survey";
         if (static_cast<std::uint64_t>(n) * LINE_HEAD_SIZE > in.remaining()) {
@@ -176,6 +186,12 @@ Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLi
                                            std::to_string(n) + ": " + st.reason, file);
             }
             lines.push_back(std::move(stored));
+        }
+    }
+    for (const int k : {0, 1}) {
+        if (counts[k] > 0 && !seen[k]) {
+            return Status::failure("the file ends before its " + std::to_string(counts[k]) +
+                                       (k == 1 ? " base-station" : " survey") + " lines", file);
         }
     }
     return Status::success();

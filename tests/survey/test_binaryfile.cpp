@@ -242,6 +242,16 @@ TEST(BinaryFile, DamagedFilesAddNothingAndSayWhy) {
         {"negative line count", body(-1, "", 1), "negative line count"},
         {"file cut in line 2", two_lines.substr(0, two_lines.size() - 9 - 50), "survey line 2 of 2"},
         {"file cut in line 2's head", two_lines.substr(0, 40 + 16 + 112 + 10), "survey line 2 of 2"},
+        {"cut after the header", good.substr(0, 32), "ends before its 1 survey lines"},
+        {"cut before the base-station section", [] {
+             Bytes b = header(1, 1, 1);
+             b.i16(0).i32(0).raw("[S-DATA]");
+             line_head(b, 1, 1, 1);
+             image(b, test::reading('S', 1));
+             return b.s;
+         }(), "ends before its 1 base-station lines"},
+        {"more lines stored than the header counts",
+         [&] { std::string s = two_lines; s[10] = 1; return s; }(), "neither a section nor its end mark"},
         {"version 2", [&] { std::string s = good; s[8] = 2; return s; }(), "version 2"},
         {"other magic", "<TRXBIM>" + good.substr(8), "not a binary data file"},
         {"cut in the header", good.substr(0, 20), "ends inside its header"},
