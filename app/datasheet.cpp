@@ -246,9 +246,11 @@ void ST_DATASHEET::read_sheet_edits() {
     const int column = column_at_[static_cast<std::size_t>(e.col - 1)];
     const std::int64_t index = offset + e.row - 1;
     if (!editable(column) || index >= static_cast<std::int64_t>(records->size())) continue;
-    double value = 0;
+    // A text that yields no number ("/", ",") leaves the value as it was, like one that fails.
+    double* field = field_of((*records)[static_cast<std::size_t>(index)], column);
+    double value = *field;
     if (!read_free(e.text, {&value}).ok()) continue;
-    *field_of((*records)[static_cast<std::size_t>(index)], column) = value;
+    *field = value;
   }
 }
 

@@ -38,7 +38,8 @@ void open_command_line_files(const std::vector<std::string>& args,
     std::string name = arg;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::error_code ec;
-    if (name.empty() || !std::filesystem::exists(name, ec)) continue;
+    // Only files: a folder of that name is skipped without a message like a missing file.
+    if (name.empty() || !std::filesystem::is_regular_file(name, ec)) continue;
     std::string tail = name.size() >= 3 ? name.substr(name.size() - 3) : std::string();
     for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (tail == "TRN") {

@@ -151,6 +151,8 @@ class GridView final : public QTableView {
   GridModel* model_ = nullptr;
   bool current_made = false;
   void apply_column_widths();
+  // Hands the text of a cell still being typed in to the model, as Enter would.
+  void commit_open_editor();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;

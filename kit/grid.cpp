@@ -134,6 +134,14 @@ void GridView::apply_column_widths() {
   }
 }
 
+void GridView::commit_open_editor() {
+  if (state() != QAbstractItemView::EditingState) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (editor == nullptr) return;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void GridView::mousePressEvent(QMouseEvent* e) {
   current_made = true;
   QTableView::mousePressEvent(e);
@@ -324,6 +332,7 @@ std::vector<CellEdit> grid_user_edits(int id) {
   std::vector<CellEdit> out;
   GridView* g = grid_of(id);
   if (g == nullptr) return out;
+  g->commit_open_editor();  // the cell being typed in counts as edited
   out.reserve(g->model_->edits.size());
   for (const auto& [k, text] : g->model_->edits) {
     out.push_back({static_cast<int>(k >> 32), static_cast<int>(k & 0xFFFFFFFFu), text});

@@ -16,8 +16,15 @@
 namespace kit {
 namespace {
 
+// A queued message; `when_enabled` marks a button-up or move message posted while its type was
+// switched off, which is delivered only if the type is on by the time it is taken.
+struct Queued {
+  Message m;
+  bool when_enabled = false;
+};
+
 std::mutex queue_mutex;
-std::deque<Message> queue;
+std::deque<Queued> queue;
 std::atomic<bool> enabled_5{false}, enabled_6{false}, enabled_10{false}, enabled_16{false};
 std::vector<int> modal_stack;  // GUI thread only
 
@@ -47,12 +54,16 @@ bool take(Message& out) {
   std::lock_guard lock(queue_mutex);
   const int top = modal_stack.empty() ? -1 : modal_stack.back();
   for (auto it = queue.begin(); it != queue.end();) {
-    if (top < 0 || it->rec[0] == top) {
-      out = *it;
+    if (it->when_enabled && !message_type_enabled(it->m.type)) {
+      it = queue.erase(it);
+      continue;
+    }
+    if (top < 0 || it->m.rec[0] == top) {
+      out = it->m;
       queue.erase(it);
       return true;
     }
-    if (waits_for_its_loop(*it)) {
+    if (waits_for_its_loop(it->m)) {
       ++it;
     } else {
       it = queue.erase(it);
@@ -66,7 +77,7 @@ bool take(Message& out) {
 void post_kit_message(int type, const Record& rec) {
   {
     std::lock_guard lock(queue_mutex);
-    queue.push_back(Message{type, rec});
+    queue.push_back(Queued{Message{type, rec}, false});
   }
   wake_gui();
 }
@@ -107,8 +118,20 @@ void clear_kit_messages() {
 namespace detail {
 
 void emit_message(int type, const Record& rec) {
-  if (!message_type_enabled(type)) return;
-  post_kit_message(type, rec);
+  if (message_type_enabled(type)) {
+    post_kit_message(type, rec);
+    return;
+  }
+  // A handler switches button-up and move messages on while it handles the button-down; the
+  // release of a quick click can come before that. Such a message waits and is delivered if its
+  // type is on when it is taken.
+  if (type == msg_mouse_up || type == msg_mouse_move) {
+    {
+      std::lock_guard lock(queue_mutex);
+      queue.push_back(Queued{Message{type, rec}, true});
+    }
+    wake_gui();
+  }
 }
 
 void emit_field_changed(int dialog, int field, int focused) {

@@ -127,6 +127,17 @@ void click_cell(int id, int col, int row) {
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
 }
 
+bool type_into_cell(int id, std::string_view text) {
+  detail::GridView* g = detail::grid_of(id);
+  if (g == nullptr) return false;
+  g->edit(g->currentIndex());
+  auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(g->currentIndex()));
+  if (editor == nullptr) return false;
+  editor->clear();
+  QTest::keyClicks(editor, detail::qs(text));
+  return editor->text() == detail::qs(text);
+}
+
 void click_row_label(int id, int row) {
   detail::GridView* g = detail::grid_of(id);
   if (g == nullptr) return;

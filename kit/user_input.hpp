@@ -19,6 +19,9 @@ void close_dialog();                          // the title bar's close button of
 void close_main_window();                     // the main window's close button
 void edit_cell(int id, int col, int row, std::string_view text);  // a grid cell edited and committed
 void click_cell(int id, int col, int row);
+// Opens the editor of grid `id`'s current cell and types the text into it, leaving it open (no
+// Enter); true when the editor then holds the text.
+bool type_into_cell(int id, std::string_view text);
 void click_row_label(int id, int row);
 // Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
 // click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.

@@ -49,7 +49,9 @@ TEST(CommandLine, FilesOpenInOrderByTheirLastThreeCharacters) {
   const std::string long_path = (long_dir / "long.trx").string();
   ASSERT_GT(long_path.size(), 600U);
   std::vector<std::string> calls;
-  open_command_line_files({a, b, c, (dir / "missing.trx").string(), ab, pattern, long_path},
+  fs::create_directories(dir / "folder.trx");  // a folder is skipped like a missing file
+  open_command_line_files({a, b, c, (dir / "missing.trx").string(), (dir / "folder.trx").string(), ab, pattern,
+                           long_path},
                           [&](const std::string& n) { calls.push_back("trn " + n); },
                           [&](const std::string& n) { calls.push_back("read " + n); });
   const std::vector<std::string> want = {"trn " + a, "trn " + b, "read " + c, "read " + ab, "trn " + pattern,

@@ -141,6 +141,8 @@ TEST_F(SheetTest, SaveChangeReadsOnlyTheCellsTheUserChanged) {
   kit::user::edit_cell(sheet_grid_id, field, 5, "-1.0E-6");
   kit::user::edit_cell(sheet_grid_id, sheet.grid_column_of(CH_GRAD), 7, "abc");
   kit::user::edit_cell(sheet_grid_id, sheet.grid_column_of(CH_GPS_X), 8, " 12.25 ");
+  kit::user::edit_cell(sheet_grid_id, field, 9, "/");  // texts that yield no number change nothing
+  kit::user::edit_cell(sheet_grid_id, field, 10, ",");
   const auto before = recs;
   sheet.read_sheet_edits();
   EXPECT_DOUBLE_EQ(recs[100004].Field, -1.0e-6);

@@ -90,6 +90,16 @@ TEST_F(GridTest, UserEditsStayInTheOverlayUntilTheNextRefill) {
   EXPECT_EQ(kit::grid_get_cell(big_grid, 1, 7), "x");
 }
 
+TEST_F(GridTest, ACellStillBeingTypedInCountsAsEdited) {
+  kit::user::click_cell(big_grid, 2, 3);
+  ASSERT_TRUE(kit::user::type_into_cell(big_grid, "777"));
+  const auto edits = kit::grid_user_edits(big_grid);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].row, 3);
+  EXPECT_EQ(edits[0].col, 2);
+  EXPECT_EQ(edits[0].text, "777");
+}
+
 TEST_F(GridTest, SelectionInformationAndTheRowLabelClick) {
   EXPECT_EQ(kit::grid_info(big_grid, kit::grid_current_row), 0);  // nothing made current yet
   for (int code : {10, 11, 12, 13}) EXPECT_EQ(kit::grid_info(big_grid, code), 0) << code;

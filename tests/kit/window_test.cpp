@@ -219,6 +219,19 @@ TEST_F(WindowTest, MouseMessagesCarryWorldCoordinates) {
   EXPECT_EQ(msgs[1].type, kit::msg_mouse_up);
   EXPECT_EQ(msgs[1].rec[1], 3);
   EXPECT_EQ(msgs[1].rec[2], 3);  // Ctrl + Shift
+
+  // The release of a quick click can come before its press is handled, while button-up
+  // messages are still off: it waits, and counts once the press's handler switches them on.
+  kit::user::mouse(plot, kit::msg_mouse_down, 1, 10, 10, 0);
+  kit::user::mouse(plot, kit::msg_mouse_up, 1, 10, 10, 0);
+  kit::Message m;
+  ASSERT_TRUE(kit::poll_kit_message(m));
+  EXPECT_EQ(m.type, kit::msg_mouse_down);
+  kit::enable_message_type(kit::msg_mouse_up, true);
+  ASSERT_TRUE(kit::poll_kit_message(m));
+  EXPECT_EQ(m.type, kit::msg_mouse_up);
+  kit::enable_message_type(kit::msg_mouse_up, false);
+  EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(WindowTest, DrawingInWorldCoordinatesAndTheInvertingMode) {
