@@ -52,7 +52,21 @@ std::string UserDir(const std::string& name, const std::string& home, const std:
 }
 
 
-// Resolves symbolic links in the longest existing prefix; nullopt for a dangling link.
+bool InsideRoot(const std::string& path, const std::string& root) {
+  std::string r = root;
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  if (r == "/") return true;
+  return path == r || StartsWith(path, r + "/");
+}
+
+bool EndsWithOldSuffix(const std::string& name) {
+  if (EndsWith(name, ".__old")) return true;
+  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") && name.back() >= '0' &&
+         name.back() <= '9';
+}
+
+}  // namespace
+
 std::optional<std::string> RealPrefix(const std::string& lexical) {
   std::string resolved = "/";
   std::size_t pos = 1;
@@ -74,20 +88,24 @@ std::optional<std::string> RealPrefix(const std::string& lexical) {
   return resolved;
 }
 
-bool InsideRoot(const std::string& path, const std::string& root) {
-  std::string r = root;
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
-  if (r == "/") return true;
-  return path == r || StartsWith(path, r + "/");
+bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders, const RealPathFunction& realOf) {
+  for (const auto& root : folders.Roots()) {
+    if (root.empty() || root.front() != '/') continue;
+    const auto lexRoot = LexicalPath(root);
+    if (!lexRoot) continue;
+    const auto realRoot = realOf(*lexRoot);
+    if (realRoot && InsideRoot(resolved, *realRoot)) return true;
+  }
+  return false;
 }
 
-bool EndsWithOldSuffix(const std::string& name) {
-  if (EndsWith(name, ".__old")) return true;
-  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") && name.back() >= '0' &&
-         name.back() <= '9';
+std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders) {
+  std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
+  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
+    if (expanded.find(macro) != std::string::npos) return std::nullopt;
+  }
+  return expanded;
 }
-
-}  // namespace
 
 // Lexical resolution of "." and ".." on an absolute path; nullopt when ".." leaves the root.
 std::optional<std::string> LexicalPath(const std::string& path) {
@@ -169,22 +187,13 @@ std::string ExpandPathMacros(const std::string& base, const std::string& path, c
 }
 
 std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders) {
-  const std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
-  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
-    if (expanded.find(macro) != std::string::npos) return std::nullopt;
-  }
-  const auto lexical = LexicalPath(expanded);
+  const auto expanded = ExpandAllowedMacros(path, folders);
+  if (!expanded) return std::nullopt;
+  const auto lexical = LexicalPath(*expanded);
   if (!lexical) return std::nullopt;
   const auto resolved = RealPrefix(*lexical);
-  if (!resolved) return std::nullopt;
-  for (const auto& root : folders.Roots()) {
-    if (root.empty() || root.front() != '/') continue;
-    const auto lexRoot = LexicalPath(root);
-    if (!lexRoot) continue;
-    const auto realRoot = RealPrefix(*lexRoot);
-    if (realRoot && InsideRoot(*resolved, *realRoot)) return resolved;
-  }
-  return std::nullopt;
+  if (!resolved || !InsideAllowedFolders(*resolved, folders, RealPrefix)) return std::nullopt;
+  return resolved;
 }
 
 std::string NormalizeUrl(const std::string& base, const std::string& relative) {

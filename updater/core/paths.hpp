@@ -48,6 +48,20 @@ std::string ExpandPathMacros(const std::string& base, const std::string& path, c
 // climbs above the root.
 std::optional<std::string> LexicalPath(const std::string& path);
 
+// The macros of path expanded and the result made absolute against appDir (ExpandPathMacros), or
+// nullopt when path names a folder that has no counterpart here ({win}, {sys}, {syswow64}).
+std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders);
+
+// Symbolic links in the longest existing prefix of an absolute, lexically resolved path resolved;
+// the part that does not exist yet is kept as it is. nullopt when a dangling link is on the way.
+std::optional<std::string> RealPrefix(const std::string& lexical);
+
+// Gives the resolved form of an absolute, lexically resolved folder path (RealPrefix or a memo of it).
+using RealPathFunction = std::function<std::optional<std::string>(const std::string&)>;
+// True when resolved (a RealPrefix result) is appDir or a macro folder or lies below one, each
+// folder taken in the form realOf gives.
+bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders, const RealPathFunction& realOf);
+
 // The absolute, lexically resolved and symlink-resolved form of path (relative paths are taken
 // against folders.appDir after macro expansion), or nullopt when it leads outside appDir and the
 // macro folders or still holds an unsupported macro ({win}, {sys}, {syswow64}).
