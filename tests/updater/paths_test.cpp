@@ -186,6 +186,27 @@ TEST(OldFiles, DeletedOverTwoStartsOnlyInsideAndWithOldSuffix) {
   EXPECT_TRUE(fs::exists(root + "outside.__old"));
 }
 
+TEST(OldFiles, LinksAreDeletedAsLinksNeverTheirTargets) {
+  const std::string root = test::FreshFolder("oldlinks");
+  const std::string app = root + "app/";
+  fs::create_directories(app);
+  MacroFolders f = Folders(app);
+  Touch(app + "keep.txt", "keep");
+  Touch(root + "outside.txt", "outside");
+  fs::create_symlink(app + "keep.txt", app + "a.__old");        // inside, pointing inside
+  fs::create_symlink(root + "outside.txt", app + "b.__old1");   // inside, pointing outside
+  fs::create_symlink(app + "keep.txt", root + "c.__old");       // outside every allowed folder
+  fs::create_symlink(app + "keep.txt", app + "d.txt");          // a link to an old-file name
+  for (const std::string& p : {app + "a.__old", app + "b.__old1", root + "c.__old", app + "d.txt"}) AddOldFile(app, p);
+  DeleteOldFiles(f, nullptr);
+  EXPECT_FALSE(fs::is_symlink(app + "a.__old"));
+  EXPECT_FALSE(fs::is_symlink(app + "b.__old1"));
+  EXPECT_TRUE(fs::is_symlink(root + "c.__old"));
+  EXPECT_TRUE(fs::is_symlink(app + "d.txt"));
+  EXPECT_EQ(Slurp(app + "keep.txt"), "keep");
+  EXPECT_EQ(Slurp(root + "outside.txt"), "outside");
+}
+
 TEST(PathHelpers, CreateDirectoryChainAndNodes) {
   const std::string dir = test::FreshFolder("chain");
   CreateDirectoryChain(dir + "A\\B/c.txt");

@@ -381,6 +381,28 @@ void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& 
   fs.Append(ReduceDoubleSlashes(appDir + "/" + kOldFilesList), "\r\n" + path);
 }
 
+namespace {
+
+// The file an old-files line names, with the links of its folder resolved but never its own last
+// component: a link is deleted as a link, whatever it points to. nullopt unless the name ends in
+// an old-file ending and its folder lies inside appDir or a macro folder.
+std::optional<std::string> OldFileToDelete(const std::string& name, const MacroFolders& folders) {
+  const auto expanded = ExpandAllowedMacros(name, folders);
+  if (!expanded) return std::nullopt;
+  const auto lexical = LexicalPath(*expanded);
+  if (!lexical) return std::nullopt;
+  const auto slash = lexical->rfind('/');
+  const std::string leaf = lexical->substr(slash + 1);
+  if (!EndsWithOldSuffix(leaf)) return std::nullopt;
+  const auto folder = RealPrefix(slash == 0 ? std::string("/") : lexical->substr(0, slash));
+  if (!folder) return std::nullopt;
+  const std::string path = (*folder == "/" ? std::string() : *folder) + "/" + leaf;
+  if (!InsideAllowedFolders(path, folders, RealPrefix)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
 void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const std::string&)>& log,
                     FileSystem& fs) {
   const std::string listPath = ReduceDoubleSlashes(folders.appDir + "/" + kOldFilesList);
@@ -392,14 +414,14 @@ void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const 
   while (reader.ReadAnsiLine(line)) {
     const std::string name = Trim(line);
     if (name.empty()) continue;
-    const auto resolved = EndsWithOldSuffix(name) ? ResolveContainedPath(name, folders) : std::nullopt;
-    if (!resolved) {
+    const auto target = OldFileToDelete(name, folders);
+    if (!target) {
       if (log) log("old-files list: not a replaced file inside the application folders, kept: " + name);
       continue;
     }
     struct stat st {};
-    if (::lstat(resolved->c_str(), &st) != 0) continue;
-    if (!ForceDeleteFile(folders.appDir, *resolved, fs)) allDeleted = false;
+    if (::lstat(target->c_str(), &st) != 0) continue;
+    if (!ForceDeleteFile(folders.appDir, *target, fs)) allDeleted = false;
   }
   if (allDeleted) fs.Unlink(listPath);
 }

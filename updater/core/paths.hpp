@@ -116,7 +116,8 @@ std::string GetAttributeText(const pugi::xml_node& node, const char* name);
 inline constexpr const char* kOldFilesList = "__oldfiles.lst";
 void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& fs = FileSystem::Real());
 // Deletes the listed files that end in ".__old" or ".__old0" ... ".__old9" and lie inside appDir
-// or a macro folder (other lines are skipped and logged); deletes the list when every delete
+// or a macro folder (other lines are skipped and logged); a listed name that is a symbolic link
+// is deleted as a link, its target is left alone; deletes the list when every delete
 // succeeded, else keeps the whole list for the next start.
 void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const std::string&)>& log,
                     FileSystem& fs = FileSystem::Real());
