@@ -391,6 +391,28 @@ TEST(ListXml, FolderEntriesDoNotOpenTheirParents) {
   EXPECT_EQ(entries.GetAt(2).dstname, "{startup}");
 }
 
+// Descriptions nested in descriptions: the text is collected once, from the outermost one, so the
+// work stays linear in the size of the document.
+TEST(ListXml, NestedDescriptionsAreCollectedOnce) {
+  constexpr int kDepth = 3000;
+  std::string xml = "<update>";
+  for (int i = 0; i < kDepth; ++i) xml += "<description>x";
+  for (int i = 0; i < kDepth; ++i) xml += "</description>";
+  xml += "<description>second</description></update>";
+  MacroFolders folders;
+  folders.appDir = test::FreshFolder("nested");
+  DownLoadList entries, list;
+  ListXmlOptions o;
+  o.folders = &folders;
+  ASSERT_TRUE(LoadListXmlBytes(xml, entries, true, list, o));
+  std::size_t collected = 0;
+  for (const auto& e : entries.Entries()) collected += e.name.size();
+  EXPECT_LE(collected, xml.size());
+  ASSERT_EQ(entries.GetCount(), 2);
+  EXPECT_EQ(entries.GetAt(0).name, std::string(kDepth, 'x'));
+  EXPECT_EQ(entries.GetAt(1).name, "second");
+}
+
 TEST(ListXml, RemoveSelfFromList) {
   DownLoadList list;
   for (const char* n : {"Frelvane", "bin\\frelvane", "a.dll"}) {
