@@ -2,6 +2,7 @@
 #include "updater/core/paths.hpp"
 
 #include "fakes.hpp"
+#include "updater/core/entrytexts.hpp"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -105,6 +106,67 @@ TEST(PathHelpers, ResolveContainedPath) {
     std::optional<std::string> want = c.want;
     if (want) want = fs::weakly_canonical(*want).string();
     EXPECT_EQ(got, want) << c.path;
+  }
+}
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnv {
+public:
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A user folder set to the home folder itself (xdg-user-dirs does so for a removed Desktop) or to
+// "/" counts as unset: nothing is allowed through it.
+TEST(PathHelpers, UserFolderThatIsHomeOrRootIsUnset) {
+  const std::string root = test::FreshFolder("userdirs");
+  const std::string home = root + "home/u";
+  const std::string app = root + "app/";
+  fs::create_directories(home + "/.config");
+  fs::create_directories(home + "/Documents");
+  fs::create_directories(app);
+  std::ofstream(home + "/.config/user-dirs.dirs", std::ios::binary)
+      << "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+  ScopedEnv env;
+  env.Set("HOME", home.c_str());
+  env.Set("XDG_CONFIG_HOME", nullptr);
+  env.Set("XDG_DATA_HOME", nullptr);
+  env.Set("XDG_DESKTOP_DIR", nullptr);
+  env.Set("XDG_DOCUMENTS_DIR", nullptr);
+  struct Case {
+    const char* desktopEnv;  // XDG_DESKTOP_DIR, or null for user-dirs.dirs
+  } cases[] = {{nullptr}, {"/"}, {"//"}};
+  for (const auto& c : cases) {
+    env.Set("XDG_DESKTOP_DIR", c.desktopEnv);
+    const MacroFolders f = MacroFolders::FromEnvironment(app);
+    const char* label = c.desktopEnv ? c.desktopEnv : "user-dirs.dirs";
+    EXPECT_EQ(f.desktop, "") << label;
+    EXPECT_EQ(f.documents, home + "/Documents") << label;
+    for (const char* refused : {"{desktop}/.bashrc", "{desktop}.bashrc", "{commondesktop}/.ssh/authorized_keys"}) {
+      EXPECT_EQ(ResolveContainedPath(refused, f), std::nullopt) << label << " " << refused;
+      EXPECT_EQ(ResolveListPath(refused, f), std::nullopt) << label << " " << refused;
+    }
+    EXPECT_TRUE(ResolveContainedPath("{document}/x.txt", f).has_value()) << label;
+    EXPECT_TRUE(ResolveContainedPath("x.dll", f).has_value()) << label;
   }
 }
 

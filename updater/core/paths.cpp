@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -51,6 +52,20 @@ std::string UserDir(const std::string& name, const std::string& home, const std:
   return home + "/" + fallback;
 }
 
+using FolderMacroTable = std::array<std::pair<const char*, const std::string*>, 14>;
+
+// The folder macros in the order they are replaced, each with its folder.
+FolderMacroTable FolderMacros(const MacroFolders& folders) {
+  return {{
+      {"{programfiles}", &folders.programFiles}, {"{pf}", &folders.programFiles},
+      {"{document}", &folders.documents},        {"{commondesktop}", &folders.desktop},
+      {"{desktop}", &folders.desktop},           {"{startmenu}", &folders.userMenus},
+      {"{startupmenu}", &folders.userMenus},     {"{commonstartmenu}", &folders.commonMenus},
+      {"{commonstartupmenu}", &folders.commonMenus}, {"{commonstartup}", &folders.commonStartup},
+      {"{startup}", &folders.userStartup},       {"{commonprograms}", &folders.commonMenus},
+      {"{startupprograms}", &folders.commonMenus}, {"{programs}", &folders.userMenus},
+  }};
+}
 
 bool InsideRoot(const std::string& path, const std::string& root) {
   std::string r = root;
@@ -100,6 +115,10 @@ bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folde
 }
 
 std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders) {
+  // A macro whose folder is unset names no place at all (it would expand to nothing).
+  for (const auto& [macro, folder] : FolderMacros(folders)) {
+    if (folder->empty() && path.find(macro) != std::string::npos) return std::nullopt;
+  }
   std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
   for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
     if (expanded.find(macro) != std::string::npos) return std::nullopt;
@@ -141,6 +160,21 @@ MacroFolders MacroFolders::FromEnvironment(const std::string& appDir) {
   f.documents = UserDir("DOCUMENTS", home, configHome, "Documents");
   f.userMenus = dataHome + "/applications";
   f.userStartup = configHome + "/autostart";
+  // A user folder that is the home folder itself or "/" (xdg-user-dirs sets a removed Desktop to
+  // "$HOME/") would let every file below it through: such a folder counts as unset.
+  std::vector<std::string> tooWide{"/"};
+  if (const auto lexHome = LexicalPath(Slashes(home))) {
+    tooWide.push_back(*lexHome);
+    if (const auto realHome = RealPrefix(*lexHome)) tooWide.push_back(*realHome);
+  }
+  for (std::string* folder : {&f.desktop, &f.documents, &f.userMenus, &f.userStartup}) {
+    if (folder->empty() || folder->front() != '/') continue;
+    const auto lexical = LexicalPath(Slashes(*folder));
+    const auto real = lexical ? RealPrefix(*lexical) : std::nullopt;
+    for (const auto& wide : tooWide) {
+      if (!lexical || *lexical == wide || (real && *real == wide)) folder->clear();
+    }
+  }
   return f;
 }
 
@@ -154,17 +188,8 @@ std::string MakeAbsolutePath(const std::string& base, const std::string& path) {
 }
 
 std::string ReplacePathMacros(const std::string& path, const MacroFolders& folders) {
-  const std::pair<const char*, const std::string*> table[] = {
-      {"{programfiles}", &folders.programFiles}, {"{pf}", &folders.programFiles},
-      {"{document}", &folders.documents},        {"{commondesktop}", &folders.desktop},
-      {"{desktop}", &folders.desktop},           {"{startmenu}", &folders.userMenus},
-      {"{startupmenu}", &folders.userMenus},     {"{commonstartmenu}", &folders.commonMenus},
-      {"{commonstartupmenu}", &folders.commonMenus}, {"{commonstartup}", &folders.commonStartup},
-      {"{startup}", &folders.userStartup},       {"{commonprograms}", &folders.commonMenus},
-      {"{startupprograms}", &folders.commonMenus}, {"{programs}", &folders.userMenus},
-  };
   std::string out = path;
-  for (const auto& [macro, folder] : table) {
+  for (const auto& [macro, folder] : FolderMacros(folders)) {
     out = ReplaceAll(out, macro, *folder);
     out = ReplaceAll(out, macro, *folder);
   }

@@ -34,7 +34,8 @@ struct MacroFolders {
   std::string userStartup;    // $XDG_CONFIG_HOME/autostart
   std::string commonStartup = "/etc/xdg/autostart";
 
-  // From XDG_* variables, user-dirs.dirs and HOME.
+  // From XDG_* variables, user-dirs.dirs and HOME. A user folder that is the home folder itself
+  // or "/" is left empty (unset).
   static MacroFolders FromEnvironment(const std::string& appDir);
   // Every folder an outside path may resolve into: appDir and the macro folders.
   std::vector<std::string> Roots() const;
@@ -49,7 +50,8 @@ std::string ExpandPathMacros(const std::string& base, const std::string& path, c
 std::optional<std::string> LexicalPath(const std::string& path);
 
 // The macros of path expanded and the result made absolute against appDir (ExpandPathMacros), or
-// nullopt when path names a folder that has no counterpart here ({win}, {sys}, {syswow64}).
+// nullopt when path names a folder that has no counterpart here ({win}, {sys}, {syswow64}, or a
+// macro whose folder is unset).
 std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders);
 
 // Symbolic links in the longest existing prefix of an absolute, lexically resolved path resolved;
@@ -64,7 +66,7 @@ bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folde
 
 // The absolute, lexically resolved and symlink-resolved form of path (relative paths are taken
 // against folders.appDir after macro expansion), or nullopt when it leads outside appDir and the
-// macro folders or still holds an unsupported macro ({win}, {sys}, {syswow64}).
+// macro folders or names an unsupported macro ({win}, {sys}, {syswow64}, one whose folder is unset).
 std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders);
 
 std::string NormalizeUrl(const std::string& base, const std::string& relative);
