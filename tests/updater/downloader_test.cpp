@@ -245,6 +245,20 @@ TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
   server_.Set("/cut", {.body = data, .chunked = true, .truncateAt = 70000});
   EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/cut"), target, true, 0, nullptr), 1);
   EXPECT_FALSE(fs::exists(target));
+  // One stream that resumes (one thread per file): the connection drops and the resumed request
+  // gets the whole file with 200, whose first bytes are skipped. A whole reply shorter than the
+  // bytes already held completes nothing.
+  FetchServices oneThread = fetcher_->services();
+  oneThread.threadsPerFile = 1;
+  Fetcher single(oneThread);
+  server_.Set("/resumed", {.body = data, .honourRange = false, .chunked = true, .dropRequests = 1, .dropAfter = 70000});
+  EXPECT_EQ(single.DownloadWithThreads(server_.Url("/resumed"), target, false, 0, nullptr), 0);
+  EXPECT_TRUE(Slurp(target) == data);
+  EXPECT_EQ(server_.Requests("/resumed"), 2u);
+  server_.Set("/shorter",
+              {.body = data, .chunked = true, .dropRequests = 1, .dropAfter = 70000, .rangedBody = std::string("short")});
+  EXPECT_EQ(single.DownloadWithThreads(server_.Url("/shorter"), target, false, 0, nullptr), 1);
+  EXPECT_FALSE(fs::exists(target));
   // Error statuses on the whole-file road fail at once.
   EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/missing"), target, true, 0, nullptr), 1);
   EXPECT_EQ(server_.Requests("/missing"), 1u);

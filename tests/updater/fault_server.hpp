@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ struct Behaviour {
   int64_t stallAfter = 0;
   std::chrono::milliseconds stallFor{0};
   std::string location{};      // not empty: every request is redirected (302) here
+  std::optional<std::string> rangedBody{};  // set: a request with a Range gets this whole, with 200
 };
 
 struct RequestRecord {
@@ -124,6 +126,11 @@ private:
     if (!b.location.empty()) {
       res.status = 302;
       res.set_header("Location", b.location);
+      return;
+    }
+    if (!range.empty() && b.rangedBody) {
+      res.status = 200;
+      res.set_content(*b.rangedBody, "application/octet-stream");
       return;
     }
     int64_t start = 0;

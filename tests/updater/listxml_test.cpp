@@ -2,6 +2,7 @@
 #include "updater/core/listxml.hpp"
 
 #include "fakes.hpp"
+#include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/textutil.hpp"
 #include "updater/core/valuestore.hpp"
@@ -349,6 +350,67 @@ TEST(ListXml, EncodingsAndBrokenDocuments) {
                                entries, false, list, o));
   EXPECT_EQ(entries.GetCount(), 3);
   EXPECT_EQ(entries.GetAt(2).name, "&e;");
+}
+
+// Within one list, paths are checked with a cache of resolved folders: an entry that names an
+// allowed folder itself must not make that folder's parent allowed for the entries after it, and
+// macros are expanded once.
+TEST(ListXml, FolderEntriesDoNotOpenTheirParents) {
+  const std::string root = test::FreshFolder("parents");
+  MacroFolders f;
+  f.appDir = root + "opt/demo/";
+  f.programFiles = root + "opt";
+  f.desktop = root + "home/u/Desktop";
+  f.documents = root + "home/u/Documents";
+  f.userMenus = root + "home/u/.local/share/applications";
+  f.userStartup = root + "home/u/.config/autostart";
+  f.commonMenus = root + "usr/local/share/applications";
+  f.commonStartup = root + "etc/xdg/autostart";
+  fs::create_directories(f.appDir);
+  fs::create_directories(f.desktop);
+  fs::create_directories(f.commonStartup);
+  DownLoadList entries, list;
+  ListXmlOptions o;
+  o.folders = &f;
+  EXPECT_TRUE(LoadListXmlBytes(
+      "<update><file path=\"{desktop}\" ver=\"1\"/><file path=\"{desktop}/../.bashrc\" ver=\"1\"/>"
+      "<file path=\"{commonstartup}\" ver=\"1\"/><file path=\"{commonstartup}/../evil.conf\" ver=\"1\"/>"
+      "<file path=\"ok.dll\" DesName=\"{startup};{startup}/../evil2\" ver=\"1\"/>"
+      "<file path=\"{target}../../../../{app}x/evil\" ver=\"1\"/>"
+      "<file path=\"{target}../../../../etc/{app}/evil\" ver=\"1\"/></update>",
+      entries, true, list, o));
+  std::vector<std::string> queued;
+  for (const auto& e : entries.Entries()) {
+    queued.push_back(e.name);
+    // Whatever was queued, each of its paths passes the uncached check too.
+    std::vector<std::string> targets;
+    EXPECT_GT(GetEntryTargets(e, f, targets), 0) << e.name;
+    for (const auto& t : targets) EXPECT_TRUE(ResolveContainedPath(t, f).has_value()) << t;
+  }
+  EXPECT_EQ(queued, (std::vector<std::string>{"{desktop}", "{commonstartup}", "ok.dll"}));
+  EXPECT_EQ(entries.GetAt(2).dstname, "{startup}");
+}
+
+// Descriptions nested in descriptions: the text is collected once, from the outermost one, so the
+// work stays linear in the size of the document.
+TEST(ListXml, NestedDescriptionsAreCollectedOnce) {
+  constexpr int kDepth = 3000;
+  std::string xml = "<update>";
+  for (int i = 0; i < kDepth; ++i) xml += "<description>x";
+  for (int i = 0; i < kDepth; ++i) xml += "</description>";
+  xml += "<description>second</description></update>";
+  MacroFolders folders;
+  folders.appDir = test::FreshFolder("nested");
+  DownLoadList entries, list;
+  ListXmlOptions o;
+  o.folders = &folders;
+  ASSERT_TRUE(LoadListXmlBytes(xml, entries, true, list, o));
+  std::size_t collected = 0;
+  for (const auto& e : entries.Entries()) collected += e.name.size();
+  EXPECT_LE(collected, xml.size());
+  ASSERT_EQ(entries.GetCount(), 2);
+  EXPECT_EQ(entries.GetAt(0).name, std::string(kDepth, 'x'));
+  EXPECT_EQ(entries.GetAt(1).name, "second");
 }
 
 TEST(ListXml, RemoveSelfFromList) {

@@ -2,6 +2,7 @@
 #include "updater/core/paths.hpp"
 
 #include "fakes.hpp"
+#include "updater/core/entrytexts.hpp"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -108,6 +109,67 @@ TEST(PathHelpers, ResolveContainedPath) {
   }
 }
 
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnv {
+public:
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A user folder set to the home folder itself (xdg-user-dirs does so for a removed Desktop) or to
+// "/" counts as unset: nothing is allowed through it.
+TEST(PathHelpers, UserFolderThatIsHomeOrRootIsUnset) {
+  const std::string root = test::FreshFolder("userdirs");
+  const std::string home = root + "home/u";
+  const std::string app = root + "app/";
+  fs::create_directories(home + "/.config");
+  fs::create_directories(home + "/Documents");
+  fs::create_directories(app);
+  std::ofstream(home + "/.config/user-dirs.dirs", std::ios::binary)
+      << "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+  ScopedEnv env;
+  env.Set("HOME", home.c_str());
+  env.Set("XDG_CONFIG_HOME", nullptr);
+  env.Set("XDG_DATA_HOME", nullptr);
+  env.Set("XDG_DESKTOP_DIR", nullptr);
+  env.Set("XDG_DOCUMENTS_DIR", nullptr);
+  struct Case {
+    const char* desktopEnv;  // XDG_DESKTOP_DIR, or null for user-dirs.dirs
+  } cases[] = {{nullptr}, {"/"}, {"//"}};
+  for (const auto& c : cases) {
+    env.Set("XDG_DESKTOP_DIR", c.desktopEnv);
+    const MacroFolders f = MacroFolders::FromEnvironment(app);
+    const char* label = c.desktopEnv ? c.desktopEnv : "user-dirs.dirs";
+    EXPECT_EQ(f.desktop, "") << label;
+    EXPECT_EQ(f.documents, home + "/Documents") << label;
+    for (const char* refused : {"{desktop}/.bashrc", "{desktop}.bashrc", "{commondesktop}/.ssh/authorized_keys"}) {
+      EXPECT_EQ(ResolveContainedPath(refused, f), std::nullopt) << label << " " << refused;
+      EXPECT_EQ(ResolveListPath(refused, f), std::nullopt) << label << " " << refused;
+    }
+    EXPECT_TRUE(ResolveContainedPath("{document}/x.txt", f).has_value()) << label;
+    EXPECT_TRUE(ResolveContainedPath("x.dll", f).has_value()) << label;
+  }
+}
+
 TEST(ReadAnsiLine, ByteFixture) {
   const std::string bytes = std::string("crlf\r\nlf\nnul") + '\0' + "lone\rcr\n" + std::string(5000, 'x') + "\n" +
                             std::string(kMaxLineBytes + 1, 'y') + "\nlast";
@@ -184,6 +246,27 @@ TEST(OldFiles, DeletedOverTwoStartsOnlyInsideAndWithOldSuffix) {
   EXPECT_FALSE(fs::exists(app + kOldFilesList));
   EXPECT_TRUE(fs::exists(app + "keep.txt"));
   EXPECT_TRUE(fs::exists(root + "outside.__old"));
+}
+
+TEST(OldFiles, LinksAreDeletedAsLinksNeverTheirTargets) {
+  const std::string root = test::FreshFolder("oldlinks");
+  const std::string app = root + "app/";
+  fs::create_directories(app);
+  MacroFolders f = Folders(app);
+  Touch(app + "keep.txt", "keep");
+  Touch(root + "outside.txt", "outside");
+  fs::create_symlink(app + "keep.txt", app + "a.__old");        // inside, pointing inside
+  fs::create_symlink(root + "outside.txt", app + "b.__old1");   // inside, pointing outside
+  fs::create_symlink(app + "keep.txt", root + "c.__old");       // outside every allowed folder
+  fs::create_symlink(app + "keep.txt", app + "d.txt");          // a link to an old-file name
+  for (const std::string& p : {app + "a.__old", app + "b.__old1", root + "c.__old", app + "d.txt"}) AddOldFile(app, p);
+  DeleteOldFiles(f, nullptr);
+  EXPECT_FALSE(fs::is_symlink(app + "a.__old"));
+  EXPECT_FALSE(fs::is_symlink(app + "b.__old1"));
+  EXPECT_TRUE(fs::is_symlink(root + "c.__old"));
+  EXPECT_TRUE(fs::is_symlink(app + "d.txt"));
+  EXPECT_EQ(Slurp(app + "keep.txt"), "keep");
+  EXPECT_EQ(Slurp(root + "outside.txt"), "outside");
 }
 
 TEST(PathHelpers, CreateDirectoryChainAndNodes) {

@@ -520,8 +520,9 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
         ok = true;
         break;
       }
-      // No announced length: only a clean end of the reply completes the file.
-      if (!r.lengthKnown && rc == CURLE_OK) {
+      // No announced length: only a clean end of the reply completes the file, and a whole-file
+      // reply to a resumed request must first have given back every byte already held.
+      if (!r.lengthKnown && rc == CURLE_OK && r.discard == 0) {
         ok = true;
         break;
       }

@@ -28,27 +28,35 @@ ListPathCache::~ListPathCache() { t_pathCache = outer_; }
 
 std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders) {
   if (path.empty() || HasDriveForm(path)) return std::nullopt;
-  const std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
-  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
-    if (expanded.find(macro) != std::string::npos) return std::nullopt;
-  }
-  const auto lexical = LexicalPath(expanded);
+  const auto expanded = ExpandAllowedMacros(path, folders);
+  if (!expanded) return std::nullopt;
+  const auto lexical = LexicalPath(*expanded);
   if (!lexical) return std::nullopt;
   ListPathCache* cache = t_pathCache;
+  if (!cache) {
+    const auto resolved = RealPrefix(*lexical);
+    if (!resolved || !InsideAllowedFolders(*resolved, folders, RealPrefix)) return std::nullopt;
+    return lexical;
+  }
+  // With a cache, the resolved form of each folder (a list's folders and the allowed folders) is
+  // looked up once. The path's own resolved form is its folder's plus the last component, which
+  // is exactly what resolving the whole path gives unless that component is a link; a link is
+  // resolved every time. The verdict is then the same as without the cache.
+  auto realOf = [cache](const std::string& folder) {
+    auto it = cache->real_.find(folder);
+    if (it == cache->real_.end()) it = cache->real_.emplace(folder, RealPrefix(folder)).first;
+    return it->second;
+  };
+  std::optional<std::string> resolved;
   const auto slash = lexical->rfind('/');
   struct stat st {};
   const bool leafIsLink = ::lstat(lexical->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  if (cache && !leafIsLink && slash != std::string::npos && slash > 0) {
-    // The gate, per folder: after ".." resolution and symbolic links, inside an allowed folder.
-    // The leaf is a plain name in that folder and not a link, so the folder decides.
-    const std::string folder = lexical->substr(0, slash);
-    auto it = cache->folders_.find(folder);
-    if (it == cache->folders_.end()) {
-      it = cache->folders_.emplace(folder, ResolveContainedPath(*lexical, folders).has_value()).first;
-    }
-    return it->second ? lexical : std::nullopt;
+  if (leafIsLink || slash == std::string::npos || slash == 0) {
+    resolved = RealPrefix(*lexical);
+  } else if (const auto folder = realOf(lexical->substr(0, slash))) {
+    resolved = (*folder == "/" ? std::string() : *folder) + lexical->substr(slash);
   }
-  if (!ResolveContainedPath(path, folders)) return std::nullopt;
+  if (!resolved || !InsideAllowedFolders(*resolved, folders, realOf)) return std::nullopt;
   return lexical;
 }
 

@@ -28,9 +28,10 @@ using LogFunction = std::function<void(const std::string& line)>;
 // application folder and the macro folders, names a system-folder macro or has a drive form.
 std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders);
 
-// While one lives, ResolveListPath on this thread remembers how each folder resolved, so a list
-// of many files in few folders resolves each folder once. A file that is a symbolic link is still
-// followed every time. Make one only for a short batch: the file system may change later.
+// While one lives, ResolveListPath on this thread remembers the resolved form (symbolic links
+// followed) of each folder it met, so a list of many files in few folders resolves each folder
+// once; every verdict stays the one ResolveListPath gives without it. A file that is a symbolic
+// link is still followed every time. Make one only for a short batch: the file system may change.
 class ListPathCache final {
 public:
   ListPathCache();
@@ -40,7 +41,7 @@ public:
 
 private:
   ListPathCache* outer_;
-  std::map<std::string, bool> folders_;  // lexical folder -> inside the allowed folders
+  std::map<std::string, std::optional<std::string>> real_;  // lexical folder -> RealPrefix of it
   friend std::optional<std::string> ResolveListPath(const std::string&, const MacroFolders&);
 };
 

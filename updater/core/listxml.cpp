@@ -217,10 +217,17 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
   const ListPathCache pathCache;
   // Every node below the root in document order, an element before its children.
   pugi::xml_node node = root.first_child();
+  // The outermost description being walked through: its text already holds the text of every
+  // description inside it, so those are not collected again (which would cost the square of the
+  // nesting depth in time and memory).
+  pugi::xml_node openDescription;
   while (node) {
     if (node.type() == pugi::node_element) {
       const std::string_view element = node.name();
-      if (element == "description") {
+      if (element == "description" && openDescription) {
+        // Inside another description: its text is part of that one's.
+      } else if (element == "description") {
+        openDescription = node;
         updatefileinfo e;
         e.flags = kDescriptionEntryFlags;
         e.name = GetNodeText(node);
@@ -302,8 +309,12 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
       node = node.first_child();
       continue;
     }
-    while (node && node != root && !node.next_sibling()) node = node.parent();
+    while (node && node != root && !node.next_sibling()) {
+      if (node == openDescription) openDescription = pugi::xml_node();
+      node = node.parent();
+    }
     if (!node || node == root) break;
+    if (node == openDescription) openDescription = pugi::xml_node();
     node = node.next_sibling();
   }
   return true;

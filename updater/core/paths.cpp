@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -51,8 +52,36 @@ std::string UserDir(const std::string& name, const std::string& home, const std:
   return home + "/" + fallback;
 }
 
+using FolderMacroTable = std::array<std::pair<const char*, const std::string*>, 14>;
 
-// Resolves symbolic links in the longest existing prefix; nullopt for a dangling link.
+// The folder macros in the order they are replaced, each with its folder.
+FolderMacroTable FolderMacros(const MacroFolders& folders) {
+  return {{
+      {"{programfiles}", &folders.programFiles}, {"{pf}", &folders.programFiles},
+      {"{document}", &folders.documents},        {"{commondesktop}", &folders.desktop},
+      {"{desktop}", &folders.desktop},           {"{startmenu}", &folders.userMenus},
+      {"{startupmenu}", &folders.userMenus},     {"{commonstartmenu}", &folders.commonMenus},
+      {"{commonstartupmenu}", &folders.commonMenus}, {"{commonstartup}", &folders.commonStartup},
+      {"{startup}", &folders.userStartup},       {"{commonprograms}", &folders.commonMenus},
+      {"{startupprograms}", &folders.commonMenus}, {"{programs}", &folders.userMenus},
+  }};
+}
+
+bool InsideRoot(const std::string& path, const std::string& root) {
+  std::string r = root;
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  if (r == "/") return true;
+  return path == r || StartsWith(path, r + "/");
+}
+
+bool EndsWithOldSuffix(const std::string& name) {
+  if (EndsWith(name, ".__old")) return true;
+  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") && name.back() >= '0' &&
+         name.back() <= '9';
+}
+
+}  // namespace
+
 std::optional<std::string> RealPrefix(const std::string& lexical) {
   std::string resolved = "/";
   std::size_t pos = 1;
@@ -74,20 +103,28 @@ std::optional<std::string> RealPrefix(const std::string& lexical) {
   return resolved;
 }
 
-bool InsideRoot(const std::string& path, const std::string& root) {
-  std::string r = root;
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
-  if (r == "/") return true;
-  return path == r || StartsWith(path, r + "/");
+bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders, const RealPathFunction& realOf) {
+  for (const auto& root : folders.Roots()) {
+    if (root.empty() || root.front() != '/') continue;
+    const auto lexRoot = LexicalPath(root);
+    if (!lexRoot) continue;
+    const auto realRoot = realOf(*lexRoot);
+    if (realRoot && InsideRoot(resolved, *realRoot)) return true;
+  }
+  return false;
 }
 
-bool EndsWithOldSuffix(const std::string& name) {
-  if (EndsWith(name, ".__old")) return true;
-  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") && name.back() >= '0' &&
-         name.back() <= '9';
+std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders) {
+  // A macro whose folder is unset names no place at all (it would expand to nothing).
+  for (const auto& [macro, folder] : FolderMacros(folders)) {
+    if (folder->empty() && path.find(macro) != std::string::npos) return std::nullopt;
+  }
+  std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
+  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
+    if (expanded.find(macro) != std::string::npos) return std::nullopt;
+  }
+  return expanded;
 }
-
-}  // namespace
 
 // Lexical resolution of "." and ".." on an absolute path; nullopt when ".." leaves the root.
 std::optional<std::string> LexicalPath(const std::string& path) {
@@ -123,6 +160,21 @@ MacroFolders MacroFolders::FromEnvironment(const std::string& appDir) {
   f.documents = UserDir("DOCUMENTS", home, configHome, "Documents");
   f.userMenus = dataHome + "/applications";
   f.userStartup = configHome + "/autostart";
+  // A user folder that is the home folder itself or "/" (xdg-user-dirs sets a removed Desktop to
+  // "$HOME/") would let every file below it through: such a folder counts as unset.
+  std::vector<std::string> tooWide{"/"};
+  if (const auto lexHome = LexicalPath(Slashes(home))) {
+    tooWide.push_back(*lexHome);
+    if (const auto realHome = RealPrefix(*lexHome)) tooWide.push_back(*realHome);
+  }
+  for (std::string* folder : {&f.desktop, &f.documents, &f.userMenus, &f.userStartup}) {
+    if (folder->empty() || folder->front() != '/') continue;
+    const auto lexical = LexicalPath(Slashes(*folder));
+    const auto real = lexical ? RealPrefix(*lexical) : std::nullopt;
+    for (const auto& wide : tooWide) {
+      if (!lexical || *lexical == wide || (real && *real == wide)) folder->clear();
+    }
+  }
   return f;
 }
 
@@ -136,17 +188,8 @@ std::string MakeAbsolutePath(const std::string& base, const std::string& path) {
 }
 
 std::string ReplacePathMacros(const std::string& path, const MacroFolders& folders) {
-  const std::pair<const char*, const std::string*> table[] = {
-      {"{programfiles}", &folders.programFiles}, {"{pf}", &folders.programFiles},
-      {"{document}", &folders.documents},        {"{commondesktop}", &folders.desktop},
-      {"{desktop}", &folders.desktop},           {"{startmenu}", &folders.userMenus},
-      {"{startupmenu}", &folders.userMenus},     {"{commonstartmenu}", &folders.commonMenus},
-      {"{commonstartupmenu}", &folders.commonMenus}, {"{commonstartup}", &folders.commonStartup},
-      {"{startup}", &folders.userStartup},       {"{commonprograms}", &folders.commonMenus},
-      {"{startupprograms}", &folders.commonMenus}, {"{programs}", &folders.userMenus},
-  };
   std::string out = path;
-  for (const auto& [macro, folder] : table) {
+  for (const auto& [macro, folder] : FolderMacros(folders)) {
     out = ReplaceAll(out, macro, *folder);
     out = ReplaceAll(out, macro, *folder);
   }
@@ -169,22 +212,13 @@ std::string ExpandPathMacros(const std::string& base, const std::string& path, c
 }
 
 std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders) {
-  const std::string expanded = ExpandPathMacros(folders.appDir, path, folders);
-  for (const char* macro : {"{win}", "{sys}", "{syswow64}"}) {
-    if (expanded.find(macro) != std::string::npos) return std::nullopt;
-  }
-  const auto lexical = LexicalPath(expanded);
+  const auto expanded = ExpandAllowedMacros(path, folders);
+  if (!expanded) return std::nullopt;
+  const auto lexical = LexicalPath(*expanded);
   if (!lexical) return std::nullopt;
   const auto resolved = RealPrefix(*lexical);
-  if (!resolved) return std::nullopt;
-  for (const auto& root : folders.Roots()) {
-    if (root.empty() || root.front() != '/') continue;
-    const auto lexRoot = LexicalPath(root);
-    if (!lexRoot) continue;
-    const auto realRoot = RealPrefix(*lexRoot);
-    if (realRoot && InsideRoot(*resolved, *realRoot)) return resolved;
-  }
-  return std::nullopt;
+  if (!resolved || !InsideAllowedFolders(*resolved, folders, RealPrefix)) return std::nullopt;
+  return resolved;
 }
 
 std::string NormalizeUrl(const std::string& base, const std::string& relative) {
@@ -372,6 +406,28 @@ void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& 
   fs.Append(ReduceDoubleSlashes(appDir + "/" + kOldFilesList), "\r\n" + path);
 }
 
+namespace {
+
+// The file an old-files line names, with the links of its folder resolved but never its own last
+// component: a link is deleted as a link, whatever it points to. nullopt unless the name ends in
+// an old-file ending and its folder lies inside appDir or a macro folder.
+std::optional<std::string> OldFileToDelete(const std::string& name, const MacroFolders& folders) {
+  const auto expanded = ExpandAllowedMacros(name, folders);
+  if (!expanded) return std::nullopt;
+  const auto lexical = LexicalPath(*expanded);
+  if (!lexical) return std::nullopt;
+  const auto slash = lexical->rfind('/');
+  const std::string leaf = lexical->substr(slash + 1);
+  if (!EndsWithOldSuffix(leaf)) return std::nullopt;
+  const auto folder = RealPrefix(slash == 0 ? std::string("/") : lexical->substr(0, slash));
+  if (!folder) return std::nullopt;
+  const std::string path = (*folder == "/" ? std::string() : *folder) + "/" + leaf;
+  if (!InsideAllowedFolders(path, folders, RealPrefix)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
 void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const std::string&)>& log,
                     FileSystem& fs) {
   const std::string listPath = ReduceDoubleSlashes(folders.appDir + "/" + kOldFilesList);
@@ -383,14 +439,14 @@ void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const 
   while (reader.ReadAnsiLine(line)) {
     const std::string name = Trim(line);
     if (name.empty()) continue;
-    const auto resolved = EndsWithOldSuffix(name) ? ResolveContainedPath(name, folders) : std::nullopt;
-    if (!resolved) {
+    const auto target = OldFileToDelete(name, folders);
+    if (!target) {
       if (log) log("old-files list: not a replaced file inside the application folders, kept: " + name);
       continue;
     }
     struct stat st {};
-    if (::lstat(resolved->c_str(), &st) != 0) continue;
-    if (!ForceDeleteFile(folders.appDir, *resolved, fs)) allDeleted = false;
+    if (::lstat(target->c_str(), &st) != 0) continue;
+    if (!ForceDeleteFile(folders.appDir, *target, fs)) allDeleted = false;
   }
   if (allDeleted) fs.Unlink(listPath);
 }

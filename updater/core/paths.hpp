@@ -34,7 +34,8 @@ struct MacroFolders {
   std::string userStartup;    // $XDG_CONFIG_HOME/autostart
   std::string commonStartup = "/etc/xdg/autostart";
 
-  // From XDG_* variables, user-dirs.dirs and HOME.
+  // From XDG_* variables, user-dirs.dirs and HOME. A user folder that is the home folder itself
+  // or "/" is left empty (unset).
   static MacroFolders FromEnvironment(const std::string& appDir);
   // Every folder an outside path may resolve into: appDir and the macro folders.
   std::vector<std::string> Roots() const;
@@ -48,9 +49,24 @@ std::string ExpandPathMacros(const std::string& base, const std::string& path, c
 // climbs above the root.
 std::optional<std::string> LexicalPath(const std::string& path);
 
+// The macros of path expanded and the result made absolute against appDir (ExpandPathMacros), or
+// nullopt when path names a folder that has no counterpart here ({win}, {sys}, {syswow64}, or a
+// macro whose folder is unset).
+std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders);
+
+// Symbolic links in the longest existing prefix of an absolute, lexically resolved path resolved;
+// the part that does not exist yet is kept as it is. nullopt when a dangling link is on the way.
+std::optional<std::string> RealPrefix(const std::string& lexical);
+
+// Gives the resolved form of an absolute, lexically resolved folder path (RealPrefix or a memo of it).
+using RealPathFunction = std::function<std::optional<std::string>(const std::string&)>;
+// True when resolved (a RealPrefix result) is appDir or a macro folder or lies below one, each
+// folder taken in the form realOf gives.
+bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders, const RealPathFunction& realOf);
+
 // The absolute, lexically resolved and symlink-resolved form of path (relative paths are taken
 // against folders.appDir after macro expansion), or nullopt when it leads outside appDir and the
-// macro folders or still holds an unsupported macro ({win}, {sys}, {syswow64}).
+// macro folders or names an unsupported macro ({win}, {sys}, {syswow64}, one whose folder is unset).
 std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders);
 
 std::string NormalizeUrl(const std::string& base, const std::string& relative);
@@ -102,7 +118,8 @@ std::string GetAttributeText(const pugi::xml_node& node, const char* name);
 inline constexpr const char* kOldFilesList = "__oldfiles.lst";
 void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& fs = FileSystem::Real());
 // Deletes the listed files that end in ".__old" or ".__old0" ... ".__old9" and lie inside appDir
-// or a macro folder (other lines are skipped and logged); deletes the list when every delete
+// or a macro folder (other lines are skipped and logged); a listed name that is a symbolic link
+// is deleted as a link, its target is left alone; deletes the list when every delete
 // succeeded, else keeps the whole list for the next start.
 void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const std::string&)>& log,
                     FileSystem& fs = FileSystem::Real());
