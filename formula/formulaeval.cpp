@@ -197,10 +197,19 @@ class Compiler {
   // Tokenizes a copy: the text stays, errors are reported as by a real read.
   Token peek_token(std::string_view rest) { return next_token(rest); }
 
+  // An operator that is no sign stands where a value is expected: the stack check reports it
+  // as a missing operand even where a surplus value elsewhere would balance the count.
+  void check_operand_expected(int32_t next) {
+    if (is_operator(next) && !is_sign(next)) operand_missing_ = true;
+  }
+
   void check_token_sequence(int32_t previous, int32_t next, std::string_view rest) {
-    if (is_comparison(previous)) {
+    if (previous == fc::comma) {
+      check_operand_expected(next);
+    } else if (is_comparison(previous)) {
       if (next >= 500 && next <= 512) fail("Operator following operator: ", rest);
       else if (next == fc::end) fail("Premature end of function");
+      else check_operand_expected(next);
     } else if (is_arithmetic_or_logic(previous)) {
       if (is_operator(next)) fail("Operator following operator: ", rest);
       else if (next == fc::end) fail("Premature end of function");
@@ -250,6 +259,7 @@ class Compiler {
     ++nesting_;
     Token t = next_token(rest);
     if (is_sign(t.cls)) emit(fc::push_value, 0.0);
+    check_operand_expected(t.cls);
     // A comma needs a value on both sides; the stack check cannot see a missing one at the
     // top level, where no function takes the values.
     std::size_t argument_start = position_;

@@ -248,6 +248,15 @@ TEST(FormulaCompiler, StackCheckFindsMissingOperandsAndOperators) {
       {"if(,,1)", "Operand missing: if(,,1)"},
       {"a,", "Operand missing: a,"},
       {",a", "Operand missing: ,a"},
+      // An operator other than a sign right after a comma, a comparison or an opening bracket
+      // lacks its left operand even where a surplus value balances the count.
+      {"field>1000,<2000", "Operand missing: field>1000,<2000"},
+      {"1,*2", "Operand missing: 1,*2"},
+      {"ID,&&1", "Operand missing: id,&&1"},
+      {"ID,^2", "Operand missing: id,^2"},
+      {"max(a,*b)", "Operand missing: max(a,*b)"},
+      {"a b<&&x", "Operand missing: ab<&&x"},
+      {"a b*(&&x)", "Operand missing: ab*(&&x)"},
       {"Field > 1000 field<2000", "Operator missing: field>1000field<2000"},
       {"2x", "Operator missing: 2x"},
       {"(a)(b)", "Operator missing: (a)(b)"},
@@ -257,11 +266,12 @@ TEST(FormulaCompiler, StackCheckFindsMissingOperandsAndOperators) {
       {"-(a)", "OK"},
       {"x<-1", "OK"},
       {"max(a,-b)", "OK"},
+      {"max(a,+b)", "OK"},
       {"", "OK"},
   };
   FormulaModule module;
   T_FORMULAEVALCLASS f(module);
-  f.set_variable_names("a b x field");
+  f.set_variable_names("a b x field id");
   for (const Row& r : rows) {
     const Compiled c = compile(f, r.formula);
     EXPECT_EQ(c.message, r.message) << r.formula;
