@@ -16,8 +16,11 @@ using namespace detail;
 namespace tb = detail::tables;
 
 constexpr double quarter_pi = 0.7853981633974483;
-constexpr double two_pow_512 = 0x1p512;
-constexpr double two_pow_minus_512 = 0x1p-512;
+// The downward recurrences scale their values down by 2^-480 whenever one reaches 2^480. One
+// step multiplies by at most j * 2 / w < 2^525 (j <= 21264, w^2 > tiny_square), so a value
+// below 2^480 cannot overflow within the next step.
+constexpr double rescale_limit = 0x1p480;
+constexpr double rescale_factor = 0x1p-480;
 constexpr double tiny_square = 8.0 * DBL_MIN;  // below this w^2 the higher orders give 0
 
 // Asymptotic form: A(t) sqrt(v) times cos or sin of (w - pi/4 + B(t) v), v = 24/w, t = v^2.
@@ -41,11 +44,13 @@ Asymptotic asymptotic(double w, const double (&amp)[R][NA], const double (&phase
   return {a * std::sqrt(v), cw * cs - sw * ss, sw * cs + cw * ss};
 }
 
-// exp(w) without the premature overflow of exp between 709.78 and the end of I0's range.
-double exp_large(double w) {
-  if (w <= 700.0) return std::exp(w);
+// factor * exp(w) without the premature overflow of exp between 709.78 and the end of I0's
+// range: the small factor is applied before the second half of the exponential, so the
+// result overflows only where the true value does.
+double scaled_exp(double factor, double w) {
+  if (w <= 700.0) return factor * std::exp(w);
   const double h = std::exp(0.5 * w);
-  return h * h;
+  return (factor * h) * h;
 }
 
 // The order-0 and order-1 kernels on their regions (w >= 0 for J and I).
@@ -89,7 +94,7 @@ double i0_kernel(double w) {
     return horner(row(tb::i0_middle, k - 8), w - k);
   }
   const double t = 60.0 / w;
-  return horner(row(tb::i0_asym, static_cast<int>(t)), t) * std::sqrt(t) * exp_large(w);
+  return scaled_exp(horner(row(tb::i0_asym, static_cast<int>(t)), t) * std::sqrt(t), w);
 }
 
 double i1_kernel(double w) {
@@ -102,7 +107,7 @@ double i1_kernel(double w) {
     return horner(row(tb::i1_middle, k - 8), w - k);
   }
   const double t = 60.0 / w;
-  return horner(row(tb::i1_asym, static_cast<int>(t)), t) * std::sqrt(t) * exp_large(w);
+  return scaled_exp(horner(row(tb::i1_asym, static_cast<int>(t)), t) * std::sqrt(t), w);
 }
 
 }  // namespace
@@ -246,11 +251,11 @@ double jn_positive(int n, double x) {
       const double bjm = j * tox * bj - bjp;
       bjp = bj;
       bj = bjm;
-      if (std::fabs(bj) >= two_pow_512) {
-        bj *= two_pow_minus_512;
-        bjp *= two_pow_minus_512;
-        result *= two_pow_minus_512;
-        sum *= two_pow_minus_512;
+      while (std::fabs(bj) >= rescale_limit) {
+        bj *= rescale_factor;
+        bjp *= rescale_factor;
+        result *= rescale_factor;
+        sum *= rescale_factor;
       }
       if (flag) sum += bj;
       flag = !flag;
@@ -279,10 +284,10 @@ double in_positive(int n, double x) {
     const double bim = bip + j * tox * bi;
     bip = bi;
     bi = bim;
-    if (std::fabs(bi) >= two_pow_512) {
-      result *= two_pow_minus_512;
-      bi *= two_pow_minus_512;
-      bip *= two_pow_minus_512;
+    while (std::fabs(bi) >= rescale_limit) {
+      result *= rescale_factor;
+      bi *= rescale_factor;
+      bip *= rescale_factor;
     }
     if (j == n) result = bip;
   }
@@ -314,7 +319,8 @@ double bessel_yn(int n, double x) {
   } else {
     double bym = bessel_y0(x), by = bessel_y1(x);
     const double tox = 2.0 / x;
-    for (int j = 1; j < a; ++j) {
+    // Once the value has overflowed it stays infinite; a further step would give inf - inf.
+    for (int j = 1; j < a && !std::isinf(by); ++j) {
       const double byp = j * tox * by - bym;
       bym = by;
       by = byp;

@@ -48,8 +48,12 @@ double gamma(double x) {
       g * (-1.99542863674e-07)))))))))))));
   if (n > 0) {
     double prod = 1.0;
-    for (int i = 1; i <= n; ++i) prod *= x - i;
-    return prod / p;
+    for (int i = 1; i < n; ++i) prod *= x - i;
+    const double last = x - n;
+    const double full = prod * last;
+    // Just below the top of the range the whole product overflows although gamma does not
+    // (p > 1 there): divide by p before the last factor.
+    return std::isinf(full) ? prod / p * last : full / p;
   }
   if (n == 0) return 1.0 / p;
   double prod = 1.0;

@@ -324,6 +324,19 @@ TEST(SpecialValues, HandbookValuesAndPublishedSpecialCases) {
       {"gamma(-3)", sf::gamma(-3.0), -inf, 0},
       {"fresc(inf)", sf::fresnel_c(inf), 0.5, 0},
       {"fresc(-inf)", sf::fresnel_c(-inf), -0.5, 0},
+      // Near the top of the range: overflow only where the true value overflows.
+      {"besi0(710)", sf::bessel_i0(710.0), 3.3453345586196560e+306, 5e-15 * 3.3453345586196560e+306},
+      {"besi0(713.9)", sf::bessel_i0(713.9), 1.6481551866951378e+308, 5e-15 * 1.6481551866951378e+308},
+      {"besi1(-712)", sf::bessel_i1(-712.0), -2.4666770135246152e+307, 5e-15 * 2.4666770135246152e+307},
+      {"besin(3, 711)", sf::bessel_in(3, 711.0), 9.0297904944944188e+306, 2e-14 * 9.0297904944944188e+306},
+      {"gamma(171.61)", sf::gamma(171.61), 1.6695813546313736e+308, 1e-14 * 1.6695813546313736e+308},
+      {"gamma(171.62)", sf::gamma(171.62), 1.7576826789978127e+308, 1e-14 * 1.7576826789978127e+308},
+      {"besyn(250, 10)", sf::bessel_yn(250, 10.0), -inf, 0},
+      // Tiny arguments: the downward recurrences rescale before a step can overflow.
+      {"besjn(50, 5e-154)", sf::bessel_jn(50, 5e-154), 0.0, 0},
+      {"besin(1000, 1e-152)", sf::bessel_in(1000, 1e-152), 0.0, 0},
+      {"besjn(2, 5e-154)", sf::bessel_jn(2, 5e-154), 3.1250000000000002e-308, 2e-14 * 3.125e-308},
+      {"besin(2, 5e-154)", sf::bessel_in(2, 5e-154), 3.1250000000000002e-308, 2e-14 * 3.125e-308},
   };
   for (const Row& r : rows) {
     if (r.tolerance == 0) {
