@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace trx {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::uint32_t rt_bitmap = 2;
 constexpr std::uint32_t rt_string = 6;
+constexpr std::uint32_t max_sections = 96;
 
 // Little-endian reads that fail instead of reading past the end.
 struct Bytes {
@@ -85,6 +87,8 @@ class Parser {
     if (res_rva == 0 || res_size == 0) return Status::failure("no resource section");
 
     const std::size_t table = opt + optional_size;
+    // Real libraries hold a handful of sections; a bound keeps every address lookup cheap.
+    if (sections > max_sections) return Status::failure("more sections than a library holds");
     if (!file_.has(table, static_cast<std::size_t>(sections) * 40)) return Status::failure("section table cut short");
     for (std::uint32_t i = 0; i < sections; ++i) {
       Section s;
@@ -98,20 +102,28 @@ class Parser {
     if (!map_rva(res_rva, res_size, res_offset)) return Status::failure("resource section outside the file");
     res_ = Bytes{file_.data.subspan(res_offset, res_size)};
 
+    // The work stays linear in the file: each type is walked once, a name already taken is
+    // skipped before its language directory is looked at, and only that directory's first
+    // entry is read (entries may point at shared directories, so nothing else bounds it).
     std::vector<DirEntry> types;
     if (Status s = read_dir(0, types); !s) return s;
+    bool walked[2] = {false, false};
     for (const DirEntry& type : types) {
       if (type.id != rt_string && type.id != rt_bitmap) continue;
       if (!type.subdirectory) return Status::failure("resource type entry is not a directory");
+      bool& done = walked[type.id == rt_string ? 0 : 1];
+      if (done) continue;
+      done = true;
       auto& into = type.id == rt_string ? strings : bitmaps;
       std::vector<DirEntry> names;
       if (Status s = read_dir(type.offset, names); !s) return s;
       for (const DirEntry& name : names) {
         if (!name.subdirectory) return Status::failure("resource name entry is not a directory");
-        std::vector<DirEntry> languages;
-        if (Status s = read_dir(name.offset, languages); !s) return s;
-        if (languages.empty() || into.contains(name.id)) continue;
-        const DirEntry& lang = languages.front();
+        if (into.contains(name.id)) continue;
+        std::optional<DirEntry> first;
+        if (Status s = first_id_entry(name.offset, first); !s) return s;
+        if (!first) continue;
+        const DirEntry& lang = *first;
         if (lang.subdirectory) return Status::failure("resource directories nested too deep");
         std::uint32_t data_rva = 0, data_size = 0;
         if (!res_.u32(lang.offset, data_rva) || !res_.u32(lang.offset + 4, data_size)) {
@@ -138,6 +150,24 @@ class Parser {
       return true;
     }
     return false;
+  }
+
+  // The first id entry of a directory (nullopt when it has none), its entry table checked.
+  Status first_id_entry(std::uint32_t offset, std::optional<DirEntry>& out) const {
+    std::uint32_t named = 0, ids = 0;
+    if (!res_.u16(offset + 12, named) || !res_.u16(offset + 14, ids)) {
+      return Status::failure("resource directory outside the resource section");
+    }
+    const std::size_t first = static_cast<std::size_t>(offset) + 16;
+    const std::size_t count = static_cast<std::size_t>(named) + ids;
+    if (!res_.has(first, count * 8)) return Status::failure("resource directory entries outside the resource section");
+    out.reset();
+    if (ids == 0) return Status::success();
+    std::uint32_t id = 0, target = 0;
+    res_.u32(first + static_cast<std::size_t>(named) * 8, id);
+    res_.u32(first + static_cast<std::size_t>(named) * 8 + 4, target);
+    out = DirEntry{id, target & 0x7FFFFFFFu, (target & 0x80000000u) != 0};
+    return Status::success();
   }
 
   Status read_dir(std::uint32_t offset, std::vector<DirEntry>& out) const {

@@ -157,6 +157,47 @@ TEST(PeResources, DamagedHeadersAndDirectoriesAreRefused) {
   }
 }
 
+// A small library whose directories all share one names directory and one language directory:
+// types x names x languages entries to walk if each were followed, yet a few dozen kilobytes.
+// It reads once per distinct name, so it opens at once instead of after minutes.
+TEST(PeResources, SharedDirectoriesAreWalkedOnce) {
+  constexpr std::uint32_t n = 2000;
+  std::vector<std::uint8_t> res;
+  auto dir = [&](std::size_t at, std::size_t ids) {
+    if (res.size() < at + 16 + 8 * ids) res.resize(at + 16 + 8 * ids);
+    pe_test::put16(res, at + 14, static_cast<std::uint32_t>(ids));
+  };
+  const std::size_t names = 16 + 8 * n, langs = names + 16 + 8 * n, entry = langs + 16 + 8 * n, data = entry + 16;
+  dir(0, n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    pe_test::put32(res, 16 + 8 * i, 6);  // string tables, all the same directory
+    pe_test::put32(res, 20 + 8 * i, 0x80000000u | static_cast<std::uint32_t>(names));
+  }
+  dir(names, n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    pe_test::put32(res, names + 16 + 8 * i, i + 1);
+    pe_test::put32(res, names + 20 + 8 * i, 0x80000000u | static_cast<std::uint32_t>(langs));
+  }
+  dir(langs, n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    pe_test::put32(res, langs + 16 + 8 * i, 0x409);
+    pe_test::put32(res, langs + 20 + 8 * i, static_cast<std::uint32_t>(entry));
+  }
+  res.resize(data + 64);
+  pe_test::put32(res, entry, static_cast<std::uint32_t>(0x1000 + data));
+  pe_test::put32(res, entry + 4, 32);
+  auto bytes = pe_test::write_library(pe_test::Library{});
+  const pe_test::Layout layout;
+  bytes.resize(layout.resources);
+  pe_test::put32(bytes, layout.optional_header + 96 + 20, static_cast<std::uint32_t>(res.size()));
+  pe_test::put32(bytes, layout.section_table + 8, static_cast<std::uint32_t>(res.size()));
+  pe_test::put32(bytes, layout.section_table + 16, static_cast<std::uint32_t>(res.size()));
+  bytes.insert(bytes.end(), res.begin(), res.end());
+  PeResources r;
+  ASSERT_TRUE(PeResources::parse(bytes, r));
+  EXPECT_EQ(r.string_block_count(), n);
+}
+
 TEST(PeResources, HugeDataSizeAndCutStringBlocks) {
   pe_test::Library lib;
   lib.strings[1] = u"one";
