@@ -125,6 +125,14 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter on a push button that has the focus presses that button, not the default one.
+    if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b != nullptr && b->isEnabled()) {
+      b->click();
+      e->accept();
+      return;
+    }
+  }
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && default_button_ != 0) {
     press_default();
     e->accept();

@@ -142,14 +142,18 @@ void GridView::commit_open_editor() {
   closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+// The view puts its cursor on the first cell by itself when it gets the focus; only a press
+// on a cell, or a key that moves the cursor, makes a cell current for the program.
 void GridView::mousePressEvent(QMouseEvent* e) {
-  current_made = true;
+  const bool on_cell = indexAt(e->position().toPoint()).isValid();
   QTableView::mousePressEvent(e);
+  if (on_cell) current_made = true;
 }
 
 void GridView::keyPressEvent(QKeyEvent* e) {
-  current_made = true;
+  const QModelIndex before = currentIndex();
   QTableView::keyPressEvent(e);
+  if (currentIndex() != before) current_made = true;
 }
 
 GridView* grid_of(int id) {
@@ -213,6 +217,7 @@ void grid_set_columns(int id, const std::vector<GridColumnDecl>& columns) {
   g->model_->code_cells.clear();
   g->model_->colours.clear();
   g->model_->end_reset();
+  g->current_made = false;  // a new model has no cell the user made current
   g->apply_column_widths();
 }
 
@@ -253,6 +258,7 @@ void grid_set_rows(int id, int rows) {
   g->model_->begin_reset();
   g->model_->rows = rows;
   g->model_->end_reset();
+  g->current_made = false;
 }
 
 void grid_set_max_rows(int id, int max_rows) {
@@ -290,6 +296,7 @@ void grid_set_provider(int id, int rows, CellProvider provider) {
   m->edits.clear();
   m->code_cells.clear();
   m->end_reset();
+  g->current_made = false;
 }
 
 void grid_put_cell(int id, int col, int row, std::string_view text) {

@@ -291,11 +291,12 @@ TEST_F(DialogTest, EnterAndDoubleClickPressTheDefaultButtonEscapeAndCloseButtonT
   kit::user::double_click_item(list_single, 1);
   kit::user::press_key(edit, kit::user::Key::Escape);
   kit::user::close_dialog();
+  kit::user::press_key(cancel, kit::user::Key::Enter);  // Enter on a focused button presses it
   std::vector<int> pressed;
   for (const auto& m : drain()) {
     if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
   }
-  EXPECT_EQ(pressed, (std::vector<int>{hidden_default, hidden_default, cancel, cancel}));
+  EXPECT_EQ(pressed, (std::vector<int>{hidden_default, hidden_default, cancel, cancel, cancel}));
   // With button 2 disabled neither Esc nor closing does anything.
   kit::set_state(cancel, kit::state_disabled);
   kit::user::press_key(edit, kit::user::Key::Escape);

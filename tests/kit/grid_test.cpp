@@ -2,6 +2,10 @@
 // labels.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+
+#include "kit/detail.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
@@ -123,6 +127,14 @@ TEST_F(GridTest, SelectionInformationAndTheRowLabelClick) {
   EXPECT_EQ(kit::grid_info(big_grid, kit::grid_first_sel_row), 4);
   EXPECT_EQ(kit::grid_info(big_grid, kit::grid_last_sel_row), 4);
   EXPECT_FALSE(drain().empty());
+  // A click made a cell current; a refill is a new model, where the view's own cursor counts
+  // for nothing until the user or the program makes a cell current again.
+  kit::user::click_cell(big_grid, 2, 6);
+  EXPECT_EQ(kit::grid_info(big_grid, kit::grid_current_row), 6);
+  kit::grid_set_rows(big_grid, 999'999);
+  QFocusEvent focus_in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);  // the window is activated again
+  QCoreApplication::sendEvent(kit::detail::grid_of(big_grid), &focus_in);
+  EXPECT_EQ(kit::grid_info(big_grid, kit::grid_current_row), 0);
 }
 
 TEST_F(GridTest, RowLabelsAreZeroPaddedAndOverridable) {
