@@ -61,14 +61,15 @@ std::string menu_text_form(std::string text) {
   return text;
 }
 
-// The file of the program folder whose name is `file_name` regardless of case.
+// The file of the program folder whose name is `file_name` regardless of case; a file of
+// exactly that name wins, so that of two names differing only in case the chosen one loads.
 std::string find_in_program_dir(std::string_view file_name) {
   std::string found;
   for_each_file(
       file_name,
       [&](std::string_view name, int) {
-        found = std::string(name);
-        return false;
+        if (found.empty() || name == file_name) found = std::string(name);
+        return name != file_name;
       },
       program_dir());
   return found;

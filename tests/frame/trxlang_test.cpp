@@ -125,6 +125,17 @@ TEST_F(Language, PresentLibraryReplacesMainTexts) {
   EXPECT_EQ(lang.text_by_id(9001), "de 9001");
   EXPECT_EQ(lang.text_by_id(9003), english(9003));  // lacking in the library
   EXPECT_EQ(lang.text_by_id(123456), "");
+
+  // Of two names that differ only in case, the chosen one loads.
+  put_library("TRX_Lang_xy.dll", full_library("lower"));
+  put_library("TRX_Lang_XY.dll", full_library("upper"));
+  for (const char* name : {"TRX_Lang_xy", "TRX_Lang_XY"}) {
+    choose(name);
+    T_I18N chosen;
+    chosen.init_language();
+    ASSERT_TRUE(chosen.has_language_dll()) << name;
+    EXPECT_EQ(chosen.text_by_id(9001), std::string(name).ends_with("xy") ? "lower 9001" : "upper 9001") << name;
+  }
 }
 
 TEST_F(Language, MissingIdsFallBackToEnglishAlsoWhenSwitching) {
