@@ -224,32 +224,7 @@ std::uint8_t byte_class(char c) { return byte_classes[static_cast<unsigned char>
 
 // The first position at or after i whose byte is not a word byte, or line.size().
 std::size_t word_end(std::string_view line, std::size_t i) {
-    const std::size_t n = line.size();
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while they lie inside the line: a word ends at a control byte or
-    // blank (0x00-0x20), DEL, a comma, a quote, a slash or an asterisk.
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i dquote = _mm_set1_epi8('"');
-    const __m128i squote = _mm_set1_epi8('\'');
-    const __m128i slash = _mm_set1_epi8('/');
-    const __m128i star = _mm_set1_epi8('*');
-    while (i + 16 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);  // unsigned v <= 0x20
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, del));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, comma));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, dquote));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, squote));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, slash));
-        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, star));
-        const int mask = _mm_movemask_epi8(stop);
-        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        i += 16;
-    }
-#endif
-    while (i < n && byte_class(line[i]) == byte_word) ++i;
+    while (i < line.size() && byte_class(line[i]) == byte_word) ++i;
     return i;
 }
 
