@@ -49,6 +49,14 @@ bool waits_for_its_loop(const Message& m) {
   return m.type == msg_expose || m.type == msg_resize || m.type == msg_close_request || m.type >= msg_first_free;
 }
 
+void enqueue(const Queued& q) {
+  {
+    std::lock_guard lock(queue_mutex);
+    queue.push_back(q);
+  }
+  wake_gui();
+}
+
 // Takes the first message the current loop may have; drops input of other windows before it.
 bool take(Message& out) {
   std::lock_guard lock(queue_mutex);
@@ -74,13 +82,7 @@ bool take(Message& out) {
 
 }  // namespace
 
-void post_kit_message(int type, const Record& rec) {
-  {
-    std::lock_guard lock(queue_mutex);
-    queue.push_back(Queued{Message{type, rec}, false});
-  }
-  wake_gui();
-}
+void post_kit_message(int type, const Record& rec) { enqueue(Queued{Message{type, rec}, false}); }
 
 Message next_kit_message() {
   Message m;
@@ -125,13 +127,7 @@ void emit_message(int type, const Record& rec) {
   // A handler switches button-up and move messages on while it handles the button-down; the
   // release of a quick click can come before that. Such a message waits and is delivered if its
   // type is on when it is taken.
-  if (type == msg_mouse_up || type == msg_mouse_move) {
-    {
-      std::lock_guard lock(queue_mutex);
-      queue.push_back(Queued{Message{type, rec}, true});
-    }
-    wake_gui();
-  }
+  if (type == msg_mouse_up || type == msg_mouse_move) enqueue(Queued{Message{type, rec}, true});
 }
 
 void emit_field_changed(int dialog, int field, int focused) {
