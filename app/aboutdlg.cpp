@@ -34,7 +34,8 @@ void T_ABOUTDLG::show(int parent) {
   run.parent_id = parent;
   run.init = [&] {
     kit::put_text(1, "TRX-Flux ver " + about_version_text(version));
-    kit::put_text(9, "Build : " + format_values("(i4.4,',',i2.2,',',i2.2)", {build_year, build_month, build_day}));
+    kit::put_text(9, "Build : " + format_values("(i4.4,',',i2.2,',',i2.2)",
+                                                {build_year, build_month, build_day}));
     kit::put_text(10, app_text(9001));
     if (app_has_language_library()) kit::set_dialog_title(app_text(2002));
     kit::put_bitmap(1001, about_picture());

@@ -16,11 +16,11 @@ namespace trx {
 std::string about_version_text(const ProgramVersion& v);
 
 class T_ABOUTDLG final {
- public:
+public:
   ProgramVersion version = program_version();
   int build_year = 0, build_month = 0, build_day = 0;  // 0: the build's own date
-  std::string home_base;     // first link's base address ("" hides the link)
-  std::string support_base;  // second link's base address
+  std::string home_base;        // first link's base address ("" hides the link)
+  std::string support_base;     // second link's base address
   UrlOpener* opener = nullptr;  // nullptr: the desktop's
 
   T_ABOUTDLG();

@@ -14,6 +14,8 @@ std::int32_t app_get_int_setting(int index, std::int32_t default_value) {
   return kp_setting().get_int_value(index, default_value);
 }
 
-bool app_put_int_setting(int index, std::int32_t value) { return kp_setting().put_int_value(index, value); }
+bool app_put_int_setting(int index, std::int32_t value) {
+  return kp_setting().put_int_value(index, value);
+}
 
 }  // namespace trx

@@ -13,21 +13,21 @@ namespace trx {
 
 // One numeric field of ST_TRX_RECORD, 64-bit or 32-bit float, or none.
 struct ST_CHANNEL_FIELD final {
-    double ST_TRX_RECORD::*real64 = nullptr;
-    float ST_TRX_RECORD::*real32 = nullptr;
+  double ST_TRX_RECORD::*real64 = nullptr;
+  float ST_TRX_RECORD::*real32 = nullptr;
 
-    [[nodiscard]] bool valid() const noexcept { return real64 != nullptr || real32 != nullptr; }
+  [[nodiscard]] bool valid() const noexcept { return real64 != nullptr || real32 != nullptr; }
 
-    // The field's value widened to double; 0 when no field is selected.
-    [[nodiscard]] double value(const ST_TRX_RECORD& record) const noexcept {
-        if (real64 != nullptr) {
-            return record.*real64;
-        }
-        if (real32 != nullptr) {
-            return static_cast<double>(record.*real32);
-        }
-        return 0.0;
+  // The field's value widened to double; 0 when no field is selected.
+  [[nodiscard]] double value(const ST_TRX_RECORD& record) const noexcept {
+    if (real64 != nullptr) {
+      return record.*real64;
     }
+    if (real32 != nullptr) {
+      return static_cast<double>(record.*real32);
+    }
+    return 0.0;
+  }
 };
 
 // Channels of the processing tools: 8 GPS_X, 9 GPS_Y, 10 GPS_Z, 12 CorrD, 16 Grad, and Field

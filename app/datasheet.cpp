@@ -17,27 +17,34 @@
 namespace trx {
 namespace {
 
-constexpr std::array<int, ST_DATASHEET::column_count> column_widths = {20, 44, 44, 35, 35, 54, 54, 54, 54,
-                                                                       40, 40, 40, 25, 30, 30, 42, 50};
+constexpr std::array<int, ST_DATASHEET::column_count> column_widths = {
+    20, 44, 44, 35, 35, 54, 54, 54, 54, 40, 40, 40, 25, 30, 30, 42, 50};
 constexpr std::array<std::string_view, ST_DATASHEET::column_count> english_names = {
-    "M", "Date", "Time", "Line", "Pos", "Latitude", "Longitude", "GPS_X", "GPS_Y",
-    "GPS_Z", "Field", "CorrD", "Err", "A", "D", "Grad", "Note"};
+    "M",     "Date",  "Time",  "Line", "Pos", "Latitude", "Longitude", "GPS_X", "GPS_Y",
+    "GPS_Z", "Field", "CorrD", "Err",  "A",   "D",        "Grad",      "Note"};
 // The editable columns, in the order they are read back.
 constexpr std::array<int, 5> editable_columns = {CH_FIELD, CH_GPS_X, CH_GPS_Y, CH_GPS_Z, CH_GRAD};
 constexpr int marked_background = 65280;  // green
 
 bool editable(int column) {
-  return std::find(editable_columns.begin(), editable_columns.end(), column) != editable_columns.end();
+  return std::find(editable_columns.begin(), editable_columns.end(), column) !=
+         editable_columns.end();
 }
 
 double* field_of(ST_TRX_RECORD& r, int column) {
   switch (column) {
-    case CH_FIELD: return &r.Field;
-    case CH_GPS_X: return &r.GPS_X;
-    case CH_GPS_Y: return &r.GPS_Y;
-    case CH_GPS_Z: return &r.GPS_Z;
-    case CH_GRAD: return &r.Grad;
-    default: return nullptr;
+    case CH_FIELD:
+      return &r.Field;
+    case CH_GPS_X:
+      return &r.GPS_X;
+    case CH_GPS_Y:
+      return &r.GPS_Y;
+    case CH_GPS_Z:
+      return &r.GPS_Z;
+    case CH_GRAD:
+      return &r.Grad;
+    default:
+      return nullptr;
   }
 }
 
@@ -74,10 +81,12 @@ std::string int_text(std::int64_t v) {
 
 std::string ST_DATASHEET::cell_text(const ST_TRX_RECORD& r, int column) {
   switch (column) {
-    case CH_M: return r.M == 0 ? std::string() : std::string(1, r.M);
+    case CH_M:
+      return r.M == 0 ? std::string() : std::string(1, r.M);
     case CH_DATE: {
       std::string out;
-      (void)compiled_format("(i2.2,'.',i2.2,'.',i4.4)").write(out, {r.Date.day(), r.Date.month(), r.Date.year()});
+      (void)compiled_format("(i2.2,'.',i2.2,'.',i4.4)")
+          .write(out, {r.Date.day(), r.Date.month(), r.Date.year()});
       return out;
     }
     case CH_TIME: {
@@ -86,29 +95,44 @@ std::string ST_DATASHEET::cell_text(const ST_TRX_RECORD& r, int column) {
         (void)compiled_format("(i2.2,':',i2.2,':',i2.2,'.',i3.3)")
             .write(out, {r.Time.hour(), r.Time.minute(), r.Time.second(), r.mSec});
       } else {
-        (void)compiled_format("(i2.2,':',i2.2,':',i2.2)").write(out, {r.Time.hour(), r.Time.minute(), r.Time.second()});
+        (void)compiled_format("(i2.2,':',i2.2,':',i2.2)")
+            .write(out, {r.Time.hour(), r.Time.minute(), r.Time.second()});
       }
       return out;
     }
-    case CH_LINE: return int_text(r.Line);
-    case CH_POS: return int_text(r.Pos);
-    case CH_LATITUDE: return real_text(r.Latitude, "(f12.7)");
-    case CH_LONGITUDE: return real_text(r.Longitude, "(f12.7)");
-    case CH_GPS_X: return real_text(r.GPS_X, "(f12.3)");
-    case CH_GPS_Y: return real_text(r.GPS_Y, "(f12.3)");
-    case CH_GPS_Z: return real_text(r.GPS_Z, "(f12.3)");
-    case CH_FIELD: return real_text(r.Field, "(f10.3)");
-    case CH_CORRD: return real_text(r.CorrD, "(f10.3)");
-    case CH_ERR: return float_text(r.Err, "(F5.2)");
-    case CH_A: return int_text(r.A);
-    case CH_D: return float_text(r.D, "(F4.2)");
-    case CH_GRAD: return real_text(r.Grad, "(f10.3)");
+    case CH_LINE:
+      return int_text(r.Line);
+    case CH_POS:
+      return int_text(r.Pos);
+    case CH_LATITUDE:
+      return real_text(r.Latitude, "(f12.7)");
+    case CH_LONGITUDE:
+      return real_text(r.Longitude, "(f12.7)");
+    case CH_GPS_X:
+      return real_text(r.GPS_X, "(f12.3)");
+    case CH_GPS_Y:
+      return real_text(r.GPS_Y, "(f12.3)");
+    case CH_GPS_Z:
+      return real_text(r.GPS_Z, "(f12.3)");
+    case CH_FIELD:
+      return real_text(r.Field, "(f10.3)");
+    case CH_CORRD:
+      return real_text(r.CorrD, "(f10.3)");
+    case CH_ERR:
+      return float_text(r.Err, "(F5.2)");
+    case CH_A:
+      return int_text(r.A);
+    case CH_D:
+      return float_text(r.D, "(F4.2)");
+    case CH_GRAD:
+      return real_text(r.Grad, "(f10.3)");
     case CH_NOTE:
       // Binary files may hold any index: only 1..40 name a code.
       if (r.Note == 0) return {};
       if (r.Note >= 1 && r.Note <= NOTE_COUNT) return std::string(note_code(r.Note));
       return int_text(r.Note);
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -132,7 +156,8 @@ void ST_DATASHEET::init_sheet(std::int32_t mask) {
     const auto first = name.find_first_not_of(' ');
     name = first == std::string::npos ? std::string() : name.substr(first, 18);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    column_names[static_cast<std::size_t>(i)] = name.empty() ? std::string(english_names[static_cast<std::size_t>(i)]) : name;
+    column_names[static_cast<std::size_t>(i)] =
+        name.empty() ? std::string(english_names[static_cast<std::size_t>(i)]) : name;
   }
   column_mask = mask;
   marked_col = marked_row = -1;
@@ -170,7 +195,8 @@ void ST_DATASHEET::set_columns() {
 void ST_DATASHEET::protect_columns() {
   for (int g = 1; g <= visible_columns; ++g) {
     const int column = column_at_[static_cast<std::size_t>(g - 1)];
-    kit::grid_set_column_state(sheet_grid_id, g, editable(column) ? kit::state_enabled : kit::state_read_only);
+    kit::grid_set_column_state(sheet_grid_id, g,
+                               editable(column) ? kit::state_enabled : kit::state_read_only);
   }
 }
 
@@ -190,7 +216,8 @@ void ST_DATASHEET::fill_sheet(std::optional<std::span<ST_TRX_RECORD>> bind) {
   select_sheet();
   kit::put_int(sheet_total_field, static_cast<std::int32_t>(n));
   kit::list_clear(sheet_page_list);
-  for (std::int32_t p = 1; p <= page_count; ++p) kit::list_append(sheet_page_list, "Page " + int_to_text(p));
+  for (std::int32_t p = 1; p <= page_count; ++p)
+    kit::list_append(sheet_page_list, "Page " + int_to_text(p));
   show_page(current_page, true);
   protect_columns();
 }
@@ -205,16 +232,21 @@ void ST_DATASHEET::show_page(std::int32_t page, bool select) {
   const auto rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(n - offset, 0, page_size));
   const std::span<ST_TRX_RECORD> recs = *records;
   const auto columns = column_at_;
-  kit::grid_set_provider(sheet_grid_id, rows, [recs, columns, offset](int row, int col) -> std::string {
-    const std::int64_t index = offset + row - 1;
-    if (row < 1 || col < 1 || col > column_count || index >= static_cast<std::int64_t>(recs.size())) return {};
-    return cell_text(recs[static_cast<std::size_t>(index)], columns[static_cast<std::size_t>(col - 1)]);
-  });
+  kit::grid_set_provider(sheet_grid_id, rows,
+                         [recs, columns, offset](int row, int col) -> std::string {
+                           const std::int64_t index = offset + row - 1;
+                           if (row < 1 || col < 1 || col > column_count ||
+                               index >= static_cast<std::int64_t>(recs.size()))
+                             return {};
+                           return cell_text(recs[static_cast<std::size_t>(index)],
+                                            columns[static_cast<std::size_t>(col - 1)]);
+                         });
   if (rows > 0) kit::number_grid_rows(sheet_grid_id, rows, static_cast<int>(offset));
   kit::put_int(sheet_first_field, static_cast<std::int32_t>(offset + 1));
   kit::put_int(sheet_last_field, static_cast<std::int32_t>(offset + rows));
   kit::set_state(sheet_prev_button, current_page > 1 ? kit::state_enabled : kit::state_disabled);
-  kit::set_state(sheet_next_button, current_page < page_count ? kit::state_enabled : kit::state_disabled);
+  kit::set_state(sheet_next_button,
+                 current_page < page_count ? kit::state_enabled : kit::state_disabled);
   if (select && page_count > 0) kit::list_select(sheet_page_list, current_page);
 }
 
@@ -289,7 +321,8 @@ void ST_DATASHEET::sheet_message(int type, const kit::Message& m) {
   if (type == kit::msg_push_button) {
     if (m.value(1) == sheet_prev_button) show_page(current_page - 1, true);
     if (m.value(1) == sheet_next_button) show_page(current_page + 1, true);
-  } else if (type == kit::msg_field_changed && m.value(1) == sheet_page_list && m.value(2) == sheet_page_list) {
+  } else if (type == kit::msg_field_changed && m.value(1) == sheet_page_list &&
+             m.value(2) == sheet_page_list) {
     select_sheet();
     const int chosen = kit::list_index(sheet_page_list);
     if (chosen >= 1 && chosen != current_page) show_page(chosen, false);
@@ -300,7 +333,8 @@ std::int32_t T_SELECTCOLUMNDLG::show(int parent, const ST_DATASHEET& sheet) {
   changed = false;
   mask = sheet.column_mask;
   for (int i = 0; i < ST_DATASHEET::column_count; ++i) {
-    selected[static_cast<std::size_t>(i)] = ((static_cast<std::uint32_t>(sheet.column_mask) >> i) & 1U) != 0;
+    selected[static_cast<std::size_t>(i)] =
+        ((static_cast<std::uint32_t>(sheet.column_mask) >> i) & 1U) != 0;
   }
   kit::DialogRun run;
   run.id = 120;
@@ -322,7 +356,8 @@ std::int32_t T_SELECTCOLUMNDLG::show(int parent, const ST_DATASHEET& sheet) {
     if (m.value(1) == 1) {
       selected.fill(false);
       for (int item : kit::list_selection(1021)) {
-        if (item >= 1 && item <= ST_DATASHEET::column_count) selected[static_cast<std::size_t>(item - 1)] = true;
+        if (item >= 1 && item <= ST_DATASHEET::column_count)
+          selected[static_cast<std::size_t>(item - 1)] = true;
       }
       std::uint32_t bits = 0xFFFFFFFFU;
       for (int i = 0; i < ST_DATASHEET::column_count; ++i) {

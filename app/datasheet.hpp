@@ -29,7 +29,7 @@ inline constexpr int sheet_prev_button = 1212;
 inline constexpr int sheet_next_button = 1213;
 
 class ST_DATASHEET final {
- public:
+public:
   static constexpr std::int32_t page_size = 100000;
   static constexpr int column_count = 17;
 
@@ -67,14 +67,14 @@ class ST_DATASHEET final {
   // The text of a record's cell in column `column` (1..17).
   [[nodiscard]] static std::string cell_text(const ST_TRX_RECORD& r, int column);
 
- private:
+private:
   void select_sheet() const;
   std::array<int, column_count> column_at_{};  // grid column -> record column
 };
 
 // The column dialog: returns the chosen mask; `changed` tells whether OK stored a new one.
 class T_SELECTCOLUMNDLG final {
- public:
+public:
   bool changed = false;
   std::array<bool, ST_DATASHEET::column_count> selected{};
   std::int32_t mask = 0;

@@ -113,7 +113,8 @@ void MainProgram::start(const std::vector<std::string>& args) {
 
   // The parameter set; without a stored one the built-in defaults stay.
   std::string ext;
-  if (kp_setting().get_string_value(ST_KPSETTING::ext_par, ext) >= 1) (void)ext_par().parse_ext_params(ext);
+  if (kp_setting().get_string_value(ST_KPSETTING::ext_par, ext) >= 1)
+    (void)ext_par().parse_ext_params(ext);
   i18n().init_language();
   i18n().build_language_menu();
 
@@ -143,8 +144,8 @@ void MainProgram::start(const std::vector<std::string>& args) {
     }
   }
   // Commands whose tools are not part of this program yet stay grey.
-  for (int id : {40038, 40045, 40034, 40005, 40004, 40036, 40006, 40015, 40027, 40013, 40028, 40014, 40046, 40039,
-                 40021, 40035}) {
+  for (int id : {40038, 40045, 40034, 40005, 40004, 40036, 40006, 40015, 40027, 40013, 40028, 40014,
+                 40046, 40039, 40021, 40035}) {
     kit::menu_set_state(id, kit::menu_enabled, 0);
   }
 
@@ -208,7 +209,8 @@ void MainProgram::confirm_exit() {
 void MainProgram::show_line(ST_TRX_LINE& line) {
   if (!process.load_line(line)) {
     clear_line_views();
-    kit::message_box(kit::buttons_ok, kit::icon_error, 1, "Not enough memory to show the line.", "TRX-Flux");
+    kit::message_box(kit::buttons_ok, kit::icon_error, 1, "Not enough memory to show the line.",
+                     "TRX-Flux");
     return;
   }
   refresh_line_views();
@@ -226,8 +228,11 @@ void MainProgram::refresh_line_views() {
 
 void MainProgram::update_line_menus(int flags) {
   const ST_TRX_LINE* w = process.working_line();
-  if ((flags & 1) != 0) kit::menu_set_state(40039, kit::menu_enabled, w != nullptr && w->kind == LINE_KIND_BASE ? 1 : 0);
-  if ((flags & 2) != 0) kit::menu_set_state(40012, kit::menu_enabled, process.has_repeated_positions() ? 1 : 0);
+  if ((flags & 1) != 0)
+    kit::menu_set_state(40039, kit::menu_enabled,
+                        w != nullptr && w->kind == LINE_KIND_BASE ? 1 : 0);
+  if ((flags & 2) != 0)
+    kit::menu_set_state(40012, kit::menu_enabled, process.has_repeated_positions() ? 1 : 0);
 }
 
 void MainProgram::clear_line_views() {
@@ -244,7 +249,8 @@ void MainProgram::delete_selected_line() {
   kit::dialog_select(tree_dialog);
   const int item = kit::tree_selected(tree_control);
   if (item == 0 || item == TREE_ROOT_SURVEY || item == TREE_ROOT_BASE) return;
-  if (process.source_line() != nullptr && process.source_line()->tree_id == item) clear_line_views();
+  if (process.source_line() != nullptr && process.source_line()->tree_id == item)
+    clear_line_views();
   data.delete_line(item);
 }
 
@@ -266,7 +272,8 @@ void MainProgram::dispatch_menu_command(int id) {
       if (!line_on_show()) break;
       sheet.read_sheet_edits();
       if (!process.save_to_line()) {
-        kit::message_box(kit::buttons_ok, kit::icon_error, 1, "Not enough memory to save the change.", "TRX-Flux");
+        kit::message_box(kit::buttons_ok, kit::icon_error, 1,
+                         "Not enough memory to save the change.", "TRX-Flux");
       }
       refresh_line_views();
       if (process.source_line() != nullptr) data.update_line_label(*process.source_line());
@@ -354,7 +361,8 @@ void MainProgram::dispatch_menu_command(int id) {
       ProcessLauncher& l = launcher != nullptr ? *launcher : system_launcher();
       if (!l.start_detached(path, {}, {}, &error)) {
         // A missing or unstartable updater must not end the program as if it had started.
-        kit::message_box(kit::buttons_ok, kit::icon_error, 1, "The updater could not be started: " + path + "\n" + error,
+        kit::message_box(kit::buttons_ok, kit::icon_error, 1,
+                         "The updater could not be started: " + path + "\n" + error,
                          "Check Update");
         exit_requested = false;
       }
@@ -364,7 +372,8 @@ void MainProgram::dispatch_menu_command(int id) {
       delete_selected_line();
       break;
     default:
-      if (id == T_I18N::english_command || id >= T_I18N::first_language_command) i18n().switch_language(id);
+      if (id == T_I18N::english_command || id >= T_I18N::first_language_command)
+        i18n().switch_language(id);
       break;
   }
 }

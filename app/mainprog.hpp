@@ -31,26 +31,27 @@ void open_command_line_files(const std::vector<std::string>& args,
 
 // The tree sink over tree 1014 of the tree pane (dialog 105).
 class TreeView1014 final : public TreeSink {
- public:
+public:
   int pane = -1;
   void insert_item(std::int32_t root_id, std::int32_t item_id, std::string_view label) override;
   void set_item_label(std::int32_t item_id, std::string_view label) override;
   int delete_item(std::int32_t item_id) override;
 
- private:
+private:
   void select() const;
 };
 
 class MainProgram final {
- public:
+public:
   MainProgram();
   MainProgram(const MainProgram&) = delete;
   MainProgram& operator=(const MainProgram&) = delete;
 
   // Replaceable services.
-  std::function<void(const std::string&)> open_trn;   // SD-card import with a file name
-  std::function<void(const std::string&)> read_data;  // native data file into the model (default: the native readers, a failure shown)
-  ProcessLauncher* launcher = nullptr;                // nullptr: the system's
+  std::function<void(const std::string&)> open_trn;  // SD-card import with a file name
+  std::function<void(const std::string&)>
+      read_data;  // native data file into the model (default: the native readers, a failure shown)
+  ProcessLauncher* launcher = nullptr;  // nullptr: the system's
 
   // Start-up: the main window, panes, settings, sheet columns, pictures, command-line files.
   // `args` are the arguments after the program name.
@@ -83,7 +84,7 @@ class MainProgram final {
   ST_PROCESS process;
   bool line_on_show() const { return process.source_line() != nullptr; }
 
- private:
+private:
   void set_plot_channel(int command);
   std::optional<std::span<ST_TRX_RECORD>> working_records();
 };

@@ -113,11 +113,15 @@ void ST_PLOT::interpolate_selected() {
   auto& recs = *records;
   double* target = interpolated_field(recs[static_cast<std::size_t>(a - 1)], channel);
   if (target == nullptr) return;
-  auto v = [&](std::int64_t i) { return *interpolated_field(recs[static_cast<std::size_t>(i - 1)], channel); };
+  auto v = [&](std::int64_t i) {
+    return *interpolated_field(recs[static_cast<std::size_t>(i - 1)], channel);
+  };
   const double value = a == 1 ? v(2) : a == n ? v(n - 1) : (v(a + 1) + v(a - 1)) * 0.5;
   *target = value;
-  if (static_cast<std::size_t>(a) <= y_values.size()) y_values[static_cast<std::size_t>(a - 1)] = static_cast<float>(value);
-  if (sheet != nullptr) sheet->show_record_cell(channel, selected_point, &recs[static_cast<std::size_t>(a - 1)]);
+  if (static_cast<std::size_t>(a) <= y_values.size())
+    y_values[static_cast<std::size_t>(a - 1)] = static_cast<float>(value);
+  if (sheet != nullptr)
+    sheet->show_record_cell(channel, selected_point, &recs[static_cast<std::size_t>(a - 1)]);
   redraw_plot();
   kit::activate_window(kit::main_window_id);
 }
@@ -132,8 +136,8 @@ void ST_PLOT::export_plot(int mode) {
     kit::select_window(plot_window_id);
     std::string error;
     if (!kit::save_image(name, &error)) {
-      kit::message_box(kit::buttons_ok, kit::icon_error, 1, "The image was not saved to " + name + ":\n" + error,
-                       "Save to Image");
+      kit::message_box(kit::buttons_ok, kit::icon_error, 1,
+                       "The image was not saved to " + name + ":\n" + error, "Save to Image");
     }
   } else {
     kit::save_image("");

@@ -30,7 +30,7 @@ inline constexpr PlotChannelItem plot_channel_table[5] = {
     {40043, 11}, {40040, 16}, {40047, 12}, {40041, 13}, {40042, 10}};
 
 class ST_PLOT final {
- public:
+public:
   std::int32_t channel = 11;
   std::int32_t selected_point = -1;
   WGZOOMPLOT zoom;
@@ -50,7 +50,7 @@ class ST_PLOT final {
   void export_plot(int mode);
   void interpolate_selected();
 
- private:
+private:
   void bind_widget();
 };
 

@@ -32,7 +32,8 @@ float to_float(double v) {
 
 // The label of a tick: fixed point in 13 characters with `decimals` decimals, blanks removed.
 std::string tick_label(double v, int decimals) {
-  static const std::string texts[] = {"(f13.1)", "(f13.2)", "(f13.3)", "(f13.4)", "(f13.5)", "(f13.6)"};
+  static const std::string texts[] = {"(f13.1)", "(f13.2)", "(f13.3)",
+                                      "(f13.4)", "(f13.5)", "(f13.6)"};
   std::string out;
   (void)compiled_format(texts[std::clamp(decimals, 1, 6) - 1]).write(out, {v});
   const auto first = out.find_first_not_of(' ');
@@ -242,7 +243,8 @@ void WGZOOMPLOT::end_drag() {
   kit::enable_message_type(kit::msg_mouse_move, false);
 }
 
-bool WGZOOMPLOT::zoom_mouse(int type, int button, int keys, float gx, float gy, std::int32_t& picked) {
+bool WGZOOMPLOT::zoom_mouse(int type, int button, int keys, float gx, float gy,
+                            std::int32_t& picked) {
   picked = 0;
   const bool ctrl = (keys & 1) != 0;
   const bool shift = (keys & 2) != 0;
@@ -253,7 +255,8 @@ bool WGZOOMPLOT::zoom_mouse(int type, int button, int keys, float gx, float gy, 
       if (button == 1 && ctrl) {
         const auto n = static_cast<std::int64_t>(x_points.size());
         if (n < 1) return false;
-        const std::int64_t i = std::clamp<std::int64_t>(std::llround(static_cast<double>(gx)), 1, n);
+        const std::int64_t i =
+            std::clamp<std::int64_t>(std::llround(static_cast<double>(gx)), 1, n);
         picked = static_cast<std::int32_t>(i);
         std::int32_t first = range_start, second = range_end;
         (shift ? second : first) = picked;

@@ -18,12 +18,12 @@
 namespace trx {
 
 class WGZOOMPLOT final {
- public:
+public:
   static constexpr float no_cross_hair = std::numeric_limits<float>::max();
 
-  std::int32_t style = 1;        // 1: polyline with range markers; any other value: smooth curve
-  std::int32_t range_start = -1;  // 1-based point of the red marker, -1 none
-  std::int32_t range_end = -1;    // 1-based point of the green marker, -1 none
+  std::int32_t style = 1;           // 1: polyline with range markers; any other value: smooth curve
+  std::int32_t range_start = -1;    // 1-based point of the red marker, -1 none
+  std::int32_t range_end = -1;      // 1-based point of the green marker, -1 none
   std::span<const float> x_points;  // not owned
   std::span<const float> y_points;  // not owned
   bool points_set = false;          // x_points refers to an array (it may be empty)
@@ -53,7 +53,7 @@ class WGZOOMPLOT final {
   // Area of the plot in fractions of the window (x from the left, y from the bottom).
   static constexpr double plot_x1 = 0.10, plot_y1 = 0.07, plot_x2 = 0.98, plot_y2 = 1.0;
 
- private:
+private:
   void select_plot_area() const;
   void draw_cross(float x, float y) const;
   void end_drag();

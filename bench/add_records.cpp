@@ -14,41 +14,41 @@
 namespace {
 
 std::vector<trx::ST_TRX_RECORD> make_records(int pattern, std::int64_t n) {
-    std::vector<trx::ST_TRX_RECORD> out(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i) {
-        trx::ST_TRX_RECORD& r = out[static_cast<std::size_t>(i)];
-        if (pattern == 0) {
-            r.M = i % 2 == 0 ? 'S' : 'G';
-            r.Line = i % 2 == 0 ? 1 : 2;
-        } else {
-            r.M = 'S';
-            r.Line = static_cast<std::int32_t>(i % 1000) + 1;
-        }
-        r.Pos = static_cast<std::int32_t>(i);
-        r.Field = 48000.0 + static_cast<double>(i % 97);
-        r.Date = trx::ST_TIME{2019, 3, 7};
-        r.Note = 1;
+  std::vector<trx::ST_TRX_RECORD> out(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    trx::ST_TRX_RECORD& r = out[static_cast<std::size_t>(i)];
+    if (pattern == 0) {
+      r.M = i % 2 == 0 ? 'S' : 'G';
+      r.Line = i % 2 == 0 ? 1 : 2;
+    } else {
+      r.M = 'S';
+      r.Line = static_cast<std::int32_t>(i % 1000) + 1;
     }
-    return out;
+    r.Pos = static_cast<std::int32_t>(i);
+    r.Field = 48000.0 + static_cast<double>(i % 97);
+    r.Date = trx::ST_TIME{2019, 3, 7};
+    r.Note = 1;
+  }
+  return out;
 }
 
 void BM_AddRecords(benchmark::State& state) {
-    const int pattern = static_cast<int>(state.range(0));
-    const auto records = make_records(pattern, state.range(1));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto data = std::make_unique<trx::T_TRXDATA>();
-        state.ResumeTiming();
-        const bool ok = data->add_records(records);
-        benchmark::DoNotOptimize(ok);
-        state.PauseTiming();
-        if (!ok || data->count_survey_records() != static_cast<std::int32_t>(records.size())) {
-            state.SkipWithError("add_records lost records");
-        }
-        data.reset();
-        state.ResumeTiming();
+  const int pattern = static_cast<int>(state.range(0));
+  const auto records = make_records(pattern, state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto data = std::make_unique<trx::T_TRXDATA>();
+    state.ResumeTiming();
+    const bool ok = data->add_records(records);
+    benchmark::DoNotOptimize(ok);
+    state.PauseTiming();
+    if (!ok || data->count_survey_records() != static_cast<std::int32_t>(records.size())) {
+      state.SkipWithError("add_records lost records");
     }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
+    data.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
 BENCHMARK(BM_AddRecords)
@@ -56,7 +56,9 @@ BENCHMARK(BM_AddRecords)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     // The fastest repetition: the machine is shared, and slower runs measure the neighbours.
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    ->ComputeStatistics("min", [](const std::vector<double>& v) {
+      return *std::min_element(v.begin(), v.end());
+    });
 
 }  // namespace
 
@@ -66,11 +68,11 @@ BENCHMARK(BM_AddRecords)
 // on a virtual machine each fault costs tens of microseconds and the ratio then measures the
 // kernel, not the model.
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

@@ -20,12 +20,17 @@
 namespace {
 
 constexpr const char* names = "ID pos field gradient corrD err lat long GPSX GPSY GPSZ time";
-constexpr std::array<const char*, 12> mu_names = {"ID", "pos", "field", "gradient", "corrD", "err",
-                                                  "lat", "long", "GPSX", "GPSY", "GPSZ", "time"};
-constexpr std::array<const char*, 8> formulas = {
-    "field<10000 || field>80000", "GPSZ<=0 || GPSZ>200", "err>5",           "lat<10||long<5",
-    "time<8.5||time>18.75",       "mod(ID,2)==0",        "sqrt(GPSX^2+GPSY^2)>100",
-    "exp(-err)+sin(lat)*corrD/90000>0.5"};
+constexpr std::array<const char*, 12> mu_names = {"ID",    "pos",  "field", "gradient",
+                                                  "corrD", "err",  "lat",   "long",
+                                                  "GPSX",  "GPSY", "GPSZ",  "time"};
+constexpr std::array<const char*, 8> formulas = {"field<10000 || field>80000",
+                                                 "GPSZ<=0 || GPSZ>200",
+                                                 "err>5",
+                                                 "lat<10||long<5",
+                                                 "time<8.5||time>18.75",
+                                                 "mod(ID,2)==0",
+                                                 "sqrt(GPSX^2+GPSY^2)>100",
+                                                 "exp(-err)+sin(lat)*corrD/90000>0.5"};
 
 using Record = std::array<double, 12>;
 
@@ -35,8 +40,9 @@ const std::vector<Record>& records(std::size_t n) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::vector<Record> v(1000000);
     for (std::size_t i = 0; i < v.size(); ++i) {
-      v[i] = {double(i + 1), double(i + 1), 5000 + 90000 * u(rng), u(rng), 5000 + 90000 * u(rng), 10 * u(rng),
-              20 * u(rng),   10 * u(rng),  150 * u(rng),         150 * u(rng), -20 + 250 * u(rng), 24 * u(rng)};
+      v[i] = {double(i + 1),         double(i + 1), 5000 + 90000 * u(rng), u(rng),
+              5000 + 90000 * u(rng), 10 * u(rng),   20 * u(rng),           10 * u(rng),
+              150 * u(rng),          150 * u(rng),  -20 + 250 * u(rng),    24 * u(rng)};
     }
     return v;
   }();

@@ -29,8 +29,9 @@ std::vector<trx::ST_TRX_RECORD> make_line() {
     auto& r = out[static_cast<std::size_t>(i)];
     r.M = 'S';
     r.Date = trx::ST_TIME{{2019, 3, 7}};
-    r.Time = trx::ST_TIME{{static_cast<std::int16_t>(8 + i / 3600 % 12), static_cast<std::int16_t>(i / 60 % 60),
-                           static_cast<std::int16_t>(i % 60)}};
+    r.Time =
+        trx::ST_TIME{{static_cast<std::int16_t>(8 + i / 3600 % 12),
+                      static_cast<std::int16_t>(i / 60 % 60), static_cast<std::int16_t>(i % 60)}};
     r.Line = 10;
     r.Pos = i + 1;
     r.Field = 48000.0 + 300.0 * std::sin(i * 0.0003) + (i % 17) * 0.37;
@@ -64,8 +65,7 @@ struct Panes {
   static void run_events() {
     kit::Message m;
     for (int i = 0; i < 3; ++i) {
-      while (kit::poll_kit_message(m)) {
-      }
+      while (kit::poll_kit_message(m)) {}
     }
   }
 };
@@ -105,8 +105,9 @@ void BM_StandardModelPage(benchmark::State& state) {
       int c = 0;
       for (int col = 1; col <= 17; ++col) {
         if (col == trx::CH_A || col == trx::CH_D || col == trx::CH_NOTE) continue;
-        model.setItem(r, c++, new QStandardItem(QString::fromStdString(
-                                  trx::ST_DATASHEET::cell_text(l[static_cast<std::size_t>(r)], col))));
+        model.setItem(r, c++,
+                      new QStandardItem(QString::fromStdString(
+                          trx::ST_DATASHEET::cell_text(l[static_cast<std::size_t>(r)], col))));
       }
     }
     benchmark::DoNotOptimize(model.rowCount());

@@ -50,8 +50,9 @@ int generate(const std::string& dir, long n) {
     const long pos = i % 1000;
     r.M = line % 3 == 2 ? 'G' : 'S';
     r.Date = trx::ST_TIME{2019, 3, static_cast<std::int16_t>(1 + line / 200)};
-    r.Time = trx::ST_TIME{static_cast<std::int16_t>(6 + pos / 3600 + line % 10),
-                          static_cast<std::int16_t>(pos / 60 % 60), static_cast<std::int16_t>(pos % 60)};
+    r.Time =
+        trx::ST_TIME{static_cast<std::int16_t>(6 + pos / 3600 + line % 10),
+                     static_cast<std::int16_t>(pos / 60 % 60), static_cast<std::int16_t>(pos % 60)};
     r.Line = static_cast<std::int32_t>(10 * (line + 1));
     r.Pos = static_cast<std::int32_t>(pos);
     r.Latitude = 46.215 + 1e-5 * static_cast<double>(pos);
@@ -59,7 +60,8 @@ int generate(const std::string& dir, long n) {
     r.GPS_X = 371250.0 + 4.0 * static_cast<double>(line) + 0.013 * static_cast<double>(pos % 7);
     r.GPS_Y = 5118400.0 + static_cast<double>(pos) + 0.021 * static_cast<double>(pos % 11);
     r.GPS_Z = 512.0 + 0.1 * static_cast<double>(pos % 30);
-    r.Field = 47850.0 + 25.0 * std::sin(0.01 * static_cast<double>(i)) + 0.001 * static_cast<double>(i % 997);
+    r.Field = 47850.0 + 25.0 * std::sin(0.01 * static_cast<double>(i)) +
+              0.001 * static_cast<double>(i % 997);
     r.Grad = r.M == 'G' ? 0.37 * std::cos(0.02 * static_cast<double>(i)) : 0.0;
     r.Err = 0.01F * static_cast<float>(i % 9);
     r.A = static_cast<std::int32_t>(5 + i % 5);
@@ -82,7 +84,8 @@ int generate(const std::string& dir, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) return generate(argv[2], std::atol(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--generate") == 0)
+    return generate(argv[2], std::atol(argv[3]));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -28,7 +28,8 @@ const kit::DialogDecl& sheet() {
     g.id = grid_id;
     g.kind = kit::Kind::Grid;
     g.width = 900;
-    const std::array<int, 17> widths = {20, 44, 44, 35, 35, 54, 54, 54, 54, 40, 40, 40, 25, 30, 30, 42, 50};
+    const std::array<int, 17> widths = {20, 44, 44, 35, 35, 54, 54, 54, 54,
+                                        40, 40, 40, 25, 30, 30, 42, 50};
     for (std::size_t i = 0; i < widths.size(); ++i) {
       std::string label = "C";
       label += std::to_string(i + 1);
@@ -75,7 +76,8 @@ void BM_SheetGrid1e6(benchmark::State& state) {
     run_events();
     state.ResumeTiming();
   }
-  state.counters["cells_per_run"] = benchmark::Counter(static_cast<double>(cells) / static_cast<double>(state.iterations()));
+  state.counters["cells_per_run"] =
+      benchmark::Counter(static_cast<double>(cells) / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(BM_SheetGrid1e6)->Unit(benchmark::kMillisecond)->Iterations(10);

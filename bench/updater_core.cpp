@@ -43,7 +43,8 @@ struct IniFixture {
   std::string dir = BenchFolder("ini");
   std::unique_ptr<frelvane::Config> config;
   IniFixture() {
-    std::ofstream(dir + "upd.ini") << "[UPDATEINFO]\nListURL=http://h/l.xml\n[Frelvane]\nLog=\nSkin=x\n";
+    std::ofstream(dir + "upd.ini")
+        << "[UPDATEINFO]\nListURL=http://h/l.xml\n[Frelvane]\nLog=\nSkin=x\n";
     frelvane::ConfigParams p;
     p.appDir = dir;
     p.baseName = "upd";
@@ -83,8 +84,8 @@ void BM_WriteLogLines(benchmark::State& state) {
     server = std::thread([&] {
       std::string e;
       if (!host->Accept(std::chrono::seconds(10), e)) return;
-      while (host->ServeOne(nullptr, std::chrono::seconds(10)) == frelvane::FrelvaneHost::Serve::Frame) {
-      }
+      while (host->ServeOne(nullptr, std::chrono::seconds(10)) ==
+             frelvane::FrelvaneHost::Serve::Frame) {}
     });
     auto conn = frelvane::HostConnection::Connect(dir, 9, std::chrono::seconds(5), nullptr, error);
     if (!conn) {
@@ -101,7 +102,12 @@ void BM_WriteLogLines(benchmark::State& state) {
   notifier.Clear();
   if (server.joinable()) server.join();
 }
-BENCHMARK(BM_WriteLogLines)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLogLines)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string TempFolder(const char* name) {
-  std::string dir = fs::temp_directory_path().string() + "/frelvane-bench-" + std::to_string(getpid()) + "-" + name + "/";
+  std::string dir = fs::temp_directory_path().string() + "/frelvane-bench-" +
+                    std::to_string(getpid()) + "-" + name + "/";
   fs::create_directories(dir);
   return dir;
 }
@@ -52,7 +53,8 @@ int Download(const char* url, const char* target) {
   frelvane::Fetcher fetcher(s);
   const auto start = std::chrono::steady_clock::now();
   const int rc = fetcher.DownloadWithThreads(url, target, false, -1, nullptr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   fs::remove_all(root);
   if (rc != 0) {
     std::fprintf(stderr, "download failed\n");
@@ -82,7 +84,8 @@ void BM_ListCompare(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   const std::string root = TempFolder(("compare" + std::to_string(n)).c_str());
   const frelvane::ConfigParams params = Params(root);
-  std::ofstream(params.appDir + "upd.ini") << "[UPDATEINFO]\nListURL=http://lists.test/u/list.xml\n";
+  std::ofstream(params.appDir + "upd.ini")
+      << "[UPDATEINFO]\nListURL=http://lists.test/u/list.xml\n";
   std::string remote = "<update>\n", local = "<update>\n";
   for (int i = 0; i < n; ++i) {
     const std::string name = "dir" + std::to_string(i % 97) + "\\file" + std::to_string(i) + ".dll";

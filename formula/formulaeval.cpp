@@ -33,9 +33,23 @@ struct OperatorEntry {
 
 // Operator n (1-based) has code 499 + n; longest match wins, the earlier entry on a tie.
 constexpr std::array<OperatorEntry, 17> operators = {{
-    {"!=", 10}, {"==", 10}, {">=", 10}, {"=>", 10}, {"<=", 10}, {"=<", 10}, {"=", 10},
-    {">", 10}, {"<", 10}, {"**", 10000}, {"^", 10000}, {"*", 1000}, {"/", 1000}, {"+", 100},
-    {"-", 100}, {"&&", 9}, {"||", 9},
+    {"!=", 10},
+    {"==", 10},
+    {">=", 10},
+    {"=>", 10},
+    {"<=", 10},
+    {"=<", 10},
+    {"=", 10},
+    {">", 10},
+    {"<", 10},
+    {"**", 10000},
+    {"^", 10000},
+    {"*", 1000},
+    {"/", 1000},
+    {"+", 100},
+    {"-", 100},
+    {"&&", 9},
+    {"||", 9},
 }};
 
 struct FunctionEntry {
@@ -45,16 +59,16 @@ struct FunctionEntry {
 
 // Function n (1-based) has code 99 + n.
 constexpr std::array<FunctionEntry, 58> functions = {{
-    {"anint(", 1}, {"log10(", 1}, {"sqrt(", 1},  {"acos(", 1},  {"asin(", 1},  {"atan(", 1},
-    {"cosh(", 1},  {"sinh(", 1},  {"tanh(", 1},  {"aint(", 1},  {"cos(", 1},   {"sin(", 1},
-    {"tan(", 1},   {"exp(", 1},   {"log(", 1},   {"abs(", 1},   {"delta(", 1}, {"step(", 1},
-    {"hat(", 1},   {"max(", 2},   {"min(", 2},   {"besj0(", 1}, {"besj1(", 1}, {"besjn(", 2},
-    {"besy0(", 1}, {"besy1(", 1}, {"besyn(", 2}, {"logn(", 2},  {"erf(", 1},   {"erfc(", 1},
-    {"lgamma(", 1}, {"gamma(", 1}, {"csch(", 1}, {"sech(", 1},  {"coth(", 1},  {"if(", 3},
-    {"gauss(", 1}, {"sinc(", 1},  {"besi0(", 1}, {"besi1(", 1}, {"besk0(", 1}, {"besk1(", 1},
-    {"ierfc(", 1}, {"besin(", 2}, {"beskn(", 2}, {"cbrt(", 1},  {"fresc(", 1}, {"fress(", 1},
-    {"expi(", 1},  {"sini(", 1},  {"cosi(", 1},  {"logi(", 1},  {"ierf(", 1},  {"elle(", 1},
-    {"ellk(", 1},  {"ielle(", 2}, {"iellf(", 2}, {"mod(", 2},
+    {"anint(", 1},  {"log10(", 1}, {"sqrt(", 1},  {"acos(", 1},  {"asin(", 1},  {"atan(", 1},
+    {"cosh(", 1},   {"sinh(", 1},  {"tanh(", 1},  {"aint(", 1},  {"cos(", 1},   {"sin(", 1},
+    {"tan(", 1},    {"exp(", 1},   {"log(", 1},   {"abs(", 1},   {"delta(", 1}, {"step(", 1},
+    {"hat(", 1},    {"max(", 2},   {"min(", 2},   {"besj0(", 1}, {"besj1(", 1}, {"besjn(", 2},
+    {"besy0(", 1},  {"besy1(", 1}, {"besyn(", 2}, {"logn(", 2},  {"erf(", 1},   {"erfc(", 1},
+    {"lgamma(", 1}, {"gamma(", 1}, {"csch(", 1},  {"sech(", 1},  {"coth(", 1},  {"if(", 3},
+    {"gauss(", 1},  {"sinc(", 1},  {"besi0(", 1}, {"besi1(", 1}, {"besk0(", 1}, {"besk1(", 1},
+    {"ierfc(", 1},  {"besin(", 2}, {"beskn(", 2}, {"cbrt(", 1},  {"fresc(", 1}, {"fress(", 1},
+    {"expi(", 1},   {"sini(", 1},  {"cosi(", 1},  {"logi(", 1},  {"ierf(", 1},  {"elle(", 1},
+    {"ellk(", 1},   {"ielle(", 2}, {"iellf(", 2}, {"mod(", 2},
 }};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -79,8 +93,9 @@ struct Token {
 
 // Compiles one normalised formula text into a program slot.
 class Compiler {
- public:
-  Compiler(FormulaModule& module, const std::vector<std::string>& names, ST_FORMULA_PROGRAM& program)
+public:
+  Compiler(FormulaModule& module, const std::vector<std::string>& names,
+           ST_FORMULA_PROGRAM& program)
       : module_(module), names_(names), program_(program) {}
 
   void compile(std::string_view text) {
@@ -97,7 +112,7 @@ class Compiler {
   // Reads a number literal from the front of `rest` (also used for bracket suffixes).
   static double parse_number(FormulaModule& module, std::string_view& rest);
 
- private:
+private:
   void fail(std::string_view prefix, std::string_view text = {}) {
     if (module_.last_message() != "OK") return;  // the first error wins: build no text
     std::string m;
@@ -151,7 +166,8 @@ class Compiler {
       std::size_t best = 0, best_length = 0;
       for (std::size_t i = 0; i < functions.size(); ++i) {
         const auto name = functions[i].name;
-        if (name.size() < rest.size() && name.size() > best_length && rest.substr(0, name.size()) == name) {
+        if (name.size() < rest.size() && name.size() > best_length &&
+            rest.substr(0, name.size()) == name) {
           best = i + 1;
           best_length = name.size();
         }
@@ -207,12 +223,17 @@ class Compiler {
     if (previous == fc::comma) {
       check_operand_expected(next);
     } else if (is_comparison(previous)) {
-      if (next >= 500 && next <= 512) fail("Operator following operator: ", rest);
-      else if (next == fc::end) fail("Premature end of function");
-      else check_operand_expected(next);
+      if (next >= 500 && next <= 512)
+        fail("Operator following operator: ", rest);
+      else if (next == fc::end)
+        fail("Premature end of function");
+      else
+        check_operand_expected(next);
     } else if (is_arithmetic_or_logic(previous)) {
-      if (is_operator(next)) fail("Operator following operator: ", rest);
-      else if (next == fc::end) fail("Premature end of function");
+      if (is_operator(next))
+        fail("Operator following operator: ", rest);
+      else if (next == fc::end)
+        fail("Premature end of function");
     }
   }
 
@@ -224,13 +245,26 @@ class Compiler {
     bool closed = false;
     for (; i < rest.size(); ++i) {
       switch (rest[i]) {
-        case '(': ++round; break;
-        case ')': --round; break;
-        case '[': ++square; break;
-        case ']': --square; break;
-        case '{': ++curly; break;
-        case '}': --curly; break;
-        default: break;
+        case '(':
+          ++round;
+          break;
+        case ')':
+          --round;
+          break;
+        case '[':
+          ++square;
+          break;
+        case ']':
+          --square;
+          break;
+        case '{':
+          ++curly;
+          break;
+        case '}':
+          --curly;
+          break;
+        default:
+          break;
       }
       const int own = open == '(' ? round : (open == '[' ? square : curly);
       if (own == 0) {
@@ -301,7 +335,8 @@ class Compiler {
     // no token (12) and end (14) emit nothing
   }
 
-  void parse_operator_level(std::string_view& rest, int32_t op, int32_t priority, int32_t& arguments) {
+  void parse_operator_level(std::string_view& rest, int32_t op, int32_t priority,
+                            int32_t& arguments) {
     Token peek = peek_token(rest);
     check_token_sequence(op, peek.cls, rest);
     if ((op == fc::comma || is_comparison(op)) && is_sign(peek.cls)) emit(fc::push_value, 0.0);
@@ -367,10 +402,12 @@ std::vector<std::string> Compiler::read_names(FormulaModule& module, std::string
       // A suffix "[number]" is checked and plays no part in evaluation.
       const std::string_view suffix = std::string_view(word).substr(bracket);
       if (suffix.size() < 2 || suffix.back() != ']') {
-        if (module.last_message() == "OK") module.set_last_message(std::string("Not a correct error: ").append(suffix));
+        if (module.last_message() == "OK")
+          module.set_last_message(std::string("Not a correct error: ").append(suffix));
       } else {
         std::string_view inner = suffix.substr(1, suffix.size() - 2);
-        if (!inner.empty() && (is_digit(inner.front()) || inner.front() == '.')) parse_number(module, inner);
+        if (!inner.empty() && (is_digit(inner.front()) || inner.front() == '.'))
+          parse_number(module, inner);
         if (!inner.empty() && module.last_message() == "OK") {
           module.set_last_message(std::string("Not correct error format: ").append(inner));
         }
@@ -378,13 +415,14 @@ std::vector<std::string> Compiler::read_names(FormulaModule& module, std::string
       word.resize(bracket);
     }
     // Variable codes run from 1001 to 9999.
-    if (names.size() < static_cast<std::size_t>(fc::last_variable - fc::first_variable)) names.push_back(std::move(word));
+    if (names.size() < static_cast<std::size_t>(fc::last_variable - fc::first_variable))
+      names.push_back(std::move(word));
   }
   return names;
 }
 
 constexpr int32_t step_push_variable = fc::first_variable;  // index = value position
-constexpr int32_t step_square = 20;                          // acc * acc
+constexpr int32_t step_square = 20;                         // acc * acc
 
 void build_steps(ST_FORMULA_PROGRAM& program) {
   program.steps.clear();
@@ -397,7 +435,8 @@ void build_steps(ST_FORMULA_PROGRAM& program) {
       step.index = codes[i] - fc::first_variable - 1;
     } else if (codes[i] == fc::push_value) {
       step.value = program.values[i];
-      if (step.value == 2.0 && i + 1 < codes.size() && (codes[i + 1] == 509 || codes[i + 1] == 510)) {
+      if (step.value == 2.0 && i + 1 < codes.size() &&
+          (codes[i + 1] == 509 || codes[i + 1] == 510)) {
         step.op = step_square;  // x^2: the same correctly rounded result as pow
         ++i;
       }
@@ -419,7 +458,8 @@ bool check_stack(FormulaModule& module, ST_FORMULA_PROGRAM& program, std::string
       ++depth;
       if (code >= fc::first_variable) highest = std::max(highest, code - fc::first_variable);
     } else {
-      const int32_t needs = is_operator(code) ? 2 : functions[static_cast<std::size_t>(code - 100)].arguments;
+      const int32_t needs =
+          is_operator(code) ? 2 : functions[static_cast<std::size_t>(code - 100)].arguments;
       if (depth < needs) {
         shortfall = true;
         break;
@@ -475,12 +515,19 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
     return stack[depth--];
   };
   // besjn, besin, beskn: the order comes from the stack; a fractional or too large one keeps x.
-  auto whole_order = [&](double (*f)(int, double), FormulaStatus not_whole, FormulaStatus too_large) {
+  auto whole_order = [&](double (*f)(int, double), FormulaStatus not_whole,
+                         FormulaStatus too_large) {
     int n = 0;
     switch (check_order(pop(), n)) {
-      case Order::not_whole: fail(not_whole); break;
-      case Order::too_large: fail(too_large); break;
-      case Order::ok: acc = f(n, acc); break;
+      case Order::not_whole:
+        fail(not_whole);
+        break;
+      case Order::too_large:
+        fail(too_large);
+        break;
+      case Order::ok:
+        acc = f(n, acc);
+        break;
     }
   };
   // The steps end with code 14, so the loop needs no length check.
@@ -504,32 +551,66 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
     if (code == fc::end) break;
     const double x = acc;
     switch (code) {
-      case 500: acc = truth(pop() != x); break;
-      case 501: case 506: acc = truth(pop() == x); break;
-      case 502: case 503: acc = truth(pop() >= x); break;
-      case 504: case 505: acc = truth(pop() <= x); break;
-      case 507: acc = truth(pop() > x); break;
-      case 508: acc = truth(pop() < x); break;
-      case 515: { const double a = pop(); acc = truth((a > 0.5) & (x > 0.5)); break; }
-      case 516: { const double a = pop(); acc = truth((a > 0.5) | (x > 0.5)); break; }
-      case 511: acc = pop() * x; break;
-      case 512: {
+      case 500:
+        acc = truth(pop() != x);
+        break;
+      case 501:
+      case 506:
+        acc = truth(pop() == x);
+        break;
+      case 502:
+      case 503:
+        acc = truth(pop() >= x);
+        break;
+      case 504:
+      case 505:
+        acc = truth(pop() <= x);
+        break;
+      case 507:
+        acc = truth(pop() > x);
+        break;
+      case 508:
+        acc = truth(pop() < x);
+        break;
+      case 515: {
         const double a = pop();
-        if (x == 0.0) fail(FormulaStatus::division_by_zero);  // keeps the 0
-        else acc = a / x;
+        acc = truth((a > 0.5) & (x > 0.5));
         break;
       }
-      case 513: acc = pop() + x; break;
-      case 514: acc = pop() - x; break;
-      case 509: case 510: {
+      case 516: {
+        const double a = pop();
+        acc = truth((a > 0.5) | (x > 0.5));
+        break;
+      }
+      case 511:
+        acc = pop() * x;
+        break;
+      case 512: {
+        const double a = pop();
+        if (x == 0.0)
+          fail(FormulaStatus::division_by_zero);  // keeps the 0
+        else
+          acc = a / x;
+        break;
+      }
+      case 513:
+        acc = pop() + x;
+        break;
+      case 514:
+        acc = pop() - x;
+        break;
+      case 509:
+      case 510: {
         const double a = pop();
         if (x == 2.0) {
           acc = a * a;  // the same correctly rounded square as pow, for every a
         } else if (a > 0.0) {
           acc = std::pow(a, x);
         } else if (a < 0.0) {
-          if (!(x == std::trunc(x))) fail(FormulaStatus::power_negative_base);  // keeps b
-          else acc = std::pow(a, x);
+          if (!(x == std::trunc(x)))
+            fail(FormulaStatus::power_negative_base);  // keeps b
+          else
+            acc = std::pow(a, x);
         } else if (std::isnan(a)) {
           acc = a;
         } else if (x == 0.0) {
@@ -541,61 +622,157 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
         }
         break;
       }
-      case 100: acc = std::round(x); break;
-      case 101: if (x <= 0.0) fail(FormulaStatus::log10_domain); else acc = std::log10(x); break;
-      case 102: if (x < 0.0) fail(FormulaStatus::sqrt_domain); else acc = std::sqrt(x); break;
-      case 103: if (std::fabs(x) > 1.0) fail(FormulaStatus::acos_domain); else acc = std::acos(x); break;
-      case 104: if (std::fabs(x) > 1.0) fail(FormulaStatus::asin_domain); else acc = std::asin(x); break;
-      case 105: acc = std::atan(x); break;
-      case 106: acc = std::cosh(x); break;
-      case 107: acc = std::sinh(x); break;
-      case 108: acc = std::tanh(x); break;
-      case 109: acc = std::trunc(x); break;
-      case 110: acc = std::cos(x); break;
-      case 111: acc = std::sin(x); break;
-      case 112: acc = std::tan(x); break;
-      case 113: acc = std::exp(x); break;
-      case 114: if (x <= 0.0) fail(FormulaStatus::log_domain); else acc = std::log(x); break;
-      case 115: acc = std::fabs(x); break;
-      case 116: acc = x == 0.0 ? 1.0 : 0.0; break;
-      case 117: acc = x < 0.0 ? 0.0 : 1.0; break;
-      case 118: acc = (x >= -0.5 && x <= 0.5) ? 1.0 : 0.0; break;
-      case 119: { const double a = pop(); acc = a < x ? x : a; break; }
-      case 120: { const double a = pop(); acc = a > x ? x : a; break; }
-      case 121: acc = sf::bessel_j0(x); break;
-      case 122: acc = sf::bessel_j1(x); break;
-      case 123: whole_order(sf::bessel_jn, FormulaStatus::besjn_order, FormulaStatus::besjn_order_too_large); break;
-      case 124: acc = sf::bessel_y0(x); break;
-      case 125: acc = sf::bessel_y1(x); break;
+      case 100:
+        acc = std::round(x);
+        break;
+      case 101:
+        if (x <= 0.0)
+          fail(FormulaStatus::log10_domain);
+        else
+          acc = std::log10(x);
+        break;
+      case 102:
+        if (x < 0.0)
+          fail(FormulaStatus::sqrt_domain);
+        else
+          acc = std::sqrt(x);
+        break;
+      case 103:
+        if (std::fabs(x) > 1.0)
+          fail(FormulaStatus::acos_domain);
+        else
+          acc = std::acos(x);
+        break;
+      case 104:
+        if (std::fabs(x) > 1.0)
+          fail(FormulaStatus::asin_domain);
+        else
+          acc = std::asin(x);
+        break;
+      case 105:
+        acc = std::atan(x);
+        break;
+      case 106:
+        acc = std::cosh(x);
+        break;
+      case 107:
+        acc = std::sinh(x);
+        break;
+      case 108:
+        acc = std::tanh(x);
+        break;
+      case 109:
+        acc = std::trunc(x);
+        break;
+      case 110:
+        acc = std::cos(x);
+        break;
+      case 111:
+        acc = std::sin(x);
+        break;
+      case 112:
+        acc = std::tan(x);
+        break;
+      case 113:
+        acc = std::exp(x);
+        break;
+      case 114:
+        if (x <= 0.0)
+          fail(FormulaStatus::log_domain);
+        else
+          acc = std::log(x);
+        break;
+      case 115:
+        acc = std::fabs(x);
+        break;
+      case 116:
+        acc = x == 0.0 ? 1.0 : 0.0;
+        break;
+      case 117:
+        acc = x < 0.0 ? 0.0 : 1.0;
+        break;
+      case 118:
+        acc = (x >= -0.5 && x <= 0.5) ? 1.0 : 0.0;
+        break;
+      case 119: {
+        const double a = pop();
+        acc = a < x ? x : a;
+        break;
+      }
+      case 120: {
+        const double a = pop();
+        acc = a > x ? x : a;
+        break;
+      }
+      case 121:
+        acc = sf::bessel_j0(x);
+        break;
+      case 122:
+        acc = sf::bessel_j1(x);
+        break;
+      case 123:
+        whole_order(sf::bessel_jn, FormulaStatus::besjn_order,
+                    FormulaStatus::besjn_order_too_large);
+        break;
+      case 124:
+        acc = sf::bessel_y0(x);
+        break;
+      case 125:
+        acc = sf::bessel_y1(x);
+        break;
       case 126: {
         int n = 0;
         const Order o = check_order(pop(), n);
-        if (o == Order::not_whole || x <= 0.0) fail(FormulaStatus::besyn_domain);
-        else if (o == Order::too_large) fail(FormulaStatus::besyn_order_too_large);
-        else acc = sf::bessel_yn(n, x);
+        if (o == Order::not_whole || x <= 0.0)
+          fail(FormulaStatus::besyn_domain);
+        else if (o == Order::too_large)
+          fail(FormulaStatus::besyn_order_too_large);
+        else
+          acc = sf::bessel_yn(n, x);
         break;
       }
       case 127: {
         const double b = pop();
-        if (b <= 0.0 || x <= 0.0) fail(FormulaStatus::logn_domain);
-        else acc = std::log(x) / std::log(b);
+        if (b <= 0.0 || x <= 0.0)
+          fail(FormulaStatus::logn_domain);
+        else
+          acc = std::log(x) / std::log(b);
         break;
       }
-      case 128: acc = sf::erf(x); break;
-      case 129: acc = sf::erfc(x); break;
-      case 130: if (x <= 0.0) fail(FormulaStatus::lgamma_domain); else acc = sf::lgamma(x); break;
-      case 131: acc = sf::gamma(x); break;
+      case 128:
+        acc = sf::erf(x);
+        break;
+      case 129:
+        acc = sf::erfc(x);
+        break;
+      case 130:
+        if (x <= 0.0)
+          fail(FormulaStatus::lgamma_domain);
+        else
+          acc = sf::lgamma(x);
+        break;
+      case 131:
+        acc = sf::gamma(x);
+        break;
       case 132: {
         const double s = std::sinh(x);
-        if (s == 0.0) { fail(FormulaStatus::csch_pole); acc = s; }
-        else acc = 1.0 / s;
+        if (s == 0.0) {
+          fail(FormulaStatus::csch_pole);
+          acc = s;
+        } else
+          acc = 1.0 / s;
         break;
       }
-      case 133: acc = 1.0 / std::cosh(x); break;
+      case 133:
+        acc = 1.0 / std::cosh(x);
+        break;
       case 134: {
         const double t = std::tanh(x);
-        if (t == 0.0) { fail(FormulaStatus::coth_pole); acc = t; }
-        else acc = 1.0 / t;
+        if (t == 0.0) {
+          fail(FormulaStatus::coth_pole);
+          acc = t;
+        } else
+          acc = 1.0 / t;
         break;
       }
       case 135: {
@@ -604,26 +781,82 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
         acc = c != 0.0 ? a : x;  // NaN counts as true
         break;
       }
-      case 136: acc = std::exp(-x * x); break;
-      case 137: acc = x == 0.0 ? 1.0 : std::sin(x) / x; break;
-      case 138: acc = sf::bessel_i0(x); break;
-      case 139: acc = sf::bessel_i1(x); break;
-      case 140: acc = sf::bessel_k0(x); break;
-      case 141: acc = sf::bessel_k1(x); break;
-      case 142: if (std::fabs(x - 1.0) >= 1.0) fail(FormulaStatus::ierfc_domain); else acc = sf::ierfc(x); break;
-      case 143: whole_order(sf::bessel_in, FormulaStatus::besin_order, FormulaStatus::besin_order_too_large); break;
-      case 144: whole_order(sf::bessel_kn, FormulaStatus::beskn_order, FormulaStatus::beskn_order_too_large); break;
-      case 145: acc = sf::cbrt(x); break;
-      case 146: acc = sf::fresnel_c(x); break;
-      case 147: acc = sf::fresnel_s(x); break;
-      case 148: acc = sf::expi(x); break;
-      case 149: acc = sf::sini(x); break;
-      case 150: acc = sf::cosi(x); break;
-      case 151: if (x <= 0.0) fail(FormulaStatus::logi_domain); else acc = sf::logi(x); break;
-      case 152: if (std::fabs(x) >= 1.0) fail(FormulaStatus::ierf_domain); else acc = sf::ierf(x); break;
-      case 153: if (std::fabs(x) >= 1.0) fail(FormulaStatus::elle_domain); else acc = sf::elle(x); break;
-      case 154: if (std::fabs(x) >= 1.0) fail(FormulaStatus::ellk_domain); else acc = sf::ellk(x); break;
-      case 155: case 156: {
+      case 136:
+        acc = std::exp(-x * x);
+        break;
+      case 137:
+        acc = x == 0.0 ? 1.0 : std::sin(x) / x;
+        break;
+      case 138:
+        acc = sf::bessel_i0(x);
+        break;
+      case 139:
+        acc = sf::bessel_i1(x);
+        break;
+      case 140:
+        acc = sf::bessel_k0(x);
+        break;
+      case 141:
+        acc = sf::bessel_k1(x);
+        break;
+      case 142:
+        if (std::fabs(x - 1.0) >= 1.0)
+          fail(FormulaStatus::ierfc_domain);
+        else
+          acc = sf::ierfc(x);
+        break;
+      case 143:
+        whole_order(sf::bessel_in, FormulaStatus::besin_order,
+                    FormulaStatus::besin_order_too_large);
+        break;
+      case 144:
+        whole_order(sf::bessel_kn, FormulaStatus::beskn_order,
+                    FormulaStatus::beskn_order_too_large);
+        break;
+      case 145:
+        acc = sf::cbrt(x);
+        break;
+      case 146:
+        acc = sf::fresnel_c(x);
+        break;
+      case 147:
+        acc = sf::fresnel_s(x);
+        break;
+      case 148:
+        acc = sf::expi(x);
+        break;
+      case 149:
+        acc = sf::sini(x);
+        break;
+      case 150:
+        acc = sf::cosi(x);
+        break;
+      case 151:
+        if (x <= 0.0)
+          fail(FormulaStatus::logi_domain);
+        else
+          acc = sf::logi(x);
+        break;
+      case 152:
+        if (std::fabs(x) >= 1.0)
+          fail(FormulaStatus::ierf_domain);
+        else
+          acc = sf::ierf(x);
+        break;
+      case 153:
+        if (std::fabs(x) >= 1.0)
+          fail(FormulaStatus::elle_domain);
+        else
+          acc = sf::elle(x);
+        break;
+      case 154:
+        if (std::fabs(x) >= 1.0)
+          fail(FormulaStatus::ellk_domain);
+        else
+          acc = sf::ellk(x);
+        break;
+      case 155:
+      case 156: {
         const double k = pop();
         if (std::fabs(k) >= 1.0 || std::fabs(x) >= half_pi) {
           fail(code == 155 ? FormulaStatus::ielle_domain : FormulaStatus::iellf_domain);
@@ -632,8 +865,12 @@ double run_stack_machine(const ST_FORMULA_PROGRAM& program, std::span<const doub
         }
         break;
       }
-      case 157: acc = std::fmod(pop(), x); break;
-      default: assert(false && "unknown instruction"); break;
+      case 157:
+        acc = std::fmod(pop(), x);
+        break;
+      default:
+        assert(false && "unknown instruction");
+        break;
     }
   }
   if (depth > 1) fail(FormulaStatus::stack_not_empty);
@@ -653,38 +890,70 @@ void normalise(std::string_view text, std::string& out) {
 
 std::string_view evaluation_message_text(FormulaStatus status) {
   switch (status) {
-    case FormulaStatus::ok: return "OK";
-    case FormulaStatus::function_does_not_exist: return "Function does not exist";
-    case FormulaStatus::too_few_values: return "Too few values";
-    case FormulaStatus::stack_not_empty: return "Evaluation stack not empty";
-    case FormulaStatus::division_by_zero: return "x/y, y=0";
-    case FormulaStatus::power_negative_base: return "x**y, x<0 and y not integer";
-    case FormulaStatus::power_zero_zero: return "Undefined result 0**0";
-    case FormulaStatus::power_zero_negative: return "x**y, x=0 and y<0";
-    case FormulaStatus::log10_domain: return "log10(x), x<=0";
-    case FormulaStatus::sqrt_domain: return "sqrt(x), x<0";
-    case FormulaStatus::acos_domain: return "acos(x), |x|>1";
-    case FormulaStatus::asin_domain: return "asin(x), |x|>1";
-    case FormulaStatus::log_domain: return "log(x), x<=0";
-    case FormulaStatus::besjn_order: return "besjn(n, x), n not integer";
-    case FormulaStatus::besjn_order_too_large: return "besjn(n, x), |n| > 10000";
-    case FormulaStatus::besyn_domain: return "besyn(n, x), n not integer or x/>0";
-    case FormulaStatus::besyn_order_too_large: return "besyn(n, x), |n| > 10000";
-    case FormulaStatus::logn_domain: return "logn(x, y), x/>0 or y/>0";
-    case FormulaStatus::lgamma_domain: return "lgamma(x), x<=0";
-    case FormulaStatus::csch_pole: return "1/sinh(x), sinh(x) = 0";
-    case FormulaStatus::coth_pole: return "1/tanh(x), tanh(x) = 0";
-    case FormulaStatus::ierfc_domain: return "ierfc(x), 0 < x < 2";
-    case FormulaStatus::besin_order: return "besin(n, x), n not integer";
-    case FormulaStatus::besin_order_too_large: return "besin(n, x), |n| > 10000";
-    case FormulaStatus::beskn_order: return "besjk(n, x), n not integer";
-    case FormulaStatus::beskn_order_too_large: return "beskn(n, x), |n| > 10000";
-    case FormulaStatus::logi_domain: return "logi(x), x > 0";
-    case FormulaStatus::ierf_domain: return "ierf(x), -1 < x < 1";
-    case FormulaStatus::elle_domain: return "elle(x), -1 < x < 1";
-    case FormulaStatus::ellk_domain: return "ellk(x), -1 < x < 1";
-    case FormulaStatus::ielle_domain: return "ielle(x, phi), -1 < x < 1, -pi/2 < phi < pi/2";
-    case FormulaStatus::iellf_domain: return "iellf(x, phi), -1 < x < 1, -pi/2 < phi < pi/2";
+    case FormulaStatus::ok:
+      return "OK";
+    case FormulaStatus::function_does_not_exist:
+      return "Function does not exist";
+    case FormulaStatus::too_few_values:
+      return "Too few values";
+    case FormulaStatus::stack_not_empty:
+      return "Evaluation stack not empty";
+    case FormulaStatus::division_by_zero:
+      return "x/y, y=0";
+    case FormulaStatus::power_negative_base:
+      return "x**y, x<0 and y not integer";
+    case FormulaStatus::power_zero_zero:
+      return "Undefined result 0**0";
+    case FormulaStatus::power_zero_negative:
+      return "x**y, x=0 and y<0";
+    case FormulaStatus::log10_domain:
+      return "log10(x), x<=0";
+    case FormulaStatus::sqrt_domain:
+      return "sqrt(x), x<0";
+    case FormulaStatus::acos_domain:
+      return "acos(x), |x|>1";
+    case FormulaStatus::asin_domain:
+      return "asin(x), |x|>1";
+    case FormulaStatus::log_domain:
+      return "log(x), x<=0";
+    case FormulaStatus::besjn_order:
+      return "besjn(n, x), n not integer";
+    case FormulaStatus::besjn_order_too_large:
+      return "besjn(n, x), |n| > 10000";
+    case FormulaStatus::besyn_domain:
+      return "besyn(n, x), n not integer or x/>0";
+    case FormulaStatus::besyn_order_too_large:
+      return "besyn(n, x), |n| > 10000";
+    case FormulaStatus::logn_domain:
+      return "logn(x, y), x/>0 or y/>0";
+    case FormulaStatus::lgamma_domain:
+      return "lgamma(x), x<=0";
+    case FormulaStatus::csch_pole:
+      return "1/sinh(x), sinh(x) = 0";
+    case FormulaStatus::coth_pole:
+      return "1/tanh(x), tanh(x) = 0";
+    case FormulaStatus::ierfc_domain:
+      return "ierfc(x), 0 < x < 2";
+    case FormulaStatus::besin_order:
+      return "besin(n, x), n not integer";
+    case FormulaStatus::besin_order_too_large:
+      return "besin(n, x), |n| > 10000";
+    case FormulaStatus::beskn_order:
+      return "besjk(n, x), n not integer";
+    case FormulaStatus::beskn_order_too_large:
+      return "beskn(n, x), |n| > 10000";
+    case FormulaStatus::logi_domain:
+      return "logi(x), x > 0";
+    case FormulaStatus::ierf_domain:
+      return "ierf(x), -1 < x < 1";
+    case FormulaStatus::elle_domain:
+      return "elle(x), -1 < x < 1";
+    case FormulaStatus::ellk_domain:
+      return "ellk(x), -1 < x < 1";
+    case FormulaStatus::ielle_domain:
+      return "ielle(x, phi), -1 < x < 1, -pi/2 < phi < pi/2";
+    case FormulaStatus::iellf_domain:
+      return "iellf(x, phi), -1 < x < 1, -pi/2 < phi < pi/2";
   }
   return "OK";
 }
@@ -733,7 +1002,8 @@ void FormulaModule::free_formula(int32_t handle) {
   table_[static_cast<std::size_t>(handle) - 1] = ST_FORMULA_PROGRAM{};
 }
 
-const std::string& FormulaModule::parse_formula(std::string_view formula, std::string_view names, int32_t& handle) {
+const std::string& FormulaModule::parse_formula(std::string_view formula, std::string_view names,
+                                                int32_t& handle) {
   handle = 0;
   last_was_evaluation_ = false;
   compile_failed_ = false;
@@ -743,7 +1013,8 @@ const std::string& FormulaModule::parse_formula(std::string_view formula, std::s
   const std::vector<std::string> store = Compiler::read_names(*this, names);
   if (compile_failed_) return message_;
 
-  auto free_slot = std::find_if(table_.begin(), table_.end(), [](const ST_FORMULA_PROGRAM& p) { return !p.in_use; });
+  auto free_slot = std::find_if(table_.begin(), table_.end(),
+                                [](const ST_FORMULA_PROGRAM& p) { return !p.in_use; });
   if (free_slot == table_.end()) {
     const std::size_t old = table_.size();
     table_.resize(old + table_growth);

@@ -43,10 +43,10 @@ enum class FormulaStatus : int32_t {
   function_does_not_exist,
   too_few_values,
   stack_not_empty,
-  division_by_zero,         // "x/y, y=0"
-  power_negative_base,      // "x**y, x<0 and y not integer"
-  power_zero_zero,          // "Undefined result 0**0"
-  power_zero_negative,      // "x**y, x=0 and y<0"
+  division_by_zero,     // "x/y, y=0"
+  power_negative_base,  // "x**y, x<0 and y not integer"
+  power_zero_zero,      // "Undefined result 0**0"
+  power_zero_negative,  // "x**y, x=0 and y<0"
   log10_domain,
   sqrt_domain,
   acos_domain,
@@ -105,7 +105,7 @@ struct ST_FORMULA_PROGRAM {
 
 // Module state: the formula table, the last message and the evaluation stacks.
 class FormulaModule final {
- public:
+public:
   FormulaModule() = default;
   FormulaModule(const FormulaModule&) = delete;
   FormulaModule& operator=(const FormulaModule&) = delete;
@@ -116,7 +116,8 @@ class FormulaModule final {
   // Compiles `formula` over the blank- or comma-separated `names` into a free slot. On success
   // `handle` is the slot's index (from 1) and the message "OK"; on failure the slot is freed,
   // `handle` is 0 and the message is the first error. Returns the message.
-  const std::string& parse_formula(std::string_view formula, std::string_view names, int32_t& handle);
+  const std::string& parse_formula(std::string_view formula, std::string_view names,
+                                   int32_t& handle);
 
   // Frees a slot; a handle outside the table or of a free slot sets "Function does not exist".
   void free_formula(int32_t handle);
@@ -134,7 +135,7 @@ class FormulaModule final {
   // The first error of an operation wins: later texts are ignored while one is held.
   void set_last_message(std::string_view text);
 
- private:
+private:
   void init_formula_table();
   bool has_error() const { return compile_failed_ || status_ != FormulaStatus::ok; }
 
@@ -147,7 +148,7 @@ class FormulaModule final {
 
 // The evaluator object used by the tools: names, compile, evaluate, release.
 class T_FORMULAEVALCLASS final {
- public:
+public:
   explicit T_FORMULAEVALCLASS(FormulaModule& module = FormulaModule::process_instance());
   ~T_FORMULAEVALCLASS();
   T_FORMULAEVALCLASS(const T_FORMULAEVALCLASS&) = delete;
@@ -172,7 +173,7 @@ class T_FORMULAEVALCLASS final {
   int32_t handle() const { return handle_; }
   const std::string& names() const { return names_; }
 
- private:
+private:
   FormulaModule* module_;
   int32_t name_count_ = 0;
   int32_t handle_ = 0;

@@ -36,8 +36,10 @@ inline const double (&row(const double (&table)[R][N], int k))[N] {
 // passed. Returns true when the argument was not finite and `result` holds the answer.
 inline bool nonfinite(double x, double at_minus_inf, double at_plus_inf, double& result) {
   if (std::isfinite(x)) return false;
-  if (std::isnan(x)) result = x;
-  else result = x > 0 ? at_plus_inf : at_minus_inf;
+  if (std::isnan(x))
+    result = x;
+  else
+    result = x > 0 ? at_plus_inf : at_minus_inf;
   return true;
 }
 

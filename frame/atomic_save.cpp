@@ -67,7 +67,8 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::fail(const std::string& what, int error) {
   if (status_.ok()) {
-    status_ = Status::failure(what + ": " + std::generic_category().message(error), target_.string());
+    status_ =
+        Status::failure(what + ": " + std::generic_category().message(error), target_.string());
   }
   discard();
   return false;

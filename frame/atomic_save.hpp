@@ -18,7 +18,7 @@
 namespace trx {
 
 class AtomicFile final {
- public:
+public:
   // Creates the temporary file beside target; check status() before writing.
   explicit AtomicFile(const std::filesystem::path& target);
   ~AtomicFile();  // removes the temporary file unless commit() succeeded
@@ -35,7 +35,7 @@ class AtomicFile final {
   // The file that commit() replaces (the target with symbolic links resolved).
   [[nodiscard]] const std::filesystem::path& target() const noexcept { return target_; }
 
- private:
+private:
   bool flush();
   bool fail(const std::string& what, int error);
   void discard();

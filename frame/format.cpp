@@ -26,11 +26,14 @@ constexpr std::uint64_t max_expansion = std::uint64_t{1} << 20;
 
 const char* kind_name(FormatValue::Kind k) {
   switch (k) {
-    case FormatValue::Kind::integer: return "an integer";
+    case FormatValue::Kind::integer:
+      return "an integer";
     case FormatValue::Kind::real64:
-    case FormatValue::Kind::real32: return "a real number";
+    case FormatValue::Kind::real32:
+      return "a real number";
     case FormatValue::Kind::text:
-    case FormatValue::Kind::character: return "a text";
+    case FormatValue::Kind::character:
+      return "a text";
   }
   return "a value";
 }
@@ -62,7 +65,9 @@ struct FormatParser {
     return false;
   }
   [[nodiscard]] static bool digit(char c) { return c >= '0' && c <= '9'; }
-  [[nodiscard]] static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+  [[nodiscard]] static char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
 
   // Reads an unsigned number (blanks between its digits are ignored, as blanks are anywhere
   // outside literals); false when none is there. Saturates far above every limit.
@@ -273,8 +278,12 @@ struct FormatParser {
           next = it.length;
           break;
         }
-        case Kind::literal: one = 1 + it.length; break;
-        case Kind::blanks: one = 1 + static_cast<std::uint64_t>(it.width); break;
+        case Kind::literal:
+          one = 1 + it.length;
+          break;
+        case Kind::blanks:
+          one = 1 + static_cast<std::uint64_t>(it.width);
+          break;
         default:
           one = 1 + static_cast<std::uint64_t>(std::max(it.width, 0));
           b.data = true;
@@ -368,12 +377,14 @@ struct FormatRunner {
 
   void integer(const Item& it, std::int64_t v) {
     char digits[24];
-    const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    const std::uint64_t mag =
+        v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     auto r = std::to_chars(digits, digits + sizeof digits, mag);
     std::size_t n = static_cast<std::size_t>(r.ptr - digits);
     if (it.digits == 0 && v == 0) n = 0;  // Iw.0 writes zero as blanks only
     const std::size_t zeros = it.digits > 0 && static_cast<std::size_t>(it.digits) > n
-                                  ? static_cast<std::size_t>(it.digits) - n : 0;
+                                  ? static_cast<std::size_t>(it.digits) - n
+                                  : 0;
     const std::size_t len = (v < 0 ? 1 : 0) + zeros + n;
     const auto w = static_cast<std::size_t>(std::max(it.width, 0));
     if (it.width > 0 && len > w && overflow == Overflow::asterisks) {
@@ -405,7 +416,8 @@ struct FormatRunner {
     const std::string_view raw(buf, static_cast<std::size_t>(r.ptr - buf));
     const std::size_t e = raw.find('e');
     int exponent = 0;
-    std::from_chars(raw.data() + e + (raw[e + 1] == '+' ? 2 : 1), raw.data() + raw.size(), exponent);
+    std::from_chars(raw.data() + e + (raw[e + 1] == '+' ? 2 : 1), raw.data() + raw.size(),
+                    exponent);
     char* p = buf + e;
     if (it.digits == 0) *p++ = '.';
     const int mag = exponent < 0 ? -exponent : exponent;
@@ -437,14 +449,20 @@ struct FormatRunner {
         integer(it, v.integer());
         return true;
       case Kind::fixed:
-        if (k == VK::real64) fixed(it, v.real64());
-        else if (k == VK::real32) fixed(it, v.real32());
-        else return mismatch(it, v);
+        if (k == VK::real64)
+          fixed(it, v.real64());
+        else if (k == VK::real32)
+          fixed(it, v.real32());
+        else
+          return mismatch(it, v);
         return true;
       case Kind::scientific:
-        if (k == VK::real64) scientific(it, v.real64());
-        else if (k == VK::real32) scientific(it, v.real32());
-        else return mismatch(it, v);
+        if (k == VK::real64)
+          scientific(it, v.real64());
+        else if (k == VK::real32)
+          scientific(it, v.real32());
+        else
+          return mismatch(it, v);
         return true;
       case Kind::general:
         if (k == VK::integer) {
@@ -508,7 +526,8 @@ struct FormatRunner {
   Status go() {
     if (!f.ok()) return f.status_.ok() ? Status::failure("no format text") : f.status_;
     if (!values.empty() && !f.has_data_) {
-      return Status::failure("format " + quote_excerpt(f.text_) + " has no edit descriptor for the values");
+      return Status::failure("format " + quote_excerpt(f.text_) +
+                             " has no edit descriptor for the values");
     }
     Result res = run(0, f.items_.size());
     while (res == Result::go_on && next < values.size()) {
@@ -523,7 +542,8 @@ struct FormatRunner {
   }
 };
 
-Status Format::write(std::string& out, std::span<const FormatValue> values, Overflow overflow) const {
+Status Format::write(std::string& out, std::span<const FormatValue> values,
+                     Overflow overflow) const {
   FormatRunner runner{*this, out, values, overflow, 0, {}};
   return runner.go();
 }
@@ -576,10 +596,12 @@ struct IntegerReader {
       }
     }
     if (sign && !any) {
-      return fail("field " + std::to_string(got.size() + 1) + " (" + quote_excerpt(s) + ") has no digits");
+      return fail("field " + std::to_string(got.size() + 1) + " (" + quote_excerpt(s) +
+                  ") has no digits");
     }
     if (negative) v = -v;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max()) {
       return fail("field " + std::to_string(got.size() + 1) + " (" + quote_excerpt(s) +
                   ") is outside the 32-bit integer range");
     }
@@ -631,8 +653,9 @@ Status Format::read(std::string_view line, std::span<std::int32_t> targets) cons
   bool done = targets.empty();
   if (!reader.run(0, items_.size(), done)) return std::move(reader.status);
   if (got.size() < targets.size()) {
-    return Status::failure("format " + quote_excerpt(text_) + " reads " + std::to_string(got.size()) +
-                           " integers, " + std::to_string(targets.size()) + " needed");
+    return Status::failure("format " + quote_excerpt(text_) + " reads " +
+                           std::to_string(got.size()) + " integers, " +
+                           std::to_string(targets.size()) + " needed");
   }
   std::copy(got.begin(), got.end(), targets.begin());
   return Status::success();
@@ -645,7 +668,9 @@ namespace {
 
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>{}(s);
+  }
 };
 
 struct FormatCache {

@@ -47,12 +47,13 @@ namespace trx {
 // One value for a format: an integer, a double, a float, a text or a single character.
 // A text is referenced, not copied: it must outlive the write() call.
 class FormatValue final {
- public:
+public:
   enum class Kind : std::uint8_t { integer, real64, real32, text, character };
 
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-  FormatValue(T v) noexcept : kind_(Kind::integer), i_(static_cast<std::int64_t>(v)) {}
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+      FormatValue(T v)
+  noexcept : kind_(Kind::integer), i_(static_cast<std::int64_t>(v)) {}
   FormatValue(double v) noexcept : kind_(Kind::real64), d_(v) {}
   FormatValue(float v) noexcept : kind_(Kind::real32), f_(v) {}
   FormatValue(char c) noexcept : kind_(Kind::character), c_(c) {}
@@ -69,7 +70,7 @@ class FormatValue final {
     return kind_ == Kind::character ? std::string_view(&c_, 1) : s_;
   }
 
- private:
+private:
   Kind kind_;
   union {
     std::int64_t i_;
@@ -87,7 +88,7 @@ enum class Overflow : std::uint8_t {
 };
 
 class Format final {
- public:
+public:
   // Compiles a format text; check ok() / status() on the result.
   [[nodiscard]] static Format compile(std::string_view text);
 
@@ -122,7 +123,16 @@ class Format final {
 
   // One compiled item of a layout.
   struct Item {
-    enum class Kind : std::uint8_t { group, integer, fixed, scientific, general, text, blanks, literal };
+    enum class Kind : std::uint8_t {
+      group,
+      integer,
+      fixed,
+      scientific,
+      general,
+      text,
+      blanks,
+      literal
+    };
     Kind kind = Kind::literal;
     std::uint32_t repeat = 1;  // repeat count (groups and data descriptors)
     std::int32_t width = 0;    // w (0 = fewest characters; -1 = A without width); n of nX
@@ -131,12 +141,12 @@ class Format final {
     std::uint32_t length = 0;  // literal: length; group: index of the item after the group
   };
 
- private:
+private:
   std::string text_;
   std::vector<Item> items_;
-  std::string literals_;         // texts of the literals, back to back
-  std::size_t reversion_ = 0;    // item where a new line resumes the layout
-  bool has_data_ = false;        // the layout holds a data descriptor
+  std::string literals_;       // texts of the literals, back to back
+  std::size_t reversion_ = 0;  // item where a new line resumes the layout
+  bool has_data_ = false;      // the layout holds a data descriptor
   bool reversion_has_data_ = false;
   bool compiled_ = false;
   Status status_ = Status::failure("no format text");

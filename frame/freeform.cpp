@@ -69,7 +69,8 @@ RealLiteral read_literal(std::string_view literal, T& value) {
   buffer.reserve(literal.size());
   std::size_t i = 0;
   bool negative = false;
-  if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) negative = literal[i++] == '-';
+  if (i < literal.size() && (literal[i] == '+' || literal[i] == '-'))
+    negative = literal[i++] == '-';
   std::size_t digits = 0;
   bool point = false;
   for (; i < literal.size(); ++i) {
@@ -125,9 +126,12 @@ Conv to_real(std::string_view s, T& out) {
     return Conv::ok;
   }
   switch (read_literal(s, out)) {
-    case RealLiteral::ok: return Conv::ok;
-    case RealLiteral::out_of_range: return Conv::out_of_range;
-    case RealLiteral::malformed: break;
+    case RealLiteral::ok:
+      return Conv::ok;
+    case RealLiteral::out_of_range:
+      return Conv::out_of_range;
+    case RealLiteral::malformed:
+      break;
   }
   return Conv::not_number;
 }
@@ -260,9 +264,13 @@ std::string assign(const FreeTarget& target, const FreeScanner::Token& t, std::s
           if (t.quoted) return bad("is a quoted text where a number belongs");
           if constexpr (std::is_integral_v<T>) {
             std::int64_t v = 0;
-            switch (to_integer(t.text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v)) {
-              case Conv::ok: *p = static_cast<T>(v); return {};
-              case Conv::not_number: return bad("is not an integer");
+            switch (to_integer(t.text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                               v)) {
+              case Conv::ok:
+                *p = static_cast<T>(v);
+                return {};
+              case Conv::not_number:
+                return bad("is not an integer");
               case Conv::out_of_range:
                 return bad(sizeof(T) == 2 ? "is outside the range of a 16-bit integer"
                                           : "is outside the range of a 32-bit integer");
@@ -270,8 +278,11 @@ std::string assign(const FreeTarget& target, const FreeScanner::Token& t, std::s
           } else {
             T v{};
             switch (to_real(t.text, v)) {
-              case Conv::ok: *p = v; return {};
-              case Conv::not_number: return bad("is not a number");
+              case Conv::ok:
+                *p = v;
+                return {};
+              case Conv::not_number:
+                return bad("is not a number");
               case Conv::out_of_range:
                 return bad(sizeof(T) == 4 ? "is outside the range of a single-precision number"
                                           : "is outside the range of a double-precision number");
@@ -305,7 +316,8 @@ Status run(FreeScanner& s, std::span<const FreeTarget> targets, const std::strin
       case FreeScanner::Tok::value: {
         const std::uint64_t n = std::min<std::uint64_t>(t.repeat, targets.size() - k);
         for (std::uint64_t r = 0; r < n; ++r, ++k) {
-          if (std::string why = assign(targets[k], t, k + 1); !why.empty()) return failure(std::move(why));
+          if (std::string why = assign(targets[k], t, k + 1); !why.empty())
+            return failure(std::move(why));
         }
         break;
       }
@@ -316,8 +328,12 @@ Status run(FreeScanner& s, std::span<const FreeTarget> targets, const std::strin
 
 }  // namespace
 
-RealLiteral read_real_literal(std::string_view text, double& value) { return read_literal(text, value); }
-RealLiteral read_real_literal(std::string_view text, float& value) { return read_literal(text, value); }
+RealLiteral read_real_literal(std::string_view text, double& value) {
+  return read_literal(text, value);
+}
+RealLiteral read_real_literal(std::string_view text, float& value) {
+  return read_literal(text, value);
+}
 
 Status read_free(std::string_view text, std::span<const FreeTarget> targets) {
   FreeScanner s;

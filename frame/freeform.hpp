@@ -66,7 +66,7 @@ std::size_t count_free_values(std::string_view text, std::size_t cap, bool& faul
 // a new line; a read that needs more values than its line holds goes on with the next lines,
 // and the next read starts after the last line it touched.
 class FreeFormFile final {
- public:
+public:
   // content must outlive this object; file_name only labels failures.
   explicit FreeFormFile(std::string_view content, std::string file_name = {});
 
@@ -80,7 +80,7 @@ class FreeFormFile final {
   // Lines read so far (the 1-based number of the last line a read touched).
   [[nodiscard]] std::int64_t line() const noexcept { return line_; }
 
- private:
+private:
   friend struct FreeScanner;
   std::string_view content_;
   std::string file_;

@@ -88,16 +88,17 @@ void edit_dms_angle(int field_id, int x, int y, int calling_dialog_id) {
   kit::put_int(minutes_field, shown.minutes);
   kit::put_int(seconds_field, shown.seconds);
   // What the controls hold once set (the spinners keep values within their ranges).
-  const DmsAngle set{kit::get_int(degrees_field), kit::get_int(minutes_field), kit::get_int(seconds_field),
-                     kit::get_check(sign_box) != 0};
+  const DmsAngle set{kit::get_int(degrees_field), kit::get_int(minutes_field),
+                     kit::get_int(seconds_field), kit::get_check(sign_box) != 0};
   const int button = kit::dialog_show(x, y, 0, kit::show_modal);
   if (button == 1) {
     kit::dialog_select(degree_dialog);
-    const DmsAngle now{kit::get_int(degrees_field), kit::get_int(minutes_field), kit::get_int(seconds_field),
-                       kit::get_check(sign_box) != 0};
+    const DmsAngle now{kit::get_int(degrees_field), kit::get_int(minutes_field),
+                       kit::get_int(seconds_field), kit::get_check(sign_box) != 0};
     // An OK without a change leaves the field exactly as it was.
     if (now != set) {
-      const double v = (now.negative ? -1.0 : 1.0) * (now.degrees + now.minutes / 60.0 + now.seconds / 3600.0);
+      const double v =
+          (now.negative ? -1.0 : 1.0) * (now.degrees + now.minutes / 60.0 + now.seconds / 3600.0);
       kit::dialog_select(calling_dialog_id);
       kit::put_real(field_id, v, "(G0)");
     }

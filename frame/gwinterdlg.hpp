@@ -17,7 +17,7 @@
 namespace trx {
 
 class GWINTERDLG {
- public:
+public:
   virtual ~GWINTERDLG() = default;
 
   int dialog_id = 0;         // id of the dialog's declaration
@@ -29,7 +29,7 @@ class GWINTERDLG {
   // when the handler reports done. False when the dialog has no declaration.
   bool show_modal(int x = -1, int y = -1);
 
- protected:
+protected:
   GWINTERDLG() = default;
   GWINTERDLG(const GWINTERDLG&) = default;
   GWINTERDLG& operator=(const GWINTERDLG&) = default;
@@ -64,7 +64,7 @@ DmsAngle dms_from_degrees(double value);
 
 // A date picker made by create_date_picker: the control that replaced the placeholder.
 struct DatePicker {
-  int dialog = 0;   // 0: no picker
+  int dialog = 0;  // 0: no picker
   int control = 0;
   explicit operator bool() const noexcept { return dialog != 0; }
 };

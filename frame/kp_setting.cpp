@@ -20,24 +20,33 @@ std::string_view trim_right(std::string_view s) {
 
 std::string_view ST_KPSETTING::value_name(int index) {
   switch (index) {
-    case default_value: return "Default";
-    case product_version: return "ProductVersion";
-    case install_path: return "InstallPath";
-    case last_path: return "LastPath";
-    case field_to_show: return "FieldToShow";
-    case ext_par: return "ExtPar";
-    default: return {};
+    case default_value:
+      return "Default";
+    case product_version:
+      return "ProductVersion";
+    case install_path:
+      return "InstallPath";
+    case last_path:
+      return "LastPath";
+    case field_to_show:
+      return "FieldToShow";
+    case ext_par:
+      return "ExtPar";
+    default:
+      return {};
   }
 }
 
-std::int32_t ST_KPSETTING::get_int_value(int index, std::optional<std::int32_t> default_value) const {
+std::int32_t ST_KPSETTING::get_int_value(int index,
+                                         std::optional<std::int32_t> default_value) const {
   const std::string_view name = value_name(index);
   std::string text;
   if (!name.empty() && kit::registry_get_text(key, name, text)) {
     // Stored as a 32-bit number: the signed and the unsigned spelling are the same value.
     std::int64_t v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec == std::errc() && r.ptr == text.data() + text.size() && v >= INT32_MIN && v <= UINT32_MAX) {
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size() && v >= INT32_MIN &&
+        v <= UINT32_MAX) {
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     }
   }
@@ -65,9 +74,11 @@ bool ST_KPSETTING::put_string_value(int index, std::string_view text) {
 
 bool ST_KPSETTING::put_folder_value(int index, std::string_view path) {
   const std::string_view trimmed = trim_right(path);
-  if (trimmed.find_first_not_of(" \t") == std::string_view::npos) return put_string_value(index, program_dir());
+  if (trimmed.find_first_not_of(" \t") == std::string_view::npos)
+    return put_string_value(index, program_dir());
   const auto slash = trimmed.find_last_of('/');
-  return put_string_value(index, slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash + 1));
+  return put_string_value(
+      index, slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash + 1));
 }
 
 ST_KPSETTING& kp_setting() {

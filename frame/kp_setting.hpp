@@ -23,7 +23,7 @@
 namespace trx {
 
 class ST_KPSETTING final {
- public:
+public:
   // Indexes of the value names.
   static constexpr int default_value = 0;
   static constexpr int product_version = 1;
@@ -42,7 +42,8 @@ class ST_KPSETTING final {
   // The integer value; when it is missing (or not a number), the default when one is given,
   // else 0. A value stored as an unsigned 32-bit number (4294877183) reads as its signed
   // form (-90113).
-  std::int32_t get_int_value(int index, std::optional<std::int32_t> default_value = std::nullopt) const;
+  std::int32_t get_int_value(int index,
+                             std::optional<std::int32_t> default_value = std::nullopt) const;
 
   // Clears out, then fills it with the value; returns its length, 0 when missing or empty.
   int get_string_value(int index, std::string& out) const;

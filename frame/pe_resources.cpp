@@ -22,13 +22,16 @@ struct Bytes {
   }
   bool u16(std::size_t offset, std::uint32_t& v) const {
     if (!has(offset, 2)) return false;
-    v = static_cast<std::uint32_t>(data[offset]) | (static_cast<std::uint32_t>(data[offset + 1]) << 8);
+    v = static_cast<std::uint32_t>(data[offset]) |
+        (static_cast<std::uint32_t>(data[offset + 1]) << 8);
     return true;
   }
   bool u32(std::size_t offset, std::uint32_t& v) const {
     if (!has(offset, 4)) return false;
-    v = static_cast<std::uint32_t>(data[offset]) | (static_cast<std::uint32_t>(data[offset + 1]) << 8) |
-        (static_cast<std::uint32_t>(data[offset + 2]) << 16) | (static_cast<std::uint32_t>(data[offset + 3]) << 24);
+    v = static_cast<std::uint32_t>(data[offset]) |
+        (static_cast<std::uint32_t>(data[offset + 1]) << 8) |
+        (static_cast<std::uint32_t>(data[offset + 2]) << 16) |
+        (static_cast<std::uint32_t>(data[offset + 3]) << 24);
     return true;
   }
 };
@@ -48,7 +51,7 @@ struct DirEntry {
 };
 
 class Parser {
- public:
+public:
   explicit Parser(std::span<const std::uint8_t> image) : file_{image} {}
 
   Status run(std::map<std::uint32_t, std::pair<std::size_t, std::size_t>>& strings,
@@ -57,7 +60,8 @@ class Parser {
     if (!file_.u16(0, v) || v != 0x5A4D) return Status::failure("not a PE file (no MZ header)");
     std::uint32_t pe = 0;
     if (!file_.u32(0x3C, pe)) return Status::failure("file cut short in the MZ header");
-    if (!file_.u32(pe, v) || v != 0x00004550) return Status::failure("not a PE file (no PE signature)");
+    if (!file_.u32(pe, v) || v != 0x00004550)
+      return Status::failure("not a PE file (no PE signature)");
     const std::size_t coff = static_cast<std::size_t>(pe) + 4;
     std::uint32_t sections = 0, optional_size = 0;
     if (!file_.u16(coff + 2, sections) || !file_.u16(coff + 16, optional_size)) {
@@ -79,7 +83,8 @@ class Parser {
       return Status::failure("optional header too short");
     }
     const std::size_t resource_dir = opt + count_at + 4 + 2 * 8;
-    if (dir_count < 3 || resource_dir + 8 - opt > optional_size) return Status::failure("no resource directory");
+    if (dir_count < 3 || resource_dir + 8 - opt > optional_size)
+      return Status::failure("no resource directory");
     std::uint32_t res_rva = 0, res_size = 0;
     if (!file_.u32(resource_dir, res_rva) || !file_.u32(resource_dir + 4, res_size)) {
       return Status::failure("file cut short in the data directories");
@@ -89,7 +94,8 @@ class Parser {
     const std::size_t table = opt + optional_size;
     // Real libraries hold a handful of sections; a bound keeps every address lookup cheap.
     if (sections > max_sections) return Status::failure("more sections than a library holds");
-    if (!file_.has(table, static_cast<std::size_t>(sections) * 40)) return Status::failure("section table cut short");
+    if (!file_.has(table, static_cast<std::size_t>(sections) * 40))
+      return Status::failure("section table cut short");
     for (std::uint32_t i = 0; i < sections; ++i) {
       Section s;
       const std::size_t at = table + static_cast<std::size_t>(i) * 40;
@@ -99,7 +105,8 @@ class Parser {
       sections_.push_back(s);
     }
     std::size_t res_offset = 0;
-    if (!map_rva(res_rva, res_size, res_offset)) return Status::failure("resource section outside the file");
+    if (!map_rva(res_rva, res_size, res_offset))
+      return Status::failure("resource section outside the file");
     res_ = Bytes{file_.data.subspan(res_offset, res_size)};
 
     // The work stays linear in the file: each type is walked once, a name already taken is
@@ -130,14 +137,15 @@ class Parser {
           return Status::failure("resource data entry outside the resource section");
         }
         std::size_t at = 0;
-        if (!map_rva(data_rva, data_size, at)) return Status::failure("resource data outside the file");
+        if (!map_rva(data_rva, data_size, at))
+          return Status::failure("resource data outside the file");
         into.emplace(name.id, std::make_pair(at, static_cast<std::size_t>(data_size)));
       }
     }
     return Status::success();
   }
 
- private:
+private:
   // The file offset of `size` bytes at `rva`, all within one section's bytes in the file.
   bool map_rva(std::uint32_t rva, std::uint32_t size, std::size_t& offset) const {
     for (const Section& s : sections_) {
@@ -160,7 +168,8 @@ class Parser {
     }
     const std::size_t first = static_cast<std::size_t>(offset) + 16;
     const std::size_t count = static_cast<std::size_t>(named) + ids;
-    if (!res_.has(first, count * 8)) return Status::failure("resource directory entries outside the resource section");
+    if (!res_.has(first, count * 8))
+      return Status::failure("resource directory entries outside the resource section");
     out.reset();
     if (ids == 0) return Status::success();
     std::uint32_t id = 0, target = 0;
@@ -177,7 +186,8 @@ class Parser {
     }
     const std::size_t first = static_cast<std::size_t>(offset) + 16;
     const std::size_t count = static_cast<std::size_t>(named) + ids;
-    if (!res_.has(first, count * 8)) return Status::failure("resource directory entries outside the resource section");
+    if (!res_.has(first, count * 8))
+      return Status::failure("resource directory entries outside the resource section");
     out.reserve(ids);
     for (std::size_t i = named; i < count; ++i) {
       std::uint32_t id = 0, target = 0;
@@ -221,7 +231,8 @@ Status PeResources::parse(std::span<const std::uint8_t> image, PeResources& out)
   if (Status s = parser.run(strings, bitmaps); !s) return s;
   PeResources r;
   r.image_.assign(image.begin(), image.end());
-  for (const auto& [id, range] : strings) r.string_blocks_.emplace(id, Range{range.first, range.second});
+  for (const auto& [id, range] : strings)
+    r.string_blocks_.emplace(id, Range{range.first, range.second});
   for (const auto& [id, range] : bitmaps) r.bitmaps_.emplace(id, Range{range.first, range.second});
   out = std::move(r);
   return Status::success();
@@ -236,7 +247,8 @@ Status PeResources::load(const std::string& path, PeResources& out) {
   for (;;) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
     if (n == 0) break;
-    if (bytes.size() + n > max_file_size) return Status::failure("file too large for a language library", path);
+    if (bytes.size() + n > max_file_size)
+      return Status::failure("file too large for a language library", path);
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   if (std::ferror(f.get())) return Status::failure("cannot read the file", path);
@@ -248,11 +260,13 @@ Status PeResources::load(const std::string& path, PeResources& out) {
 std::optional<std::string> PeResources::string(std::uint32_t id) const {
   const auto it = string_blocks_.find(id / 16 + 1);
   if (it == string_blocks_.end()) return std::nullopt;
-  const Bytes block{std::span<const std::uint8_t>(image_).subspan(it->second.offset, it->second.size)};
+  const Bytes block{
+      std::span<const std::uint8_t>(image_).subspan(it->second.offset, it->second.size)};
   std::size_t at = 0;
   for (std::uint32_t k = 0;; ++k) {
     std::uint32_t length = 0;
-    if (!block.u16(at, length) || !block.has(at + 2, static_cast<std::size_t>(length) * 2)) return std::nullopt;
+    if (!block.u16(at, length) || !block.has(at + 2, static_cast<std::size_t>(length) * 2))
+      return std::nullopt;
     if (k == id % 16) {
       if (length == 0) return std::nullopt;
       std::string text;
@@ -286,8 +300,8 @@ std::optional<std::span<const std::uint8_t>> PeResources::bitmap(std::uint32_t i
 std::vector<std::uint8_t> bmp_file_from_dib(std::span<const std::uint8_t> dib) {
   const Bytes b{dib};
   std::uint32_t header = 0, bit_count = 0, compression = 0, used = 0;
-  if (!b.u32(0, header) || header < 40 || !b.has(0, header) || !b.u16(14, bit_count) || !b.u32(16, compression) ||
-      !b.u32(32, used)) {
+  if (!b.u32(0, header) || header < 40 || !b.has(0, header) || !b.u16(14, bit_count) ||
+      !b.u32(16, compression) || !b.u32(32, used)) {
     return {};
   }
   std::uint64_t colours = used;
@@ -298,7 +312,8 @@ std::vector<std::uint8_t> bmp_file_from_dib(std::span<const std::uint8_t> dib) {
   if (table > dib.size() - header) return {};
   std::vector<std::uint8_t> out(14 + dib.size());
   const auto put32 = [&](std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   out[0] = 'B';
   out[1] = 'M';

@@ -24,7 +24,7 @@
 namespace trx {
 
 class PeResources final {
- public:
+public:
   // Largest file accepted (language libraries are a few hundred kilobytes at most).
   static constexpr std::size_t max_file_size = 64u << 20;
 
@@ -46,7 +46,7 @@ class PeResources final {
   [[nodiscard]] std::size_t string_block_count() const noexcept { return string_blocks_.size(); }
   [[nodiscard]] std::size_t bitmap_count() const noexcept { return bitmaps_.size(); }
 
- private:
+private:
   struct Range {
     std::size_t offset = 0;
     std::size_t size = 0;

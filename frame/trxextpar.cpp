@@ -15,8 +15,8 @@ std::string g0(FormatValue v) { return compiled_format("(G0)").format({v}); }
 Status T_TRXEXTPAR::parse_ext_params(std::string_view text) {
   std::int32_t version = 0;
   if (Status s = read_free(text, {&version}); !s) return s;
-  return read_free(text, {&version, &ellipsoid_name, &zone_width, &central_meridian, &elevation, &longitude,
-                          &latitude});
+  return read_free(text, {&version, &ellipsoid_name, &zone_width, &central_meridian, &elevation,
+                          &longitude, &latitude});
 }
 
 std::string T_TRXEXTPAR::format_ext_params() const {
@@ -28,8 +28,9 @@ std::string T_TRXEXTPAR::format_ext_params() const {
   }
   while (!name.empty() && name.back() == ' ') name.pop_back();
   std::string out = "1,\"" + name + "\"";
-  for (const FormatValue& v : {FormatValue(zone_width), FormatValue(central_meridian), FormatValue(elevation),
-                               FormatValue(longitude), FormatValue(latitude)}) {
+  for (const FormatValue& v :
+       {FormatValue(zone_width), FormatValue(central_meridian), FormatValue(elevation),
+        FormatValue(longitude), FormatValue(latitude)}) {
     out += ',';
     out += g0(v);
   }

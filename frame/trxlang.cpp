@@ -28,9 +28,15 @@ constexpr std::array<std::pair<int, int>, 5> plot_items = {
     {{40043, 1611}, {40040, 1613}, {40047, 4207}, {40041, 1612}, {40042, 1610}}};
 
 // Tool-bar tips (command, text id).
-constexpr std::array<std::pair<int, int>, 9> tool_tips = {
-    {{40038, 331}, {40005, 303}, {40004, 327}, {40036, 329}, {40006, 304}, {40102, 399}, {40021, 324},
-     {40035, 328}, {40032, 326}}};
+constexpr std::array<std::pair<int, int>, 9> tool_tips = {{{40038, 331},
+                                                           {40005, 303},
+                                                           {40004, 327},
+                                                           {40036, 329},
+                                                           {40006, 304},
+                                                           {40102, 399},
+                                                           {40021, 324},
+                                                           {40035, 328},
+                                                           {40032, 326}}};
 
 constexpr int tree_dialog = 105;
 constexpr int tree_field = 1014;
@@ -46,7 +52,9 @@ std::string trim_right(std::string s) {
 bool iequal_prefix(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(s[i]) != lower(prefix[i])) return false;
   }
   return true;
@@ -123,13 +131,17 @@ void T_I18N::fill_option_list(int field_id, int first_text_id, int count) {
 
 void T_I18N::label_grid_columns(int dialog_id, int grid_id, int count, int& first_text_id) {
   kit::dialog_select(dialog_id);
-  for (int col = 1; col <= count; ++col) kit::grid_set_column_label(grid_id, col, text_by_id(first_text_id++));
+  for (int col = 1; col <= count; ++col)
+    kit::grid_set_column_label(grid_id, col, text_by_id(first_text_id++));
 }
 
-void T_I18N::put_field_text(int text_id, int field_id) { kit::put_text(field_id, text_by_id(text_id)); }
+void T_I18N::put_field_text(int text_id, int field_id) {
+  kit::put_text(field_id, text_by_id(text_id));
+}
 
 void T_I18N::apply_menu_texts(int first_text_id) {
-  for (const auto& [command, id] : plot_items) kit::menu_set_text(command, menu_text_form(text_by_id(id)));
+  for (const auto& [command, id] : plot_items)
+    kit::menu_set_text(command, menu_text_form(text_by_id(id)));
   for (std::size_t k = 0; k < menu_commands.size(); ++k) {
     const std::string text = text_by_id(first_text_id + static_cast<int>(k));
     if (!text.empty()) kit::menu_set_text(menu_commands[k], menu_text_form(text));

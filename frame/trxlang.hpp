@@ -26,8 +26,8 @@
 namespace trx {
 
 class T_I18N final {
- public:
-  static constexpr int english_command = 40033;  // "English" in the language menu
+public:
+  static constexpr int english_command = 40033;         // "English" in the language menu
   static constexpr int first_language_command = 49900;  // item i of the list is 49900 + i
   static constexpr std::string_view registry_key = "HKCU";
   static constexpr std::string_view registry_name = "LangDLL";
@@ -94,7 +94,7 @@ class T_I18N final {
   // without a folder or "..". Exposed for tests.
   static bool acceptable_library_name(std::string_view base_name);
 
- private:
+private:
   void load_chosen_library();
   std::unique_ptr<PeResources> library_;
   std::string library_file_;  // file name of the loaded library, empty for English

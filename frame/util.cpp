@@ -273,7 +273,8 @@ AxisStep nice_axis_step(float lower, float upper, std::int32_t ticks) {
   const float nice_range = nice_value(f, {1.0f, 2.0f, 5.0f, 1e37f}) * power_of_ten(e);
 
   // ticks - 1 taken within 1..100 without overflowing at the lowest integer
-  const auto intervals = static_cast<float>(std::clamp<std::int64_t>(std::int64_t{ticks} - 1, 1, 100));
+  const auto intervals =
+      static_cast<float>(std::clamp<std::int64_t>(std::int64_t{ticks} - 1, 1, 100));
   const float d = nice_range / intervals;
   const float e2 = std::floor(std::log10(d));
   const float f2 = d / power_of_ten(e2);
@@ -321,7 +322,8 @@ std::int64_t link_time_stamp(const std::string& path) {
   if (!in.seekg(60) || !in.read(reinterpret_cast<char*>(offset_bytes), 2)) return 0;
   const unsigned header = offset_bytes[0] | (unsigned{offset_bytes[1]} << 8);
   unsigned char stamp_bytes[4];
-  if (!in.seekg(std::streamoff{header} + 8) || !in.read(reinterpret_cast<char*>(stamp_bytes), 4)) return 0;
+  if (!in.seekg(std::streamoff{header} + 8) || !in.read(reinterpret_cast<char*>(stamp_bytes), 4))
+    return 0;
   return std::int64_t{stamp_bytes[0]} | (std::int64_t{stamp_bytes[1]} << 8) |
          (std::int64_t{stamp_bytes[2]} << 16) | (std::int64_t{stamp_bytes[3]} << 24);
 }

@@ -52,11 +52,17 @@ T reverse_bytes(T value) {
 // The value with its bytes in reverse order; for any 2-, 4- or 8-byte value (integers of
 // either sign, float, double), as read from big-endian files.
 template <class T>
-T swap_bytes2(T value) { return detail::reverse_bytes<2>(value); }
+T swap_bytes2(T value) {
+  return detail::reverse_bytes<2>(value);
+}
 template <class T>
-T swap_bytes4(T value) { return detail::reverse_bytes<4>(value); }
+T swap_bytes4(T value) {
+  return detail::reverse_bytes<4>(value);
+}
 template <class T>
-T swap_bytes8(T value) { return detail::reverse_bytes<8>(value); }
+T swap_bytes8(T value) {
+  return detail::reverse_bytes<8>(value);
+}
 
 // ---- Texts ----------------------------------------------------------------------------------
 

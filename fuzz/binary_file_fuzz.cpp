@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   trx::T_TRXDATA model;
   std::int64_t added = 0;
-  if (!trx::add_to_model(content, model, "fuzz.trxb", &added).ok() || added != content.reading_count()) {
+  if (!trx::add_to_model(content, model, "fuzz.trxb", &added).ok() ||
+      added != content.reading_count()) {
     __builtin_trap();
   }
   return 0;

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = input.find('\n');
   const std::string_view text = input.substr(0, cut);
-  std::string_view rest = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+  std::string_view rest =
+      cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
   const trx::Format format = trx::Format::compile(text);
   if (!format.ok() && format.status().reason.empty()) __builtin_trap();  // a failure says why
@@ -26,11 +27,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t bits = 0;
     std::memcpy(&bits, rest.data() + 1, 8);
     switch (kind) {
-      case 0: values.emplace_back(static_cast<std::int64_t>(bits)); break;
-      case 1: { double d; std::memcpy(&d, &bits, 8); values.emplace_back(d); break; }
-      case 2: { float f; std::memcpy(&f, &bits, 4); values.emplace_back(f); break; }
-      case 3: values.emplace_back(rest.substr(1, bits % 17)); break;
-      default: values.emplace_back(static_cast<char>(bits)); break;
+      case 0:
+        values.emplace_back(static_cast<std::int64_t>(bits));
+        break;
+      case 1: {
+        double d;
+        std::memcpy(&d, &bits, 8);
+        values.emplace_back(d);
+        break;
+      }
+      case 2: {
+        float f;
+        std::memcpy(&f, &bits, 4);
+        values.emplace_back(f);
+        break;
+      }
+      case 3:
+        values.emplace_back(rest.substr(1, bits % 17));
+        break;
+      default:
+        values.emplace_back(static_cast<char>(bits));
+        break;
     }
     rest.remove_prefix(9);
   }

@@ -23,12 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = 1 + pick % 8;
   for (std::size_t k = 0; k < count; ++k) {
     switch ((pick >> (3 + k)) % 6) {
-      case 0: targets.emplace_back(&i16[k]); break;
-      case 1: targets.emplace_back(&i32[k]); break;
-      case 2: targets.emplace_back(&f32[k]); break;
-      case 3: targets.emplace_back(&f64[k]); break;
-      case 4: targets.emplace_back(&str[k]); break;
-      default: targets.emplace_back(&chr[k]); break;
+      case 0:
+        targets.emplace_back(&i16[k]);
+        break;
+      case 1:
+        targets.emplace_back(&i32[k]);
+        break;
+      case 2:
+        targets.emplace_back(&f32[k]);
+        break;
+      case 3:
+        targets.emplace_back(&f64[k]);
+        break;
+      case 4:
+        targets.emplace_back(&str[k]);
+        break;
+      default:
+        targets.emplace_back(&chr[k]);
+        break;
     }
   }
 

@@ -18,10 +18,11 @@ const frelvane::MacroFolders& Folders() {
     static char lockDir[] = "/tmp/listxml-fuzz-XXXXXX";
     const char* dir = mkdtemp(lockDir);
     // The lock files go with their folder when the run ends.
-    if (dir != nullptr) std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(lockDir, ec);
-    });
+    if (dir != nullptr)
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(lockDir, ec);
+      });
     frelvane::SetNamedLockFolder(std::string(dir ? dir : "/tmp") + "/");
     frelvane::MacroFolders f;
     f.appDir = "/nonexistent-fuzz-app/";
@@ -43,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.takenNames = remote ? &taken : nullptr;
     frelvane::LoadListXmlBytes(bytes, entries, remote, list, options);
     for (const auto& e : entries.Entries()) {
-      if (!remote || e.flags == frelvane::kDescriptionEntryFlags || e.flags == frelvane::kRunEntryFlags) continue;
+      if (!remote || e.flags == frelvane::kDescriptionEntryFlags ||
+          e.flags == frelvane::kRunEntryFlags)
+        continue;
       std::vector<std::string> targets;
-      if (frelvane::GetEntryTargets(e, folders, targets) == 0) __builtin_trap();  // an outside entry came through
+      if (frelvane::GetEntryTargets(e, folders, targets) == 0)
+        __builtin_trap();  // an outside entry came through
     }
     for (const auto& include : list.includeUrls()) {
       if (!frelvane::ResolveListPath(include, folders)) __builtin_trap();

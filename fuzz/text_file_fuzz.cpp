@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     saved += "\r\n";
   }
   std::vector<trx::ST_TRX_RECORD> again;
-  if (!trx::parse_text_data(saved, "saved.trx", again).ok() || again.size() != rows.size()) __builtin_trap();
+  if (!trx::parse_text_data(saved, "saved.trx", again).ok() || again.size() != rows.size())
+    __builtin_trap();
   return 0;
 }

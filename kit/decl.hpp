@@ -21,7 +21,7 @@ enum class Kind {
   DefaultButton,        // pressed by Enter, a list double click and Enter in a tree or list
   HiddenDefaultButton,  // the same, but never visible
   CommandLink,
-  LinkLabel,            // a clickable text: posts a push-button message with its id
+  LinkLabel,  // a clickable text: posts a push-button message with its id
   CheckBox,
   Radio,  // radio button; `group` names the first radio of its group
   GroupBox,
@@ -58,7 +58,7 @@ struct GridColumnDecl {
   CellKind kind = CellKind::Text;
   std::string label{};
   std::string format{};  // for Int and Real cells, e.g. "(f10.3)"; empty = fewest digits
-  double min = 0;      // range of Int and Real cells; min > max means no range
+  double min = 0;        // range of Int and Real cells; min > max means no range
   double max = -1;
   int state = state_enabled;  // state_read_only protects the column
 };
@@ -93,15 +93,15 @@ struct ControlDecl {
   double max = -1;
   double step = 1;
   std::string format{};  // number format of RealField and IntField, e.g. "(f12.7)"
-  int max_length = 0;  // text length of edits and editable drop-downs, 0 = unlimited
+  int max_length = 0;    // text length of edits and editable drop-downs, 0 = unlimited
   FontDecl font{};
-  int colour = -1;  // text colour r + 256 g + 65536 b, -1 default
-  int width = 0;    // minimum width in dialog units, 0 = natural
+  int colour = -1;                        // text colour r + 256 g + 65536 b, -1 default
+  int width = 0;                          // minimum width in dialog units, 0 = natural
   std::vector<GridColumnDecl> columns{};  // Grid
-  int max_rows = 0;                     // Grid: maximum row count, 0 = no limit
-  int rows = 0;                         // Grid: rows at load
+  int max_rows = 0;                       // Grid: maximum row count, 0 = no limit
+  int rows = 0;                           // Grid: rows at load
   std::vector<TreeRootDecl> roots{};      // Tree
-  int first_selection = 0;              // Tree: item selected at load
+  int first_selection = 0;                // Tree: item selected at load
   bool right_panel = false;
 };
 

@@ -62,7 +62,7 @@ struct Control {
 };
 
 class DialogWidget final : public QWidget {
- public:
+public:
   DialogWidget(const DialogDecl& decl, int parent_id, QWidget* pane_parent);
   ~DialogWidget() override;
 
@@ -78,11 +78,11 @@ class DialogWidget final : public QWidget {
   // Puts a date field in the place of the label showing `text`; returns its id, 0 when none.
   int replace_label_with_date(const QString& text);
 
- protected:
+protected:
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
- private:
+private:
   void build(const DialogDecl& decl);
   QWidget* make_control(const ControlDecl& c);
   void connect_changes(Control& c);
@@ -110,7 +110,7 @@ DialogWidget* load_dialog(int id, int parent_id, QWidget* pane_parent);
 // ---- grid ----
 
 class GridModel final : public QAbstractTableModel {
- public:
+public:
   GridModel(int dialog, int grid_id) : dialog_(dialog), grid_id_(grid_id) {}
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -119,7 +119,9 @@ class GridModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-  static std::uint64_t key(int row, int col) { return (static_cast<std::uint64_t>(row) << 32) | static_cast<std::uint32_t>(col); }
+  static std::uint64_t key(int row, int col) {
+    return (static_cast<std::uint64_t>(row) << 32) | static_cast<std::uint32_t>(col);
+  }
   std::string cell(int row, int col) const;  // 1-based
 
   int rows = 0;
@@ -140,13 +142,13 @@ class GridModel final : public QAbstractTableModel {
   void begin_reset() { beginResetModel(); }
   void end_reset() { endResetModel(); }
 
- private:
+private:
   int dialog_;
   int grid_id_;
 };
 
 class GridView final : public QTableView {
- public:
+public:
   GridView(int dialog, int grid_id, QWidget* parent);
   GridModel* model_ = nullptr;
   bool current_made = false;
@@ -154,11 +156,11 @@ class GridView final : public QTableView {
   // Hands the text of a cell still being typed in to the model, as Enter would.
   void commit_open_editor();
 
- protected:
+protected:
   void mousePressEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
- private:
+private:
   int dialog_;
   int grid_id_;
 };
@@ -178,7 +180,7 @@ struct DrawState {
 };
 
 class GraphicsPane final : public QWidget {
- public:
+public:
   GraphicsPane(int id, QWidget* parent);
   int id() const { return id_; }
   QImage image;
@@ -190,7 +192,7 @@ class GraphicsPane final : public QWidget {
   QPointF to_world(QPointF px) const;
   QRect area_rect() const;
 
- protected:
+protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -199,7 +201,7 @@ class GraphicsPane final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
 
- private:
+private:
   void post_mouse(int type, int button, QPointF pos, Qt::KeyboardModifiers mods);
   int id_;
 };

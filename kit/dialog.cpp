@@ -45,7 +45,8 @@ int popup_owner = 0;
 constexpr int item_id_role = Qt::UserRole + 1;
 
 bool is_button(Kind k) {
-  return k == Kind::PushButton || k == Kind::DefaultButton || k == Kind::HiddenDefaultButton || k == Kind::CommandLink;
+  return k == Kind::PushButton || k == Kind::DefaultButton || k == Kind::HiddenDefaultButton ||
+         k == Kind::CommandLink;
 }
 
 bool is_line_edit(Kind k) {
@@ -63,28 +64,33 @@ QString font_family_or_default(const std::string& family) {
 // Notes arrow keys on radio buttons so that the change message names the radio left and the one
 // entered.
 class RadioKeyFilter final : public QObject {
- public:
+public:
   explicit RadioKeyFilter(DialogWidget* d) : QObject(d), d_(d) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::KeyPress) {
       const int k = static_cast<QKeyEvent*>(e)->key();
-      d_->radio_arrow_ = (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down);
+      d_->radio_arrow_ =
+          (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down);
     } else if (e->type() == QEvent::MouseButtonPress) {
       d_->radio_arrow_ = false;
     }
     return QObject::eventFilter(o, e);
   }
 
- private:
+private:
   DialogWidget* d_;
 };
 
 // A dialog window belongs to the main window when one is open: it stays above it and off the
 // task bar.
 DialogWidget::DialogWidget(const DialogDecl& decl, int parent_id, QWidget* pane_parent)
-    : QWidget(pane_parent != nullptr ? pane_parent : main_frame()), id_(decl.id), parent_id_(parent_id), pane_(pane_parent != nullptr) {
+    : QWidget(pane_parent != nullptr ? pane_parent : main_frame()),
+      id_(decl.id),
+      parent_id_(parent_id),
+      pane_(pane_parent != nullptr) {
   if (!pane_) {
-    Qt::WindowFlags f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+    Qt::WindowFlags f =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     if (decl.frameless) f = Qt::Dialog | Qt::FramelessWindowHint;
     setWindowFlags(f);
     setWindowModality(Qt::ApplicationModal);
@@ -149,7 +155,8 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
 void DialogWidget::set_width_units(int units) {
   const int px = dialog_units_to_px(this, units);
   if (right_panel_ != nullptr) {
-    const int needed = left_panel_->sizeHint().width() + right_panel_->minimumSizeHint().width() / 2;
+    const int needed =
+        left_panel_->sizeHint().width() + right_panel_->minimumSizeHint().width() / 2;
     right_panel_->setVisible(px >= needed);
   }
   if (layout() != nullptr) layout()->activate();
@@ -162,7 +169,8 @@ void DialogWidget::build(const DialogDecl& decl) {
   auto* left = new QGridLayout(left_panel_);
   root->addWidget(left_panel_);
   QGridLayout* right = nullptr;
-  const bool any_right = std::any_of(decl.controls.begin(), decl.controls.end(), [](const ControlDecl& c) { return c.right_panel; });
+  const bool any_right = std::any_of(decl.controls.begin(), decl.controls.end(),
+                                     [](const ControlDecl& c) { return c.right_panel; });
   if (any_right) {
     right_panel_ = new QWidget(this);
     right = new QGridLayout(right_panel_);
@@ -196,9 +204,10 @@ void DialogWidget::build(const DialogDecl& decl) {
         g = new QButtonGroup(this);
         g->setExclusive(true);
         // The radio that loses its mark is the one an arrow key left.
-        QObject::connect(g, &QButtonGroup::idToggled, this, [this, group = ctl.group](int id, bool on) {
-          if (!on) radio_left_[group] = id;
-        });
+        QObject::connect(g, &QButtonGroup::idToggled, this,
+                         [this, group = ctl.group](int id, bool on) {
+                           if (!on) radio_left_[group] = id;
+                         });
       }
       g->addButton(static_cast<QRadioButton*>(w), c.id);
       w->installEventFilter(radio_filter);
@@ -249,7 +258,9 @@ QWidget* DialogWidget::make_control(const ControlDecl& c) {
       w = b;
       break;
     }
-    case Kind::CommandLink: w = new QCommandLinkButton(text, this); break;
+    case Kind::CommandLink:
+      w = new QCommandLinkButton(text, this);
+      break;
     case Kind::LinkLabel: {
       auto* l = new QLabel(this);
       l->setProperty("kit_text", text);
@@ -271,8 +282,12 @@ QWidget* DialogWidget::make_control(const ControlDecl& c) {
       w = b;
       break;
     }
-    case Kind::GroupBox: w = new QGroupBox(text, this); break;
-    case Kind::Label: w = new QLabel(text, this); break;
+    case Kind::GroupBox:
+      w = new QGroupBox(text, this);
+      break;
+    case Kind::Label:
+      w = new QLabel(text, this);
+      break;
     case Kind::Bitmap: {
       auto* l = new QLabel(this);
       l->setAlignment(Qt::AlignCenter);
@@ -284,13 +299,16 @@ QWidget* DialogWidget::make_control(const ControlDecl& c) {
     case Kind::Output:
     case Kind::Edit: {
       auto* e = new QLineEdit(text, this);
-      if (c.kind == Kind::IntField || c.kind == Kind::RealField) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (c.kind == Kind::IntField || c.kind == Kind::RealField)
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       if (c.kind == Kind::Output) e->setReadOnly(true);
       if (c.max_length > 0) e->setMaxLength(c.max_length);
       w = e;
       break;
     }
-    case Kind::MultiEdit: w = new QPlainTextEdit(text, this); break;
+    case Kind::MultiEdit:
+      w = new QPlainTextEdit(text, this);
+      break;
     case Kind::IntSpinner: {
       auto* s = new QSpinBox(this);
       s->setRange(c.min <= c.max ? static_cast<int>(c.min) : std::numeric_limits<int>::min(),
@@ -320,7 +338,8 @@ QWidget* DialogWidget::make_control(const ControlDecl& c) {
     case Kind::ListSingle:
     case Kind::ListMulti: {
       auto* l = new QListWidget(this);
-      l->setSelectionMode(c.kind == Kind::ListMulti ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+      l->setSelectionMode(c.kind == Kind::ListMulti ? QAbstractItemView::MultiSelection
+                                                    : QAbstractItemView::SingleSelection);
       for (const auto& item : c.items) l->addItem(qs(item));
       if (c.selection > 0 && c.selection <= l->count()) l->setCurrentRow(c.selection - 1);
       w = l;
@@ -361,7 +380,8 @@ QWidget* DialogWidget::make_control(const ControlDecl& c) {
       }
       if (c.first_selection != 0) {
         for (int i = 0; i < t->topLevelItemCount(); ++i) {
-          if (t->topLevelItem(i)->data(0, item_id_role).toInt() == c.first_selection) t->setCurrentItem(t->topLevelItem(i));
+          if (t->topLevelItem(i)->data(0, item_id_role).toInt() == c.first_selection)
+            t->setCurrentItem(t->topLevelItem(i));
         }
       }
       w = t;
@@ -396,21 +416,25 @@ void DialogWidget::connect_changes(Control& c) {
     case Kind::DefaultButton:
     case Kind::HiddenDefaultButton:
     case Kind::CommandLink:
-      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, [this, id] { press(id); });
+      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this,
+                       [this, id] { press(id); });
       break;
     case Kind::LinkLabel:
-      QObject::connect(static_cast<QLabel*>(w), &QLabel::linkActivated, this, [this, id] { press(id); });
+      QObject::connect(static_cast<QLabel*>(w), &QLabel::linkActivated, this,
+                       [this, id] { press(id); });
       break;
     case Kind::CheckBox:
       QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, changed);
       break;
     case Kind::Radio: {
       const int group = c.group;
-      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, [this, id, group] {
-        const int left = radio_arrow_ && radio_left_.count(group) != 0 ? radio_left_[group] : id;
-        radio_arrow_ = false;
-        emit_field_changed(id_, left, id);
-      });
+      QObject::connect(
+          static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, [this, id, group] {
+            const int left =
+                radio_arrow_ && radio_left_.count(group) != 0 ? radio_left_[group] : id;
+            radio_arrow_ = false;
+            emit_field_changed(id_, left, id);
+          });
       break;
     }
     case Kind::IntField:
@@ -420,13 +444,15 @@ void DialogWidget::connect_changes(Control& c) {
       QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, this, changed);
       break;
     case Kind::MultiEdit:
-      QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, this, changed);
+      QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, this,
+                       changed);
       break;
     case Kind::IntSpinner:
       QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, this, changed);
       break;
     case Kind::RealSpinner:
-      QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, this, changed);
+      QObject::connect(static_cast<QDoubleSpinBox*>(w), &QDoubleSpinBox::valueChanged, this,
+                       changed);
       break;
     case Kind::DropDown:
     case Kind::EditCombo: {
@@ -448,15 +474,19 @@ void DialogWidget::connect_changes(Control& c) {
       QObject::connect(static_cast<QDateEdit*>(w), &QDateEdit::dateChanged, this, changed);
       break;
     case Kind::Tree:
-      QObject::connect(static_cast<QTreeWidget*>(w), &QTreeWidget::currentItemChanged, this, changed);
+      QObject::connect(static_cast<QTreeWidget*>(w), &QTreeWidget::currentItemChanged, this,
+                       changed);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 int DialogWidget::replace_label_with_date(const QString& text) {
   for (auto& [id, c] : controls_) {
-    if (c.kind != Kind::Label || c.widget.isNull() || static_cast<QLabel*>(c.widget.data())->text() != text) continue;
+    if (c.kind != Kind::Label || c.widget.isNull() ||
+        static_cast<QLabel*>(c.widget.data())->text() != text)
+      continue;
     QWidget* old = c.widget;
     QLayout* layout = old->parentWidget() != nullptr ? old->parentWidget()->layout() : nullptr;
     if (layout == nullptr) return 0;
@@ -532,12 +562,19 @@ using namespace detail;
 namespace {
 
 QListWidget* as_list(Control* c) {
-  return c != nullptr && (c->kind == Kind::ListSingle || c->kind == Kind::ListMulti) ? static_cast<QListWidget*>(c->widget.data()) : nullptr;
+  return c != nullptr && (c->kind == Kind::ListSingle || c->kind == Kind::ListMulti)
+             ? static_cast<QListWidget*>(c->widget.data())
+             : nullptr;
 }
 QComboBox* as_combo(Control* c) {
-  return c != nullptr && (c->kind == Kind::DropDown || c->kind == Kind::EditCombo) ? static_cast<QComboBox*>(c->widget.data()) : nullptr;
+  return c != nullptr && (c->kind == Kind::DropDown || c->kind == Kind::EditCombo)
+             ? static_cast<QComboBox*>(c->widget.data())
+             : nullptr;
 }
-QTreeWidget* as_tree(Control* c) { return c != nullptr && c->kind == Kind::Tree ? static_cast<QTreeWidget*>(c->widget.data()) : nullptr; }
+QTreeWidget* as_tree(Control* c) {
+  return c != nullptr && c->kind == Kind::Tree ? static_cast<QTreeWidget*>(c->widget.data())
+                                               : nullptr;
+}
 
 QTreeWidgetItem* find_item(QTreeWidget* t, int item) {
   for (QTreeWidgetItemIterator it(t); *it != nullptr; ++it) {
@@ -621,7 +658,8 @@ int dialog_show(int x, int y, int focus_field, int type) {
   w->show();
   w->raise();
   w->activateWindow();
-  if (Control* f = w->control(focus_field); f != nullptr && !f->widget.isNull()) f->widget->setFocus();
+  if (Control* f = w->control(focus_field); f != nullptr && !f->widget.isNull())
+    f->widget->setFocus();
   if (type != show_modal) return 0;
   int exit_button = 0;
   for (;;) {
@@ -696,11 +734,21 @@ void put_int(int id, std::int32_t value) {
   c->last_value = value;
   QWidget* w = c->widget;
   switch (c->kind) {
-    case Kind::IntSpinner: static_cast<QSpinBox*>(w)->setValue(value); break;
-    case Kind::RealSpinner: static_cast<QDoubleSpinBox*>(w)->setValue(value); break;
-    case Kind::Progress: put_progress(id, value); break;
-    case Kind::CheckBox: put_check(id, value); break;
-    case Kind::RealField: put_real(id, value); break;
+    case Kind::IntSpinner:
+      static_cast<QSpinBox*>(w)->setValue(value);
+      break;
+    case Kind::RealSpinner:
+      static_cast<QDoubleSpinBox*>(w)->setValue(value);
+      break;
+    case Kind::Progress:
+      put_progress(id, value);
+      break;
+    case Kind::CheckBox:
+      put_check(id, value);
+      break;
+    case Kind::RealField:
+      put_real(id, value);
+      break;
     default:
       if (is_line_edit(c->kind)) {
         static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(value, true, c->format))));
@@ -715,19 +763,26 @@ std::int32_t get_int(int id) {
   if (c == nullptr) return 0;
   QWidget* w = c->widget;
   switch (c->kind) {
-    case Kind::IntSpinner: return static_cast<QSpinBox*>(w)->value();
-    case Kind::RealSpinner: return static_cast<std::int32_t>(std::lround(static_cast<QDoubleSpinBox*>(w)->value()));
-    case Kind::Progress: return static_cast<QProgressBar*>(w)->value();
+    case Kind::IntSpinner:
+      return static_cast<QSpinBox*>(w)->value();
+    case Kind::RealSpinner:
+      return static_cast<std::int32_t>(std::lround(static_cast<QDoubleSpinBox*>(w)->value()));
+    case Kind::Progress:
+      return static_cast<QProgressBar*>(w)->value();
     case Kind::CheckBox:
-    case Kind::Radio: return static_cast<QAbstractButton*>(w)->isChecked() ? 1 : 0;
-    default: break;
+    case Kind::Radio:
+      return static_cast<QAbstractButton*>(w)->isChecked() ? 1 : 0;
+    default:
+      break;
   }
   if (!is_line_edit(c->kind)) {
     double v = 0;
     return parse_number(get_text(id), v) && std::fabs(v) < 2.1e9 ? static_cast<std::int32_t>(v) : 0;
   }
   const double v = shown_value(c);
-  if (!(std::fabs(v) < 2147483647.0)) return v < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+  if (!(std::fabs(v) < 2147483647.0))
+    return v < 0 ? std::numeric_limits<std::int32_t>::min()
+                 : std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(std::trunc(v));
 }
 
@@ -771,26 +826,38 @@ void put_text(int id, std::string_view text) {
     case Kind::HiddenDefaultButton:
     case Kind::CommandLink:
     case Kind::CheckBox:
-    case Kind::Radio: static_cast<QAbstractButton*>(w)->setText(t); break;
+    case Kind::Radio:
+      static_cast<QAbstractButton*>(w)->setText(t);
+      break;
     case Kind::LinkLabel:
       w->setProperty("kit_text", t);
-      static_cast<QLabel*>(w)->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(t.toHtmlEscaped()));
+      static_cast<QLabel*>(w)->setText(
+          QStringLiteral("<a href=\"#\">%1</a>").arg(t.toHtmlEscaped()));
       break;
-    case Kind::GroupBox: static_cast<QGroupBox*>(w)->setTitle(t); break;
-    case Kind::Label: static_cast<QLabel*>(w)->setText(t); break;
+    case Kind::GroupBox:
+      static_cast<QGroupBox*>(w)->setTitle(t);
+      break;
+    case Kind::Label:
+      static_cast<QLabel*>(w)->setText(t);
+      break;
     case Kind::MultiEdit:
       static_cast<QPlainTextEdit*>(w)->setPlainText(t);
       static_cast<QPlainTextEdit*>(w)->moveCursor(QTextCursor::End);
       break;
-    case Kind::DropDown: static_cast<QComboBox*>(w)->setCurrentIndex(static_cast<QComboBox*>(w)->findText(t)); break;
-    case Kind::EditCombo: static_cast<QComboBox*>(w)->setEditText(t); break;
+    case Kind::DropDown:
+      static_cast<QComboBox*>(w)->setCurrentIndex(static_cast<QComboBox*>(w)->findText(t));
+      break;
+    case Kind::EditCombo:
+      static_cast<QComboBox*>(w)->setEditText(t);
+      break;
     case Kind::IntSpinner:
     case Kind::RealSpinner: {
       double v = 0;
       if (parse_number(text, v)) put_real(id, v);
       break;
     }
-    case Kind::Tree: break;
+    case Kind::Tree:
+      break;
     default:
       if (is_line_edit(c->kind)) {
         static_cast<QLineEdit*>(w)->setText(t);
@@ -810,22 +877,31 @@ std::string get_text(int id) {
     case Kind::HiddenDefaultButton:
     case Kind::CommandLink:
     case Kind::CheckBox:
-    case Kind::Radio: return str(static_cast<QAbstractButton*>(w)->text());
-    case Kind::LinkLabel: return str(w->property("kit_text").toString());
-    case Kind::GroupBox: return str(static_cast<QGroupBox*>(w)->title());
-    case Kind::Label: return str(static_cast<QLabel*>(w)->text());
-    case Kind::MultiEdit: return str(static_cast<QPlainTextEdit*>(w)->toPlainText());
+    case Kind::Radio:
+      return str(static_cast<QAbstractButton*>(w)->text());
+    case Kind::LinkLabel:
+      return str(w->property("kit_text").toString());
+    case Kind::GroupBox:
+      return str(static_cast<QGroupBox*>(w)->title());
+    case Kind::Label:
+      return str(static_cast<QLabel*>(w)->text());
+    case Kind::MultiEdit:
+      return str(static_cast<QPlainTextEdit*>(w)->toPlainText());
     case Kind::DropDown:
-    case Kind::EditCombo: return str(static_cast<QComboBox*>(w)->currentText());
+    case Kind::EditCombo:
+      return str(static_cast<QComboBox*>(w)->currentText());
     case Kind::IntSpinner:
-    case Kind::RealSpinner: return str(static_cast<QAbstractSpinBox*>(w)->text());
+    case Kind::RealSpinner:
+      return str(static_cast<QAbstractSpinBox*>(w)->text());
     case Kind::ListSingle:
     case Kind::ListMulti: {
       const int i = list_index(id);
       return i > 0 ? list_item_text(id, i) : std::string();
     }
-    case Kind::Progress: return std::to_string(static_cast<QProgressBar*>(w)->value());
-    case Kind::Date: return str(static_cast<QDateEdit*>(w)->text());
+    case Kind::Progress:
+      return std::to_string(static_cast<QProgressBar*>(w)->value());
+    case Kind::Date:
+      return str(static_cast<QDateEdit*>(w)->text());
     case Kind::Tree: {
       auto* item = static_cast<QTreeWidget*>(w)->currentItem();
       return item != nullptr ? str(item->text(0)) : std::string();
@@ -883,8 +959,11 @@ void set_state(int id, int state) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(ro || c->kind == Kind::Output);
   if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->setReadOnly(ro);
   if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setReadOnly(ro);
-  if (auto* b = qobject_cast<QComboBox*>(w); b != nullptr && b->isEditable()) b->lineEdit()->setReadOnly(ro);
-  if (c->kind == Kind::Grid) c->grid->setEditTriggers(ro ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+  if (auto* b = qobject_cast<QComboBox*>(w); b != nullptr && b->isEditable())
+    b->lineEdit()->setReadOnly(ro);
+  if (c->kind == Kind::Grid)
+    c->grid->setEditTriggers(ro ? QAbstractItemView::NoEditTriggers
+                                : QAbstractItemView::AllEditTriggers);
 }
 
 int get_state(int id) {
@@ -902,16 +981,19 @@ void set_range(int id, double min, double max) {
   CodeChange code;
   c->min = min;
   c->max = max;
-  if (auto* s = qobject_cast<QSpinBox*>(c->widget)) s->setRange(static_cast<int>(min), static_cast<int>(max));
+  if (auto* s = qobject_cast<QSpinBox*>(c->widget))
+    s->setRange(static_cast<int>(min), static_cast<int>(max));
   if (auto* s = qobject_cast<QDoubleSpinBox*>(c->widget)) s->setRange(min, max);
-  if (auto* p = qobject_cast<QProgressBar*>(c->widget)) p->setRange(static_cast<int>(min), static_cast<int>(max));
+  if (auto* p = qobject_cast<QProgressBar*>(c->widget))
+    p->setRange(static_cast<int>(min), static_cast<int>(max));
 }
 
 void set_step(int id, double step) {
   Control* c = current_control(id);
   if (c == nullptr) return;
   c->step = step;
-  if (auto* s = qobject_cast<QSpinBox*>(c->widget)) s->setSingleStep(std::max(1, static_cast<int>(step)));
+  if (auto* s = qobject_cast<QSpinBox*>(c->widget))
+    s->setSingleStep(std::max(1, static_cast<int>(step)));
   if (auto* s = qobject_cast<QDoubleSpinBox*>(c->widget)) s->setSingleStep(step);
 }
 
@@ -931,7 +1013,8 @@ void insert_at_caret(int id, std::string_view text) {
   CodeChange code;
   if (auto* e = qobject_cast<QLineEdit*>(c->widget)) e->insert(qs(text));
   if (auto* t = qobject_cast<QPlainTextEdit*>(c->widget)) t->textCursor().insertText(qs(text));
-  if (auto* b = qobject_cast<QComboBox*>(c->widget); b != nullptr && b->isEditable()) b->lineEdit()->insert(qs(text));
+  if (auto* b = qobject_cast<QComboBox*>(c->widget); b != nullptr && b->isEditable())
+    b->lineEdit()->insert(qs(text));
 }
 
 void put_progress(int id, int position) {
@@ -954,13 +1037,14 @@ void put_date(int id, int year, int month, int day) {
 void put_bitmap(int id, const Pixmap& picture) {
   Control* c = current_control(id);
   if (c == nullptr || c->kind != Kind::Bitmap || picture.width <= 0 || picture.height <= 0 ||
-      picture.argb.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+      picture.argb.size() <
+          static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
     return;
   }
   QImage img(picture.width, picture.height, QImage::Format_ARGB32);
   for (int y = 0; y < picture.height; ++y) {
-    std::copy_n(picture.argb.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width,
-                reinterpret_cast<QRgb*>(img.scanLine(y)));
+    std::copy_n(picture.argb.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
+                picture.width, reinterpret_cast<QRgb*>(img.scanLine(y)));
   }
   static_cast<QLabel*>(c->widget.data())->setPixmap(QPixmap::fromImage(img));
 }
@@ -1029,7 +1113,8 @@ std::vector<int> list_selection(int id) {
       if (l->item(i)->isSelected()) out.push_back(i + 1);
     }
   }
-  if (auto* b = as_combo(current_control(id)); b != nullptr && b->currentIndex() >= 0) out.push_back(b->currentIndex() + 1);
+  if (auto* b = as_combo(current_control(id)); b != nullptr && b->currentIndex() >= 0)
+    out.push_back(b->currentIndex() + 1);
   return out;
 }
 
@@ -1042,16 +1127,20 @@ int list_index(int id) {
 
 std::string list_item_text(int id, int index) {
   Control* c = current_control(id);
-  if (auto* l = as_list(c); l != nullptr && index >= 1 && index <= l->count()) return str(l->item(index - 1)->text());
-  if (auto* b = as_combo(c); b != nullptr && index >= 1 && index <= b->count()) return str(b->itemText(index - 1));
+  if (auto* l = as_list(c); l != nullptr && index >= 1 && index <= l->count())
+    return str(l->item(index - 1)->text());
+  if (auto* b = as_combo(c); b != nullptr && index >= 1 && index <= b->count())
+    return str(b->itemText(index - 1));
   return {};
 }
 
 void list_delete_item(int id, int index) {
   Control* c = current_control(id);
   CodeChange code;
-  if (auto* l = as_list(c); l != nullptr && index >= 1 && index <= l->count()) delete l->takeItem(index - 1);
-  if (auto* b = as_combo(c); b != nullptr && index >= 1 && index <= b->count()) b->removeItem(index - 1);
+  if (auto* l = as_list(c); l != nullptr && index >= 1 && index <= l->count())
+    delete l->takeItem(index - 1);
+  if (auto* b = as_combo(c); b != nullptr && index >= 1 && index <= b->count())
+    b->removeItem(index - 1);
 }
 
 int list_count(int id) {

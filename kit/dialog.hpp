@@ -42,8 +42,10 @@ int current_dialog();
 bool dialog_loaded(int id);
 
 // Show types.
-inline constexpr int show_modal = 1;          // the call runs the kit's loop until a push button of the dialog is pressed
-inline constexpr int show_semi_modeless = 3;  // returns at once; the caller runs its own loop (run_dialog)
+inline constexpr int show_modal =
+    1;  // the call runs the kit's loop until a push button of the dialog is pressed
+inline constexpr int show_semi_modeless =
+    3;  // returns at once; the caller runs its own loop (run_dialog)
 
 // Shows the current dialog at screen point (x, y), or centred on its parent when x < 0.
 // Shown dialogs are application-modal. For show_modal the return value is the id of the button
@@ -83,9 +85,11 @@ ScreenRect dialog_screen_rect();
 // ---- fields ----
 
 void put_int(int id, std::int32_t value);
-std::int32_t get_int(int id);  // the value as shown, clamped to the field's range; text that is no number gives the last value put
-void put_real(int id, double value, std::string_view format = {});  // empty format: the declared one
-double get_real(int id);        // as get_int
+std::int32_t get_int(
+    int id);  // the value as shown, clamped to the field's range; text that is no number gives the last value put
+void put_real(int id, double value,
+              std::string_view format = {});  // empty format: the declared one
+double get_real(int id);                      // as get_int
 void put_text(int id, std::string_view text);
 std::string get_text(int id);  // any control; a button's text raw ("&&" for "&")
 void put_check(int id, int checked);
@@ -113,10 +117,11 @@ int replace_label_with_date(std::string_view placeholder);
 
 void list_clear(int id);
 void list_append(int id, std::string_view text);
-void list_select(int id, int index, bool selected = true);  // single lists and drop-downs: makes it the chosen item
+void list_select(int id, int index,
+                 bool selected = true);  // single lists and drop-downs: makes it the chosen item
 void list_select_all(int id, bool selected);
 std::vector<int> list_selection(int id);  // selected items in order
-int list_index(int id);                    // chosen item of a single list or drop-down, 0 when none
+int list_index(int id);                   // chosen item of a single list or drop-down, 0 when none
 std::string list_item_text(int id, int index);
 void list_delete_item(int id, int index);
 int list_count(int id);
@@ -127,7 +132,7 @@ bool tree_insert(int id, int parent_item, int item, std::string_view label);  //
 void tree_set_label(int id, int item, std::string_view label);
 bool tree_delete(int id, int item);
 void tree_set_state(int id, int item, int state);  // 2 expand, 1 collapse
-int tree_selected(int id);                          // 0 when nothing is selected
+int tree_selected(int id);                         // 0 when nothing is selected
 void tree_select(int id, int item);
 
 // Shows pop-up menu `menu_id` (see define_popup_menu) with its top-left corner at the bottom-left

@@ -94,17 +94,27 @@ void GraphicsPane::post_mouse(int type, int button, QPointF pos, Qt::KeyboardMod
 namespace {
 int button_number(Qt::MouseButton b) {
   switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::MiddleButton: return 2;
-    case Qt::RightButton: return 3;
-    default: return 0;
+    case Qt::LeftButton:
+      return 1;
+    case Qt::MiddleButton:
+      return 2;
+    case Qt::RightButton:
+      return 3;
+    default:
+      return 0;
   }
 }
 }  // namespace
 
-void GraphicsPane::mousePressEvent(QMouseEvent* e) { post_mouse(msg_mouse_down, button_number(e->button()), e->position(), e->modifiers()); }
-void GraphicsPane::mouseReleaseEvent(QMouseEvent* e) { post_mouse(msg_mouse_up, button_number(e->button()), e->position(), e->modifiers()); }
-void GraphicsPane::mouseMoveEvent(QMouseEvent* e) { post_mouse(msg_mouse_move, 0, e->position(), e->modifiers()); }
+void GraphicsPane::mousePressEvent(QMouseEvent* e) {
+  post_mouse(msg_mouse_down, button_number(e->button()), e->position(), e->modifiers());
+}
+void GraphicsPane::mouseReleaseEvent(QMouseEvent* e) {
+  post_mouse(msg_mouse_up, button_number(e->button()), e->position(), e->modifiers());
+}
+void GraphicsPane::mouseMoveEvent(QMouseEvent* e) {
+  post_mouse(msg_mouse_move, 0, e->position(), e->modifiers());
+}
 
 void GraphicsPane::mouseDoubleClickEvent(QMouseEvent* e) {
   // The second press arrives as a press too, then as the double click.
@@ -134,9 +144,12 @@ struct Pen {
     QPen pen(colour_of(pane->draw.colour));
     pen.setWidth(0);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setStyle(pane->draw.line_style == 1 ? Qt::DotLine : pane->draw.line_style == 2 ? Qt::DashLine : Qt::SolidLine);
+    pen.setStyle(pane->draw.line_style == 1   ? Qt::DotLine
+                 : pane->draw.line_style == 2 ? Qt::DashLine
+                                              : Qt::SolidLine);
     p.setPen(pen);
-    if (pane->draw.mode == mode_invert) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (pane->draw.mode == mode_invert)
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setClipRect(pane->area_rect());
   }
   ~Pen() {
@@ -152,7 +165,9 @@ QPoint pixel(GraphicsPane* g, double x, double y) {
   return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
 }
 
-bool ends_with_nocase(const QString& s, const char* ext) { return s.endsWith(QLatin1String(ext), Qt::CaseInsensitive); }
+bool ends_with_nocase(const QString& s, const char* ext) {
+  return s.endsWith(QLatin1String(ext), Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -200,7 +215,8 @@ void set_line_style(int style) {
 }
 
 void set_drawing_mode(int mode) {
-  if (GraphicsPane* g = graphics_target()) g->draw.mode = mode == mode_invert ? mode_invert : mode_normal;
+  if (GraphicsPane* g = graphics_target())
+    g->draw.mode = mode == mode_invert ? mode_invert : mode_normal;
 }
 
 void draw_line(double x1, double y1, double x2, double y2) {
@@ -215,7 +231,8 @@ void draw_polyline(std::span<const float> x, std::span<const float> y) {
   const std::size_t n = std::min(x.size(), y.size());
   if (g == nullptr || n < 2) return;
   QPolygon poly;
-  poly.reserve(static_cast<qsizetype>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(g->image.width()) + 16)));
+  poly.reserve(static_cast<qsizetype>(
+      std::min<std::size_t>(n, 4 * static_cast<std::size_t>(g->image.width()) + 16)));
   if (g->draw.mode == mode_invert) {
     for (std::size_t i = 0; i < n; ++i) poly << pixel(g, x[i], y[i]);
   } else {
@@ -265,7 +282,8 @@ void draw_smooth_curve(std::span<const float> x, std::span<const float> y, int p
       const double t = static_cast<double>(s) / per_point, t2 = t * t, t3 = t2 * t;
       auto cr = [&](bool wx) {
         const double p0 = at(k - 1, wx), p1 = at(k, wx), p2 = at(k + 1, wx), p3 = at(k + 2, wx);
-        return 0.5 * ((2 * p1) + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 + (-p0 + 3 * p1 - 3 * p2 + p3) * t3);
+        return 0.5 * ((2 * p1) + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
+                      (-p0 + 3 * p1 - 3 * p2 + p3) * t3);
       };
       poly << pixel(g, cr(true), cr(false));
     }
@@ -334,7 +352,9 @@ void world_to_pixels(double x, double y, int& px, int& py) {
 void set_cursor_shape(int shape) {
   GraphicsPane* g = graphics_target();
   if (g == nullptr) return;
-  g->setCursor(shape == cursor_cross ? Qt::CrossCursor : shape == cursor_move ? Qt::SizeAllCursor : Qt::ArrowCursor);
+  g->setCursor(shape == cursor_cross  ? Qt::CrossCursor
+               : shape == cursor_move ? Qt::SizeAllCursor
+                                      : Qt::ArrowCursor);
 }
 
 Pixmap graphics_picture() {
@@ -346,7 +366,8 @@ Pixmap graphics_picture() {
   out.argb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(g->image.constScanLine(y));
-    std::copy(line, line + out.width, out.argb.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    std::copy(line, line + out.width,
+              out.argb.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
   }
   return out;
 }
@@ -368,17 +389,20 @@ bool save_image(std::string_view path, std::string* error) {
     const Pixmap pic = graphics_picture();
     const auto data = encode_pcx(pic.width, pic.height, pic.argb);
     if (data.empty()) return fail(QStringLiteral("the picture cannot be written as PCX"));
-    bytes = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    bytes =
+        QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   } else {
-    const char* fmt = ends_with_nocase(name, ".bmp")                                           ? "BMP"
+    const char* fmt = ends_with_nocase(name, ".bmp")                                        ? "BMP"
                       : (ends_with_nocase(name, ".jpg") || ends_with_nocase(name, ".jpeg")) ? "JPEG"
                                                                                             : "PNG";
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    if (!g->image.save(&buf, fmt)) return fail(QStringLiteral("the picture cannot be encoded as %1").arg(QLatin1String(fmt)));
+    if (!g->image.save(&buf, fmt))
+      return fail(QStringLiteral("the picture cannot be encoded as %1").arg(QLatin1String(fmt)));
   }
   QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly)) return fail(QStringLiteral("%1: %2").arg(name, file.errorString()));
+  if (!file.open(QIODevice::WriteOnly))
+    return fail(QStringLiteral("%1: %2").arg(name, file.errorString()));
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return fail(QStringLiteral("%1: %2").arg(name, file.errorString()));

@@ -20,9 +20,9 @@ void graphics_area(double x1, double y1, double x2, double y2);
 void graphics_units(double x1, double y1, double x2, double y2);
 void clear_area();  // fills the area with the background (white)
 void set_colour(int rgb);
-void set_colour_model(int bits);             // only true colour exists; kept for callers
+void set_colour_model(int bits);                  // only true colour exists; kept for callers
 void set_graphics_option(int option, int value);  // no options; kept for callers
-void set_line_style(int style);              // 0 solid, 1 dotted, 2 dashed
+void set_line_style(int style);                   // 0 solid, 1 dotted, 2 dashed
 inline constexpr int mode_normal = 0;
 inline constexpr int mode_invert = 3;
 void set_drawing_mode(int mode);

@@ -32,7 +32,9 @@ int digits_of(long long v) {
 }  // namespace
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows; }
-int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(columns.size()); }
+int GridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns.size());
+}
 
 std::string GridModel::cell(int row, int col) const {
   const auto k = key(row, col);
@@ -47,21 +49,26 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   const int row = index.row() + 1, col = index.column() + 1;
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return qs(cell(row, col));
+    case Qt::EditRole:
+      return qs(cell(row, col));
     case Qt::ForegroundRole: {
-      if (auto it = colours.find(key(row, col)); it != colours.end() && it->second.first >= 0) return colour_of(it->second.first);
+      if (auto it = colours.find(key(row, col)); it != colours.end() && it->second.first >= 0)
+        return colour_of(it->second.first);
       const auto c = static_cast<std::size_t>(col - 1);
       if (c < column_fg.size() && column_fg[c] >= 0) return colour_of(column_fg[c]);
       return {};
     }
     case Qt::BackgroundRole:
-      if (auto it = colours.find(key(row, col)); it != colours.end() && it->second.second >= 0) return colour_of(it->second.second);
+      if (auto it = colours.find(key(row, col)); it != colours.end() && it->second.second >= 0)
+        return colour_of(it->second.second);
       return {};
     case Qt::TextAlignmentRole: {
       const auto& decl = columns[static_cast<std::size_t>(col - 1)];
-      return decl.kind == CellKind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+      return decl.kind == CellKind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -75,7 +82,8 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     // A number cell takes only a number, and an integer cell only a whole one, inside the range.
     double v = 0;
     if (!parse_number(text, v)) return false;
-    if (decl.kind == CellKind::Int && (v != std::trunc(v) || std::fabs(v) > 2147483647.0)) return false;
+    if (decl.kind == CellKind::Int && (v != std::trunc(v) || std::fabs(v) > 2147483647.0))
+      return false;
     if (decl.min <= decl.max && (v < decl.min || v > decl.max)) return false;
   }
   if (text == cell(row, col)) return true;
@@ -110,7 +118,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
   return QString::number(row);
 }
 
-GridView::GridView(int dialog, int grid_id, QWidget* parent) : QTableView(parent), dialog_(dialog), grid_id_(grid_id) {
+GridView::GridView(int dialog, int grid_id, QWidget* parent)
+    : QTableView(parent), dialog_(dialog), grid_id_(grid_id) {
   model_ = new GridModel(dialog, grid_id);
   model_->setParent(this);
   setModel(model_);
@@ -168,7 +177,8 @@ using namespace detail;
 namespace {
 
 bool cell_ok(GridView* g, int col, int row) {
-  return g != nullptr && row >= 1 && row <= g->model_->rows && col >= 1 && col <= static_cast<int>(g->model_->columns.size());
+  return g != nullptr && row >= 1 && row <= g->model_->rows && col >= 1 &&
+         col <= static_cast<int>(g->model_->columns.size());
 }
 
 QModelIndex index_of(GridView* g, int col, int row) { return g->model_->index(row - 1, col - 1); }
@@ -180,9 +190,12 @@ int grid_info(int id, int code) {
   if (g == nullptr) return 0;
   GridModel* m = g->model_;
   switch (code) {
-    case grid_max_rows: return m->max_rows;
-    case grid_row_count: return m->rows;
-    case grid_current_row: return g->current_made && g->currentIndex().isValid() ? g->currentIndex().row() + 1 : 0;
+    case grid_max_rows:
+      return m->max_rows;
+    case grid_row_count:
+      return m->rows;
+    case grid_current_row:
+      return g->current_made && g->currentIndex().isValid() ? g->currentIndex().row() + 1 : 0;
     case grid_first_sel_col:
     case grid_first_sel_row:
     case grid_last_sel_col:
@@ -202,7 +215,8 @@ int grid_info(int id, int code) {
       if (code == grid_first_sel_row) return top + 1;
       return bottom + 1;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -312,14 +326,16 @@ void grid_put_cell(int id, int col, int row, std::string_view text) {
 void grid_put_cell_int(int id, int col, int row, std::int32_t value) {
   GridView* g = grid_of(id);
   if (!cell_ok(g, col, row)) return;
-  std::string t = format_number(value, true, g->model_->columns[static_cast<std::size_t>(col - 1)].format);
+  std::string t =
+      format_number(value, true, g->model_->columns[static_cast<std::size_t>(col - 1)].format);
   grid_put_cell(id, col, row, t.substr(std::min(t.find_first_not_of(' '), t.size())));
 }
 
 void grid_put_cell_real(int id, int col, int row, double value) {
   GridView* g = grid_of(id);
   if (!cell_ok(g, col, row)) return;
-  std::string t = format_number(value, false, g->model_->columns[static_cast<std::size_t>(col - 1)].format);
+  std::string t =
+      format_number(value, false, g->model_->columns[static_cast<std::size_t>(col - 1)].format);
   grid_put_cell(id, col, row, t.substr(std::min(t.find_first_not_of(' '), t.size())));
 }
 
@@ -344,7 +360,9 @@ std::vector<CellEdit> grid_user_edits(int id) {
   for (const auto& [k, text] : g->model_->edits) {
     out.push_back({static_cast<int>(k >> 32), static_cast<int>(k & 0xFFFFFFFFu), text});
   }
-  std::sort(out.begin(), out.end(), [](const CellEdit& a, const CellEdit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  std::sort(out.begin(), out.end(), [](const CellEdit& a, const CellEdit& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
   return out;
 }
 
@@ -408,7 +426,8 @@ void grid_select_range(int id, int col1, int row1, int col2, int row2) {
   GridView* g = grid_of(id);
   if (!cell_ok(g, col1, row1) || !cell_ok(g, col2, row2)) return;
   CodeChange code;
-  const QItemSelection sel(index_of(g, std::min(col1, col2), std::min(row1, row2)), index_of(g, std::max(col1, col2), std::max(row1, row2)));
+  const QItemSelection sel(index_of(g, std::min(col1, col2), std::min(row1, row2)),
+                           index_of(g, std::max(col1, col2), std::max(row1, row2)));
   g->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 

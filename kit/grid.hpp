@@ -28,8 +28,8 @@ struct CellEdit {
 // grid_info codes.
 inline constexpr int grid_max_rows = 2;
 inline constexpr int grid_row_count = 3;
-inline constexpr int grid_current_row = 5;       // 0 until a cell was made current
-inline constexpr int grid_first_sel_col = 10;    // 10 to 13: 0 when nothing is selected
+inline constexpr int grid_current_row = 5;     // 0 until a cell was made current
+inline constexpr int grid_first_sel_col = 10;  // 10 to 13: 0 when nothing is selected
 inline constexpr int grid_first_sel_row = 11;
 inline constexpr int grid_last_sel_col = 12;
 inline constexpr int grid_last_sel_row = 13;
@@ -55,7 +55,7 @@ void grid_put_cell_int(int id, int col, int row, std::int32_t value);  // with t
 void grid_put_cell_real(int id, int col, int row, double value);
 std::string grid_get_cell(int id, int col, int row);
 bool grid_get_cell_real(int id, int col, int row, double& value);  // false when no number
-std::vector<CellEdit> grid_user_edits(int id);                       // by row, then column
+std::vector<CellEdit> grid_user_edits(int id);                     // by row, then column
 
 void grid_cell_colours(int id, int col, int row, int fg, int bg);  // -1 default
 

@@ -8,8 +8,10 @@
 namespace kit {
 
 Pixmap pixmap_from_image_data(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
-  QImage img = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return {};
+  QImage img = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
   if (img.isNull()) return {};
   img = img.convertToFormat(QImage::Format_ARGB32);
   Pixmap p;

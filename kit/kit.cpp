@@ -36,7 +36,8 @@ void start_kit() {
 void stop_kit() {
   detail::destroy_all_windows();
   clear_kit_messages();
-  for (int t : {msg_mouse_up, msg_mouse_move, msg_field_changed, msg_double_click}) enable_message_type(t, false);
+  for (int t : {msg_mouse_up, msg_mouse_move, msg_field_changed, msg_double_click})
+    enable_message_type(t, false);
   delete owned_app;
   owned_app = nullptr;
 }
@@ -51,7 +52,8 @@ std::string format_number(double value, bool integer, std::string_view format) {
   const bool whole = std::fabs(value) < 9.2e18 && value == std::trunc(value);
   std::string out;
   // The value as the kind its descriptor takes: an integer for I, a real for F and ES.
-  if (integer && whole && f.write(out, {trx::FormatValue(static_cast<std::int64_t>(value))}).ok()) return out;
+  if (integer && whole && f.write(out, {trx::FormatValue(static_cast<std::int64_t>(value))}).ok())
+    return out;
   out.clear();
   if (f.write(out, {trx::FormatValue(value)}).ok()) return out;
   out.clear();
@@ -64,7 +66,8 @@ std::string format_number(double value, bool integer, std::string_view format) {
 
 bool parse_number(std::string_view text, double& out) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\0'))
+    text.remove_suffix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   double v = 0;
@@ -80,7 +83,9 @@ CodeChange::CodeChange() { ++code_depth; }
 CodeChange::~CodeChange() { --code_depth; }
 bool code_is_changing() { return code_depth > 0; }
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 std::string str(const QString& s) { return s.toUtf8().toStdString(); }
 
 QColor colour_of(int rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }

@@ -14,7 +14,8 @@ void stop_kit();
 bool kit_started();
 
 // kit_info codes.
-inline constexpr int info_last_result = 4;  // last message box, file or folder dialog, modal dialog: 1 OK/Yes, else 0
+inline constexpr int info_last_result =
+    4;  // last message box, file or folder dialog, modal dialog: 1 OK/Yes, else 0
 
 int kit_info(int code);
 void set_last_result(int result);

@@ -26,20 +26,24 @@ namespace detail {
 namespace {
 
 QImage to_image(const Pixmap& p) {
-  if (p.width <= 0 || p.height <= 0 || p.argb.size() < static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height)) return {};
+  if (p.width <= 0 || p.height <= 0 ||
+      p.argb.size() < static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height))
+    return {};
   QImage img(p.width, p.height, QImage::Format_ARGB32);
   for (int y = 0; y < p.height; ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < p.width; ++x) line[x] = p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)];
+    for (int x = 0; x < p.width; ++x)
+      line[x] = p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                       static_cast<std::size_t>(x)];
   }
   return img;
 }
 
 class MainFrame final : public QMainWindow {
- public:
+public:
   MainFrame() { setAttribute(Qt::WA_DeleteOnClose, false); }
 
- protected:
+protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     Record r{};
@@ -67,7 +71,7 @@ struct State {
   std::map<int, Pane> panes;
   int next_pane = 1;
   int current_window = main_window_id;
-  std::map<int, MenuEntry> menu;          // items and pop-ups by id
+  std::map<int, MenuEntry> menu;           // items and pop-ups by id
   std::map<int, QPointer<QAction>> tools;  // tool-bar buttons by command
   std::vector<QPointer<QAction>> accelerators;
   std::map<int, std::unique_ptr<QMenu>> popups;  // pop-up menus by menu id
@@ -91,8 +95,10 @@ void post_command(int window, int command) {
 
 MenuEntry* find_entry(int id) {
   auto& s = st();
-  if (auto it = s.menu.find(id); it != s.menu.end() && !it->second.action.isNull()) return &it->second;
-  if (auto it = s.popup_items.find(id); it != s.popup_items.end() && !it->second.action.isNull()) return &it->second;
+  if (auto it = s.menu.find(id); it != s.menu.end() && !it->second.action.isNull())
+    return &it->second;
+  if (auto it = s.popup_items.find(id); it != s.popup_items.end() && !it->second.action.isNull())
+    return &it->second;
   return nullptr;
 }
 
@@ -108,7 +114,8 @@ void show_prompt(const std::string& prompt) {
   if (auto* f = st().frame.data()) f->statusBar()->showMessage(qs(prompt));
 }
 
-void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent, std::map<int, MenuEntry>& table, bool popup_of_dialog) {
+void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent,
+               std::map<int, MenuEntry>& table, bool popup_of_dialog) {
   for (const MenuItemDecl& item : items) {
     if (item.separator) {
       into->addSeparator();
@@ -119,7 +126,8 @@ void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent, 
       const int pid = item.id != 0 ? item.id : st().unnamed_popup--;
       table[pid] = MenuEntry{sub->menuAction(), parent, item.prompt};
       sub->menuAction()->setEnabled(!item.grey);
-      QObject::connect(sub->menuAction(), &QAction::hovered, sub, [p = item.prompt] { show_prompt(p); });
+      QObject::connect(sub->menuAction(), &QAction::hovered, sub,
+                       [p = item.prompt] { show_prompt(p); });
       fill_menu(sub, item.children, pid, table, popup_of_dialog);
       continue;
     }
@@ -234,7 +242,8 @@ void open_main_window(const MainWindowDecl& decl) {
       QAction* a = tb->addAction(QString::number(cmd));
       const int x = image * decl.toolbar.button_width;
       if (!strip.isNull() && x + decl.toolbar.button_width <= strip.width()) {
-        a->setIcon(QIcon(QPixmap::fromImage(strip.copy(x, 0, decl.toolbar.button_width, decl.toolbar.button_height))));
+        a->setIcon(QIcon(QPixmap::fromImage(
+            strip.copy(x, 0, decl.toolbar.button_width, decl.toolbar.button_height))));
       }
       ++image;
       QObject::connect(a, &QAction::triggered, a, [cmd] { post_command(main_window_id, cmd); });
@@ -345,7 +354,8 @@ void activate_window(int id) {
   if (s.frame.isNull()) return;
   s.frame->activateWindow();
   s.frame->raise();
-  if (auto it = s.panes.find(id); it != s.panes.end() && !it->second.holder.isNull()) it->second.holder->setFocus();
+  if (auto it = s.panes.find(id); it != s.panes.end() && !it->second.holder.isNull())
+    it->second.holder->setFocus();
 }
 
 void menu_set_state(int id, int kind, int value) {
@@ -356,7 +366,9 @@ void menu_set_state(int id, int kind, int value) {
     e->action->setCheckable(true);
     e->action->setChecked(value != 0);
   }
-  if (auto it = st().tools.find(id); kind == menu_enabled && it != st().tools.end() && !it->second.isNull()) it->second->setEnabled(value != 0);
+  if (auto it = st().tools.find(id);
+      kind == menu_enabled && it != st().tools.end() && !it->second.isNull())
+    it->second->setEnabled(value != 0);
 }
 
 int menu_get_state(int id, int kind) {
@@ -438,7 +450,8 @@ void toolbar_set_tip(int command, std::string_view tip) {
 
 std::string toolbar_tip(int command) {
   auto it = st().tools.find(command);
-  return it != st().tools.end() && !it->second.isNull() ? str(it->second->toolTip()) : std::string();
+  return it != st().tools.end() && !it->second.isNull() ? str(it->second->toolTip())
+                                                        : std::string();
 }
 
 void status_set_text(int pane, std::string_view text) {

@@ -43,7 +43,8 @@ struct SplitPanes {
 // a dialog is a graphics window.
 SplitPanes window_split(int window, int kind, int first_dialog);
 
-bool select_window(int id);  // makes it the current window and, for a graphics pane, the graphics target
+bool select_window(
+    int id);  // makes it the current window and, for a graphics pane, the graphics target
 int current_window();
 void activate_window(int id);
 

@@ -30,11 +30,16 @@ std::vector<int> modal_stack;  // GUI thread only
 
 std::atomic<bool>* enabled_flag(int type) {
   switch (type) {
-    case msg_mouse_up: return &enabled_5;
-    case msg_mouse_move: return &enabled_6;
-    case msg_field_changed: return &enabled_10;
-    case msg_double_click: return &enabled_16;
-    default: return nullptr;
+    case msg_mouse_up:
+      return &enabled_5;
+    case msg_mouse_move:
+      return &enabled_6;
+    case msg_field_changed:
+      return &enabled_10;
+    case msg_double_click:
+      return &enabled_16;
+    default:
+      return nullptr;
   }
 }
 
@@ -46,7 +51,8 @@ void wake_gui() {
 
 // Messages that wait for their own loop rather than being dropped while another dialog is modal.
 bool waits_for_its_loop(const Message& m) {
-  return m.type == msg_expose || m.type == msg_resize || m.type == msg_close_request || m.type >= msg_first_free;
+  return m.type == msg_expose || m.type == msg_resize || m.type == msg_close_request ||
+         m.type >= msg_first_free;
 }
 
 void enqueue(const Queued& q) {
@@ -99,7 +105,8 @@ Message next_kit_message() {
 }
 
 bool poll_kit_message(Message& out) {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
   return take(out);
 }
 

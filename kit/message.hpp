@@ -24,21 +24,25 @@ struct Message {
 };
 
 // Message types.
-inline constexpr int msg_command = 2;        // item 1: command id (menu, tool bar, accelerator, pop-up menu)
-inline constexpr int msg_push_button = 3;    // item 1: button id
-inline constexpr int msg_mouse_down = 4;     // 1 button (1 L, 2 M, 3 R, wheel 4/5), 2 keys (Ctrl 1 + Shift 2),
-inline constexpr int msg_mouse_up = 5;       //   3/4 world x/y float bits, 5/6 pixels
+inline constexpr int msg_command =
+    2;  // item 1: command id (menu, tool bar, accelerator, pop-up menu)
+inline constexpr int msg_push_button = 3;  // item 1: button id
+inline constexpr int msg_mouse_down =
+    4;  // 1 button (1 L, 2 M, 3 R, wheel 4/5), 2 keys (Ctrl 1 + Shift 2),
+inline constexpr int msg_mouse_up = 5;  //   3/4 world x/y float bits, 5/6 pixels
 inline constexpr int msg_mouse_move = 6;
 inline constexpr int msg_expose = 7;
 inline constexpr int msg_resize = 8;
-inline constexpr int msg_close_request = 9;  // main window's close button; it never closes by itself
-inline constexpr int msg_field_changed = 10; // 1 field changed, 2 field focused after it
+inline constexpr int msg_close_request =
+    9;  // main window's close button; it never closes by itself
+inline constexpr int msg_field_changed = 10;  // 1 field changed, 2 field focused after it
 inline constexpr int msg_double_click = 16;
-inline constexpr int msg_first_free = 100;   // types from here on are the program's own
+inline constexpr int msg_first_free = 100;  // types from here on are the program's own
 
 // Adds a message at the end of the queue. Thread-safe; wakes the GUI thread's loop.
 void post_kit_message(int type, const Record& rec);
-inline void post_kit_message(int type, std::int32_t window, std::int32_t value1 = 0, std::int32_t value2 = 0) {
+inline void post_kit_message(int type, std::int32_t window, std::int32_t value1 = 0,
+                             std::int32_t value2 = 0) {
   Record r{};
   r[0] = window;
   r[1] = value1;

@@ -51,14 +51,16 @@ std::vector<std::uint8_t> encode_pcx(int width, int height, std::span<const std:
   std::vector<std::uint8_t> line(bytes_per_line, 0);
   for (std::size_t y = 0; y < h; ++y) {
     for (int shift : {16, 8, 0}) {
-      for (std::size_t x = 0; x < w; ++x) line[x] = static_cast<std::uint8_t>((rgb[y * w + x] >> shift) & 0xFF);
+      for (std::size_t x = 0; x < w; ++x)
+        line[x] = static_cast<std::uint8_t>((rgb[y * w + x] >> shift) & 0xFF);
       encode_run(out, line);
     }
   }
   return out;
 }
 
-bool decode_pcx(std::span<const std::uint8_t> d, int& width, int& height, std::vector<std::uint32_t>& rgb) {
+bool decode_pcx(std::span<const std::uint8_t> d, int& width, int& height,
+                std::vector<std::uint32_t>& rgb) {
   if (d.size() < 128 || d[0] != 10 || d[2] != 1 || d[3] != 8) return false;
   const int xmin = get16(d, 4), ymin = get16(d, 6), xmax = get16(d, 8), ymax = get16(d, 10);
   const int planes = d[65];
@@ -67,7 +69,8 @@ bool decode_pcx(std::span<const std::uint8_t> d, int& width, int& height, std::v
   const int w = xmax - xmin + 1, h = ymax - ymin + 1;
   if (bpl < w) return false;
   // Every encoded byte gives at most 63 decoded bytes: refuse sizes the data cannot hold.
-  const std::size_t need = static_cast<std::size_t>(bpl) * static_cast<std::size_t>(planes) * static_cast<std::size_t>(h);
+  const std::size_t need = static_cast<std::size_t>(bpl) * static_cast<std::size_t>(planes) *
+                           static_cast<std::size_t>(h);
   if (need > (d.size() - 128) * 63) return false;
   std::vector<std::uint8_t> raw;
   raw.reserve(need);

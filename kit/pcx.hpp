@@ -14,6 +14,7 @@ namespace kit {
 
 // `rgb` holds width * height pixels 0x??RRGGBB row by row from the top.
 std::vector<std::uint8_t> encode_pcx(int width, int height, std::span<const std::uint32_t> rgb);
-bool decode_pcx(std::span<const std::uint8_t> data, int& width, int& height, std::vector<std::uint32_t>& rgb);
+bool decode_pcx(std::span<const std::uint8_t> data, int& width, int& height,
+                std::vector<std::uint32_t>& rgb);
 
 }  // namespace kit

@@ -42,16 +42,24 @@ QStringList qt_filters(const std::vector<FileFilter>& filters) {
 }
 
 class QtPrompter final : public Prompter {
- public:
+public:
   int message_box(const MessageBoxRequest& r) override {
     QMessageBox box;
     box.setWindowTitle(qs(r.title));
     box.setText(qs(r.text));
     switch (r.icon) {
-      case icon_error: box.setIcon(QMessageBox::Critical); break;
-      case icon_question: box.setIcon(QMessageBox::Question); break;
-      case icon_exclamation: box.setIcon(QMessageBox::Warning); break;
-      default: box.setIcon(QMessageBox::Information); break;
+      case icon_error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case icon_question:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case icon_exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      default:
+        box.setIcon(QMessageBox::Information);
+        break;
     }
     if (r.buttons == buttons_yes_no) {
       QPushButton* yes = box.addButton(QMessageBox::Yes);
@@ -88,7 +96,8 @@ class QtPrompter final : public Prompter {
     return a;
   }
 
-  std::optional<std::string> folder_dialog(const std::string& start, const std::string& title) override {
+  std::optional<std::string> folder_dialog(const std::string& start,
+                                           const std::string& title) override {
     const QString d = QFileDialog::getExistingDirectory(nullptr, qs(title), qs(start));
     if (d.isEmpty()) return std::nullopt;
     return str(d);
@@ -131,7 +140,8 @@ std::vector<FileFilter> parse_file_filter(std::string_view text) {
       if (k == pats.size() || pats[k] == ';') {
         std::string p = pats.substr(s, k - s);
         const auto a = p.find_first_not_of(' ');
-        if (a != std::string::npos) f.patterns.push_back(p.substr(a, p.find_last_not_of(' ') - a + 1));
+        if (a != std::string::npos)
+          f.patterns.push_back(p.substr(a, p.find_last_not_of(' ') - a + 1));
         s = k + 1;
       }
     }
@@ -140,7 +150,8 @@ std::vector<FileFilter> parse_file_filter(std::string_view text) {
   return out;
 }
 
-int message_box(int buttons, int icon, int default_button, std::string_view text, std::string_view title) {
+int message_box(int buttons, int icon, int default_button, std::string_view text,
+                std::string_view title) {
   MessageBoxRequest r;
   r.buttons = buttons;
   r.icon = icon;
@@ -152,7 +163,8 @@ int message_box(int buttons, int icon, int default_button, std::string_view text
   return result;
 }
 
-bool choose_file(int flags, std::string_view filter, std::string& path, std::string_view title, std::vector<std::string>* several) {
+bool choose_file(int flags, std::string_view filter, std::string& path, std::string_view title,
+                 std::vector<std::string>* several) {
   FileDialogRequest r;
   r.save = (flags & file_flag_save) != 0;
   r.several = !r.save && (flags & file_flag_several) != 0;
@@ -177,8 +189,10 @@ bool choose_file(int flags, std::string_view filter, std::string& path, std::str
       if (idx < r.filters.size()) chosen += filter_extension(r.filters[idx]);
     }
     if ((flags & file_flag_overwrite_question) != 0 && QFileInfo::exists(qs(chosen))) {
-      const std::string text = str(QFileInfo(qs(chosen)).fileName()) + " already exists.\nDo you want to replace it?";
-      if (message_box(buttons_yes_no, icon_exclamation, 2, text, title.empty() ? std::string_view("Save") : title) != 1) {
+      const std::string text =
+          str(QFileInfo(qs(chosen)).fileName()) + " already exists.\nDo you want to replace it?";
+      if (message_box(buttons_yes_no, icon_exclamation, 2, text,
+                      title.empty() ? std::string_view("Save") : title) != 1) {
         set_last_result(0);
         return false;
       }

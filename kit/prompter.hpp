@@ -59,12 +59,13 @@ struct FileDialogAnswer {
 };
 
 class Prompter {
- public:
+public:
   virtual ~Prompter() = default;
   // 1 for OK or Yes, 0 for No or a closed box.
   virtual int message_box(const MessageBoxRequest& request) = 0;
   virtual FileDialogAnswer file_dialog(const FileDialogRequest& request) = 0;
-  virtual std::optional<std::string> folder_dialog(const std::string& start, const std::string& title) = 0;
+  virtual std::optional<std::string> folder_dialog(const std::string& start,
+                                                   const std::string& title) = 0;
 };
 
 // nullptr restores the kit's own prompter over Qt's dialogs.
@@ -74,7 +75,8 @@ Prompter& prompter();
 // "desc|pat;pat|desc|pat|" into filters; an incomplete last pair is dropped.
 std::vector<FileFilter> parse_file_filter(std::string_view text);
 
-int message_box(int buttons, int icon, int default_button, std::string_view text, std::string_view title);
+int message_box(int buttons, int icon, int default_button, std::string_view text,
+                std::string_view title);
 
 // path: in, the start folder (or a file in it); out, the chosen file (one full path). With
 // file_open_several the chosen files go to `several` as full paths and `path` gets the first.

@@ -14,7 +14,9 @@ namespace {
 
 std::mutex registry_mutex;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // "HKEY_CURRENT_USER\Software\X" + "Name" -> "HKEY_CURRENT_USER/Software/X/Name".
 QString setting_key(std::string_view key, std::string_view name) {

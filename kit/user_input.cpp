@@ -27,13 +27,20 @@ QWidget* widget_of(int id) {
 
 Qt::Key qt_key(Key k) {
   switch (k) {
-    case Key::Enter: return Qt::Key_Return;
-    case Key::Escape: return Qt::Key_Escape;
-    case Key::Up: return Qt::Key_Up;
-    case Key::Down: return Qt::Key_Down;
-    case Key::Left: return Qt::Key_Left;
-    case Key::Right: return Qt::Key_Right;
-    case Key::Space: return Qt::Key_Space;
+    case Key::Enter:
+      return Qt::Key_Return;
+    case Key::Escape:
+      return Qt::Key_Escape;
+    case Key::Up:
+      return Qt::Key_Up;
+    case Key::Down:
+      return Qt::Key_Down;
+    case Key::Left:
+      return Qt::Key_Left;
+    case Key::Right:
+      return Qt::Key_Right;
+    case Key::Space:
+      return Qt::Key_Space;
   }
   return Qt::Key_unknown;
 }
@@ -45,7 +52,9 @@ Qt::KeyboardModifiers mods(int keys) {
   return m;
 }
 
-Qt::MouseButton qt_button(int b) { return b == 2 ? Qt::MiddleButton : b == 3 ? Qt::RightButton : Qt::LeftButton; }
+Qt::MouseButton qt_button(int b) {
+  return b == 2 ? Qt::MiddleButton : b == 3 ? Qt::RightButton : Qt::LeftButton;
+}
 
 }  // namespace
 
@@ -53,8 +62,11 @@ void click(int id) {
   QWidget* w = widget_of(id);
   if (w == nullptr) return;
   // Check boxes and radio buttons take clicks on their mark and text only: click near the mark.
-  const bool mark = qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr;
-  QTest::mouseClick(w, Qt::LeftButton, {}, mark ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
+  const bool mark =
+      qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr;
+  QTest::mouseClick(
+      w, Qt::LeftButton, {},
+      mark ? QPoint(std::min(6, w->width() / 2), w->height() / 2) : w->rect().center());
 }
 
 void type_text(int id, std::string_view text) {
@@ -152,11 +164,20 @@ void mouse(int window, int type, int button, int x, int y, int keys) {
   if (g == nullptr) return;
   const QPoint p(x, y);
   switch (type) {
-    case msg_mouse_down: QTest::mousePress(g, qt_button(button), mods(keys), p); break;
-    case msg_mouse_up: QTest::mouseRelease(g, qt_button(button), mods(keys), p); break;
-    case msg_mouse_move: QTest::mouseMove(g, p); break;
-    case msg_double_click: QTest::mouseDClick(g, qt_button(button), mods(keys), p); break;
-    default: break;
+    case msg_mouse_down:
+      QTest::mousePress(g, qt_button(button), mods(keys), p);
+      break;
+    case msg_mouse_up:
+      QTest::mouseRelease(g, qt_button(button), mods(keys), p);
+      break;
+    case msg_mouse_move:
+      QTest::mouseMove(g, p);
+      break;
+    case msg_double_click:
+      QTest::mouseDClick(g, qt_button(button), mods(keys), p);
+      break;
+    default:
+      break;
   }
 }
 

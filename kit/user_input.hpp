@@ -9,15 +9,17 @@ namespace kit::user {
 
 enum class Key { Enter, Escape, Up, Down, Left, Right, Space };
 
-void click(int id);                          // a mouse click in the middle of control `id`
-void type_text(int id, std::string_view text);  // key presses into an edit, spinner or editable drop-down
-void press_key(int id, Key key);             // a key press with the focus on control `id`
-void choose_item(int id, int index);         // a click on item `index` (1-based) of a list or drop-down
-void double_click_item(int id, int index);   // a double click on a list item
-void choose_popup_item(int item);             // an item of the pop-up menu on show
-void close_dialog();                          // the title bar's close button of the current dialog
-void close_main_window();                     // the main window's close button
-void edit_cell(int id, int col, int row, std::string_view text);  // a grid cell edited and committed
+void click(int id);  // a mouse click in the middle of control `id`
+void type_text(int id,
+               std::string_view text);  // key presses into an edit, spinner or editable drop-down
+void press_key(int id, Key key);        // a key press with the focus on control `id`
+void choose_item(int id, int index);    // a click on item `index` (1-based) of a list or drop-down
+void double_click_item(int id, int index);  // a double click on a list item
+void choose_popup_item(int item);           // an item of the pop-up menu on show
+void close_dialog();                        // the title bar's close button of the current dialog
+void close_main_window();                   // the main window's close button
+void edit_cell(int id, int col, int row,
+               std::string_view text);  // a grid cell edited and committed
 void click_cell(int id, int col, int row);
 // Opens the editor of grid `id`'s current cell and types the text into it, leaving it open (no
 // Enter); true when the editor then holds the text.

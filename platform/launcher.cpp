@@ -10,10 +10,12 @@
 namespace trx {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 class SystemLauncher final : public ProcessLauncher {
- public:
+public:
   bool start_detached(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& working_folder, std::string* error) override {
     const QString path = qs(program);
@@ -34,7 +36,7 @@ class SystemLauncher final : public ProcessLauncher {
 };
 
 class SystemUrlOpener final : public UrlOpener {
- public:
+public:
   bool open_url(const std::string& url, std::string* error) override {
     const QUrl u(qs(url), QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();

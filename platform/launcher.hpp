@@ -11,7 +11,7 @@
 namespace trx {
 
 class ProcessLauncher {
- public:
+public:
   virtual ~ProcessLauncher() = default;
   // Starts `program` with `arguments` in `working_folder` (empty: the current one) and returns at
   // once. False, with `error` set, when the program could not be started.
@@ -20,7 +20,7 @@ class ProcessLauncher {
 };
 
 class UrlOpener {
- public:
+public:
   virtual ~UrlOpener() = default;
   // Opens an http or https address in the user's browser; other schemes are refused.
   virtual bool open_url(const std::string& url, std::string* error) = 0;

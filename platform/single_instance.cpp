@@ -41,7 +41,8 @@ bool single_instance_guard(std::optional<std::string_view> name) {
   const QString folder = lock_folder();
   QDir().mkpath(folder);
   lock.reset();
-  lock = std::make_unique<QLockFile>(folder + '/' + QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())));
+  lock = std::make_unique<QLockFile>(
+      folder + '/' + QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())));
   // With the default stale time a live holder's lock would count as stale after 30 s; with 0
   // only a lock whose holder process has ended is taken over.
   lock->setStaleLockTime(0);

@@ -26,307 +26,325 @@ constexpr bool little_endian_host = std::endian::native == std::endian::little;
 
 // Offsets and sizes of the multi-byte fields of a record image, for big-endian hosts.
 struct FieldSpan {
-    std::uint8_t offset;
-    std::uint8_t size;
+  std::uint8_t offset;
+  std::uint8_t size;
 };
 constexpr FieldSpan record_fields[] = {
-    {0, 2}, {4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 2}, {14, 2}, {16, 4}, {20, 4}, {24, 8}, {32, 8}, {40, 8},
-    {48, 8}, {56, 8}, {64, 4}, {72, 8}, {80, 8}, {88, 8}, {96, 4}, {100, 4}, {104, 2}, {106, 2},
+    {0, 2},  {4, 2},  {6, 2},  {8, 2},   {10, 2},  {12, 2},  {14, 2}, {16, 4},
+    {20, 4}, {24, 8}, {32, 8}, {40, 8},  {48, 8},  {56, 8},  {64, 4}, {72, 8},
+    {80, 8}, {88, 8}, {96, 4}, {100, 4}, {104, 2}, {106, 2},
 };
 
 // Turns record images between the stored little-endian order and the host's order, in place:
 // nothing to do on a little-endian host, else each multi-byte field is reversed.
 void swap_record_images(unsigned char* bytes, std::size_t count) {
-    if constexpr (little_endian_host) return;
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned char* rec = bytes + i * RECORD_IMAGE_SIZE;
-        for (const FieldSpan f : record_fields) std::reverse(rec + f.offset, rec + f.offset + f.size);
-    }
+  if constexpr (little_endian_host) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char* rec = bytes + i * RECORD_IMAGE_SIZE;
+    for (const FieldSpan f : record_fields) std::reverse(rec + f.offset, rec + f.offset + f.size);
+  }
 }
 
 template <typename T>
 void put_le(std::string& out, T value) {
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &value, sizeof(T));
-    if constexpr (!little_endian_host) std::reverse(b, b + sizeof(T));
-    out.append(reinterpret_cast<const char*>(b), sizeof(T));
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &value, sizeof(T));
+  if constexpr (!little_endian_host) std::reverse(b, b + sizeof(T));
+  out.append(reinterpret_cast<const char*>(b), sizeof(T));
 }
 
 template <typename T>
 bool get_le(ByteSource& in, T& value) {
-    unsigned char b[sizeof(T)];
-    if (!in.read(b, sizeof(T))) return false;
-    if constexpr (!little_endian_host) std::reverse(b, b + sizeof(T));
-    std::memcpy(&value, b, sizeof(T));
-    return true;
+  unsigned char b[sizeof(T)];
+  if (!in.read(b, sizeof(T))) return false;
+  if constexpr (!little_endian_host) std::reverse(b, b + sizeof(T));
+  std::memcpy(&value, b, sizeof(T));
+  return true;
 }
 
 std::int32_t saturate32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
 }
 
 // A file opened for reading through stdio, with its size taken at opening.
 class FileByteSource final : public ByteSource {
 public:
-    explicit FileByteSource(const std::string& name) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(name, ec)) {
-            error_ = EISDIR;
-            return;
-        }
-        file_ = std::fopen(name.c_str(), "rb");
-        if (file_ == nullptr) {
-            error_ = errno;
-            return;
-        }
-        if (std::fseek(file_, 0, SEEK_END) != 0) {
-            error_ = errno;
-            return;
-        }
-        const long size = std::ftell(file_);
-        if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-            error_ = errno != 0 ? errno : EIO;
-            return;
-        }
-        left_ = static_cast<std::uint64_t>(size);
+  explicit FileByteSource(const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) {
+      error_ = EISDIR;
+      return;
     }
-    ~FileByteSource() override {
-        if (file_ != nullptr) std::fclose(file_);
+    file_ = std::fopen(name.c_str(), "rb");
+    if (file_ == nullptr) {
+      error_ = errno;
+      return;
     }
-    FileByteSource(const FileByteSource&) = delete;
-    FileByteSource& operator=(const FileByteSource&) = delete;
+    if (std::fseek(file_, 0, SEEK_END) != 0) {
+      error_ = errno;
+      return;
+    }
+    const long size = std::ftell(file_);
+    if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+      return;
+    }
+    left_ = static_cast<std::uint64_t>(size);
+  }
+  ~FileByteSource() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  FileByteSource(const FileByteSource&) = delete;
+  FileByteSource& operator=(const FileByteSource&) = delete;
 
-    int error() const noexcept { return error_; }
-    std::uint64_t remaining() const noexcept override { return left_; }
-    bool read(void* buffer, std::size_t size) override {
-        if (size > left_) return false;
-        if (size != 0 && std::fread(buffer, 1, size, file_) != size) {
-            error_ = std::ferror(file_) != 0 ? errno : 0;
-            left_ = 0;
-            return false;
-        }
-        left_ -= size;
-        return true;
+  int error() const noexcept { return error_; }
+  std::uint64_t remaining() const noexcept override { return left_; }
+  bool read(void* buffer, std::size_t size) override {
+    if (size > left_) return false;
+    if (size != 0 && std::fread(buffer, 1, size, file_) != size) {
+      error_ = std::ferror(file_) != 0 ? errno : 0;
+      left_ = 0;
+      return false;
     }
-    bool skip(std::uint64_t size) override {
-        if (size > left_ || size > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return false;
-        if (std::fseek(file_, static_cast<long>(size), SEEK_CUR) != 0) return false;
-        left_ -= size;
-        return true;
-    }
+    left_ -= size;
+    return true;
+  }
+  bool skip(std::uint64_t size) override {
+    if (size > left_ || size > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
+      return false;
+    if (std::fseek(file_, static_cast<long>(size), SEEK_CUR) != 0) return false;
+    left_ -= size;
+    return true;
+  }
 
 private:
-    std::FILE* file_ = nullptr;
-    std::uint64_t left_ = 0;
-    int error_ = 0;
+  std::FILE* file_ = nullptr;
+  std::uint64_t left_ = 0;
+  int error_ = 0;
 };
 
 Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLine>& lines) {
-    char head[8];
-    std::int16_t version = 0;
-    if (!in.read(head, sizeof head) || std::string_view(head, sizeof head) != magic) {
-        return Status::failure("not a binary data file (no \"<TRXBIN>\" at its start)", file);
-    }
-    if (!get_le(in, version)) return Status::failure("the file ends inside its header", file);
-    if (version >= 2) {
-        return Status::failure("the file has format version " + std::to_string(version) +
-                                   ", which this program cannot read", file);
-    }
-    std::int32_t counts[2] = {};
-    std::int32_t totals[2] = {};
-    if (!get_le(in, counts[0]) || !get_le(in, counts[1]) || !get_le(in, totals[0]) || !get_le(in, totals[1])) {
-        return Status::failure("the file ends inside its header", file);
-    }
-    if (counts[0] < 0 || counts[1] < 0) return Status::failure("the header holds a negative line count", file);
+  char head[8];
+  std::int16_t version = 0;
+  if (!in.read(head, sizeof head) || std::string_view(head, sizeof head) != magic) {
+    return Status::failure("not a binary data file (no \"<TRXBIN>\" at its start)", file);
+  }
+  if (!get_le(in, version)) return Status::failure("the file ends inside its header", file);
+  if (version >= 2) {
+    return Status::failure("the file has format version " + std::to_string(version) +
+                               ", which this program cannot read",
+                           file);
+  }
+  std::int32_t counts[2] = {};
+  std::int32_t totals[2] = {};
+  if (!get_le(in, counts[0]) || !get_le(in, counts[1]) || !get_le(in, totals[0]) ||
+      !get_le(in, totals[1])) {
+    return Status::failure("the file ends inside its header", file);
+  }
+  if (counts[0] < 0 || counts[1] < 0)
+    return Status::failure("the header holds a negative line count", file);
 
-    for (;;) {
-        std::int16_t type = 0;
-        std::int32_t length = 0;
-        if (!get_le(in, type) || !get_le(in, length)) {
-            return Status::failure("the file ends inside its header blocks", file);
-        }
-        if (type == 0 && length == 0) break;
-        if (length < 0) {
-            return Status::failure("header block of type " + std::to_string(type) + " has a negative length", file);
-        }
-        if (static_cast<std::uint64_t>(length) > in.remaining() || !in.skip(static_cast<std::uint64_t>(length))) {
-            return Status::failure("header block of type " + std::to_string(type) + " runs past the end of the file",
-                                   file);
-        }
+  for (;;) {
+    std::int16_t type = 0;
+    std::int32_t length = 0;
+    if (!get_le(in, type) || !get_le(in, length)) {
+      return Status::failure("the file ends inside its header blocks", file);
     }
+    if (type == 0 && length == 0) break;
+    if (length < 0) {
+      return Status::failure(
+          "header block of type " + std::to_string(type) + " has a negative length", file);
+    }
+    if (static_cast<std::uint64_t>(length) > in.remaining() ||
+        !in.skip(static_cast<std::uint64_t>(length))) {
+      return Status::failure(
+          "header block of type " + std::to_string(type) + " runs past the end of the file", file);
+    }
+  }
 
-    // The sections follow; the end mark (or the end of the file) ends them. A section that the
-    // header counts lines for but the file lacks, or bytes that are neither a section nor the
-    // end mark, show a file cut short or damaged: it is refused rather than read in part.
-    bool seen[2] = {false, false};
-    for (;;) {
-        char mark[8];
-        if (in.remaining() < sizeof mark || !in.read(mark, sizeof mark)) break;
-        const std::string_view m(mark, sizeof mark);
-        const bool base = m == base_mark;
-        if (!base && m != survey_mark) {
-            if (m != end_mark.substr(0, sizeof mark)) {
-                return Status::failure("the file holds bytes that are neither a section nor its end mark", file);
-            }
-            break;
-        }
-        seen[base ? 1 : 0] = true;
-        const std::int32_t n = counts[base ? 1 : 0];
-        const char* section = base ? "base-station" : "survey";
-        if (static_cast<std::uint64_t>(n) * LINE_HEAD_SIZE > in.remaining()) {
-            return Status::failure(std::string("the file ends before its ") + std::to_string(n) + " " + section +
-                                       " lines", file);
-        }
-        for (std::int32_t i = 0; i < n; ++i) {
-            StoredLine stored;
-            stored.base = base;
-            Status st = read_line(stored.line, in);
-            if (!st.ok()) {
-                return Status::failure(std::string(section) + " line " + std::to_string(i + 1) + " of " +
-                                           std::to_string(n) + ": " + st.reason, file);
-            }
-            lines.push_back(std::move(stored));
-        }
+  // The sections follow; the end mark (or the end of the file) ends them. A section that the
+  // header counts lines for but the file lacks, or bytes that are neither a section nor the
+  // end mark, show a file cut short or damaged: it is refused rather than read in part.
+  bool seen[2] = {false, false};
+  for (;;) {
+    char mark[8];
+    if (in.remaining() < sizeof mark || !in.read(mark, sizeof mark)) break;
+    const std::string_view m(mark, sizeof mark);
+    const bool base = m == base_mark;
+    if (!base && m != survey_mark) {
+      if (m != end_mark.substr(0, sizeof mark)) {
+        return Status::failure("the file holds bytes that are neither a section nor its end mark",
+                               file);
+      }
+      break;
     }
-    for (const int k : {0, 1}) {
-        if (counts[k] > 0 && !seen[k]) {
-            return Status::failure("the file ends before its " + std::to_string(counts[k]) +
-                                       (k == 1 ? " base-station" : " survey") + " lines", file);
-        }
+    seen[base ? 1 : 0] = true;
+    const std::int32_t n = counts[base ? 1 : 0];
+    const char* section = base ? "base-station" : "survey";
+    if (static_cast<std::uint64_t>(n) * LINE_HEAD_SIZE > in.remaining()) {
+      return Status::failure(
+          std::string("the file ends before its ") + std::to_string(n) + " " + section + " lines",
+          file);
     }
-    return Status::success();
+    for (std::int32_t i = 0; i < n; ++i) {
+      StoredLine stored;
+      stored.base = base;
+      Status st = read_line(stored.line, in);
+      if (!st.ok()) {
+        return Status::failure(std::string(section) + " line " + std::to_string(i + 1) + " of " +
+                                   std::to_string(n) + ": " + st.reason,
+                               file);
+      }
+      lines.push_back(std::move(stored));
+    }
+  }
+  for (const int k : {0, 1}) {
+    if (counts[k] > 0 && !seen[k]) {
+      return Status::failure("the file ends before its " + std::to_string(counts[k]) +
+                                 (k == 1 ? " base-station" : " survey") + " lines",
+                             file);
+    }
+  }
+  return Status::success();
 }
 
 }  // namespace
 
 bool MemoryByteSource::read(void* buffer, std::size_t size) {
-    if (size > bytes_.size() - pos_) return false;
-    if (size != 0) std::memcpy(buffer, bytes_.data() + pos_, size);
-    pos_ += size;
-    return true;
+  if (size > bytes_.size() - pos_) return false;
+  if (size != 0) std::memcpy(buffer, bytes_.data() + pos_, size);
+  pos_ += size;
+  return true;
 }
 
 bool MemoryByteSource::skip(std::uint64_t size) {
-    if (size > bytes_.size() - pos_) return false;
-    pos_ += static_cast<std::size_t>(size);
-    return true;
+  if (size > bytes_.size() - pos_) return false;
+  pos_ += static_cast<std::size_t>(size);
+  return true;
 }
 
 void write_line(const ST_TRX_LINE& line, std::string& out) {
-    const std::int32_t count = line.record_count();
-    put_le(out, line.line_number);
-    put_le(out, line.kind);
-    put_le(out, count);
-    put_le(out, line.date.year());
-    put_le(out, line.date.month());
-    put_le(out, line.date.day());
-    if (count <= 0) return;
-    const std::size_t offset = out.size();
-    const std::size_t bytes = static_cast<std::size_t>(count) * RECORD_IMAGE_SIZE;
-    out.append(reinterpret_cast<const char*>(line.records->data()), bytes);
-    swap_record_images(reinterpret_cast<unsigned char*>(out.data() + offset), static_cast<std::size_t>(count));
+  const std::int32_t count = line.record_count();
+  put_le(out, line.line_number);
+  put_le(out, line.kind);
+  put_le(out, count);
+  put_le(out, line.date.year());
+  put_le(out, line.date.month());
+  put_le(out, line.date.day());
+  if (count <= 0) return;
+  const std::size_t offset = out.size();
+  const std::size_t bytes = static_cast<std::size_t>(count) * RECORD_IMAGE_SIZE;
+  out.append(reinterpret_cast<const char*>(line.records->data()), bytes);
+  swap_record_images(reinterpret_cast<unsigned char*>(out.data() + offset),
+                     static_cast<std::size_t>(count));
 }
 
 Status read_line(ST_TRX_LINE& line, ByteSource& in) {
-    std::int32_t number = 0;
-    std::int16_t kind = 0;
-    std::int32_t count = 0;
-    ST_TIME date;
-    if (!get_le(in, number) || !get_le(in, kind) || !get_le(in, count) || !get_le(in, date.year()) ||
-        !get_le(in, date.month()) || !get_le(in, date.day())) {
-        return Status::failure("the file ends inside the line's head");
-    }
-    if (count < 0) return Status::failure("negative record count " + std::to_string(count));
-    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * RECORD_IMAGE_SIZE;
-    if (bytes > in.remaining()) {
-        return Status::failure("record count " + std::to_string(count) + " needs " + std::to_string(bytes) +
-                               " bytes, only " + std::to_string(in.remaining()) + " are left");
-    }
-    std::vector<ST_TRX_RECORD> records(static_cast<std::size_t>(count));
-    if (!in.read(records.data(), static_cast<std::size_t>(bytes))) {
-        return Status::failure("the line's records cannot be read");
-    }
-    swap_record_images(reinterpret_cast<unsigned char*>(records.data()), records.size());
-    line.line_number = number;
-    line.kind = kind;
-    line.date = date;
-    line.records = std::move(records);
-    return Status::success();
+  std::int32_t number = 0;
+  std::int16_t kind = 0;
+  std::int32_t count = 0;
+  ST_TIME date;
+  if (!get_le(in, number) || !get_le(in, kind) || !get_le(in, count) || !get_le(in, date.year()) ||
+      !get_le(in, date.month()) || !get_le(in, date.day())) {
+    return Status::failure("the file ends inside the line's head");
+  }
+  if (count < 0) return Status::failure("negative record count " + std::to_string(count));
+  const std::uint64_t bytes = static_cast<std::uint64_t>(count) * RECORD_IMAGE_SIZE;
+  if (bytes > in.remaining()) {
+    return Status::failure("record count " + std::to_string(count) + " needs " +
+                           std::to_string(bytes) + " bytes, only " +
+                           std::to_string(in.remaining()) + " are left");
+  }
+  std::vector<ST_TRX_RECORD> records(static_cast<std::size_t>(count));
+  if (!in.read(records.data(), static_cast<std::size_t>(bytes))) {
+    return Status::failure("the line's records cannot be read");
+  }
+  swap_record_images(reinterpret_cast<unsigned char*>(records.data()), records.size());
+  line.line_number = number;
+  line.kind = kind;
+  line.date = date;
+  line.records = std::move(records);
+  return Status::success();
 }
 
-Status parse_binary_data(ByteSource& in, const std::string& file_name, std::vector<StoredLine>& lines) {
+Status parse_binary_data(ByteSource& in, const std::string& file_name,
+                         std::vector<StoredLine>& lines) {
+  lines.clear();
+  Status st;
+  try {
+    st = parse_lines(in, file_name, lines);
+  } catch (const std::bad_alloc&) {
+    st = Status::failure("not enough memory to read the file", file_name);
+  }
+  if (!st.ok()) {
     lines.clear();
-    Status st;
-    try {
-        st = parse_lines(in, file_name, lines);
-    } catch (const std::bad_alloc&) {
-        st = Status::failure("not enough memory to read the file", file_name);
-    }
-    if (!st.ok()) {
-        lines.clear();
-        lines.shrink_to_fit();
-    }
-    return st;
+    lines.shrink_to_fit();
+  }
+  return st;
 }
 
-Status write_binary_file(const std::string& file_name, const T_TRXDATA& data, const SaveSelection& selection) {
-    try {
-        std::int32_t line_counts[2] = {};
-        std::int64_t record_totals[2] = {};
-        const T_TRXDATA::LineList* lists[2] = {&data.survey_lines(), &data.base_lines()};
-        const bool written[2] = {selection.survey, selection.base};
-        for (int k = 0; k < 2; ++k) {
-            if (!written[k]) continue;
-            for (std::size_t i = 0; i < lists[k]->size(); ++i) {
-                if (!selection.selected(k == 1, i)) continue;
-                ++line_counts[k];
-                record_totals[k] += (*lists[k])[i]->record_count();
-            }
-        }
-
-        AtomicFile file(file_name);
-        if (!file.status().ok()) return file.status();
-        std::string out(magic);
-        put_le(out, written_version);
-        put_le(out, line_counts[0]);
-        put_le(out, line_counts[1]);
-        put_le(out, saturate32(record_totals[0]));
-        put_le(out, saturate32(record_totals[1]));
-        put_le(out, std::int16_t{0});  // end of the header blocks
-        put_le(out, std::int32_t{0});
-        for (int k = 0; k < 2; ++k) {
-            if (!written[k]) continue;
-            out += k == 0 ? survey_mark : base_mark;
-            for (std::size_t i = 0; i < lists[k]->size(); ++i) {
-                if (!selection.selected(k == 1, i)) continue;
-                write_line(*(*lists[k])[i], out);
-                if (out.size() >= (1U << 20)) {
-                    if (!file.write(out)) return file.status();
-                    out.clear();
-                }
-            }
-        }
-        out += end_mark;
-        if (!file.write(out)) return file.status();
-        return file.commit();
-    } catch (const std::bad_alloc&) {
-        return Status::failure("not enough memory to write the file", file_name);
+Status write_binary_file(const std::string& file_name, const T_TRXDATA& data,
+                         const SaveSelection& selection) {
+  try {
+    std::int32_t line_counts[2] = {};
+    std::int64_t record_totals[2] = {};
+    const T_TRXDATA::LineList* lists[2] = {&data.survey_lines(), &data.base_lines()};
+    const bool written[2] = {selection.survey, selection.base};
+    for (int k = 0; k < 2; ++k) {
+      if (!written[k]) continue;
+      for (std::size_t i = 0; i < lists[k]->size(); ++i) {
+        if (!selection.selected(k == 1, i)) continue;
+        ++line_counts[k];
+        record_totals[k] += (*lists[k])[i]->record_count();
+      }
     }
+
+    AtomicFile file(file_name);
+    if (!file.status().ok()) return file.status();
+    std::string out(magic);
+    put_le(out, written_version);
+    put_le(out, line_counts[0]);
+    put_le(out, line_counts[1]);
+    put_le(out, saturate32(record_totals[0]));
+    put_le(out, saturate32(record_totals[1]));
+    put_le(out, std::int16_t{0});  // end of the header blocks
+    put_le(out, std::int32_t{0});
+    for (int k = 0; k < 2; ++k) {
+      if (!written[k]) continue;
+      out += k == 0 ? survey_mark : base_mark;
+      for (std::size_t i = 0; i < lists[k]->size(); ++i) {
+        if (!selection.selected(k == 1, i)) continue;
+        write_line(*(*lists[k])[i], out);
+        if (out.size() >= (1U << 20)) {
+          if (!file.write(out)) return file.status();
+          out.clear();
+        }
+      }
+    }
+    out += end_mark;
+    if (!file.write(out)) return file.status();
+    return file.commit();
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to write the file", file_name);
+  }
 }
 
-Status BinaryDataFileReader::read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const {
-    if (added != nullptr) *added = 0;
-    DataFileContent content;
-    FileByteSource in(file_name);
-    if (in.error() != 0) {
-        return Status::failure("cannot be opened: " + std::generic_category().message(in.error()), file_name);
-    }
-    Status st = parse_binary_data(in, file_name, content.lines);
-    if (!st.ok() && in.error() != 0) {
-        st.reason += " (" + std::generic_category().message(in.error()) + ")";
-    }
-    if (!st.ok()) return st;
-    return add_to_model(content, data, file_name, added);
+Status BinaryDataFileReader::read(const std::string& file_name, T_TRXDATA& data,
+                                  std::int64_t* added) const {
+  if (added != nullptr) *added = 0;
+  DataFileContent content;
+  FileByteSource in(file_name);
+  if (in.error() != 0) {
+    return Status::failure("cannot be opened: " + std::generic_category().message(in.error()),
+                           file_name);
+  }
+  Status st = parse_binary_data(in, file_name, content.lines);
+  if (!st.ok() && in.error() != 0) {
+    st.reason += " (" + std::generic_category().message(in.error()) + ")";
+  }
+  if (!st.ok()) return st;
+  return add_to_model(content, data, file_name, added);
 }
 
 }  // namespace trx

@@ -36,26 +36,26 @@ inline constexpr std::size_t LINE_HEAD_SIZE = 16;
 // Where the binary reader takes its bytes from: a file or memory.
 class ByteSource {
 public:
-    virtual ~ByteSource() = default;
-    // Bytes not yet read.
-    virtual std::uint64_t remaining() const noexcept = 0;
-    // Reads exactly size bytes into buffer; false when fewer are left or reading fails.
-    virtual bool read(void* buffer, std::size_t size) = 0;
-    // Moves on by size bytes (at most remaining()); false on failure.
-    virtual bool skip(std::uint64_t size) = 0;
+  virtual ~ByteSource() = default;
+  // Bytes not yet read.
+  virtual std::uint64_t remaining() const noexcept = 0;
+  // Reads exactly size bytes into buffer; false when fewer are left or reading fails.
+  virtual bool read(void* buffer, std::size_t size) = 0;
+  // Moves on by size bytes (at most remaining()); false on failure.
+  virtual bool skip(std::uint64_t size) = 0;
 };
 
 // Bytes held in memory (which must outlive the source).
 class MemoryByteSource final : public ByteSource {
 public:
-    explicit MemoryByteSource(std::string_view bytes) noexcept : bytes_(bytes) {}
-    std::uint64_t remaining() const noexcept override { return bytes_.size() - pos_; }
-    bool read(void* buffer, std::size_t size) override;
-    bool skip(std::uint64_t size) override;
+  explicit MemoryByteSource(std::string_view bytes) noexcept : bytes_(bytes) {}
+  std::uint64_t remaining() const noexcept override { return bytes_.size() - pos_; }
+  bool read(void* buffer, std::size_t size) override;
+  bool skip(std::uint64_t size) override;
 
 private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
 };
 
 // Appends the stored form of a line: head, then its records (count from the line).
@@ -68,15 +68,17 @@ Status read_line(ST_TRX_LINE& line, ByteSource& in);
 
 // Parses a binary data file into its lines in file order (cleared first; left empty on
 // failure). file_name only labels failures.
-Status parse_binary_data(ByteSource& in, const std::string& file_name, std::vector<StoredLine>& lines);
+Status parse_binary_data(ByteSource& in, const std::string& file_name,
+                         std::vector<StoredLine>& lines);
 
 // Creates or replaces the file with the selected lines, atomically.
-Status write_binary_file(const std::string& file_name, const T_TRXDATA& data, const SaveSelection& selection);
+Status write_binary_file(const std::string& file_name, const T_TRXDATA& data,
+                         const SaveSelection& selection);
 
 // The binary data file reader behind the common interface.
 class BinaryDataFileReader final : public DataFileReader {
 public:
-    Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
+  Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
 };
 
 }  // namespace trx

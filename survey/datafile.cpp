@@ -9,106 +9,105 @@
 namespace trx {
 
 ModelCheckpoint::ModelCheckpoint(const T_TRXDATA& data) {
-    survey_records_.reserve(data.survey_lines().size());
-    base_records_.reserve(data.base_lines().size());
-    for (const auto& line : data.survey_lines()) survey_records_.push_back(line->record_count());
-    for (const auto& line : data.base_lines()) base_records_.push_back(line->record_count());
+  survey_records_.reserve(data.survey_lines().size());
+  base_records_.reserve(data.base_lines().size());
+  for (const auto& line : data.survey_lines()) survey_records_.push_back(line->record_count());
+  for (const auto& line : data.base_lines()) base_records_.push_back(line->record_count());
 }
 
 void ModelCheckpoint::restore(T_TRXDATA& data) const {
-    const auto survey_count = static_cast<std::int32_t>(survey_records_.size());
-    const auto base_count = static_cast<std::int32_t>(base_records_.size());
-    while (data.survey_count() > survey_count) data.delete_line(data.survey_lines().back()->tree_id);
-    while (data.base_count() > base_count) data.delete_line(data.base_lines().back()->tree_id);
-    auto cut = [&](const T_TRXDATA::LineList& list, const std::vector<std::int32_t>& counts) {
-        for (std::size_t i = 0; i < list.size() && i < counts.size(); ++i) {
-            ST_TRX_LINE& line = *list[i];
-            if (line.has_records() && line.record_count() != counts[i]) {
-                line.records->resize(static_cast<std::size_t>(counts[i]));
-                data.update_line_label(line);
-            }
-        }
-    };
-    cut(data.survey_lines(), survey_records_);
-    cut(data.base_lines(), base_records_);
+  const auto survey_count = static_cast<std::int32_t>(survey_records_.size());
+  const auto base_count = static_cast<std::int32_t>(base_records_.size());
+  while (data.survey_count() > survey_count) data.delete_line(data.survey_lines().back()->tree_id);
+  while (data.base_count() > base_count) data.delete_line(data.base_lines().back()->tree_id);
+  auto cut = [&](const T_TRXDATA::LineList& list, const std::vector<std::int32_t>& counts) {
+    for (std::size_t i = 0; i < list.size() && i < counts.size(); ++i) {
+      ST_TRX_LINE& line = *list[i];
+      if (line.has_records() && line.record_count() != counts[i]) {
+        line.records->resize(static_cast<std::size_t>(counts[i]));
+        data.update_line_label(line);
+      }
+    }
+  };
+  cut(data.survey_lines(), survey_records_);
+  cut(data.base_lines(), base_records_);
 }
 
 std::int64_t DataFileContent::reading_count() const noexcept {
-    std::int64_t n = static_cast<std::int64_t>(records.size());
-    for (const StoredLine& s : lines) n += s.line.record_count();
-    return n;
+  std::int64_t n = static_cast<std::int64_t>(records.size());
+  for (const StoredLine& s : lines) n += s.line.record_count();
+  return n;
 }
 
 bool is_binary_data_file_name(std::string_view file_name) noexcept {
-    const std::size_t last = file_name.find_last_not_of(' ');
-    return last != std::string_view::npos && (file_name[last] == 'b' || file_name[last] == 'B');
+  const std::size_t last = file_name.find_last_not_of(' ');
+  return last != std::string_view::npos && (file_name[last] == 'b' || file_name[last] == 'B');
 }
 
 const DataFileReader& data_file_reader(std::string_view file_name) {
-    static const TextDataFileReader text;
-    static const BinaryDataFileReader binary;
-    if (is_binary_data_file_name(file_name)) return binary;
-    return text;
+  static const TextDataFileReader text;
+  static const BinaryDataFileReader binary;
+  if (is_binary_data_file_name(file_name)) return binary;
+  return text;
 }
 
 Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::string& file_name,
                     std::int64_t* added) {
-    if (added != nullptr) *added = 0;
-    const Status out_of_memory = Status::failure("not enough memory to add the readings", file_name);
-    if (content.lines.empty()) {
-        if (!data.add_records(content.records)) return out_of_memory;
-    } else {
-        try {
-            const ModelCheckpoint mark(data);
-            if (!data.add_records(content.records)) return out_of_memory;
-            for (const StoredLine& s : content.lines) {
-                if (s.line.record_count() <= 0) continue;
-                const std::span<const ST_TRX_RECORD> records(*s.line.records);
-                // A stored survey line joins the line its readings name, as a new line would.
-                const bool ok = s.base ? data.add_base_line(s.line.date, records)
-                                       : data.add_survey_line(records.front().Line, records);
-                if (!ok) {
-                    mark.restore(data);
-                    return out_of_memory;
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            return out_of_memory;
+  if (added != nullptr) *added = 0;
+  const Status out_of_memory = Status::failure("not enough memory to add the readings", file_name);
+  if (content.lines.empty()) {
+    if (!data.add_records(content.records)) return out_of_memory;
+  } else {
+    try {
+      const ModelCheckpoint mark(data);
+      if (!data.add_records(content.records)) return out_of_memory;
+      for (const StoredLine& s : content.lines) {
+        if (s.line.record_count() <= 0) continue;
+        const std::span<const ST_TRX_RECORD> records(*s.line.records);
+        // A stored survey line joins the line its readings name, as a new line would.
+        const bool ok = s.base ? data.add_base_line(s.line.date, records)
+                               : data.add_survey_line(records.front().Line, records);
+        if (!ok) {
+          mark.restore(data);
+          return out_of_memory;
         }
+      }
+    } catch (const std::bad_alloc&) {
+      return out_of_memory;
     }
-    if (added != nullptr) *added = content.reading_count();
-    return Status::success();
+  }
+  if (added != nullptr) *added = content.reading_count();
+  return Status::success();
 }
 
 Status read_data_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) {
-    if (added != nullptr) *added = 0;
+  if (added != nullptr) *added = 0;
+  try {
+    return data_file_reader(file_name).read(file_name, data, added);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out even for the message; the readers have already taken back what they
+    // added. A short reason needs no allocation.
+    Status st;
+    st.reason = "out of memory";
     try {
-        return data_file_reader(file_name).read(file_name, data, added);
-    } catch (const std::bad_alloc&) {
-        // Memory ran out even for the message; the readers have already taken back what they
-        // added. A short reason needs no allocation.
-        Status st;
-        st.reason = "out of memory";
-        try {
-            st.file = file_name;
-        } catch (const std::bad_alloc&) {
-        }
-        return st;
-    }
+      st.file = file_name;
+    } catch (const std::bad_alloc&) {}
+    return st;
+  }
 }
 
 SaveSelection SaveSelection::all(const T_TRXDATA& data) {
-    SaveSelection s;
-    s.survey = true;
-    s.base = true;
-    s.survey_lines.assign(data.survey_lines().size(), true);
-    s.base_lines.assign(data.base_lines().size(), true);
-    return s;
+  SaveSelection s;
+  s.survey = true;
+  s.base = true;
+  s.survey_lines.assign(data.survey_lines().size(), true);
+  s.base_lines.assign(data.base_lines().size(), true);
+  return s;
 }
 
 bool SaveSelection::selected(bool base_list, std::size_t index) const noexcept {
-    const std::vector<bool>& flags = base_list ? base_lines : survey_lines;
-    return (base_list ? base : survey) && index < flags.size() && flags[index];
+  const std::vector<bool>& flags = base_list ? base_lines : survey_lines;
+  return (base_list ? base : survey) && index < flags.size() && flags[index];
 }
 
 }  // namespace trx

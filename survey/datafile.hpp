@@ -25,64 +25,65 @@ namespace trx {
 
 // One line as a binary file stores it, with the section it was found in.
 struct StoredLine {
-    bool base = false;  // found under "[A-DATA]" (base-station section), else survey section
-    ST_TRX_LINE line;   // number, kind and date as stored; records always present
+  bool base = false;  // found under "[A-DATA]" (base-station section), else survey section
+  ST_TRX_LINE line;   // number, kind and date as stored; records always present
 };
 
 // What a native data file holds, ready for the data model. A text file gives rows (filed into
 // lines by add_records); a binary file gives whole lines in file order.
 struct DataFileContent {
-    std::vector<ST_TRX_RECORD> records;
-    std::vector<StoredLine> lines;
+  std::vector<ST_TRX_RECORD> records;
+  std::vector<StoredLine> lines;
 
-    // Number of readings held.
-    std::int64_t reading_count() const noexcept;
-    void clear() noexcept {
-        records.clear();
-        lines.clear();
-    }
+  // Number of readings held.
+  std::int64_t reading_count() const noexcept;
+  void clear() noexcept {
+    records.clear();
+    lines.clear();
+  }
 };
 
 // Reads one native format into the data model. Implementations are stateless and safe on any
 // thread (the model belongs to the caller's thread).
 class DataFileReader {
 public:
-    virtual ~DataFileReader() = default;
-    // Reads the named file into the model: all of it, or nothing when it fails. added
-    // (optional) receives the number of readings added (0 on failure).
-    virtual Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const = 0;
+  virtual ~DataFileReader() = default;
+  // Reads the named file into the model: all of it, or nothing when it fails. added
+  // (optional) receives the number of readings added (0 on failure).
+  virtual Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const = 0;
 };
 
 // The record counts of every line of a model, to take back a read that fails part way.
 class ModelCheckpoint final {
 public:
-    // Takes the counts (may throw std::bad_alloc before anything changed).
-    explicit ModelCheckpoint(const T_TRXDATA& data);
+  // Takes the counts (may throw std::bad_alloc before anything changed).
+  explicit ModelCheckpoint(const T_TRXDATA& data);
 
-    // Deletes the lines made since the checkpoint and cuts older lines back to their counts.
-    // The model's id counters stay advanced (an id is never given twice).
-    void restore(T_TRXDATA& data) const;
+  // Deletes the lines made since the checkpoint and cuts older lines back to their counts.
+  // The model's id counters stay advanced (an id is never given twice).
+  void restore(T_TRXDATA& data) const;
 
-    // Calls f(record) for every record added since the checkpoint.
-    template <typename F>
-    void for_each_added(const T_TRXDATA& data, F&& f) const {
-        visit(data.survey_lines(), survey_records_, f);
-        visit(data.base_lines(), base_records_, f);
-    }
+  // Calls f(record) for every record added since the checkpoint.
+  template <typename F>
+  void for_each_added(const T_TRXDATA& data, F&& f) const {
+    visit(data.survey_lines(), survey_records_, f);
+    visit(data.base_lines(), base_records_, f);
+  }
 
 private:
-    template <typename F>
-    static void visit(const T_TRXDATA::LineList& list, const std::vector<std::int32_t>& counts, F& f) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]->has_records()) continue;
-            auto& records = *list[i]->records;
-            const std::size_t from = i < counts.size() ? static_cast<std::size_t>(counts[i]) : 0;
-            for (std::size_t k = from; k < records.size(); ++k) f(records[k]);
-        }
+  template <typename F>
+  static void visit(const T_TRXDATA::LineList& list, const std::vector<std::int32_t>& counts,
+                    F& f) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!list[i]->has_records()) continue;
+      auto& records = *list[i]->records;
+      const std::size_t from = i < counts.size() ? static_cast<std::size_t>(counts[i]) : 0;
+      for (std::size_t k = from; k < records.size(); ++k) f(records[k]);
     }
+  }
 
-    std::vector<std::int32_t> survey_records_;
-    std::vector<std::int32_t> base_records_;
+  std::vector<std::int32_t> survey_records_;
+  std::vector<std::int32_t> base_records_;
 };
 
 // True when the name's last non-blank character is 'b' or 'B' (a binary data file).
@@ -105,15 +106,15 @@ Status read_data_file(const std::string& file_name, T_TRXDATA& data, std::int64_
 // Which lines a save writes: whole lists by flag, and within a written list a flag per line
 // by its 1-based position minus one (a line without a flag is not written).
 struct SaveSelection {
-    bool survey = false;
-    bool base = false;
-    std::vector<bool> survey_lines;
-    std::vector<bool> base_lines;
+  bool survey = false;
+  bool base = false;
+  std::vector<bool> survey_lines;
+  std::vector<bool> base_lines;
 
-    // Every line of both lists.
-    static SaveSelection all(const T_TRXDATA& data);
-    // True when the line at the 0-based index of the list is written.
-    bool selected(bool base_list, std::size_t index) const noexcept;
+  // Every line of both lists.
+  static SaveSelection all(const T_TRXDATA& data);
+  // True when the line at the 0-based index of the list is written.
+  bool selected(bool base_list, std::size_t index) const noexcept;
 };
 
 }  // namespace trx

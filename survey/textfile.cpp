@@ -41,74 +41,83 @@ constexpr std::string_view corrd_format = "(1x,f9.2)";
 constexpr std::string_view err_a_d_format = "(1x,f5.2,1x,i1,1x,f3.1)";
 constexpr std::string_view grad_format = "(1x,f10.2)";
 
-std::int64_t clamp_part(std::int64_t v, std::int64_t hi) { return std::clamp<std::int64_t>(v, 0, hi); }
+std::int64_t clamp_part(std::int64_t v, std::int64_t hi) {
+  return std::clamp<std::int64_t>(v, 0, hi);
+}
 
 // A mode letter that a reader takes back as one word: letters and digits as they are, anything
 // else (a blank, a separator, a control byte from a damaged binary file) as 'S', which is what
 // the reader makes of every letter other than S, A, G and Z anyway.
 char writable_mode(char m) {
-    const bool alnum = (m >= 'A' && m <= 'Z') || (m >= 'a' && m <= 'z') || (m >= '0' && m <= '9');
-    return alnum ? m : 'S';
+  const bool alnum = (m >= 'A' && m <= 'Z') || (m >= 'a' && m <= 'z') || (m >= '0' && m <= '9');
+  return alnum ? m : 'S';
 }
 
 // The compiled formats of one save (or one list), looked up once.
 struct RecordWriter {
-    const Format& head;
-    const Format& corrd;
-    const Format& err_a_d;
-    const Format& grad;
-    TextFileOptions options;
+  const Format& head;
+  const Format& corrd;
+  const Format& err_a_d;
+  const Format& grad;
+  TextFileOptions options;
 
-    explicit RecordWriter(const TextFileOptions& o)
-        : head(compiled_format(o.msec_column ? record_format_own_msec : record_format_point_msec)),
-          corrd(compiled_format(corrd_format)),
-          err_a_d(compiled_format(err_a_d_format)),
-          grad(compiled_format(grad_format)),
-          options(o) {}
+  explicit RecordWriter(const TextFileOptions& o)
+      : head(compiled_format(o.msec_column ? record_format_own_msec : record_format_point_msec)),
+        corrd(compiled_format(corrd_format)),
+        err_a_d(compiled_format(err_a_d_format)),
+        grad(compiled_format(grad_format)),
+        options(o) {}
 
-    // The formats are fixed texts and every value has the kind its descriptor takes, so the
-    // writes cannot fail; widening keeps every value readable.
-    void write(std::string& out, const ST_TRX_RECORD& r) const {
-        const FormatValue values[] = {
-            writable_mode(r.M),
-            clamp_part(r.Date.day(), 99), clamp_part(r.Date.month(), 99), clamp_part(r.Date.year(), 9999),
-            clamp_part(r.Time.hour(), 99), clamp_part(r.Time.minute(), 99), clamp_part(r.Time.second(), 99),
-            clamp_part(r.mSec, 999),
-            r.Line, r.Pos,
-            r.Latitude, r.Longitude,
-            r.GPS_X, r.GPS_Y,
-            r.GPS_Z,
-            r.Field,
-        };
-        (void)head.write(out, values, Overflow::widen);
-        if (options.corrd_column) (void)corrd.write(out, {r.CorrD}, Overflow::widen);
-        (void)err_a_d.write(out, {r.Err, r.A, r.D}, Overflow::widen);
-        if (r.M == 'G' || r.M == 'Z') {
-            (void)grad.write(out, {r.Grad}, Overflow::widen);
-        } else {
-            out += " ----------";
-        }
-        out += ' ';
-        out += note_code(std::max<int>(r.Note, 1));
+  // The formats are fixed texts and every value has the kind its descriptor takes, so the
+  // writes cannot fail; widening keeps every value readable.
+  void write(std::string& out, const ST_TRX_RECORD& r) const {
+    const FormatValue values[] = {
+        writable_mode(r.M),
+        clamp_part(r.Date.day(), 99),
+        clamp_part(r.Date.month(), 99),
+        clamp_part(r.Date.year(), 9999),
+        clamp_part(r.Time.hour(), 99),
+        clamp_part(r.Time.minute(), 99),
+        clamp_part(r.Time.second(), 99),
+        clamp_part(r.mSec, 999),
+        r.Line,
+        r.Pos,
+        r.Latitude,
+        r.Longitude,
+        r.GPS_X,
+        r.GPS_Y,
+        r.GPS_Z,
+        r.Field,
+    };
+    (void)head.write(out, values, Overflow::widen);
+    if (options.corrd_column) (void)corrd.write(out, {r.CorrD}, Overflow::widen);
+    (void)err_a_d.write(out, {r.Err, r.A, r.D}, Overflow::widen);
+    if (r.M == 'G' || r.M == 'Z') {
+      (void)grad.write(out, {r.Grad}, Overflow::widen);
+    } else {
+      out += " ----------";
     }
+    out += ' ';
+    out += note_code(std::max<int>(r.Note, 1));
+  }
 };
 
 // Writes the records of the selected lines of a list; flush is called whenever out grows
 // beyond a chunk and may empty it.
 template <typename Flush>
-void write_records(std::string& out, const T_TRXDATA::LineList& list, const std::vector<bool>& flags,
-                   const RecordWriter& writer, Flush&& flush) {
-    constexpr std::size_t chunk = 1 << 20;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i >= flags.size() || !flags[i]) continue;
-        const ST_TRX_LINE& line = *list[i];
-        if (line.record_count() <= 0) continue;
-        for (const ST_TRX_RECORD& r : *line.records) {
-            writer.write(out, r);
-            out += "\r\n";
-            if (out.size() >= chunk && !flush()) return;
-        }
+void write_records(std::string& out, const T_TRXDATA::LineList& list,
+                   const std::vector<bool>& flags, const RecordWriter& writer, Flush&& flush) {
+  constexpr std::size_t chunk = 1 << 20;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i >= flags.size() || !flags[i]) continue;
+    const ST_TRX_LINE& line = *list[i];
+    if (line.record_count() <= 0) continue;
+    for (const ST_TRX_RECORD& r : *line.records) {
+      writer.write(out, r);
+      out += "\r\n";
+      if (out.size() >= chunk && !flush()) return;
     }
+  }
 }
 
 // ---- Reading: lines and words -----------------------------------------------------------------
@@ -116,93 +125,94 @@ void write_records(std::string& out, const T_TRXDATA::LineList& list, const std:
 // Blanks and control bytes alone (the NULs that end a file cut short, a DOS end-of-file mark)
 // hold no reading: such a line is skipped like an empty one.
 bool is_blank_line(std::string_view line) {
-    return std::all_of(line.begin(), line.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7F;
-    });
+  return std::all_of(line.begin(), line.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7F;
+  });
 }
 
 // Walks the lines of the bytes (LF ends a line; a CR before it is dropped).
 struct LineWalker {
-    std::string_view bytes;
-    std::size_t pos = 0;
-    std::int64_t number = 0;  // 1-based number of the line last returned
+  std::string_view bytes;
+  std::size_t pos = 0;
+  std::int64_t number = 0;  // 1-based number of the line last returned
 
-    bool next(std::string_view& line) {
-        if (pos >= bytes.size()) return false;
-        const std::size_t lf = bytes.find('\n', pos);
-        const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-        line = bytes.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        ++number;
-        return true;
+  bool next(std::string_view& line) {
+    if (pos >= bytes.size()) return false;
+    const std::size_t lf = bytes.find('\n', pos);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    line = bytes.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    ++number;
+    return true;
+  }
+  bool next_nonblank(std::string_view& line) {
+    while (next(line)) {
+      if (!is_blank_line(line)) return true;
     }
-    bool next_nonblank(std::string_view& line) {
-        while (next(line)) {
-            if (!is_blank_line(line)) return true;
-        }
-        return false;
-    }
+    return false;
+  }
 };
 
 // Walks the lines of an open file through one reused buffer (LF ends a line; a CR before it
 // is dropped). A line stays valid until the next call.
 class FileLines {
 public:
-    explicit FileLines(std::FILE* file) : file_(file), buffer_(1 << 20) {}
-    std::int64_t number = 0;  // 1-based number of the line last returned
+  explicit FileLines(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+  std::int64_t number = 0;  // 1-based number of the line last returned
 
-    bool failed() const noexcept { return failed_; }
-    bool next(std::string_view& line) {
-        for (;;) {
-            const char* start = buffer_.data() + begin_;
-            const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-            if (lf != nullptr || (eof_ && begin_ < end_)) {
-                const std::size_t len = lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
-                line = std::string_view(start, len);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                begin_ += lf != nullptr ? len + 1 : len;
-                ++number;
-                return true;
-            }
-            if (eof_) return false;
-            // Move the unfinished line to the front (growing the buffer when it fills it) and read on.
-            const std::size_t rest = end_ - begin_;
-            std::memmove(buffer_.data(), start, rest);
-            begin_ = 0;
-            end_ = rest;
-            if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-            const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-            end_ += n;
-            if (n == 0) {
-                eof_ = true;
-                failed_ = std::ferror(file_) != 0;
-            }
-        }
+  bool failed() const noexcept { return failed_; }
+  bool next(std::string_view& line) {
+    for (;;) {
+      const char* start = buffer_.data() + begin_;
+      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (lf != nullptr || (eof_ && begin_ < end_)) {
+        const std::size_t len =
+            lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+        line = std::string_view(start, len);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        begin_ += lf != nullptr ? len + 1 : len;
+        ++number;
+        return true;
+      }
+      if (eof_) return false;
+      // Move the unfinished line to the front (growing the buffer when it fills it) and read on.
+      const std::size_t rest = end_ - begin_;
+      std::memmove(buffer_.data(), start, rest);
+      begin_ = 0;
+      end_ = rest;
+      if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+      const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      end_ += n;
+      if (n == 0) {
+        eof_ = true;
+        failed_ = std::ferror(file_) != 0;
+      }
     }
-    bool next_nonblank(std::string_view& line) {
-        while (next(line)) {
-            if (!is_blank_line(line)) return true;
-        }
-        return false;
+  }
+  bool next_nonblank(std::string_view& line) {
+    while (next(line)) {
+      if (!is_blank_line(line)) return true;
     }
+    return false;
+  }
 
 private:
-    std::FILE* file_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    bool failed_ = false;
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  bool failed_ = false;
 };
 
 template <typename Lines>
 std::size_t count_nonblank(Lines& lines) {
-    std::size_t n = 0;
-    std::string_view line;
-    while (lines.next_nonblank(line)) ++n;
-    return n;
+  std::size_t n = 0;
+  std::string_view line;
+  while (lines.next_nonblank(line)) ++n;
+  return n;
 }
 
 // Byte classes of the quick splitter: word characters, separators, and bytes whose
@@ -210,81 +220,85 @@ std::size_t count_nonblank(Lines& lines) {
 enum : std::uint8_t { byte_word, byte_blank, byte_comma, byte_special };
 
 constexpr std::array<std::uint8_t, 256> byte_classes = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = byte_special;
-    t[0x7F] = byte_special;
-    t[static_cast<unsigned char>('\t')] = byte_blank;
-    t[static_cast<unsigned char>(' ')] = byte_blank;
-    t[static_cast<unsigned char>(',')] = byte_comma;
-    for (const char c : {'"', '\'', '/', '*'}) t[static_cast<unsigned char>(c)] = byte_special;
-    return t;
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = byte_special;
+  t[0x7F] = byte_special;
+  t[static_cast<unsigned char>('\t')] = byte_blank;
+  t[static_cast<unsigned char>(' ')] = byte_blank;
+  t[static_cast<unsigned char>(',')] = byte_comma;
+  for (const char c : {'"', '\'', '/', '*'}) t[static_cast<unsigned char>(c)] = byte_special;
+  return t;
 }();
 
 std::uint8_t byte_class(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
 
 // The first position at or after i whose byte is not a word byte, or line.size().
 std::size_t word_end(std::string_view line, std::size_t i) {
-    while (i < line.size() && byte_class(line[i]) == byte_word) ++i;
-    return i;
+  while (i < line.size() && byte_class(line[i]) == byte_word) ++i;
+  return i;
 }
 
 #if defined(__SSE2__)
 // Masks of 64 bytes of a line from position `at` (bytes past the end count as blanks): bit i
 // of `word` is set for a word byte, of `other` for a comma or a byte the full reader must see.
-void classify_block(std::string_view line, std::size_t at, std::uint64_t& word, std::uint64_t& other) {
-    alignas(16) char tail[64];
-    const char* p = line.data() + at;
-    if (line.size() - at < 64) {
-        std::memset(tail, ' ', sizeof tail);
-        std::memcpy(tail, p, line.size() - at);
-        p = tail;
-    }
-    word = 0;
-    other = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);  // unsigned v <= 0x20
-        __m128i odd = _mm_andnot_si128(blank, low);                                    // control bytes
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
-        odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
-        const auto b = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank)));
-        const auto o = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd)));
-        word |= (~(b | o) & 0xFFFFu) << (16 * k);
-        other |= o << (16 * k);
-    }
+void classify_block(std::string_view line, std::size_t at, std::uint64_t& word,
+                    std::uint64_t& other) {
+  alignas(16) char tail[64];
+  const char* p = line.data() + at;
+  if (line.size() - at < 64) {
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, p, line.size() - at);
+    p = tail;
+  }
+  word = 0;
+  other = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    const __m128i low =
+        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);  // unsigned v <= 0x20
+    __m128i odd = _mm_andnot_si128(blank, low);                   // control bytes
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
+    const auto b = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+    const auto o = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd)));
+    word |= (~(b | o) & 0xFFFFu) << (16 * k);
+    other |= o << (16 * k);
+  }
 }
 
 // The quick split of a line of words and blanks alone: false (nothing split) when the line
 // holds a comma or a byte that needs the full reader anywhere, else the words as views.
-bool split_blank_separated(std::string_view line, std::size_t max_words, std::vector<std::string_view>& views) {
-    const std::size_t n = line.size();
-    bool in_word = false;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < n; at += 64) {
-        std::uint64_t word = 0, other = 0;
-        classify_block(line, at, word, other);
-        if (other != 0) return false;
-        // Walk the edges of the word bits: a start where a word bit follows a blank, an end
-        // where a blank follows a word bit.
-        std::uint64_t edges = word ^ ((word << 1) | (in_word ? 1U : 0U));
-        while (edges != 0) {
-            const std::size_t pos = at + static_cast<std::size_t>(__builtin_ctzll(edges));
-            edges &= edges - 1;
-            if (!in_word) {
-                start = pos;
-            } else if (views.size() < max_words) {
-                views.push_back(line.substr(start, pos - start));
-            }
-            in_word = !in_word;
-        }
+bool split_blank_separated(std::string_view line, std::size_t max_words,
+                           std::vector<std::string_view>& views) {
+  const std::size_t n = line.size();
+  bool in_word = false;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < n; at += 64) {
+    std::uint64_t word = 0, other = 0;
+    classify_block(line, at, word, other);
+    if (other != 0) return false;
+    // Walk the edges of the word bits: a start where a word bit follows a blank, an end
+    // where a blank follows a word bit.
+    std::uint64_t edges = word ^ ((word << 1) | (in_word ? 1U : 0U));
+    while (edges != 0) {
+      const std::size_t pos = at + static_cast<std::size_t>(__builtin_ctzll(edges));
+      edges &= edges - 1;
+      if (!in_word) {
+        start = pos;
+      } else if (views.size() < max_words) {
+        views.push_back(line.substr(start, pos - start));
+      }
+      in_word = !in_word;
     }
-    if (in_word && views.size() < max_words) views.push_back(line.substr(start));
-    return true;
+  }
+  if (in_word && views.size() < max_words) views.push_back(line.substr(start));
+  return true;
 }
 #endif
 
@@ -294,105 +308,100 @@ bool split_blank_separated(std::string_view line, std::size_t max_words, std::ve
 // empty on every call. Lines of plain words are split here; others by the free-form reader.
 Status split_words(std::string_view line, std::size_t max_words, std::vector<std::string>& words,
                    std::vector<std::string_view>& views) {
-    views.clear();
+  views.clear();
 #if defined(__SSE2__)
-    if (split_blank_separated(line, max_words, views)) return Status::success();
-    views.clear();
+  if (split_blank_separated(line, max_words, views)) return Status::success();
+  views.clear();
 #endif
-    bool plain = true;
-    {
-        std::size_t i = 0;
-        const std::size_t n = line.size();
-        bool expect_value = true;  // at the start, or after a comma
-        while (i < n && views.size() < max_words) {
-            const std::uint8_t k = byte_class(line[i]);
-            if (k == byte_blank) {
-                ++i;
-            } else if (k == byte_comma) {
-                if (expect_value) views.emplace_back();
-                expect_value = true;
-                ++i;
-            } else {
-                const std::size_t start = i;
-                std::uint8_t c = k;
-                if (c == byte_word) {
-                    i = word_end(line, i + 1);
-                    if (i < n) c = byte_class(line[i]);
-                }
-                if (c == byte_special) {
-                    plain = false;
-                    break;
-                }
-                views.push_back(line.substr(start, i - start));
-                expect_value = false;
-            }
+  bool plain = true;
+  {
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    bool expect_value = true;  // at the start, or after a comma
+    while (i < n && views.size() < max_words) {
+      const std::uint8_t k = byte_class(line[i]);
+      if (k == byte_blank) {
+        ++i;
+      } else if (k == byte_comma) {
+        if (expect_value) views.emplace_back();
+        expect_value = true;
+        ++i;
+      } else {
+        const std::size_t start = i;
+        std::uint8_t c = k;
+        if (c == byte_word) {
+          i = word_end(line, i + 1);
+          if (i < n) c = byte_class(line[i]);
         }
-        // Any such byte in the rest of the line sends the line to the full reader as well.
-        if (plain && views.size() == max_words) {
-            for (; i < n && plain; ++i) plain = byte_class(line[i]) != byte_special;
+        if (c == byte_special) {
+          plain = false;
+          break;
         }
+        views.push_back(line.substr(start, i - start));
+        expect_value = false;
+      }
     }
-    if (plain) return Status::success();
-    views.clear();
+    // Any such byte in the rest of the line sends the line to the full reader as well.
+    if (plain && views.size() == max_words) {
+      for (; i < n && plain; ++i) plain = byte_class(line[i]) != byte_special;
+    }
+  }
+  if (plain) return Status::success();
+  views.clear();
 
-    // As many words as the reader finds values (a repeat count gives several, a quote inside a
-    // word is text); a fault among the columns is read once more so that it is reported.
-    bool fault = false;
-    std::size_t count = count_free_values(line, max_words, fault);
-    if (fault && count < max_words) ++count;
-    words.assign(count, std::string());
-    std::vector<FreeTarget> targets;
-    targets.reserve(count);
-    for (std::string& w : words) targets.emplace_back(&w);
-    Status st = read_free(line, targets);
-    if (!st.ok()) return st;
-    for (const std::string& w : words) views.emplace_back(w);
-    return Status::success();
+  // As many words as the reader finds values (a repeat count gives several, a quote inside a
+  // word is text); a fault among the columns is read once more so that it is reported.
+  bool fault = false;
+  std::size_t count = count_free_values(line, max_words, fault);
+  if (fault && count < max_words) ++count;
+  words.assign(count, std::string());
+  std::vector<FreeTarget> targets;
+  targets.reserve(count);
+  for (std::string& w : words) targets.emplace_back(&w);
+  Status st = read_free(line, targets);
+  if (!st.ok()) return st;
+  for (const std::string& w : words) views.emplace_back(w);
+  return Status::success();
 }
 
 // ---- Reading: header keywords -------------------------------------------------------------------
 
 struct Keyword {
-    int code;
-    std::string_view name;  // UTF-8, upper case
+  int code;
+  std::string_view name;  // UTF-8, upper case
 };
 
 constexpr Keyword keywords[] = {
-    {1, "M"}, {1, "MODE"}, {1, "模式"},
-    {2, "DATE"}, {2, "日期"},
-    {3, "TIME"}, {3, "时间"},
-    {4, "LINE"}, {4, "线"}, {4, "线号"},
-    {5, "POS"}, {5, "POSITION"}, {5, "点"}, {5, "点号"},
-    {6, "LAT"}, {6, "LATITUDE"}, {6, "纬度"},
-    {7, "LON"}, {7, "LONG"}, {7, "LONGITUDE"}, {7, "经度"},
-    {8, "GPS_X"}, {8, "GPSX"}, {8, "X坐标"}, {8, "横坐标"},
-    {9, "GPS_Y"}, {9, "GPSY"}, {9, "Y坐标"}, {9, "纵坐标"},
-    {10, "GPS_Z"}, {10, "GPSZ"}, {10, "Z坐标"}, {10, "高程"}, {10, "海拔"},
-    {11, "FIELD"}, {11, "T"}, {11, "总场"}, {11, "总场强度"}, {11, "场值"}, {11, "测量值"}, {11, "磁场值"},
-    {12, "CORRD"}, {12, "ΔT"}, {12, "日变后"}, {12, "DELTAT"},
-    {13, "ERR"}, {13, "ERROR"}, {13, "误差"},
-    {14, "A"}, {14, "AMP"}, {14, "振幅"},
-    {15, "D"}, {15, "DECAY"}, {15, "衰减"},
-    {16, "GRAD"}, {16, "GRADIENT"}, {16, "梯度"}, {16, "梯度值"},
-    {17, "NOTE"}, {17, "N"},
-    {18, "MSEC"}, {18, "毫秒"},
+    {1, "M"},         {1, "MODE"},     {1, "模式"},      {2, "DATE"},    {2, "日期"},
+    {3, "TIME"},      {3, "时间"},     {4, "LINE"},      {4, "线"},      {4, "线号"},
+    {5, "POS"},       {5, "POSITION"}, {5, "点"},        {5, "点号"},    {6, "LAT"},
+    {6, "LATITUDE"},  {6, "纬度"},     {7, "LON"},       {7, "LONG"},    {7, "LONGITUDE"},
+    {7, "经度"},      {8, "GPS_X"},    {8, "GPSX"},      {8, "X坐标"},   {8, "横坐标"},
+    {9, "GPS_Y"},     {9, "GPSY"},     {9, "Y坐标"},     {9, "纵坐标"},  {10, "GPS_Z"},
+    {10, "GPSZ"},     {10, "Z坐标"},   {10, "高程"},     {10, "海拔"},   {11, "FIELD"},
+    {11, "T"},        {11, "总场"},    {11, "总场强度"}, {11, "场值"},   {11, "测量值"},
+    {11, "磁场值"},   {12, "CORRD"},   {12, "ΔT"},       {12, "日变后"}, {12, "DELTAT"},
+    {13, "ERR"},      {13, "ERROR"},   {13, "误差"},     {14, "A"},      {14, "AMP"},
+    {14, "振幅"},     {15, "D"},       {15, "DECAY"},    {15, "衰减"},   {16, "GRAD"},
+    {16, "GRADIENT"}, {16, "梯度"},    {16, "梯度值"},   {17, "NOTE"},   {17, "N"},
+    {18, "MSEC"},     {18, "毫秒"},
 };
 
 // The code page 936 text as UTF-8; false when iconv rejects it.
 bool gbk_to_utf8(std::string_view in, std::string& out) {
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string src(in);
-    out.assign(in.size() * 4 + 4, '\0');
-    char* ip = src.data();
-    std::size_t il = src.size();
-    char* op = out.data();
-    std::size_t ol = out.size();
-    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || il != 0) return false;
-    out.resize(out.size() - ol);
-    return true;
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string src(in);
+  out.assign(in.size() * 4 + 4, '\0');
+  char* ip = src.data();
+  std::size_t il = src.size();
+  char* op = out.data();
+  std::size_t ol = out.size();
+  const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1) || il != 0) return false;
+  out.resize(out.size() - ol);
+  return true;
 }
 
 // ---- Reading: values --------------------------------------------------------------------------
@@ -401,26 +410,26 @@ bool gbk_to_utf8(std::string_view in, std::string& out) {
 // 15 digits in all) as its integer digits m and the count k of digits after the point. false
 // for any other word.
 bool plain_decimal(std::string_view w, std::uint64_t& m, int& k, bool& negative) {
-    std::size_t i = 0;
-    negative = !w.empty() && w[0] == '-';
-    if (negative) i = 1;
-    m = 0;
-    k = 0;
-    int digits = 0;
-    bool point = false;
-    for (; i < w.size(); ++i) {
-        const char c = w[i];
-        if (c >= '0' && c <= '9') {
-            if (++digits > 15) return false;
-            m = m * 10 + static_cast<std::uint64_t>(c - '0');
-            k += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+  std::size_t i = 0;
+  negative = !w.empty() && w[0] == '-';
+  if (negative) i = 1;
+  m = 0;
+  k = 0;
+  int digits = 0;
+  bool point = false;
+  for (; i < w.size(); ++i) {
+    const char c = w[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      k += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
     }
-    return digits > 0;
+  }
+  return digits > 0;
 }
 
 // The value of a plain decimal with the correctly rounded result that from_chars gives: m and
@@ -428,68 +437,68 @@ bool plain_decimal(std::string_view w, std::uint64_t& m, int& k, bool& negative)
 // so one division rounds once. false when the word is not plain or the type cannot hold m exactly.
 template <typename T>
 bool read_plain_real(std::string_view w, T& out) {
-    static constexpr double pow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::uint64_t m = 0;
-    int k = 0;
-    bool negative = false;
-    if (!plain_decimal(w, m, k, negative)) return false;
-    T v;
-    if constexpr (std::is_same_v<T, float>) {
-        if (m > (std::uint64_t{1} << 24) || k > 10) return false;
-        v = static_cast<float>(m) / static_cast<float>(pow10[k]);
-    } else {
-        v = static_cast<double>(m) / pow10[k];
-    }
-    out = negative ? -v : v;
-    return true;
+  static constexpr double pow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t m = 0;
+  int k = 0;
+  bool negative = false;
+  if (!plain_decimal(w, m, k, negative)) return false;
+  T v;
+  if constexpr (std::is_same_v<T, float>) {
+    if (m > (std::uint64_t{1} << 24) || k > 10) return false;
+    v = static_cast<float>(m) / static_cast<float>(pow10[k]);
+  } else {
+    v = static_cast<double>(m) / pow10[k];
+  }
+  out = negative ? -v : v;
+  return true;
 }
 
 // Reads one number or integer from a word with the free-form rules; plain decimal words take
 // a quick path with the same result.
 template <typename T>
 bool read_value(std::string_view word, T& out) {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (read_plain_real(word, out)) return true;
-    }
-    if (!word.empty() && word[0] != '+') {
-        T v{};
-        const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-        if (ec == std::errc() && ptr == word.data() + word.size()) {
-            if constexpr (std::is_floating_point_v<T>) {
-                if (std::isfinite(v)) {
-                    out = v;
-                    return true;
-                }
-            } else {
-                out = v;
-                return true;
-            }
+  if constexpr (std::is_floating_point_v<T>) {
+    if (read_plain_real(word, out)) return true;
+  }
+  if (!word.empty() && word[0] != '+') {
+    T v{};
+    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec == std::errc() && ptr == word.data() + word.size()) {
+      if constexpr (std::is_floating_point_v<T>) {
+        if (std::isfinite(v)) {
+          out = v;
+          return true;
         }
+      } else {
+        out = v;
+        return true;
+      }
     }
-    T v = out;
-    if (!read_free(word, {&v}).ok()) return false;
-    out = v;
-    return true;
+  }
+  T v = out;
+  if (!read_free(word, {&v}).ok()) return false;
+  out = v;
+  return true;
 }
 
 ST_TRX_RECORD default_row() {
-    ST_TRX_RECORD r;
-    r.flags = 0;
-    r.M = 'S';
-    r.Date = ST_TIME{2000, 1, 1};
-    r.Time = ST_TIME{1, 0, 0};
-    r.A = 9;
-    r.Field = 50000.0;
-    r.Grad = 1.0;
-    r.Err = 1.0F;
-    r.D = 1.0F;
-    r.Note = 1;
-    return r;
+  ST_TRX_RECORD r;
+  r.flags = 0;
+  r.M = 'S';
+  r.Date = ST_TIME{2000, 1, 1};
+  r.Time = ST_TIME{1, 0, 0};
+  r.A = 9;
+  r.Field = 50000.0;
+  r.Grad = 1.0;
+  r.Err = 1.0F;
+  r.D = 1.0F;
+  r.Note = 1;
+  return r;
 }
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Time word: "hh:mm:ss", optionally ".fraction" when the last point stands at the ninth
@@ -497,297 +506,336 @@ bool all_digits(std::string_view s) {
 // giving the milliseconds ('.5' 500, '.05' 50, '.007' 7). Parts that do not read keep the
 // row's values.
 void apply_time(std::string_view w, ST_TRX_RECORD& r) {
-    const std::size_t dot = w.rfind('.');
-    std::string_view body = w;
-    if (dot != std::string_view::npos && dot >= 8) {
-        const std::string_view fraction = w.substr(dot + 1);
-        if (all_digits(fraction)) {
-            std::int16_t ms = 0;
-            for (std::size_t i = 0; i < 3; ++i) {
-                ms = static_cast<std::int16_t>(ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0));
-            }
-            r.mSec = ms;
-            r.flags = 1;
-        }
-        body = w.substr(0, dot);
+  const std::size_t dot = w.rfind('.');
+  std::string_view body = w;
+  if (dot != std::string_view::npos && dot >= 8) {
+    const std::string_view fraction = w.substr(dot + 1);
+    if (all_digits(fraction)) {
+      std::int16_t ms = 0;
+      for (std::size_t i = 0; i < 3; ++i) {
+        ms = static_cast<std::int16_t>(ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0));
+      }
+      r.mSec = ms;
+      r.flags = 1;
     }
-    const std::size_t c1 = body.find(':');
-    const std::size_t c2 = body.rfind(':');
-    if (c1 == std::string_view::npos || c1 == 0 || c1 == c2) return;
-    std::int16_t part = 0;
-    if (read_value(body.substr(0, c1), part)) r.Time.hour() = part;
-    if (read_value(body.substr(c1 + 1, c2 - c1 - 1), part)) r.Time.minute() = part;
-    if (read_value(body.substr(c2 + 1), part)) r.Time.second() = part;
+    body = w.substr(0, dot);
+  }
+  const std::size_t c1 = body.find(':');
+  const std::size_t c2 = body.rfind(':');
+  if (c1 == std::string_view::npos || c1 == 0 || c1 == c2) return;
+  std::int16_t part = 0;
+  if (read_value(body.substr(0, c1), part)) r.Time.hour() = part;
+  if (read_value(body.substr(c1 + 1, c2 - c1 - 1), part)) r.Time.minute() = part;
+  if (read_value(body.substr(c2 + 1), part)) r.Time.second() = part;
 }
 
 // "dd.mm.yyyy" with digits where the date format reads them: read directly, with the result
 // the format's fixed columns give.
 bool plain_date(std::string_view w, std::int32_t dmy[3]) {
-    if (w.size() != 10) return false;
-    auto digits = [&](std::size_t from, std::size_t n, std::int32_t& out) {
-        out = 0;
-        for (std::size_t i = from; i < from + n; ++i) {
-            if (w[i] < '0' || w[i] > '9') return false;
-            out = out * 10 + (w[i] - '0');
-        }
-        return true;
-    };
-    return digits(0, 2, dmy[0]) && digits(3, 2, dmy[1]) && digits(6, 4, dmy[2]);
+  if (w.size() != 10) return false;
+  auto digits = [&](std::size_t from, std::size_t n, std::int32_t& out) {
+    out = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+      if (w[i] < '0' || w[i] > '9') return false;
+      out = out * 10 + (w[i] - '0');
+    }
+    return true;
+  };
+  return digits(0, 2, dmy[0]) && digits(3, 2, dmy[1]) && digits(6, 4, dmy[2]);
 }
 
 std::string_view trim_trailing(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
 }
 
 struct RowReader {
-    const Format& date_format = compiled_format("(i2,1x,i2,1x,i4)");
-    const std::array<std::string_view, NOTE_COUNT> notes = [] {
-        std::array<std::string_view, NOTE_COUNT> t{};
-        for (int i = 0; i < NOTE_COUNT; ++i) t[static_cast<std::size_t>(i)] = note_code(i + 1);
-        return t;
-    }();
-    std::string reason;  // set when a value fails
+  const Format& date_format = compiled_format("(i2,1x,i2,1x,i4)");
+  const std::array<std::string_view, NOTE_COUNT> notes = [] {
+    std::array<std::string_view, NOTE_COUNT> t{};
+    for (int i = 0; i < NOTE_COUNT; ++i) t[static_cast<std::size_t>(i)] = note_code(i + 1);
+    return t;
+  }();
+  std::string reason;  // set when a value fails
 
-    // Applies one word to the row; false (with reason) when a mandatory value fails.
-    bool apply(int code, std::string_view w, ST_TRX_RECORD& r) {
-        if (w.empty()) return true;  // an empty value keeps the row default
-        auto fail = [&](std::string_view column) {
-            reason = std::string(column) + " value \"" + std::string(w) + "\" cannot be read";
-            return false;
-        };
-        switch (code) {
-            case 1: {
-                const char c = w[0];
-                r.M = (c == 'S' || c == 'A' || c == 'G' || c == 'Z') ? c : 'S';
-                return true;
-            }
-            case 2: {
-                std::int32_t dmy[3] = {};
-                if (!plain_date(w, dmy) && !date_format.read(w, dmy).ok()) return fail("Date");
-                r.Date = ST_TIME{static_cast<std::int16_t>(dmy[2]), static_cast<std::int16_t>(dmy[1]),
-                                 static_cast<std::int16_t>(dmy[0])};
-                return true;
-            }
-            case 3: apply_time(w, r); return true;
-            case 4: return read_value(w, r.Line) || fail("Line");
-            case 5: return read_value(w, r.Pos) || fail("Pos");
-            case 6: return read_value(w, r.Latitude) || fail("Latitude");
-            case 7: return read_value(w, r.Longitude) || fail("Longitude");
-            case 8: return read_value(w, r.GPS_X) || fail("GPS_X");
-            case 9: return read_value(w, r.GPS_Y) || fail("GPS_Y");
-            case 10: return read_value(w, r.GPS_Z) || fail("GPS_Z");
-            case 11: return read_value(w, r.Field) || fail("Field");
-            case 12: return read_value(w, r.CorrD) || fail("CorrD");
-            case 13: return read_value(w, r.Err) || fail("Err");
-            case 14: return read_value(w, r.A) || fail("A");
-            case 15: return read_value(w, r.D) || fail("D");
-            case 16:  // the ten '-' of a non-gradient row keep the default
-                if (w.find_first_not_of('-') != std::string_view::npos) (void)read_value(w, r.Grad);
-                return true;
-            case 17: {
-                const std::string_view code_text = trim_trailing(w);
-                for (std::size_t i = 0; i < notes.size(); ++i) {
-                    // The first byte rules out most codes without a call to compare.
-                    if (!code_text.empty() && notes[i][0] == code_text[0] && notes[i] == code_text) {
-                        r.Note = static_cast<std::int16_t>(i + 1);
-                        break;
-                    }
-                }
-                return true;
-            }
-            case 18:
-                (void)read_value(w, r.mSec);
-                r.flags = 1;
-                return true;
-            default: return true;
+  // Applies one word to the row; false (with reason) when a mandatory value fails.
+  bool apply(int code, std::string_view w, ST_TRX_RECORD& r) {
+    if (w.empty()) return true;  // an empty value keeps the row default
+    auto fail = [&](std::string_view column) {
+      reason = std::string(column) + " value \"" + std::string(w) + "\" cannot be read";
+      return false;
+    };
+    switch (code) {
+      case 1: {
+        const char c = w[0];
+        r.M = (c == 'S' || c == 'A' || c == 'G' || c == 'Z') ? c : 'S';
+        return true;
+      }
+      case 2: {
+        std::int32_t dmy[3] = {};
+        if (!plain_date(w, dmy) && !date_format.read(w, dmy).ok()) return fail("Date");
+        r.Date = ST_TIME{static_cast<std::int16_t>(dmy[2]), static_cast<std::int16_t>(dmy[1]),
+                         static_cast<std::int16_t>(dmy[0])};
+        return true;
+      }
+      case 3:
+        apply_time(w, r);
+        return true;
+      case 4:
+        return read_value(w, r.Line) || fail("Line");
+      case 5:
+        return read_value(w, r.Pos) || fail("Pos");
+      case 6:
+        return read_value(w, r.Latitude) || fail("Latitude");
+      case 7:
+        return read_value(w, r.Longitude) || fail("Longitude");
+      case 8:
+        return read_value(w, r.GPS_X) || fail("GPS_X");
+      case 9:
+        return read_value(w, r.GPS_Y) || fail("GPS_Y");
+      case 10:
+        return read_value(w, r.GPS_Z) || fail("GPS_Z");
+      case 11:
+        return read_value(w, r.Field) || fail("Field");
+      case 12:
+        return read_value(w, r.CorrD) || fail("CorrD");
+      case 13:
+        return read_value(w, r.Err) || fail("Err");
+      case 14:
+        return read_value(w, r.A) || fail("A");
+      case 15:
+        return read_value(w, r.D) || fail("D");
+      case 16:  // the ten '-' of a non-gradient row keep the default
+        if (w.find_first_not_of('-') != std::string_view::npos) (void)read_value(w, r.Grad);
+        return true;
+      case 17: {
+        const std::string_view code_text = trim_trailing(w);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+          // The first byte rules out most codes without a call to compare.
+          if (!code_text.empty() && notes[i][0] == code_text[0] && notes[i] == code_text) {
+            r.Note = static_cast<std::int16_t>(i + 1);
+            break;
+          }
         }
+        return true;
+      }
+      case 18:
+        (void)read_value(w, r.mSec);
+        r.flags = 1;
+        return true;
+      default:
+        return true;
     }
+  }
 };
 
 // Reads the rows from the lines and hands each to take(row), which returns false when memory
 // runs out. any_msec tells whether some row has a non-zero mSec (when none has, the caller
 // clears every row's flags). Returns the number of rows through count.
 template <typename Lines, typename Take>
-Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any_msec, std::size_t& count) {
-    any_msec = false;
-    count = 0;
-    std::string_view header;
-    if (!walker.next_nonblank(header)) {
-        if constexpr (std::is_same_v<Lines, FileLines>) {
-            if (walker.failed()) return Status::failure("the file cannot be read", file);
-        }
-        return Status::failure("the file is empty", file);
-    }
-    const std::int64_t header_line = walker.number;
-
-    std::vector<std::string> words;
-    std::vector<std::string_view> views;
-    Status st = split_words(header, 1 << 20, words, views);
-    if (!st.ok()) return Status::failure("the header line cannot be split into words: " + st.reason, file, header_line);
-    if (views.size() < 2 || views[0] != "M" || views[1] != "Date") {
-        return Status::failure("not a data file: the first line does not start with \"M Date\"", file, header_line);
-    }
-    std::vector<int> codes;
-    codes.reserve(views.size());
-    for (const std::string_view w : views) codes.push_back(text_column_code(w));
-
-    RowReader reader;
-    const ST_TRX_RECORD defaults = default_row();
-    std::string_view line;
-    while (walker.next_nonblank(line)) {
-        st = split_words(line, codes.size(), words, views);
-        if (!st.ok()) return Status::failure("the line cannot be split into words: " + st.reason, file, walker.number);
-        ST_TRX_RECORD r = defaults;
-        for (std::size_t k = 0; k < views.size(); ++k) {
-            if (!reader.apply(codes[k], views[k], r)) return Status::failure(reader.reason, file, walker.number);
-        }
-        r.A = std::clamp(r.A, 0, 9);
-        if (r.D > 9.9F) r.D = 9.9F;
-        if (r.Err > 99.99F) r.Err = 99.99F;
-        any_msec = any_msec || r.mSec != 0;
-        if (!take(r)) return Status::failure("not enough memory to add the readings", file, walker.number);
-        ++count;
-    }
+Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any_msec,
+                  std::size_t& count) {
+  any_msec = false;
+  count = 0;
+  std::string_view header;
+  if (!walker.next_nonblank(header)) {
     if constexpr (std::is_same_v<Lines, FileLines>) {
-        if (walker.failed()) return Status::failure("the file cannot be read to its end", file);
+      if (walker.failed()) return Status::failure("the file cannot be read", file);
     }
-    if (count == 0) return Status::failure("the file holds no readings after its header line", file, header_line);
-    return Status::success();
+    return Status::failure("the file is empty", file);
+  }
+  const std::int64_t header_line = walker.number;
+
+  std::vector<std::string> words;
+  std::vector<std::string_view> views;
+  Status st = split_words(header, 1 << 20, words, views);
+  if (!st.ok())
+    return Status::failure("the header line cannot be split into words: " + st.reason, file,
+                           header_line);
+  if (views.size() < 2 || views[0] != "M" || views[1] != "Date") {
+    return Status::failure("not a data file: the first line does not start with \"M Date\"", file,
+                           header_line);
+  }
+  std::vector<int> codes;
+  codes.reserve(views.size());
+  for (const std::string_view w : views) codes.push_back(text_column_code(w));
+
+  RowReader reader;
+  const ST_TRX_RECORD defaults = default_row();
+  std::string_view line;
+  while (walker.next_nonblank(line)) {
+    st = split_words(line, codes.size(), words, views);
+    if (!st.ok())
+      return Status::failure("the line cannot be split into words: " + st.reason, file,
+                             walker.number);
+    ST_TRX_RECORD r = defaults;
+    for (std::size_t k = 0; k < views.size(); ++k) {
+      if (!reader.apply(codes[k], views[k], r))
+        return Status::failure(reader.reason, file, walker.number);
+    }
+    r.A = std::clamp(r.A, 0, 9);
+    if (r.D > 9.9F) r.D = 9.9F;
+    if (r.Err > 99.99F) r.Err = 99.99F;
+    any_msec = any_msec || r.mSec != 0;
+    if (!take(r))
+      return Status::failure("not enough memory to add the readings", file, walker.number);
+    ++count;
+  }
+  if constexpr (std::is_same_v<Lines, FileLines>) {
+    if (walker.failed()) return Status::failure("the file cannot be read to its end", file);
+  }
+  if (count == 0)
+    return Status::failure("the file holds no readings after its header line", file, header_line);
+  return Status::success();
 }
 
 }  // namespace
 
 int text_column_code(std::string_view word) {
-    word = word.substr(0, 12);
-    std::string text;
-    const bool ascii = std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        text.assign(word);
-    } else if (!gbk_to_utf8(word, text)) {
-        return 0;
-    }
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    const std::string_view name = trim_trailing(text);
-    for (const Keyword& k : keywords) {
-        if (k.name == name) return k.code;
-    }
+  word = word.substr(0, 12);
+  std::string text;
+  const bool ascii = std::all_of(word.begin(), word.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    text.assign(word);
+  } else if (!gbk_to_utf8(word, text)) {
     return 0;
+  }
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::string_view name = trim_trailing(text);
+  for (const Keyword& k : keywords) {
+    if (k.name == name) return k.code;
+  }
+  return 0;
 }
 
 std::string text_file_header(const TextFileOptions& options) {
-    std::string h = "M       Date     Time";
-    h += options.msec_column ? " mSec" : "     ";
-    h += "  Line    Pos     Latitude    Longitude        GPS_X        GPS_Y    GPS_Z      Field   ";
-    if (options.corrd_column) h += "  CorrD   ";
-    h += "Err A   D       Grad Note";
-    return h;
+  std::string h = "M       Date     Time";
+  h += options.msec_column ? " mSec" : "     ";
+  h += "  Line    Pos     Latitude    Longitude        GPS_X        GPS_Y    GPS_Z      Field   ";
+  if (options.corrd_column) h += "  CorrD   ";
+  h += "Err A   D       Grad Note";
+  return h;
 }
 
-void append_text_record(std::string& out, const ST_TRX_RECORD& record, const TextFileOptions& options) {
-    RecordWriter(options).write(out, record);
-}
-
-void write_text_records(std::string& out, const T_TRXDATA::LineList& list, const std::vector<bool>& flags,
+void append_text_record(std::string& out, const ST_TRX_RECORD& record,
                         const TextFileOptions& options) {
+  RecordWriter(options).write(out, record);
+}
+
+void write_text_records(std::string& out, const T_TRXDATA::LineList& list,
+                        const std::vector<bool>& flags, const TextFileOptions& options) {
+  const RecordWriter writer(options);
+  write_records(out, list, flags, writer, [] { return true; });
+}
+
+Status write_text_file(const std::string& file_name, const T_TRXDATA& data,
+                       const SaveSelection& selection, const TextFileOptions& options) {
+  try {
+    AtomicFile file(file_name);
+    if (!file.status().ok()) return file.status();
     const RecordWriter writer(options);
-    write_records(out, list, flags, writer, [] { return true; });
+    std::string out = text_file_header(options);
+    out += "\r\n";
+    auto flush = [&] {
+      const bool ok = file.write(out);
+      out.clear();
+      return ok;
+    };
+    if (selection.survey)
+      write_records(out, data.survey_lines(), selection.survey_lines, writer, flush);
+    if (selection.base) write_records(out, data.base_lines(), selection.base_lines, writer, flush);
+    if (!flush()) return file.status();
+    return file.commit();
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to write the file", file_name);
+  }
 }
 
-Status write_text_file(const std::string& file_name, const T_TRXDATA& data, const SaveSelection& selection,
-                       const TextFileOptions& options) {
-    try {
-        AtomicFile file(file_name);
-        if (!file.status().ok()) return file.status();
-        const RecordWriter writer(options);
-        std::string out = text_file_header(options);
-        out += "\r\n";
-        auto flush = [&] {
-            const bool ok = file.write(out);
-            out.clear();
-            return ok;
-        };
-        if (selection.survey) write_records(out, data.survey_lines(), selection.survey_lines, writer, flush);
-        if (selection.base) write_records(out, data.base_lines(), selection.base_lines, writer, flush);
-        if (!flush()) return file.status();
-        return file.commit();
-    } catch (const std::bad_alloc&) {
-        return Status::failure("not enough memory to write the file", file_name);
-    }
-}
-
-Status parse_text_data(std::string_view bytes, const std::string& file_name, std::vector<ST_TRX_RECORD>& rows) {
-    rows.clear();
-    Status st;
-    try {
-        LineWalker counter{bytes};
-        rows.reserve(count_nonblank(counter));  // one more than the rows: the header
-        LineWalker walker{bytes};
-        bool any_msec = false;
-        std::size_t count = 0;
-        st = parse_rows(walker, file_name, [&](const ST_TRX_RECORD& r) {
-            rows.push_back(r);
-            return true;
-        }, any_msec, count);
-        if (st.ok() && !any_msec) {
-            for (ST_TRX_RECORD& r : rows) r.flags = 0;
-        }
-    } catch (const std::bad_alloc&) {
-        st = Status::failure("not enough memory to read the file", file_name);
-    }
-    if (!st.ok()) {
-        rows.clear();
-        rows.shrink_to_fit();
-    }
-    return st;
-}
-
-Status TextDataFileReader::read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const {
-    if (added != nullptr) *added = 0;
-    std::error_code ec;
-    if (std::filesystem::is_directory(file_name, ec)) return Status::failure("cannot be read: it is a folder", file_name);
-    std::FILE* f = std::fopen(file_name.c_str(), "rb");
-    if (f == nullptr) return Status::failure("cannot be opened: " + std::generic_category().message(errno), file_name);
-    // The rows go to the model in batches through a small reused buffer, so neither the file
-    // nor all its rows are ever held at once; a failure takes back what was added.
-    Status st;
+Status parse_text_data(std::string_view bytes, const std::string& file_name,
+                       std::vector<ST_TRX_RECORD>& rows) {
+  rows.clear();
+  Status st;
+  try {
+    LineWalker counter{bytes};
+    rows.reserve(count_nonblank(counter));  // one more than the rows: the header
+    LineWalker walker{bytes};
+    bool any_msec = false;
     std::size_t count = 0;
-    std::optional<ModelCheckpoint> mark;
-    try {
-        mark.emplace(data);
-        std::vector<ST_TRX_RECORD> batch;
-        constexpr std::size_t batch_size = 32768;
-        batch.reserve(batch_size);
-        auto flush = [&] {
-            const bool ok = data.add_records(batch);
-            batch.clear();
-            return ok;
-        };
-        FileLines lines(f);
-        bool any_msec = false;
-        st = parse_rows(lines, file_name, [&](const ST_TRX_RECORD& r) {
-            batch.push_back(r);
-            return batch.size() < batch_size || flush();
-        }, any_msec, count);
-        if (st.ok() && !flush()) st = Status::failure("not enough memory to add the readings", file_name);
-        if (!st.ok()) {
-            mark->restore(data);
-        } else if (!any_msec) {
-            mark->for_each_added(data, [](ST_TRX_RECORD& r) { r.flags = 0; });
-        }
-    } catch (const std::bad_alloc&) {
-        if (mark) mark->restore(data);
-        st = Status::failure("not enough memory to read the file", file_name);
+    st = parse_rows(
+        walker, file_name,
+        [&](const ST_TRX_RECORD& r) {
+          rows.push_back(r);
+          return true;
+        },
+        any_msec, count);
+    if (st.ok() && !any_msec) {
+      for (ST_TRX_RECORD& r : rows) r.flags = 0;
     }
-    std::fclose(f);
-    if (st.ok() && added != nullptr) *added = static_cast<std::int64_t>(count);
-    return st;
+  } catch (const std::bad_alloc&) {
+    st = Status::failure("not enough memory to read the file", file_name);
+  }
+  if (!st.ok()) {
+    rows.clear();
+    rows.shrink_to_fit();
+  }
+  return st;
+}
+
+Status TextDataFileReader::read(const std::string& file_name, T_TRXDATA& data,
+                                std::int64_t* added) const {
+  if (added != nullptr) *added = 0;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file_name, ec))
+    return Status::failure("cannot be read: it is a folder", file_name);
+  std::FILE* f = std::fopen(file_name.c_str(), "rb");
+  if (f == nullptr)
+    return Status::failure("cannot be opened: " + std::generic_category().message(errno),
+                           file_name);
+  // The rows go to the model in batches through a small reused buffer, so neither the file
+  // nor all its rows are ever held at once; a failure takes back what was added.
+  Status st;
+  std::size_t count = 0;
+  std::optional<ModelCheckpoint> mark;
+  try {
+    mark.emplace(data);
+    std::vector<ST_TRX_RECORD> batch;
+    constexpr std::size_t batch_size = 32768;
+    batch.reserve(batch_size);
+    auto flush = [&] {
+      const bool ok = data.add_records(batch);
+      batch.clear();
+      return ok;
+    };
+    FileLines lines(f);
+    bool any_msec = false;
+    st = parse_rows(
+        lines, file_name,
+        [&](const ST_TRX_RECORD& r) {
+          batch.push_back(r);
+          return batch.size() < batch_size || flush();
+        },
+        any_msec, count);
+    if (st.ok() && !flush())
+      st = Status::failure("not enough memory to add the readings", file_name);
+    if (!st.ok()) {
+      mark->restore(data);
+    } else if (!any_msec) {
+      mark->for_each_added(data, [](ST_TRX_RECORD& r) { r.flags = 0; });
+    }
+  } catch (const std::bad_alloc&) {
+    if (mark) mark->restore(data);
+    st = Status::failure("not enough memory to read the file", file_name);
+  }
+  std::fclose(f);
+  if (st.ok() && added != nullptr) *added = static_cast<std::int64_t>(count);
+  return st;
 }
 
 Status read_text_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) {
-    return TextDataFileReader().read(file_name, data, added);
+  return TextDataFileReader().read(file_name, data, added);
 }
 
 }  // namespace trx

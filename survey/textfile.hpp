@@ -27,33 +27,35 @@ namespace trx {
 
 // Columns of the text file a save may add.
 struct TextFileOptions {
-    bool corrd_column = false;  // write the diurnally corrected field column "CorrD"
-    bool msec_column = false;   // milliseconds in a column of their own ("hh:mm:ss mmm")
-                                // instead of after the time ("hh:mm:ss.mmm")
+  bool corrd_column = false;  // write the diurnally corrected field column "CorrD"
+  bool msec_column = false;   // milliseconds in a column of their own ("hh:mm:ss mmm")
+                              // instead of after the time ("hh:mm:ss.mmm")
 };
 
 // The header line (without its line end) for the options.
 std::string text_file_header(const TextFileOptions& options);
 
 // Appends the record line of one reading (without its line end).
-void append_text_record(std::string& out, const ST_TRX_RECORD& record, const TextFileOptions& options);
+void append_text_record(std::string& out, const ST_TRX_RECORD& record,
+                        const TextFileOptions& options);
 
 // Appends, for each line of the list whose flag is set (flags by position, a missing flag
 // counts as not set) and which holds records, one record line per record, each ended by CR LF.
-void write_text_records(std::string& out, const T_TRXDATA::LineList& list, const std::vector<bool>& flags,
-                        const TextFileOptions& options);
+void write_text_records(std::string& out, const T_TRXDATA::LineList& list,
+                        const std::vector<bool>& flags, const TextFileOptions& options);
 
 // Creates or replaces the file with the header and the records of the selected lines (survey
 // list first), atomically.
-Status write_text_file(const std::string& file_name, const T_TRXDATA& data, const SaveSelection& selection,
-                       const TextFileOptions& options);
+Status write_text_file(const std::string& file_name, const T_TRXDATA& data,
+                       const SaveSelection& selection, const TextFileOptions& options);
 
 // Parses the bytes of a text data file into its rows (cleared first; left empty on failure).
 // file_name only labels failures. Rejected: a first non-blank line whose first two words are
 // not exactly "M" and "Date", no data line after the header, a line that does not split into
 // words, a Date, Line, Pos, Latitude, Longitude, GPS_X, GPS_Y, GPS_Z, Field, CorrD, Err, A or
 // D value that does not read.
-Status parse_text_data(std::string_view bytes, const std::string& file_name, std::vector<ST_TRX_RECORD>& rows);
+Status parse_text_data(std::string_view bytes, const std::string& file_name,
+                       std::vector<ST_TRX_RECORD>& rows);
 
 // Reads a text data file into the model through add_records; all or nothing. added (optional)
 // receives the number of readings added.
@@ -62,7 +64,7 @@ Status read_text_file(const std::string& file_name, T_TRXDATA& data, std::int64_
 // The text data file reader behind the common interface.
 class TextDataFileReader final : public DataFileReader {
 public:
-    Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
+  Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
 };
 
 // Column code of a header word (1 M ... 17 Note, 18 mSec; 0 none). The word is taken as code

@@ -22,20 +22,21 @@ constexpr std::int32_t first_base_id = 50001;
 constexpr std::int32_t base_ids_below_survey = 9999;
 constexpr std::int32_t far_base_id = 1'000'000'001;
 constexpr std::int32_t max_survey_counter = far_base_id - first_survey_id;
-constexpr std::int32_t max_base_counter = std::numeric_limits<std::int32_t>::max() - far_base_id + base_ids_below_survey;
+constexpr std::int32_t max_base_counter =
+    std::numeric_limits<std::int32_t>::max() - far_base_id + base_ids_below_survey;
 constexpr std::size_t label_max = 40;
 
 std::int32_t survey_tree_id(std::int32_t counter) noexcept { return first_survey_id + counter; }
 
 std::int32_t base_tree_id(std::int32_t counter) noexcept {
-    return counter < base_ids_below_survey ? first_base_id + counter
-                                           : far_base_id + (counter - base_ids_below_survey);
+  return counter < base_ids_below_survey ? first_base_id + counter
+                                         : far_base_id + (counter - base_ids_below_survey);
 }
 
 std::uint64_t date_key(const ST_TIME& d) noexcept {
-    return (std::uint64_t{static_cast<std::uint16_t>(d.year())} << 32) |
-           (std::uint64_t{static_cast<std::uint16_t>(d.month())} << 16) |
-           std::uint64_t{static_cast<std::uint16_t>(d.day())};
+  return (std::uint64_t{static_cast<std::uint16_t>(d.year())} << 32) |
+         (std::uint64_t{static_cast<std::uint16_t>(d.month())} << 16) |
+         std::uint64_t{static_cast<std::uint16_t>(d.day())};
 }
 
 bool is_base_mode(char m) noexcept { return m == 'A' || m == 'Z'; }
@@ -45,24 +46,27 @@ constexpr std::string_view survey_label_layout = "('L:',I6.5,'  - ',I0,' Points'
 constexpr std::string_view date_label_layout = "(I2.2,'/',I2.2,'/',I4.4,' - ',I0,' Points')";
 
 // Appends a line's label to out (which should have room for it, so nothing is allocated).
-void write_label(std::string& out, const Format& survey, const Format& date, const ST_TRX_LINE& line) {
-    const std::int32_t count = line.record_count();
-    const std::size_t start = out.size();
-    const Status written = line.kind == LINE_KIND_SURVEY
-                               ? survey.write(out, {line.line_number, count})
-                               : date.write(out, {line.date.day(), line.date.month(), line.date.year(), count});
-    (void)written;  // fixed layouts of integers: they cannot fail
-    if (out.size() - start > label_max) out.resize(start + label_max);
+void write_label(std::string& out, const Format& survey, const Format& date,
+                 const ST_TRX_LINE& line) {
+  const std::int32_t count = line.record_count();
+  const std::size_t start = out.size();
+  const Status written =
+      line.kind == LINE_KIND_SURVEY
+          ? survey.write(out, {line.line_number, count})
+          : date.write(out, {line.date.day(), line.date.month(), line.date.year(), count});
+  (void)written;  // fixed layouts of integers: they cannot fail
+  if (out.size() - start > label_max) out.resize(start + label_max);
 }
 
 // Makes room for add more records with amortised growth, so appending run after run to one
 // line costs linear time overall. Throws std::bad_alloc when memory or the 32-bit record
 // count runs out.
 void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
-    const std::size_t need = records.size() + add;
-    if (need > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw std::bad_alloc();
-    if (need <= records.capacity()) return;
-    records.reserve(std::max(need, records.capacity() * 2));
+  const std::size_t need = records.size() + add;
+  if (need > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw std::bad_alloc();
+  if (need <= records.capacity()) return;
+  records.reserve(std::max(need, records.capacity() * 2));
 }
 
 // Maps in, with one call, the pages wholly inside a new line's array before its records are
@@ -71,162 +75,168 @@ void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
 // pages fault in on first use as usual.
 void prefault(const std::vector<ST_TRX_RECORD>& records) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    static const std::uintptr_t page = [] {
-        const long n = ::sysconf(_SC_PAGESIZE);
-        return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
-    }();
-    const auto begin = reinterpret_cast<std::uintptr_t>(records.data());
-    const std::uintptr_t end = begin + records.capacity() * sizeof(ST_TRX_RECORD);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = end / page * page;
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  static const std::uintptr_t page = [] {
+    const long n = ::sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
+  }();
+  const auto begin = reinterpret_cast<std::uintptr_t>(records.data());
+  const std::uintptr_t end = begin + records.capacity() * sizeof(ST_TRX_RECORD);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = end / page * page;
+  if (last > first)
+    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
-    (void)records;
+  (void)records;
 #endif
 }
 
 void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
-    const std::size_t need = list.size() + add;
-    if (need <= list.capacity()) return;
-    list.reserve(std::max(need, list.capacity() * 2));
+  const std::size_t need = list.size() + add;
+  if (need <= list.capacity()) return;
+  list.reserve(std::max(need, list.capacity() * 2));
 }
 
 }  // namespace
 
 std::string line_label(const ST_TRX_LINE& line) {
-    std::string out;
-    write_label(out, compiled_format(survey_label_layout), compiled_format(date_label_layout), line);
-    return out;
+  std::string out;
+  write_label(out, compiled_format(survey_label_layout), compiled_format(date_label_layout), line);
+  return out;
 }
 
 // Gets the label layouts and room for one label, so that labels are then made without
 // allocating (the commit of an add must not fail). Throws std::bad_alloc.
 void T_TRXDATA::prepare_labels() {
-    if (survey_layout_ == nullptr) survey_layout_ = &compiled_format(survey_label_layout);
-    if (date_layout_ == nullptr) date_layout_ = &compiled_format(date_label_layout);
-    label_text_.reserve(2 * label_max);
+  if (survey_layout_ == nullptr) survey_layout_ = &compiled_format(survey_label_layout);
+  if (date_layout_ == nullptr) date_layout_ = &compiled_format(date_label_layout);
+  label_text_.reserve(2 * label_max);
 }
 
 // The runs of one add: either one run given by the caller (add_survey_line, add_base_line) or
 // the runs that add_records splits the records into. Walked twice (plan, then commit), so no
 // array of runs is ever built.
 struct T_TRXDATA::Runs {
-    struct Run {
-        bool base;
-        std::int32_t number;  // search key of a survey run
-        ST_TIME date;         // search key of a base run
-        std::size_t first;
-        std::size_t count;
-    };
+  struct Run {
+    bool base;
+    std::int32_t number;  // search key of a survey run
+    ST_TIME date;         // search key of a base run
+    std::size_t first;
+    std::size_t count;
+  };
 
-    std::span<const ST_TRX_RECORD> records;
-    bool split;
-    Run single;
+  std::span<const ST_TRX_RECORD> records;
+  bool split;
+  Run single;
 
-    template <class F>
-    void for_each(F&& f) const {
-        if (!split) {
-            f(single);
-            return;
-        }
-        std::size_t first = 0;
-        auto emit = [&](std::size_t end) {
-            const ST_TRX_RECORD& head = records[first];
-            f(Run{is_base_mode(head.M), head.Line, head.Date, first, end - first});
-        };
-        for (std::size_t i = 1; i < records.size(); ++i) {
-            const ST_TRX_RECORD& head = records[first];
-            const ST_TRX_RECORD& r = records[i];
-            const bool same = r.M == head.M && (is_base_mode(head.M) ? r.Date == head.Date : r.Line == head.Line);
-            if (!same) {
-                emit(i);
-                first = i;
-            }
-        }
-        emit(records.size());
+  template <class F>
+  void for_each(F&& f) const {
+    if (!split) {
+      f(single);
+      return;
     }
+    std::size_t first = 0;
+    auto emit = [&](std::size_t end) {
+      const ST_TRX_RECORD& head = records[first];
+      f(Run{is_base_mode(head.M), head.Line, head.Date, first, end - first});
+    };
+    for (std::size_t i = 1; i < records.size(); ++i) {
+      const ST_TRX_RECORD& head = records[first];
+      const ST_TRX_RECORD& r = records[i];
+      const bool same =
+          r.M == head.M && (is_base_mode(head.M) ? r.Date == head.Date : r.Line == head.Line);
+      if (!same) {
+        emit(i);
+        first = i;
+      }
+    }
+    emit(records.size());
+  }
 };
 
 bool T_TRXDATA::ensure_index() const {
-    if (index_ok_) return true;
+  if (index_ok_) return true;
+  survey_by_number_.clear();
+  survey_by_id_.clear();
+  base_by_date_.clear();
+  base_by_id_.clear();
+  try {
+    for (std::size_t i = 0; i < survey_.size(); ++i) {
+      survey_by_number_.try_emplace(survey_[i]->line_number, i);
+      survey_by_id_.try_emplace(survey_[i]->tree_id, i);
+    }
+    for (std::size_t i = 0; i < base_.size(); ++i) {
+      base_by_date_.try_emplace(date_key(base_[i]->date), i);
+      base_by_id_.try_emplace(base_[i]->tree_id, i);
+    }
+  } catch (const std::bad_alloc&) {
     survey_by_number_.clear();
     survey_by_id_.clear();
     base_by_date_.clear();
     base_by_id_.clear();
-    try {
-        for (std::size_t i = 0; i < survey_.size(); ++i) {
-            survey_by_number_.try_emplace(survey_[i]->line_number, i);
-            survey_by_id_.try_emplace(survey_[i]->tree_id, i);
-        }
-        for (std::size_t i = 0; i < base_.size(); ++i) {
-            base_by_date_.try_emplace(date_key(base_[i]->date), i);
-            base_by_id_.try_emplace(base_[i]->tree_id, i);
-        }
-    } catch (const std::bad_alloc&) {
-        survey_by_number_.clear();
-        survey_by_id_.clear();
-        base_by_date_.clear();
-        base_by_id_.clear();
-        return false;
-    }
-    index_ok_ = true;
-    return true;
+    return false;
+  }
+  index_ok_ = true;
+  return true;
 }
 
-std::size_t T_TRXDATA::index_of(std::int16_t list, std::int16_t mode, std::int32_t key, const ST_TIME& date) const {
-    const bool survey = list == LIST_SURVEY;
-    const LineList& lines = survey ? survey_ : base_;
-    auto matches = [&](const ST_TRX_LINE& l) {
-        if (mode == FIND_BY_NUMBER) return l.line_number == key;
-        if (mode == FIND_BY_ID) return l.tree_id == key;
-        return l.date == date;
-    };
-    if (ensure_index()) {
-        const std::unordered_map<std::int32_t, std::size_t>* by_int = nullptr;
-        if (mode == FIND_BY_ID) by_int = survey ? &survey_by_id_ : &base_by_id_;
-        else if (mode == FIND_BY_NUMBER && survey) by_int = &survey_by_number_;
-        if (by_int != nullptr) {
-            const auto it = by_int->find(key);
-            if (it == by_int->end()) return npos;
-            if (matches(*lines[it->second])) return it->second;
-        } else if (mode != FIND_BY_NUMBER && !survey) {
-            const auto it = base_by_date_.find(date_key(date));
-            if (it == base_by_date_.end()) return npos;
-            if (matches(*lines[it->second])) return it->second;
-        }
+std::size_t T_TRXDATA::index_of(std::int16_t list, std::int16_t mode, std::int32_t key,
+                                const ST_TIME& date) const {
+  const bool survey = list == LIST_SURVEY;
+  const LineList& lines = survey ? survey_ : base_;
+  auto matches = [&](const ST_TRX_LINE& l) {
+    if (mode == FIND_BY_NUMBER) return l.line_number == key;
+    if (mode == FIND_BY_ID) return l.tree_id == key;
+    return l.date == date;
+  };
+  if (ensure_index()) {
+    const std::unordered_map<std::int32_t, std::size_t>* by_int = nullptr;
+    if (mode == FIND_BY_ID)
+      by_int = survey ? &survey_by_id_ : &base_by_id_;
+    else if (mode == FIND_BY_NUMBER && survey)
+      by_int = &survey_by_number_;
+    if (by_int != nullptr) {
+      const auto it = by_int->find(key);
+      if (it == by_int->end()) return npos;
+      if (matches(*lines[it->second])) return it->second;
+    } else if (mode != FIND_BY_NUMBER && !survey) {
+      const auto it = base_by_date_.find(date_key(date));
+      if (it == base_by_date_.end()) return npos;
+      if (matches(*lines[it->second])) return it->second;
     }
-    // Rare searches (a survey line by date, a base line by number), or an index that could
-    // not be built: walk the list.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i]->has_records() && matches(*lines[i])) return i;
-    }
-    return npos;
+  }
+  // Rare searches (a survey line by date, a base line by number), or an index that could
+  // not be built: walk the list.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i]->has_records() && matches(*lines[i])) return i;
+  }
+  return npos;
 }
 
-std::int32_t T_TRXDATA::find_line(std::int16_t list, std::int16_t mode, std::int32_t key, const ST_TIME& date) const {
-    const std::size_t i = index_of(list, mode, key, date);
-    return i == npos ? 0 : static_cast<std::int32_t>(i + 1);
+std::int32_t T_TRXDATA::find_line(std::int16_t list, std::int16_t mode, std::int32_t key,
+                                  const ST_TIME& date) const {
+  const std::size_t i = index_of(list, mode, key, date);
+  return i == npos ? 0 : static_cast<std::int32_t>(i + 1);
 }
 
 ST_TRX_LINE* T_TRXDATA::line_at(std::int16_t list, std::int32_t position) const noexcept {
-    const LineList& lines = list == LIST_SURVEY ? survey_ : base_;
-    if (position < 1 || static_cast<std::size_t>(position) > lines.size()) return nullptr;
-    return lines[static_cast<std::size_t>(position - 1)].get();
+  const LineList& lines = list == LIST_SURVEY ? survey_ : base_;
+  if (position < 1 || static_cast<std::size_t>(position) > lines.size()) return nullptr;
+  return lines[static_cast<std::size_t>(position - 1)].get();
 }
 
 bool T_TRXDATA::add_survey_line(std::int32_t line_number, std::span<const ST_TRX_RECORD> records) {
-    if (records.empty()) return true;
-    return add_runs(Runs{records, false, {false, line_number, ST_TIME{}, 0, records.size()}});
+  if (records.empty()) return true;
+  return add_runs(Runs{records, false, {false, line_number, ST_TIME{}, 0, records.size()}});
 }
 
 bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD> records) {
-    if (records.empty()) return true;
-    return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
+  if (records.empty()) return true;
+  return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
-    if (records.empty()) return true;
-    return add_runs(Runs{records, true, {}});
+  if (records.empty()) return true;
+  return add_runs(Runs{records, true, {}});
 }
 
 // Two phases. The plan walks the runs, finds or makes each target line and makes every
@@ -234,185 +244,188 @@ bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
 // leaves the visible state as it was. The commit walks the runs again and cannot fail: it
 // moves new lines into the lists, copies records into reserved room and tells the tree.
 bool T_TRXDATA::add_runs(const Runs& runs) {
-    if (!ensure_index()) return false;
+  if (!ensure_index()) return false;
 
-    // One entry per target line of this add, found by the run's search key.
-    struct Target {
-        ST_TRX_LINE* line;
-        std::unique_ptr<ST_TRX_LINE> fresh;  // a line this add makes, until it is listed
-        std::size_t add;                     // records this add appends
-    };
-    std::vector<Target> targets;
-    std::unordered_map<std::int32_t, std::size_t> by_number;
-    std::unordered_map<std::uint64_t, std::size_t> by_date;
-    auto target_of = [&](const Runs::Run& run) -> Target& {
-        if (run.base) return targets[by_date.find(date_key(run.date))->second];
-        return targets[by_number.find(run.number)->second];
-    };
+  // One entry per target line of this add, found by the run's search key.
+  struct Target {
+    ST_TRX_LINE* line;
+    std::unique_ptr<ST_TRX_LINE> fresh;  // a line this add makes, until it is listed
+    std::size_t add;                     // records this add appends
+  };
+  std::vector<Target> targets;
+  std::unordered_map<std::int32_t, std::size_t> by_number;
+  std::unordered_map<std::uint64_t, std::size_t> by_date;
+  auto target_of = [&](const Runs::Run& run) -> Target& {
+    if (run.base) return targets[by_date.find(date_key(run.date))->second];
+    return targets[by_number.find(run.number)->second];
+  };
 
-    std::int32_t survey_ids = survey_ids_;
-    std::int32_t base_ids = base_ids_;
-    std::size_t new_survey = 0;
-    std::size_t new_base = 0;
-    bool index_touched = false;
-    try {
-        runs.for_each([&](const Runs::Run& run) {
-            if (run.base) {
-                const auto [it, added] = by_date.try_emplace(date_key(run.date), targets.size());
-                if (!added) {
-                    targets[it->second].add += run.count;
-                    return;
-                }
-                Target t{nullptr, nullptr, run.count};
-                const std::size_t i = index_of(LIST_BASE, FIND_BY_DATE, 0, run.date);
-                if (i != npos) {
-                    t.line = base_[i].get();
-                } else {
-                    if (base_ids >= max_base_counter) throw std::bad_alloc();
-                    t.fresh = std::make_unique<ST_TRX_LINE>();
-                    t.fresh->line_number = runs.records[run.first].Line;
-                    t.fresh->kind = LINE_KIND_BASE;
-                    t.fresh->date = run.date;
-                    t.fresh->tree_id = base_tree_id(base_ids++);
-                    t.fresh->records.emplace();
-                    t.line = t.fresh.get();
-                    ++new_base;
-                }
-                targets.push_back(std::move(t));
-            } else {
-                const auto [it, added] = by_number.try_emplace(run.number, targets.size());
-                if (!added) {
-                    targets[it->second].add += run.count;
-                    return;
-                }
-                Target t{nullptr, nullptr, run.count};
-                const std::size_t i = index_of(LIST_SURVEY, FIND_BY_NUMBER, run.number, ST_TIME{});
-                if (i != npos) {
-                    t.line = survey_[i].get();
-                } else {
-                    if (survey_ids >= max_survey_counter) throw std::bad_alloc();
-                    t.fresh = std::make_unique<ST_TRX_LINE>();
-                    t.fresh->line_number = runs.records[run.first].Line;
-                    t.fresh->kind = LINE_KIND_SURVEY;
-                    t.fresh->tree_id = survey_tree_id(survey_ids++);
-                    t.fresh->records.emplace();
-                    t.line = t.fresh.get();
-                    ++new_survey;
-                }
-                targets.push_back(std::move(t));
-            }
-        });
-
-        prepare_labels();
-        for (Target& t : targets) {
-            if (t.fresh) {
-                t.line->records->reserve(t.add);  // final size at once
-                prefault(*t.line->records);
-            }
-            else reserve_for(*t.line->records, t.add);
-        }
-        reserve_lines(survey_, new_survey);
-        reserve_lines(base_, new_base);
-
-        // Index entries of the new lines, at the positions the commit will give them.
-        index_touched = true;
-        std::size_t survey_pos = survey_.size();
-        std::size_t base_pos = base_.size();
-        for (const Target& t : targets) {
-            if (!t.fresh) continue;
-            if (t.fresh->kind == LINE_KIND_SURVEY) {
-                survey_by_number_.try_emplace(t.fresh->line_number, survey_pos);
-                survey_by_id_.try_emplace(t.fresh->tree_id, survey_pos++);
-            } else {
-                base_by_date_.try_emplace(date_key(t.fresh->date), base_pos);
-                base_by_id_.try_emplace(t.fresh->tree_id, base_pos++);
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        // Entries already added would point past the lists; rebuild the index when next needed.
-        if (index_touched) index_ok_ = false;
-        return false;
-    }
-
-    // Commit: nothing below allocates. Targets were made in the order of their first runs, so
-    // listing each new line at its first run gives the positions planned above.
+  std::int32_t survey_ids = survey_ids_;
+  std::int32_t base_ids = base_ids_;
+  std::size_t new_survey = 0;
+  std::size_t new_base = 0;
+  bool index_touched = false;
+  try {
     runs.for_each([&](const Runs::Run& run) {
-        Target& t = target_of(run);
-        ST_TRX_LINE& line = *t.line;
-        if (t.fresh) {
-            if (run.base) {
-                base_.push_back(std::move(t.fresh));
-                ++base_ids_;
-            } else {
-                survey_.push_back(std::move(t.fresh));
-                ++survey_ids_;
-            }
-            if (sink_ != nullptr) sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
+      if (run.base) {
+        const auto [it, added] = by_date.try_emplace(date_key(run.date), targets.size());
+        if (!added) {
+          targets[it->second].add += run.count;
+          return;
         }
-        const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
-        line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
-        update_line_label(line);
+        Target t{nullptr, nullptr, run.count};
+        const std::size_t i = index_of(LIST_BASE, FIND_BY_DATE, 0, run.date);
+        if (i != npos) {
+          t.line = base_[i].get();
+        } else {
+          if (base_ids >= max_base_counter) throw std::bad_alloc();
+          t.fresh = std::make_unique<ST_TRX_LINE>();
+          t.fresh->line_number = runs.records[run.first].Line;
+          t.fresh->kind = LINE_KIND_BASE;
+          t.fresh->date = run.date;
+          t.fresh->tree_id = base_tree_id(base_ids++);
+          t.fresh->records.emplace();
+          t.line = t.fresh.get();
+          ++new_base;
+        }
+        targets.push_back(std::move(t));
+      } else {
+        const auto [it, added] = by_number.try_emplace(run.number, targets.size());
+        if (!added) {
+          targets[it->second].add += run.count;
+          return;
+        }
+        Target t{nullptr, nullptr, run.count};
+        const std::size_t i = index_of(LIST_SURVEY, FIND_BY_NUMBER, run.number, ST_TIME{});
+        if (i != npos) {
+          t.line = survey_[i].get();
+        } else {
+          if (survey_ids >= max_survey_counter) throw std::bad_alloc();
+          t.fresh = std::make_unique<ST_TRX_LINE>();
+          t.fresh->line_number = runs.records[run.first].Line;
+          t.fresh->kind = LINE_KIND_SURVEY;
+          t.fresh->tree_id = survey_tree_id(survey_ids++);
+          t.fresh->records.emplace();
+          t.line = t.fresh.get();
+          ++new_survey;
+        }
+        targets.push_back(std::move(t));
+      }
     });
-    return true;
+
+    prepare_labels();
+    for (Target& t : targets) {
+      if (t.fresh) {
+        t.line->records->reserve(t.add);  // final size at once
+        prefault(*t.line->records);
+      } else
+        reserve_for(*t.line->records, t.add);
+    }
+    reserve_lines(survey_, new_survey);
+    reserve_lines(base_, new_base);
+
+    // Index entries of the new lines, at the positions the commit will give them.
+    index_touched = true;
+    std::size_t survey_pos = survey_.size();
+    std::size_t base_pos = base_.size();
+    for (const Target& t : targets) {
+      if (!t.fresh) continue;
+      if (t.fresh->kind == LINE_KIND_SURVEY) {
+        survey_by_number_.try_emplace(t.fresh->line_number, survey_pos);
+        survey_by_id_.try_emplace(t.fresh->tree_id, survey_pos++);
+      } else {
+        base_by_date_.try_emplace(date_key(t.fresh->date), base_pos);
+        base_by_id_.try_emplace(t.fresh->tree_id, base_pos++);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // Entries already added would point past the lists; rebuild the index when next needed.
+    if (index_touched) index_ok_ = false;
+    return false;
+  }
+
+  // Commit: nothing below allocates. Targets were made in the order of their first runs, so
+  // listing each new line at its first run gives the positions planned above.
+  runs.for_each([&](const Runs::Run& run) {
+    Target& t = target_of(run);
+    ST_TRX_LINE& line = *t.line;
+    if (t.fresh) {
+      if (run.base) {
+        base_.push_back(std::move(t.fresh));
+        ++base_ids_;
+      } else {
+        survey_.push_back(std::move(t.fresh));
+        ++survey_ids_;
+      }
+      if (sink_ != nullptr)
+        sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
+    }
+    const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
+    line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
+    update_line_label(line);
+  });
+  return true;
 }
 
 float T_TRXDATA::mean_base_field() const noexcept {
-    // Summed in double: a single-precision sum drifts by tens of nT over a day of readings.
-    double sum = 0.0;
-    std::size_t n = 0;
-    for (const auto& line : base_) {
-        if (!line->records) continue;
-        for (const ST_TRX_RECORD& r : *line->records) sum += r.Field;
-        n += line->records->size();
-    }
-    return n == 0 ? 0.0F : static_cast<float>(sum / static_cast<double>(n));
+  // Summed in double: a single-precision sum drifts by tens of nT over a day of readings.
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (const auto& line : base_) {
+    if (!line->records) continue;
+    for (const ST_TRX_RECORD& r : *line->records) sum += r.Field;
+    n += line->records->size();
+  }
+  return n == 0 ? 0.0F : static_cast<float>(sum / static_cast<double>(n));
 }
 
-std::int32_t T_TRXDATA::line_by_tree_item(std::int32_t id, std::int16_t mode, ST_TRX_LINE*& line) const {
-    for (const std::int16_t list : {LIST_SURVEY, LIST_BASE}) {
-        const std::size_t i = index_of(list, mode, id, ST_TIME{});
-        if (i != npos) {
-            line = (list == LIST_SURVEY ? survey_ : base_)[i].get();
-            return static_cast<std::int32_t>(i + 1);
-        }
+std::int32_t T_TRXDATA::line_by_tree_item(std::int32_t id, std::int16_t mode,
+                                          ST_TRX_LINE*& line) const {
+  for (const std::int16_t list : {LIST_SURVEY, LIST_BASE}) {
+    const std::size_t i = index_of(list, mode, id, ST_TIME{});
+    if (i != npos) {
+      line = (list == LIST_SURVEY ? survey_ : base_)[i].get();
+      return static_cast<std::int32_t>(i + 1);
     }
-    return 0;
+  }
+  return 0;
 }
 
 int T_TRXDATA::delete_line(std::int32_t id) {
-    LineList* list = &survey_;
-    std::size_t i = index_of(LIST_SURVEY, FIND_BY_ID, id, ST_TIME{});
-    if (i == npos) {
-        list = &base_;
-        i = index_of(LIST_BASE, FIND_BY_ID, id, ST_TIME{});
-        if (i == npos) return 0;
-    }
-    list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
-    // Positions after the removed line shift; rebuild the index on the next search.
-    index_ok_ = false;
-    survey_by_number_.clear();
-    survey_by_id_.clear();
-    base_by_date_.clear();
-    base_by_id_.clear();
-    return sink_ != nullptr ? sink_->delete_item(id) : 1;
+  LineList* list = &survey_;
+  std::size_t i = index_of(LIST_SURVEY, FIND_BY_ID, id, ST_TIME{});
+  if (i == npos) {
+    list = &base_;
+    i = index_of(LIST_BASE, FIND_BY_ID, id, ST_TIME{});
+    if (i == npos) return 0;
+  }
+  list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+  // Positions after the removed line shift; rebuild the index on the next search.
+  index_ok_ = false;
+  survey_by_number_.clear();
+  survey_by_id_.clear();
+  base_by_date_.clear();
+  base_by_id_.clear();
+  return sink_ != nullptr ? sink_->delete_item(id) : 1;
 }
 
 void T_TRXDATA::update_line_label(const ST_TRX_LINE& line) {
-    if (sink_ == nullptr) return;
-    try {
-        prepare_labels();
-    } catch (const std::bad_alloc&) {
-        return;  // out of memory: the item keeps its old label
-    }
-    label_text_.clear();
-    write_label(label_text_, *survey_layout_, *date_layout_, line);
-    sink_->set_item_label(line.tree_id, label_text_);
+  if (sink_ == nullptr) return;
+  try {
+    prepare_labels();
+  } catch (const std::bad_alloc&) {
+    return;  // out of memory: the item keeps its old label
+  }
+  label_text_.clear();
+  write_label(label_text_, *survey_layout_, *date_layout_, line);
+  sink_->set_item_label(line.tree_id, label_text_);
 }
 
 std::int32_t T_TRXDATA::count_survey_records() const noexcept {
-    std::int64_t total = 0;
-    for (const auto& line : survey_) total += line->record_count();
-    return static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+  std::int64_t total = 0;
+  for (const auto& line : survey_) total += line->record_count();
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace trx

@@ -19,25 +19,25 @@ namespace trx {
 // day 1-31): three signed 16-bit values, all zero by default. The accessors only name the
 // three slots; year() and hour() are the same value.
 struct ST_TIME {
-    std::int16_t v[3]{};
+  std::int16_t v[3]{};
 
-    constexpr std::int16_t& year() noexcept { return v[0]; }
-    constexpr std::int16_t& month() noexcept { return v[1]; }
-    constexpr std::int16_t& day() noexcept { return v[2]; }
-    constexpr std::int16_t& hour() noexcept { return v[0]; }
-    constexpr std::int16_t& minute() noexcept { return v[1]; }
-    constexpr std::int16_t& second() noexcept { return v[2]; }
-    constexpr std::int16_t year() const noexcept { return v[0]; }
-    constexpr std::int16_t month() const noexcept { return v[1]; }
-    constexpr std::int16_t day() const noexcept { return v[2]; }
-    constexpr std::int16_t hour() const noexcept { return v[0]; }
-    constexpr std::int16_t minute() const noexcept { return v[1]; }
-    constexpr std::int16_t second() const noexcept { return v[2]; }
+  constexpr std::int16_t& year() noexcept { return v[0]; }
+  constexpr std::int16_t& month() noexcept { return v[1]; }
+  constexpr std::int16_t& day() noexcept { return v[2]; }
+  constexpr std::int16_t& hour() noexcept { return v[0]; }
+  constexpr std::int16_t& minute() noexcept { return v[1]; }
+  constexpr std::int16_t& second() noexcept { return v[2]; }
+  constexpr std::int16_t year() const noexcept { return v[0]; }
+  constexpr std::int16_t month() const noexcept { return v[1]; }
+  constexpr std::int16_t day() const noexcept { return v[2]; }
+  constexpr std::int16_t hour() const noexcept { return v[0]; }
+  constexpr std::int16_t minute() const noexcept { return v[1]; }
+  constexpr std::int16_t second() const noexcept { return v[2]; }
 
-    // Decimal hours of a time of day: hour + minute/60 + second/3600, in double precision.
-    double decimal_hours() const noexcept;
+  // Decimal hours of a time of day: hour + minute/60 + second/3600, in double precision.
+  double decimal_hours() const noexcept;
 
-    friend constexpr bool operator==(const ST_TIME&, const ST_TIME&) = default;
+  friend constexpr bool operator==(const ST_TIME&, const ST_TIME&) = default;
 };
 static_assert(sizeof(ST_TIME) == 6 && alignof(ST_TIME) == 2);
 
@@ -50,31 +50,31 @@ inline constexpr std::uint16_t FLAG_MSEC_VALID = 1;
 // Mode letters: 'S' survey, 'G' survey with gradient, 'A' base station, 'Z' base station with
 // gradient.
 struct ST_TRX_RECORD {
-    std::uint16_t flags = 0;     // bit 0: mSec valid
-    char M = 0;                  // mode letter
-    std::uint8_t pad_3 = 0;      // padding, kept as read
-    ST_TIME Date{};              // year, month, day
-    ST_TIME Time{};              // hour, minute, second (whole seconds)
-    std::int32_t Line = 0;       // survey line number
-    std::int32_t Pos = 0;        // station number on the line
-    double Longitude = 0.0;      // degrees
-    double Latitude = 0.0;       // degrees
-    double GPS_X = 0.0;          // projected x coordinate
-    double GPS_Y = 0.0;          // projected y coordinate
-    double GPS_Z = 0.0;          // elevation
-    std::int32_t A = 0;          // signal amplitude grade 0-9
-    std::uint8_t pad_68[4]{};    // padding, kept as read
-    double Field = 0.0;          // total field, nT
-    double CorrD = 0.0;          // total field corrected for the diurnal variation, nT
-    double Grad = 0.0;           // gradient (used for modes 'G' and 'Z')
-    float Err = 0.0F;            // reading error
-    float D = 0.0F;              // decay value
-    std::int16_t Note = 0;       // note code index 1-40, see note_code()
-    std::int16_t mSec = 0;       // milliseconds of Time, valid when flags has FLAG_MSEC_VALID
-    std::uint8_t pad_108[4]{};   // padding, kept as read
+  std::uint16_t flags = 0;    // bit 0: mSec valid
+  char M = 0;                 // mode letter
+  std::uint8_t pad_3 = 0;     // padding, kept as read
+  ST_TIME Date{};             // year, month, day
+  ST_TIME Time{};             // hour, minute, second (whole seconds)
+  std::int32_t Line = 0;      // survey line number
+  std::int32_t Pos = 0;       // station number on the line
+  double Longitude = 0.0;     // degrees
+  double Latitude = 0.0;      // degrees
+  double GPS_X = 0.0;         // projected x coordinate
+  double GPS_Y = 0.0;         // projected y coordinate
+  double GPS_Z = 0.0;         // elevation
+  std::int32_t A = 0;         // signal amplitude grade 0-9
+  std::uint8_t pad_68[4]{};   // padding, kept as read
+  double Field = 0.0;         // total field, nT
+  double CorrD = 0.0;         // total field corrected for the diurnal variation, nT
+  double Grad = 0.0;          // gradient (used for modes 'G' and 'Z')
+  float Err = 0.0F;           // reading error
+  float D = 0.0F;             // decay value
+  std::int16_t Note = 0;      // note code index 1-40, see note_code()
+  std::int16_t mSec = 0;      // milliseconds of Time, valid when flags has FLAG_MSEC_VALID
+  std::uint8_t pad_108[4]{};  // padding, kept as read
 
-    // True when flags AND mask is not 0.
-    constexpr bool has_flag(std::uint16_t mask) const noexcept { return (flags & mask) != 0; }
+  // True when flags AND mask is not 0.
+  constexpr bool has_flag(std::uint16_t mask) const noexcept { return (flags & mask) != 0; }
 };
 
 static_assert(std::is_standard_layout_v<ST_TRX_RECORD>);
@@ -111,45 +111,47 @@ inline constexpr std::int16_t LINE_KIND_BASE = 2;    // "Auto Data", modes 'A' a
 // line_number, kind, tree_id and date; other code may change the records.
 // records: absent (never allocated or freed) differs from present and empty.
 struct ST_TRX_LINE {
-    std::int32_t line_number = 0;  // survey line number; for a base line the Line of its first record
-    std::int16_t kind = 0;         // LINE_KIND_SURVEY, LINE_KIND_BASE, 0 for a new line
-    std::int32_t tree_id = 0;      // id of the line's item in the line tree; never stored in files
-    ST_TIME date{};                // date of a base line; 0/0/0 for a survey line
-    std::optional<std::vector<ST_TRX_RECORD>> records;  // the readings in the order added
+  std::int32_t line_number = 0;  // survey line number; for a base line the Line of its first record
+  std::int16_t kind = 0;         // LINE_KIND_SURVEY, LINE_KIND_BASE, 0 for a new line
+  std::int32_t tree_id = 0;      // id of the line's item in the line tree; never stored in files
+  ST_TIME date{};                // date of a base line; 0/0/0 for a survey line
+  std::optional<std::vector<ST_TRX_RECORD>> records;  // the readings in the order added
 
-    // Number of records (0 without an array), saturated to the 32-bit range.
-    std::int32_t record_count() const noexcept;
-    // True when the record array is allocated (it may be empty).
-    bool has_records() const noexcept { return records.has_value(); }
-    // Frees the record array and marks it absent.
-    void free_records() noexcept { records.reset(); }
+  // Number of records (0 without an array), saturated to the 32-bit range.
+  std::int32_t record_count() const noexcept;
+  // True when the record array is allocated (it may be empty).
+  bool has_records() const noexcept { return records.has_value(); }
+  // Frees the record array and marks it absent.
+  void free_records() noexcept { records.reset(); }
 };
 
 // True when line is not null and its record array is allocated.
-inline bool has_records(const ST_TRX_LINE* line) noexcept { return line != nullptr && line->has_records(); }
+inline bool has_records(const ST_TRX_LINE* line) noexcept {
+  return line != nullptr && line->has_records();
+}
 
 // Channel numbers: the 1-based column of a value in the channel list
 // "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note".
 // Latitude (6) comes before Longitude (7) although memory holds Longitude first: map each
 // channel to its field explicitly, never by arithmetic on the number.
 enum TRX_CHANNEL : int {
-    CH_M = 1,
-    CH_DATE = 2,
-    CH_TIME = 3,  // Time with mSec
-    CH_LINE = 4,
-    CH_POS = 5,
-    CH_LATITUDE = 6,
-    CH_LONGITUDE = 7,
-    CH_GPS_X = 8,
-    CH_GPS_Y = 9,
-    CH_GPS_Z = 10,
-    CH_FIELD = 11,
-    CH_CORRD = 12,
-    CH_ERR = 13,
-    CH_A = 14,
-    CH_D = 15,
-    CH_GRAD = 16,
-    CH_NOTE = 17,
+  CH_M = 1,
+  CH_DATE = 2,
+  CH_TIME = 3,  // Time with mSec
+  CH_LINE = 4,
+  CH_POS = 5,
+  CH_LATITUDE = 6,
+  CH_LONGITUDE = 7,
+  CH_GPS_X = 8,
+  CH_GPS_Y = 9,
+  CH_GPS_Z = 10,
+  CH_FIELD = 11,
+  CH_CORRD = 12,
+  CH_ERR = 13,
+  CH_A = 14,
+  CH_D = 15,
+  CH_GRAD = 16,
+  CH_NOTE = 17,
 };
 inline constexpr int CHANNEL_COUNT = 17;
 

@@ -12,7 +12,7 @@ namespace trx {
 namespace {
 
 class RecordingOpener final : public UrlOpener {
- public:
+public:
   std::vector<std::string> urls;
   bool open_url(const std::string& url, std::string*) override {
     urls.push_back(url);
@@ -25,8 +25,11 @@ TEST(AboutBox, VersionTextHasEveryComponentInFull) {
     ProgramVersion v;
     const char* want;
   };
-  const Case cases[] = {{{1, 0, 0, 0}, "1.0.0.0.1027"}, {{2, 1, 3, 0}, "2.1.3.0.1027"}, {{10, 0, 0, 0}, "10.0.0.0.1027"}};
-  for (const Case& c : cases) EXPECT_EQ("TRX-Flux ver " + about_version_text(c.v), std::string("TRX-Flux ver ") + c.want);
+  const Case cases[] = {{{1, 0, 0, 0}, "1.0.0.0.1027"},
+                        {{2, 1, 3, 0}, "2.1.3.0.1027"},
+                        {{10, 0, 0, 0}, "10.0.0.0.1027"}};
+  for (const Case& c : cases)
+    EXPECT_EQ("TRX-Flux ver " + about_version_text(c.v), std::string("TRX-Flux ver ") + c.want);
 }
 
 class AboutTest : public test::PanesTest {};

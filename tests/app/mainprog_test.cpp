@@ -43,29 +43,31 @@ TEST(CommandLine, FilesOpenInOrderByTheirLastThreeCharacters) {
   };
   const std::string a = touch("a.TRN"), b = touch("b.trn"), c = touch("c.trx"), ab = touch("ab");
   const std::string pattern = touch("PATTRN");  // no extension: the last three characters count
-  const fs::path long_dir = dir / std::string(200, 'd') / std::string(200, 'e') / std::string(200, 'f');
+  const fs::path long_dir =
+      dir / std::string(200, 'd') / std::string(200, 'e') / std::string(200, 'f');
   fs::create_directories(long_dir);
   std::ofstream(long_dir / "long.trx") << "x";
   const std::string long_path = (long_dir / "long.trx").string();
   ASSERT_GT(long_path.size(), 600U);
   std::vector<std::string> calls;
   fs::create_directories(dir / "folder.trx");  // a folder is skipped like a missing file
-  open_command_line_files({a, b, c, (dir / "missing.trx").string(), (dir / "folder.trx").string(), ab, pattern,
-                           long_path},
-                          [&](const std::string& n) { calls.push_back("trn " + n); },
-                          [&](const std::string& n) { calls.push_back("read " + n); });
-  const std::vector<std::string> want = {"trn " + a, "trn " + b, "read " + c, "read " + ab, "trn " + pattern,
-                                         "read " + long_path};
+  open_command_line_files(
+      {a, b, c, (dir / "missing.trx").string(), (dir / "folder.trx").string(), ab, pattern,
+       long_path},
+      [&](const std::string& n) { calls.push_back("trn " + n); },
+      [&](const std::string& n) { calls.push_back("read " + n); });
+  const std::vector<std::string> want = {"trn " + a,   "trn " + b,       "read " + c,
+                                         "read " + ab, "trn " + pattern, "read " + long_path};
   EXPECT_EQ(calls, want);
   fs::remove_all(dir);
 }
 
 class RecordingLauncher final : public ProcessLauncher {
- public:
+public:
   bool succeed = true;
   std::vector<std::string> started;
-  bool start_detached(const std::string& program, const std::vector<std::string>& arguments, const std::string&,
-                      std::string* error) override {
+  bool start_detached(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string&, std::string* error) override {
     started.push_back(program);
     EXPECT_TRUE(arguments.empty());
     if (!succeed && error != nullptr) *error = "not found";
@@ -74,7 +76,7 @@ class RecordingLauncher final : public ProcessLauncher {
 };
 
 class MainTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kit::set_prompter(&prompter);
     program = std::make_unique<MainProgram>();
@@ -151,7 +153,8 @@ TEST_F(MainTest, PlotChannelAndStyleTicks) {
   EXPECT_EQ(program->plot.zoom.range_start, -1);  // a channel change clears it
   program->dispatch_menu_command(40040);
   int ticks = 0;
-  for (const auto& c : plot_channel_table) ticks += kit::menu_get_state(c.command, kit::menu_ticked);
+  for (const auto& c : plot_channel_table)
+    ticks += kit::menu_get_state(c.command, kit::menu_ticked);
   EXPECT_EQ(ticks, 1);
   program->dispatch_menu_command(40043);
 }
@@ -226,7 +229,8 @@ TEST_F(MainTest, LoopRoutesPlotMessagesAndKeys) {
   r[1] = 1;
   r[2] = 1;
   r[3] = std::bit_cast<std::int32_t>(5.0F);
-  r[4] = std::bit_cast<std::int32_t>((program->plot.zoom.view_ymin + program->plot.zoom.view_ymax) / 2);
+  r[4] = std::bit_cast<std::int32_t>((program->plot.zoom.view_ymin + program->plot.zoom.view_ymax) /
+                                     2);
   program->handle_message(kit::Message{kit::msg_mouse_down, r});
   EXPECT_EQ(program->plot.selected_point, 5);
 }
@@ -340,7 +344,7 @@ namespace trx {
 namespace {
 
 class LineViewTest : public MainTest {
- protected:
+protected:
   // Adds a survey line of n readings and shows it.
   ST_TRX_LINE* show_generated(std::int32_t n) {
     const auto recs = test::make_readings(n);
@@ -356,7 +360,8 @@ TEST_F(LineViewTest, SaveChangeAfterSortingWritesTheNewOrderAndLabel) {
   ST_TRX_LINE* line = show_generated(50);
   // Reverse the times, then sort by time and remove one row: F5 writes both back.
   auto recs = program->process.records();
-  for (std::size_t i = 0; i < recs.size(); ++i) recs[i].Time = ST_TIME{{9, 0, static_cast<std::int16_t>(59 - i)}};
+  for (std::size_t i = 0; i < recs.size(); ++i)
+    recs[i].Time = ST_TIME{{9, 0, static_cast<std::int16_t>(59 - i)}};
   program->dispatch_menu_command(40024);
   EXPECT_EQ(program->process.records()[0].Pos, 50);
   kit::select_window(program->sheet_pane);

@@ -11,7 +11,7 @@
 namespace {
 
 class KitEnvironment final : public ::testing::Environment {
- public:
+public:
   void SetUp() override {
     // Settings go to a folder of this run, never to the user's file.
     char folder[] = "/tmp/trx-mainwin-XXXXXX";
@@ -28,10 +28,11 @@ class KitEnvironment final : public ::testing::Environment {
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
 
- private:
+private:
   std::string folder_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kit_environment = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+[[maybe_unused]] ::testing::Environment* const kit_environment =
+    ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
 }  // namespace

@@ -26,7 +26,7 @@ using kit_test::ScriptedPrompter;
 
 // The main window with tree, sheet and plot panes, as the program lays it out.
 class PanesTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override;
   void TearDown() override;
   int tree_pane = -1, sheet_pane = -1, plot_pane = -1;

@@ -67,9 +67,8 @@ TEST(ZoomMouse, CtrlClicksMarkTheRangeAsAnOrderedPair) {
   };
   const Case cases[] = {
       {-1, -1, ctrl, 10.2F, -1, 10, true, 10},  // -1 compared as a number: (10,-1) swapped
-      {-1, 10, ctrl, 4.0F, 4, 10, true, 4},
-      {5, 8, ctrl | shift, 3.0F, 3, 5, true, 3},
-      {4, 10, ctrl, 4.4F, 4, 10, false, 4},  // same pair: no redraw, still picked
+      {-1, 10, ctrl, 4.0F, 4, 10, true, 4},    {5, 8, ctrl | shift, 3.0F, 3, 5, true, 3},
+      {4, 10, ctrl, 4.4F, 4, 10, false, 4},   // same pair: no redraw, still picked
       {4, 10, ctrl, 25.0F, 4, 10, false, 0},  // outside the view: ignored
   };
   for (const Case& c : cases) {
@@ -77,7 +76,8 @@ TEST(ZoomMouse, CtrlClicksMarkTheRangeAsAnOrderedPair) {
     t.w.range_start = c.start;
     t.w.range_end = c.end;
     std::int32_t p = 0;
-    EXPECT_EQ(t.mouse(down, 1, c.keys, c.gx, 50, &p), c.redraw) << c.start << "," << c.end << " at " << c.gx;
+    EXPECT_EQ(t.mouse(down, 1, c.keys, c.gx, 50, &p), c.redraw)
+        << c.start << "," << c.end << " at " << c.gx;
     EXPECT_EQ(t.w.range_start, c.want_start);
     EXPECT_EQ(t.w.range_end, c.want_end);
     EXPECT_EQ(p, c.picked);
@@ -154,7 +154,8 @@ TEST_F(ZoomOnPane, FullViewOfAwkwardData) {
   EXPECT_FLOAT_EQ(one[1], 1.5F);
   EXPECT_TRUE(std::isfinite(one[2]) && one[3] > one[2]);
   std::vector<float> with_nan(100);
-  for (int i = 0; i < 100; ++i) with_nan[static_cast<std::size_t>(i)] = static_cast<float>(i % 2 == 0 ? 10 : 20);
+  for (int i = 0; i < 100; ++i)
+    with_nan[static_cast<std::size_t>(i)] = static_cast<float>(i % 2 == 0 ? 10 : 20);
   with_nan[50] = std::numeric_limits<float>::quiet_NaN();
   with_nan[60] = std::numeric_limits<float>::infinity();
   const auto nan = view_of(with_nan);
@@ -166,11 +167,13 @@ TEST_F(ZoomOnPane, FullViewOfAwkwardData) {
 }
 
 std::uint32_t pixel_at(const kit::Pixmap& p, int x, int y) {
-  return p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] & 0xFFFFFFU;
+  return p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                static_cast<std::size_t>(x)] &
+         0xFFFFFFU;
 }
 
 class PlotTest : public test::PanesTest {
- protected:
+protected:
   void SetUp() override {
     PanesTest::SetUp();
     plot.plot_window_id = plot_pane;
@@ -196,8 +199,10 @@ class PlotTest : public test::PanesTest {
   }
   void pixel_of(double x, double y, int& px, int& py) {
     kit::select_window(plot_pane);
-    kit::graphics_area(WGZOOMPLOT::plot_x1, WGZOOMPLOT::plot_y1, WGZOOMPLOT::plot_x2, WGZOOMPLOT::plot_y2);
-    kit::graphics_units(plot.zoom.view_xmin, plot.zoom.view_ymin, plot.zoom.view_xmax, plot.zoom.view_ymax);
+    kit::graphics_area(WGZOOMPLOT::plot_x1, WGZOOMPLOT::plot_y1, WGZOOMPLOT::plot_x2,
+                       WGZOOMPLOT::plot_y2);
+    kit::graphics_units(plot.zoom.view_xmin, plot.zoom.view_ymin, plot.zoom.view_xmax,
+                        plot.zoom.view_ymax);
     kit::world_to_pixels(x, y, px, py);
   }
   void ctrl_click(int point, int keys = ctrl) {
@@ -268,12 +273,12 @@ TEST_F(PlotTest, InterpolationOfThePickedPoint) {
   };
   // Field of record i is 50000 + i, but record 3 is set to 0 to see the replacement.
   const Case cases[] = {
-      {5, 11, 1, 50002},       // first: value of point 2
-      {5, 11, 5, 50004},       // last: value of point 4
-      {5, 11, 3, 50003},       // mean of points 2 and 4
-      {5, 16, 3, 0.3},         // gradient: mean of 0.2 and 0.4
-      {5, 13, 3, 0.3},         // Err: never interpolated (stays 0.3)
-      {2, 11, 1, 50001},       // 2 points: nothing
+      {5, 11, 1, 50002},  // first: value of point 2
+      {5, 11, 5, 50004},  // last: value of point 4
+      {5, 11, 3, 50003},  // mean of points 2 and 4
+      {5, 16, 3, 0.3},    // gradient: mean of 0.2 and 0.4
+      {5, 13, 3, 0.3},    // Err: never interpolated (stays 0.3)
+      {2, 11, 1, 50001},  // 2 points: nothing
   };
   for (const Case& c : cases) {
     auto recs = make_readings(c.n);
@@ -286,13 +291,19 @@ TEST_F(PlotTest, InterpolationOfThePickedPoint) {
     plot.selected_point = c.picked;
     plot.interpolate_selected();
     const ST_TRX_RECORD& r = records[static_cast<std::size_t>(c.picked - 1)];
-    const double got = c.channel == 11 ? r.Field : c.channel == 16 ? r.Grad : static_cast<double>(r.Err);
-    EXPECT_NEAR(got, c.want, 1e-6) << "n " << c.n << " channel " << c.channel << " point " << c.picked;
+    const double got = c.channel == 11   ? r.Field
+                       : c.channel == 16 ? r.Grad
+                                         : static_cast<double>(r.Err);
+    EXPECT_NEAR(got, c.want, 1e-6)
+        << "n " << c.n << " channel " << c.channel << " point " << c.picked;
     plot.interpolate_selected();  // twice: the same value
-    const double again = c.channel == 11 ? r.Field : c.channel == 16 ? r.Grad : static_cast<double>(r.Err);
+    const double again = c.channel == 11   ? r.Field
+                         : c.channel == 16 ? r.Grad
+                                           : static_cast<double>(r.Err);
     EXPECT_NEAR(again, c.want, 1e-6);
     if (c.channel == 11 && c.n >= 3) {
-      EXPECT_FLOAT_EQ(plot.y_values[static_cast<std::size_t>(c.picked - 1)], static_cast<float>(c.want));
+      EXPECT_FLOAT_EQ(plot.y_values[static_cast<std::size_t>(c.picked - 1)],
+                      static_cast<float>(c.want));
       kit::select_window(sheet_pane);
       kit::dialog_select(sheet_dialog_id);
       EXPECT_EQ(kit::grid_get_cell(sheet_grid_id, sheet.grid_column_of(11), c.picked),
@@ -364,12 +375,9 @@ TEST_F(PlotTest, SavingThePicture) {
     std::string magic;
   };
   const Case cases[] = {
-      {"t.bmp", 1, "t.bmp", "BM"},
-      {"t.png", 3, "t.png", "\x89PNG"},
-      {"t.jpg", 3, "t.jpg", "\xFF\xD8"},
-      {"t.JPEG", 3, "t.JPEG", "\xFF\xD8"},
-      {"t.xyz", 3, "t.xyz", "\x89PNG"},
-      {"t", 3, "t.png", "\x89PNG"},
+      {"t.bmp", 1, "t.bmp", "BM"},       {"t.png", 3, "t.png", "\x89PNG"},
+      {"t.jpg", 3, "t.jpg", "\xFF\xD8"}, {"t.JPEG", 3, "t.JPEG", "\xFF\xD8"},
+      {"t.xyz", 3, "t.xyz", "\x89PNG"},  {"t", 3, "t.png", "\x89PNG"},
   };
   for (const Case& c : cases) {
     prompter.file_answers.push_back({true, {(dir / c.answer).string()}, c.filter});
@@ -392,7 +400,8 @@ TEST_F(PlotTest, SavingThePicture) {
     const auto pic = kit::graphics_picture();
     ASSERT_EQ(w, pic.width);
     ASSERT_EQ(h, pic.height);
-    for (std::size_t i = 0; i < rgb.size(); ++i) ASSERT_EQ(rgb[i] & 0xFFFFFFU, pic.argb[i] & 0xFFFFFFU) << i;
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+      ASSERT_EQ(rgb[i] & 0xFFFFFFU, pic.argb[i] & 0xFFFFFFU) << i;
   }
   // Cancel: no file, no message.
   const auto files_before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());

@@ -37,7 +37,8 @@ TEST(SheetCells, TextOfEachKindOfValue) {
   const Case cases[] = {
       {"field", [](ST_TRX_RECORD& x) { x.Field = 52345.12; }, CH_FIELD, "52345.12"},
       {"field 0", [](ST_TRX_RECORD& x) { x.Field = 0; }, CH_FIELD, "0.000"},
-      {"time with ms", [](ST_TRX_RECORD& x) { x.flags = FLAG_MSEC_VALID; }, CH_TIME, "08:05:03.007"},
+      {"time with ms", [](ST_TRX_RECORD& x) { x.flags = FLAG_MSEC_VALID; }, CH_TIME,
+       "08:05:03.007"},
       {"time without", [](ST_TRX_RECORD& x) { x.flags = 0; }, CH_TIME, "08:05:03"},
       {"date", [](ST_TRX_RECORD&) {}, CH_DATE, "07.03.2019"},
       {"note 0", [](ST_TRX_RECORD& x) { x.Note = 0; }, CH_NOTE, ""},
@@ -59,7 +60,7 @@ TEST(SheetCells, TextOfEachKindOfValue) {
 }
 
 class SheetTest : public test::PanesTest {
- protected:
+protected:
   void SetUp() override {
     PanesTest::SetUp();
     sheet.pane_window = sheet_pane;
@@ -92,8 +93,10 @@ TEST_F(SheetTest, PagesOfAHundredThousandRecords) {
   EXPECT_EQ(header(), "1 - 100000 / 250000");
   EXPECT_EQ(kit::get_state(sheet_prev_button), kit::state_disabled);
 
-  sheet.sheet_message(kit::msg_push_button, kit::Message{kit::msg_push_button, {sheet_dialog_id, sheet_next_button}});
-  sheet.sheet_message(kit::msg_push_button, kit::Message{kit::msg_push_button, {sheet_dialog_id, sheet_next_button}});
+  sheet.sheet_message(kit::msg_push_button,
+                      kit::Message{kit::msg_push_button, {sheet_dialog_id, sheet_next_button}});
+  sheet.sheet_message(kit::msg_push_button,
+                      kit::Message{kit::msg_push_button, {sheet_dialog_id, sheet_next_button}});
   EXPECT_EQ(sheet.current_page, 3);
   select();
   EXPECT_EQ(kit::grid_info(sheet_grid_id, kit::grid_row_count), 50000);
@@ -107,7 +110,9 @@ TEST_F(SheetTest, PagesOfAHundredThousandRecords) {
 
   // The page list's choice of the user.
   kit::list_select(sheet_page_list, 2);
-  sheet.sheet_message(kit::msg_field_changed, kit::Message{kit::msg_field_changed, {sheet_dialog_id, sheet_page_list, sheet_page_list}});
+  sheet.sheet_message(
+      kit::msg_field_changed,
+      kit::Message{kit::msg_field_changed, {sheet_dialog_id, sheet_page_list, sheet_page_list}});
   EXPECT_EQ(sheet.current_page, 2);
 
   // A shorter line lands on the last page it has; an empty one shows no row.

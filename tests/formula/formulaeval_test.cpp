@@ -451,8 +451,18 @@ std::vector<int> matching_ids(T_FORMULAEVALCLASS& f) {
   std::vector<int> ids;
   for (int i = 0; i < 10; ++i) {
     const Record& r = line[i];
-    const double values[12] = {static_cast<double>(i + 1), r.pos, r.field, r.gradient, r.corr_d, r.err,
-                               r.lat, r.lon, r.gps_x, r.gps_y, r.gps_z, r.time};
+    const double values[12] = {static_cast<double>(i + 1),
+                               r.pos,
+                               r.field,
+                               r.gradient,
+                               r.corr_d,
+                               r.err,
+                               r.lat,
+                               r.lon,
+                               r.gps_x,
+                               r.gps_y,
+                               r.gps_z,
+                               r.time};
     const auto v = f.evaluate_formula(values);
     EXPECT_TRUE(v.ok());
     if (v.value > 0.5) ids.push_back(i + 1);
@@ -493,11 +503,29 @@ TEST(NumberLiteral, AcceptsFreeFormNumbersOnly) {
     double value;
   };
   const Row rows[] = {
-      {"1", true, 1},         {"2.5e-3", true, 0.0025}, {"1d3", true, 1000}, {"1D-2", true, 0.01},
-      {".5", true, 0.5},      {"5.", true, 5},          {"-2", true, -2},    {"+3E+1", true, 30},
-      {"1.2.3", false, 0},    {".", false, 0},          {"2e", false, 0},    {"2e+", false, 0},
-      {"", false, 0},         {"e5", false, 0},         {"1e999", false, 0}, {"0x10", false, 0},
-      {"1e5x", false, 0},     {"1e-999", true, 0},      {"-1e-99999", true, -0.0}, {"1e99999", false, 0},      {"--1", false, 0},        {" 1", false, 0},    {"1,5", false, 0},
+      {"1", true, 1},
+      {"2.5e-3", true, 0.0025},
+      {"1d3", true, 1000},
+      {"1D-2", true, 0.01},
+      {".5", true, 0.5},
+      {"5.", true, 5},
+      {"-2", true, -2},
+      {"+3E+1", true, 30},
+      {"1.2.3", false, 0},
+      {".", false, 0},
+      {"2e", false, 0},
+      {"2e+", false, 0},
+      {"", false, 0},
+      {"e5", false, 0},
+      {"1e999", false, 0},
+      {"0x10", false, 0},
+      {"1e5x", false, 0},
+      {"1e-999", true, 0},
+      {"-1e-99999", true, -0.0},
+      {"1e99999", false, 0},
+      {"--1", false, 0},
+      {" 1", false, 0},
+      {"1,5", false, 0},
   };
   for (const Row& r : rows) {
     double v = -99.0;

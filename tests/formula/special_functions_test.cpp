@@ -126,7 +126,9 @@ TEST(BesselIdentities, WronskiansAndRecurrenceHoldWithoutData) {
     const double i0 = sf::bessel_i0(x), i1 = sf::bessel_i1(x);
     const double k0 = sf::bessel_k0(x), k1 = sf::bessel_k1(x);
     const double w1 = 2.0 / (pi * x);
-    EXPECT_NEAR(j1 * y0 - j0 * y1, w1, 1e-14 * w1 + 1e-15 * (std::fabs(j1 * y0) + std::fabs(j0 * y1))) << x;
+    EXPECT_NEAR(j1 * y0 - j0 * y1, w1,
+                1e-14 * w1 + 1e-15 * (std::fabs(j1 * y0) + std::fabs(j0 * y1)))
+        << x;
     EXPECT_NEAR((i0 * k1 + i1 * k0) * x, 1.0, 4e-15) << x;
     for (int n = 1; n <= 5; ++n) {
       const double lhs = sf::bessel_jn(n - 1, x) + sf::bessel_jn(n + 1, x);
@@ -176,14 +178,23 @@ TEST(BesselEdges, ZeroNanAndInfinityIntoEveryFunction) {
   EXPECT_TRUE(std::isnan(sf::bessel_y0(-1.0)));
   EXPECT_TRUE(std::isnan(sf::bessel_k1(-1.0)));
   const std::vector<std::function<double(double)>> all = {
-      sf::bessel_j0, sf::bessel_j1, sf::bessel_y0, sf::bessel_y1, sf::bessel_i0, sf::bessel_i1,
-      sf::bessel_k0, sf::bessel_k1,
-      [](double x) { return sf::bessel_jn(4, x); }, [](double x) { return sf::bessel_yn(4, x); },
-      [](double x) { return sf::bessel_in(4, x); }, [](double x) { return sf::bessel_kn(4, x); }};
+      sf::bessel_j0,
+      sf::bessel_j1,
+      sf::bessel_y0,
+      sf::bessel_y1,
+      sf::bessel_i0,
+      sf::bessel_i1,
+      sf::bessel_k0,
+      sf::bessel_k1,
+      [](double x) { return sf::bessel_jn(4, x); },
+      [](double x) { return sf::bessel_yn(4, x); },
+      [](double x) { return sf::bessel_in(4, x); },
+      [](double x) { return sf::bessel_kn(4, x); }};
   // Limits at +inf: J, Y, K -> 0, I -> +inf; at -inf: J -> 0, I0 and even orders +inf,
   // I1 -inf, Y and K NaN (their arguments must be positive).
   const double at_plus[] = {0, 0, 0, 0, inf, inf, 0, 0, 0, 0, inf, 0};
-  const double at_minus[] = {0, 0, nan_value, nan_value, inf, -inf, nan_value, nan_value, 0, nan_value, inf, nan_value};
+  const double at_minus[] = {0,         0,         nan_value, nan_value, inf, -inf,
+                             nan_value, nan_value, 0,         nan_value, inf, nan_value};
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_TRUE(std::isnan(all[i](nan_value))) << i;
     EXPECT_EQ(all[i](inf), at_plus[i]) << i;
@@ -197,8 +208,9 @@ TEST(BesselEdges, ZeroNanAndInfinityIntoEveryFunction) {
 
 TEST(BesselTables, HoldThePublishedSmallArgumentRowAndAsymptoticConstants) {
   namespace tb = trx::sf::detail::tables;
-  const double j0_small[8] = {-2.3655394e-12, 4.70889868e-10, -6.78167892231e-08, 6.7816840038636e-06,
-                              -0.0004340277777716935, 0.01562499999999924, -0.24999999999999997, 1.0};
+  const double j0_small[8] = {
+      -2.3655394e-12,         4.70889868e-10,      -6.78167892231e-08,   6.7816840038636e-06,
+      -0.0004340277777716935, 0.01562499999999924, -0.24999999999999997, 1.0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(tb::j0_small[0][i], j0_small[i]) << i;
   EXPECT_NEAR(tb::j0_amp[0][6], 0.16286750396763996, 1e-15);
   EXPECT_NEAR(tb::j0_phase[0][5], -1.0 / 192.0, 1e-15);
@@ -263,7 +275,6 @@ TEST(SpecialGolden, EveryFunctionAgreesWithMpmath) {
   }
 }
 
-
 TEST(SpecialValues, HandbookValuesAndPublishedSpecialCases) {
   const double sqrt_pi = std::sqrt(pi);
   struct Row {
@@ -325,12 +336,18 @@ TEST(SpecialValues, HandbookValuesAndPublishedSpecialCases) {
       {"fresc(inf)", sf::fresnel_c(inf), 0.5, 0},
       {"fresc(-inf)", sf::fresnel_c(-inf), -0.5, 0},
       // Near the top of the range: overflow only where the true value overflows.
-      {"besi0(710)", sf::bessel_i0(710.0), 3.3453345586196560e+306, 5e-15 * 3.3453345586196560e+306},
-      {"besi0(713.9)", sf::bessel_i0(713.9), 1.6481551866951378e+308, 5e-15 * 1.6481551866951378e+308},
-      {"besi1(-712)", sf::bessel_i1(-712.0), -2.4666770135246152e+307, 5e-15 * 2.4666770135246152e+307},
-      {"besin(3, 711)", sf::bessel_in(3, 711.0), 9.0297904944944188e+306, 2e-14 * 9.0297904944944188e+306},
-      {"gamma(171.61)", sf::gamma(171.61), 1.6695813546313736e+308, 1e-14 * 1.6695813546313736e+308},
-      {"gamma(171.62)", sf::gamma(171.62), 1.7576826789978127e+308, 1e-14 * 1.7576826789978127e+308},
+      {"besi0(710)", sf::bessel_i0(710.0), 3.3453345586196560e+306,
+       5e-15 * 3.3453345586196560e+306},
+      {"besi0(713.9)", sf::bessel_i0(713.9), 1.6481551866951378e+308,
+       5e-15 * 1.6481551866951378e+308},
+      {"besi1(-712)", sf::bessel_i1(-712.0), -2.4666770135246152e+307,
+       5e-15 * 2.4666770135246152e+307},
+      {"besin(3, 711)", sf::bessel_in(3, 711.0), 9.0297904944944188e+306,
+       2e-14 * 9.0297904944944188e+306},
+      {"gamma(171.61)", sf::gamma(171.61), 1.6695813546313736e+308,
+       1e-14 * 1.6695813546313736e+308},
+      {"gamma(171.62)", sf::gamma(171.62), 1.7576826789978127e+308,
+       1e-14 * 1.7576826789978127e+308},
       {"besyn(250, 10)", sf::bessel_yn(250, 10.0), -inf, 0},
       // Tiny arguments: the downward recurrences rescale before a step can overflow.
       {"besjn(50, 5e-154)", sf::bessel_jn(50, 5e-154), 0.0, 0},
@@ -357,18 +374,27 @@ TEST(SpecialValues, NanAndInfinityIntoEveryFunction) {
     double at_plus, at_minus;  // NaN: NaN expected
   };
   const Row rows[] = {
-      {"gamma", sf::gamma, inf, nan_value},       {"lgamma", sf::lgamma, inf, inf},
-      {"erf", sf::erf, 1, -1},                    {"erfc", sf::erfc, 0, 2},
-      {"ierf", sf::ierf, nan_value, nan_value},   {"ierfc", sf::ierfc, nan_value, nan_value},
-      {"cbrt", sf::cbrt, inf, -inf},              {"fresc", sf::fresnel_c, 0.5, -0.5},
-      {"fress", sf::fresnel_s, 0.5, -0.5},        {"expi", sf::expi, inf, 0},
-      {"sini", sf::sini, pi / 2, -pi / 2},        {"cosi", sf::cosi, 0, nan_value},
-      {"logi", sf::logi, inf, nan_value},         {"elle", sf::elle, nan_value, nan_value},
+      {"gamma", sf::gamma, inf, nan_value},
+      {"lgamma", sf::lgamma, inf, inf},
+      {"erf", sf::erf, 1, -1},
+      {"erfc", sf::erfc, 0, 2},
+      {"ierf", sf::ierf, nan_value, nan_value},
+      {"ierfc", sf::ierfc, nan_value, nan_value},
+      {"cbrt", sf::cbrt, inf, -inf},
+      {"fresc", sf::fresnel_c, 0.5, -0.5},
+      {"fress", sf::fresnel_s, 0.5, -0.5},
+      {"expi", sf::expi, inf, 0},
+      {"sini", sf::sini, pi / 2, -pi / 2},
+      {"cosi", sf::cosi, 0, nan_value},
+      {"logi", sf::logi, inf, nan_value},
+      {"elle", sf::elle, nan_value, nan_value},
       {"ellk", sf::ellk, nan_value, nan_value},
       {"ielle", [](double x) { return sf::ielle(0.5, x); }, nan_value, nan_value},
       {"iellf", [](double x) { return sf::iellf(x, 0.5); }, nan_value, nan_value},
   };
-  auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
+  auto same = [](double got, double want) {
+    return std::isnan(want) ? std::isnan(got) : got == want;
+  };
   for (const Row& r : rows) {
     EXPECT_TRUE(std::isnan(r.f(nan_value))) << r.name;
     EXPECT_TRUE(same(r.f(inf), r.at_plus)) << r.name << "(+inf) = " << r.f(inf);
@@ -384,14 +410,14 @@ TEST(SpecialValues, ContinuousWhereTheMethodChanges) {
     bool absolute;
   };
   const Row rows[] = {
-      {"erf", sf::erf, 2.2, 1e-15, false},         {"erf", sf::erf, 6.9, 1e-15, false},
-      {"erfc", sf::erfc, 2.2, 6e-14, false},       {"erfc", sf::erfc, 6.9, 2e-14, false},
-      {"lgamma", sf::lgamma, 0.5, 1e-15, false},   {"lgamma", sf::lgamma, 3.5, 1e-15, false},
-      {"lgamma", sf::lgamma, 8.0, 1e-15, false},   {"fresc", sf::fresnel_c, 2.5, 1e-13, true},
-      {"fresc", sf::fresnel_c, 4.5, 1e-13, true},  {"fress", sf::fresnel_s, 2.5, 1e-13, true},
-      {"fress", sf::fresnel_s, 4.5, 1e-13, true},  {"expi", sf::expi, -1.0, 5e-14, false},
-      {"expi", sf::expi, 40.0, 5e-14, false},      {"sini", sf::sini, 16.0, 2e-11, true},
-      {"sini", sf::sini, 32.0, 2e-11, true},       {"cosi", sf::cosi, 16.0, 2e-11, true},
+      {"erf", sf::erf, 2.2, 1e-15, false},        {"erf", sf::erf, 6.9, 1e-15, false},
+      {"erfc", sf::erfc, 2.2, 6e-14, false},      {"erfc", sf::erfc, 6.9, 2e-14, false},
+      {"lgamma", sf::lgamma, 0.5, 1e-15, false},  {"lgamma", sf::lgamma, 3.5, 1e-15, false},
+      {"lgamma", sf::lgamma, 8.0, 1e-15, false},  {"fresc", sf::fresnel_c, 2.5, 1e-13, true},
+      {"fresc", sf::fresnel_c, 4.5, 1e-13, true}, {"fress", sf::fresnel_s, 2.5, 1e-13, true},
+      {"fress", sf::fresnel_s, 4.5, 1e-13, true}, {"expi", sf::expi, -1.0, 5e-14, false},
+      {"expi", sf::expi, 40.0, 5e-14, false},     {"sini", sf::sini, 16.0, 2e-11, true},
+      {"sini", sf::sini, 32.0, 2e-11, true},      {"cosi", sf::cosi, 16.0, 2e-11, true},
       {"cosi", sf::cosi, 32.0, 2e-11, true},
   };
   for (const Row& r : rows) {
@@ -421,16 +447,15 @@ TEST(SpecialValues, AgreeWithBoostMath) {
     EXPECT_NEAR(sf::bessel_j1(x), bm::cyl_bessel_j(1, x), 1e-14 * env) << x;
     EXPECT_NEAR(sf::bessel_y0(x), bm::cyl_neumann(0, x), 1e-14 * env) << x;
     EXPECT_NEAR(sf::bessel_y1(x), bm::cyl_neumann(1, x), 1e-14 * env) << x;
-    for (auto [mine, ref] : {std::pair{sf::bessel_i0(x), bm::cyl_bessel_i(0, x)},
-                             std::pair{sf::bessel_i1(x), bm::cyl_bessel_i(1, x)},
-                             std::pair{sf::bessel_k0(x), bm::cyl_bessel_k(0, x)},
-                             std::pair{sf::bessel_k1(x), bm::cyl_bessel_k(1, x)},
-                             std::pair{sf::bessel_in(3, x), bm::cyl_bessel_i(3, x)},
-                             std::pair{sf::bessel_kn(3, x), bm::cyl_bessel_k(3, x)},
-                             std::pair{sf::erf(x), bm::erf(x)},
-                             std::pair{sf::erfc(x), bm::erfc(x)},
-                             std::pair{sf::expi(x), bm::expint(x)},
-                             std::pair{sf::lgamma(x), bm::lgamma(x)}}) {
+    for (auto [mine, ref] :
+         {std::pair{sf::bessel_i0(x), bm::cyl_bessel_i(0, x)},
+          std::pair{sf::bessel_i1(x), bm::cyl_bessel_i(1, x)},
+          std::pair{sf::bessel_k0(x), bm::cyl_bessel_k(0, x)},
+          std::pair{sf::bessel_k1(x), bm::cyl_bessel_k(1, x)},
+          std::pair{sf::bessel_in(3, x), bm::cyl_bessel_i(3, x)},
+          std::pair{sf::bessel_kn(3, x), bm::cyl_bessel_k(3, x)}, std::pair{sf::erf(x), bm::erf(x)},
+          std::pair{sf::erfc(x), bm::erfc(x)}, std::pair{sf::expi(x), bm::expint(x)},
+          std::pair{sf::lgamma(x), bm::lgamma(x)}}) {
       EXPECT_NEAR(mine, ref, 2e-14 * std::fabs(ref) + 1e-15) << x;
     }
     if (x < 170) {
@@ -440,8 +465,10 @@ TEST(SpecialValues, AgreeWithBoostMath) {
   // Same argument order as ours: modulus first; both odd in the amplitude.
   for (double k : {0.2, 0.6, 0.95}) {
     for (double phi : {-1.4, -0.6, 0.3, 1.2}) {
-      EXPECT_NEAR(sf::iellf(k, phi), bm::ellint_1(k, phi), 1e-13 * std::fabs(bm::ellint_1(k, phi))) << k << " " << phi;
-      EXPECT_NEAR(sf::ielle(k, phi), bm::ellint_2(k, phi), 1e-13 * std::fabs(bm::ellint_2(k, phi))) << k << " " << phi;
+      EXPECT_NEAR(sf::iellf(k, phi), bm::ellint_1(k, phi), 1e-13 * std::fabs(bm::ellint_1(k, phi)))
+          << k << " " << phi;
+      EXPECT_NEAR(sf::ielle(k, phi), bm::ellint_2(k, phi), 1e-13 * std::fabs(bm::ellint_2(k, phi)))
+          << k << " " << phi;
     }
   }
 }

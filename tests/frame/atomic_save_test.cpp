@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class AtomicSave : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     std::random_device rd;
     dir_ = fs::temp_directory_path() / ("trx-atomic-" + std::to_string(rd()));
@@ -37,7 +37,8 @@ class AtomicSave : public ::testing::Test {
   }
   // Names in the folder other than the ones given (left-over temporary files).
   std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
   fs::path dir_;
@@ -141,7 +142,8 @@ TEST_F(AtomicSave, WriteErrorIsReportedAndTheOldFileKept) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
 
   EXPECT_FALSE(st.ok());
-  EXPECT_NE(st.message().find("a.trx: cannot write: File too large"), std::string::npos) << st.message();
+  EXPECT_NE(st.message().find("a.trx: cannot write: File too large"), std::string::npos)
+      << st.message();
   EXPECT_EQ(slurp(target), "old");
   EXPECT_EQ(entries(), 1u);
 }

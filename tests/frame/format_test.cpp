@@ -148,7 +148,7 @@ TEST(FormatWrite, TextBlanksLiteralsAndGroups) {
       {"(2(i2.2,':'),i2.2)", {12, 30, 45}, "12:30:45"},
       {"(2i3,2(1x,f4.1))", {1, 2, 3.0, 4.0}, "  1  2  3.0  4.0"},
       {"( F 8 . 1 , 1x , I 3 )", {2.25, 7}, "     2.2   7"},  // blanks outside quotes ignored
-      {"(i2'-'i2)", {1, 2}, " 1- 2"},                           // no comma needed at a literal
+      {"(i2'-'i2)", {1, 2}, " 1- 2"},                         // no comma needed at a literal
       {"()", {}, ""},
   });
 }
@@ -252,7 +252,8 @@ TEST(FormatCompile, MalformedTextsNameTheFault) {
         << c.format << ": " << f.status().reason;
     EXPECT_NE(f.status().reason.find("at character"), std::string::npos) << f.status().reason;
   }
-  EXPECT_EQ(Format::compile("(i5,q)").status().reason.substr(0, 28), "format text \"(i5,q)\": unknow");
+  EXPECT_EQ(Format::compile("(i5,q)").status().reason.substr(0, 28),
+            "format text \"(i5,q)\": unknow");
   EXPECT_NE(Format::compile("(i5,q)").status().reason.find("at character 5"), std::string::npos);
 }
 
@@ -265,23 +266,23 @@ TEST(FormatRead, IntegersFromFixedColumns) {
   const std::vector<Case> cases = {
       {"(i2,1x,i2,1x,i4)", "07.03.2019", {7, 3, 2019}},
       {"(2(i2,1x),i4)", "07/03/2019", {7, 3, 2019}},
-      {"(i4)", " 1 2", {12}},           // blanks inside a field are ignored
-      {"(i4)", "    ", {0}},            // an all-blank field reads as 0
-      {"(3i2)", "1 2", {1, 2, 0}},      // a short line reads as blanks
+      {"(i4)", " 1 2", {12}},       // blanks inside a field are ignored
+      {"(i4)", "    ", {0}},        // an all-blank field reads as 0
+      {"(3i2)", "1 2", {1, 2, 0}},  // a short line reads as blanks
       {"(i3,i3)", " -5+12", {-5, 12}},
       {"(i02.2,i04.4)", "072019", {7, 2019}},
       {"(i11)", "-2147483648", {std::numeric_limits<std::int32_t>::min()}},
-      {"(i11)", "02147483648", {}},     // above the 32-bit range
+      {"(i11)", "02147483648", {}},  // above the 32-bit range
       {"(i12)", "999999999999", {}},
       {"(3i2)", "1a2", {}},
       {"(i2)", " -", {}},
       {"(i2)", "1-", {}},
       {"(i2)", "\t1", {}},
       {"(i2)", "1.", {}},
-      {"(f5.1)", "  1.0", {}},           // only integers are read
+      {"(f5.1)", "  1.0", {}},  // only integers are read
       {"(i0)", "1", {}},
       {"(i2,'x')", "1 x", {}},
-      {"(i2)", "12", {}},               // three targets, one field
+      {"(i2)", "12", {}},  // three targets, one field
   };
   for (const Case& c : cases) {
     const std::size_t n = c.expected.empty() ? 3 : c.expected.size();
@@ -320,7 +321,8 @@ TEST(FormatCache, OneCompiledFormatPerTextAcrossThreads) {
     });
   }
   for (auto& th : threads) th.join();
-  for (int t = 0; t < 8; ++t) EXPECT_EQ(results[static_cast<std::size_t>(t)], trx::format_values("(f8.3)", {1.0 + t}));
+  for (int t = 0; t < 8; ++t)
+    EXPECT_EQ(results[static_cast<std::size_t>(t)], trx::format_values("(f8.3)", {1.0 + t}));
 }
 
 }  // namespace

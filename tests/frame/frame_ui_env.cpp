@@ -13,7 +13,13 @@ void register_test_dialogs() {
       .id = picker_dialog,
       .title = "Angle and date",
       .controls = {
-          {.id = angle_field, .kind = Kind::RealField, .row = 0, .col = 0, .min = -180, .max = 180, .format = "(f10.5)"},
+          {.id = angle_field,
+           .kind = Kind::RealField,
+           .row = 0,
+           .col = 0,
+           .min = -180,
+           .max = 180,
+           .format = "(f10.5)"},
           {.id = 1052, .kind = Kind::Label, .text = "DATEANDTIME", .row = 1, .col = 0},
           {.id = 1, .kind = Kind::DefaultButton, .text = "&OK", .row = 2, .col = 0},
           {.id = 2, .kind = Kind::PushButton, .text = "&Cancel", .row = 2, .col = 1},
@@ -24,8 +30,14 @@ void register_test_dialogs() {
       .controls = {
           {.id = 1052, .kind = Kind::Label, .text = "date", .row = 0, .col = 0},
           {.id = option_list, .kind = Kind::DropDown, .row = 1, .col = 0, .items = {"old"}},
-          {.id = grid, .kind = Kind::Grid, .row = 2, .col = 0, .col_span = 2,
-           .columns = {{.label = "a"}, {.label = "b"}}, .max_rows = 5, .rows = 1},
+          {.id = grid,
+           .kind = Kind::Grid,
+           .row = 2,
+           .col = 0,
+           .col_span = 2,
+           .columns = {{.label = "a"}, {.label = "b"}},
+           .max_rows = 5,
+           .rows = 1},
           {.id = 1, .kind = Kind::DefaultButton, .text = "&OK", .row = 3, .col = 0},
           {.id = 2, .kind = Kind::PushButton, .text = "&Cancel", .row = 3, .col = 1},
       }};
@@ -36,7 +48,7 @@ void register_test_dialogs() {
 namespace {
 
 class KitEnvironment final : public ::testing::Environment {
- public:
+public:
   void SetUp() override {
     kit::start_kit();
     trx::register_main_dialogs();

@@ -10,8 +10,10 @@
 
 namespace frame_test {
 
-inline constexpr int picker_dialog = 9501;     // real field 10 (-180..180), "DATEANDTIME" label 1052, buttons 1, 2
-inline constexpr int no_picker_dialog = 9502;  // no placeholder: drop-down 20, grid 21 (2 columns), buttons 1, 2
+inline constexpr int picker_dialog =
+    9501;  // real field 10 (-180..180), "DATEANDTIME" label 1052, buttons 1, 2
+inline constexpr int no_picker_dialog =
+    9502;  // no placeholder: drop-down 20, grid 21 (2 columns), buttons 1, 2
 inline constexpr int angle_field = 10;
 inline constexpr int option_list = 20;
 inline constexpr int grid = 21;
@@ -20,7 +22,7 @@ void register_test_dialogs();
 
 // Points TRXFLUX_CONFIG_DIR and TRXFLUX_PROGRAM_DIR at new empty folders.
 class FolderTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     char pattern[] = "/tmp/trx-frame-test-XXXXXX";
     const char* made = ::mkdtemp(pattern);

@@ -26,12 +26,24 @@ struct Targets {
   explicit Targets(std::string kinds) : layout(std::move(kinds)) {
     for (std::size_t k = 0; k < layout.size(); ++k) {
       switch (layout[k]) {
-        case 'i': list.emplace_back(&i16[k]); break;
-        case 'I': list.emplace_back(&i32[k]); break;
-        case 'f': list.emplace_back(&f32[k]); break;
-        case 'd': list.emplace_back(&f64[k]); break;
-        case 's': list.emplace_back(&str[k]); break;
-        default: list.emplace_back(&chr[k]); break;
+        case 'i':
+          list.emplace_back(&i16[k]);
+          break;
+        case 'I':
+          list.emplace_back(&i32[k]);
+          break;
+        case 'f':
+          list.emplace_back(&f32[k]);
+          break;
+        case 'd':
+          list.emplace_back(&f64[k]);
+          break;
+        case 's':
+          list.emplace_back(&str[k]);
+          break;
+        default:
+          list.emplace_back(&chr[k]);
+          break;
       }
     }
   }
@@ -42,12 +54,24 @@ struct Targets {
     for (std::size_t k = 0; k < layout.size(); ++k) {
       if (k > 0) out += '|';
       switch (layout[k]) {
-        case 'i': out += std::to_string(i16[k]); break;
-        case 'I': out += std::to_string(i32[k]); break;
-        case 'f': out += trx::format_values("(g0)", {f32[k]}); break;
-        case 'd': out += trx::format_values("(g0)", {f64[k]}); break;
-        case 's': out += str[k]; break;
-        default: out += chr[k]; break;
+        case 'i':
+          out += std::to_string(i16[k]);
+          break;
+        case 'I':
+          out += std::to_string(i32[k]);
+          break;
+        case 'f':
+          out += trx::format_values("(g0)", {f32[k]});
+          break;
+        case 'd':
+          out += trx::format_values("(g0)", {f64[k]});
+          break;
+        case 's':
+          out += str[k];
+          break;
+        default:
+          out += chr[k];
+          break;
       }
     }
     return out;
@@ -57,8 +81,8 @@ struct Targets {
 struct Case {
   const char* layout;
   const char* text;
-  const char* expected;    // the targets afterwards
-  const char* failure;     // nullptr: the read succeeds; else a piece of the reason
+  const char* expected;  // the targets afterwards
+  const char* failure;   // nullptr: the read succeeds; else a piece of the reason
 };
 
 void expect_reads(const std::vector<Case>& cases) {
@@ -69,7 +93,8 @@ void expect_reads(const std::vector<Case>& cases) {
       EXPECT_TRUE(st.ok()) << '"' << c.text << "\": " << st.reason;
     } else {
       EXPECT_FALSE(st.ok()) << '"' << c.text << '"';
-      EXPECT_NE(st.reason.find(c.failure), std::string::npos) << '"' << c.text << "\": " << st.reason;
+      EXPECT_NE(st.reason.find(c.failure), std::string::npos)
+          << '"' << c.text << "\": " << st.reason;
     }
     EXPECT_EQ(t.shown(), c.expected) << '"' << c.text << "\" into " << c.layout;
   }
@@ -148,7 +173,7 @@ TEST(FreeForm, Reals) {
       {"f", "0.1", "0.1", nullptr},  // rounded once, straight to float
       {"f", "3.4028235e38", "3.4028235e+38", nullptr},
       {"fffff", "NaN inf -Inf Infinity -infinity", "NaN|Inf|-Inf|Inf|-Inf", nullptr},
-      {"d", "1e-400", "0", nullptr},  // too small for the type: zero
+      {"d", "1e-400", "0", nullptr},    // too small for the type: zero
       {"d", "1e-99999", "0", nullptr},  // too small for any floating type too
       {"f", "-1e-50", "-0", nullptr},
       {"f", "1e39", "-1", "outside the range of a single-precision number"},

@@ -20,13 +20,13 @@ using frame_test::angle_field;
 using frame_test::picker_dialog;
 
 class CountingDialog final : public trx::GWINTERDLG {
- public:
+public:
   int inits = 0;
   int messages = 0;
   int done_after = 1;
   bool current_in_init = false;
 
- protected:
+protected:
   void init() override {
     ++inits;
     current_in_init = kit::current_dialog() == dialog_id;
@@ -107,7 +107,7 @@ TEST(DmsAngle, RoundingCarryAndOddValues) {
 }
 
 class DegreeEntry : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_TRUE(kit::dialog_load(106));
     ASSERT_TRUE(kit::dialog_load(picker_dialog));
@@ -132,7 +132,8 @@ class DegreeEntry : public ::testing::Test {
   }
   static trx::DmsAngle shown() {
     kit::dialog_select(106);
-    const trx::DmsAngle a{kit::get_int(1043), kit::get_int(1044), kit::get_int(1047), kit::get_check(1187) != 0};
+    const trx::DmsAngle a{kit::get_int(1043), kit::get_int(1044), kit::get_int(1047),
+                          kit::get_check(1187) != 0};
     kit::dialog_select(picker_dialog);
     return a;
   }
@@ -172,7 +173,8 @@ TEST(DatePicker, ReplacesThePlaceholderAndRoundTrips) {
   ASSERT_TRUE(trx::get_picked_date(p, y, m, d));
   EXPECT_EQ((std::array{y, m, d}), (std::array{2000, 2, 29}));
   EXPECT_FALSE(trx::create_date_picker());  // the placeholder is gone
-  kit::save_dialog_picture(std::string(TRX_TEST_OUTPUT_DIR) + "/date_picker.png");  // for people to look at
+  kit::save_dialog_picture(std::string(TRX_TEST_OUTPUT_DIR) +
+                           "/date_picker.png");  // for people to look at
   kit::dialog_unload(picker_dialog);
 
   ASSERT_TRUE(kit::dialog_load(frame_test::no_picker_dialog));

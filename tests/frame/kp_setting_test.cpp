@@ -13,7 +13,7 @@ namespace {
 using trx::ST_KPSETTING;
 
 class KpSetting : public frame_test::FolderTest {
- protected:
+protected:
   std::string ini() const {
     std::ifstream f(kit::registry_file_path());
     std::stringstream s;
@@ -24,9 +24,11 @@ class KpSetting : public frame_test::FolderTest {
 };
 
 TEST_F(KpSetting, FieldToShowDefaultsAndReadsBackAsSigned32Bits) {
-  EXPECT_EQ(store.get_int_value(ST_KPSETTING::field_to_show, ST_KPSETTING::field_to_show_default), -90113);
+  EXPECT_EQ(store.get_int_value(ST_KPSETTING::field_to_show, ST_KPSETTING::field_to_show_default),
+            -90113);
   EXPECT_EQ(store.get_int_value(ST_KPSETTING::field_to_show), 0);  // missing, no default
-  ASSERT_TRUE(store.put_int_value(ST_KPSETTING::field_to_show, static_cast<std::int32_t>(0xFFFE9FFFu)));
+  ASSERT_TRUE(
+      store.put_int_value(ST_KPSETTING::field_to_show, static_cast<std::int32_t>(0xFFFE9FFFu)));
   EXPECT_EQ(store.get_int_value(ST_KPSETTING::field_to_show, 5), -90113);
   EXPECT_NE(ini().find("[HKLM]"), std::string::npos) << ini();
   EXPECT_NE(ini().find("FieldToShow=-90113"), std::string::npos) << ini();
@@ -61,7 +63,8 @@ TEST_F(KpSetting, TextsAndFolders) {
     ASSERT_TRUE(kit::registry_get_text("HKLM", c.name, value)) << c.path;
     EXPECT_EQ(value, c.stored) << c.path;
   }
-  EXPECT_EQ(store.get_string_value(ST_KPSETTING::last_path, out), static_cast<int>(program().size()));
+  EXPECT_EQ(store.get_string_value(ST_KPSETTING::last_path, out),
+            static_cast<int>(program().size()));
   EXPECT_EQ(out, program());
 
   ASSERT_TRUE(store.put_string_value(ST_KPSETTING::ext_par, "1,\"WGS-84\",6,117,0,110,30   "));

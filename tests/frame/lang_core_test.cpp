@@ -39,7 +39,8 @@ TEST(ExtPar, FloatAndDoubleFieldsRoundTripBitExact) {
   EXPECT_EQ(text, "1,\"Krassovsky\",3,117.1,12.5,-0.1,30.123456789");
   T_TRXEXTPAR q;
   ASSERT_TRUE(q.parse_ext_params(text));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(q.central_meridian), std::bit_cast<std::uint32_t>(p.central_meridian));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(q.central_meridian),
+            std::bit_cast<std::uint32_t>(p.central_meridian));
   EXPECT_EQ(std::bit_cast<std::uint64_t>(q.latitude), std::bit_cast<std::uint64_t>(p.latitude));
   EXPECT_EQ(q, p);
 }
@@ -65,8 +66,8 @@ TEST(ExtPar, BadTextsChangeOnlyWhatWasReadBeforeTheFault) {
       {"", false, "WGS-84", 6, 117.0f},                        // empty
       {"1,\"Krassovsky\",3", false, "Krassovsky", 3, 117.0f},  // too few values: name and zone only
       {"1,\"Krassovsky\",70000,1", false, "Krassovsky", 6, 117.0f},  // zone outside 16 bits
-      {"1,\"K\",3,1e39,0,0,0", false, "K", 3, 117.0f},          // meridian outside float
-      {"7 'K' 3 100 1 2 3", true, "K", 3, 100.0f},              // any version, blanks, other quotes
+      {"1,\"K\",3,1e39,0,0,0", false, "K", 3, 117.0f},               // meridian outside float
+      {"7 'K' 3 100 1 2 3", true, "K", 3, 100.0f},  // any version, blanks, other quotes
   };
   for (const Case& c : cases) {
     T_TRXEXTPAR p;
@@ -81,7 +82,9 @@ TEST(ExtPar, BadTextsChangeOnlyWhatWasReadBeforeTheFault) {
 
 // The offset of the pixels that a BMP file header names.
 std::uint32_t pixel_offset(const std::vector<std::uint8_t>& bmp) {
-  return bmp.size() < 14 ? 0 : bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (static_cast<std::uint32_t>(bmp[13]) << 24);
+  return bmp.size() < 14 ? 0
+                         : bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) |
+                               (static_cast<std::uint32_t>(bmp[13]) << 24);
 }
 
 pe_test::Library sample_library() {
@@ -116,14 +119,16 @@ TEST(PeResources, ReadsStringsAndBitmapsTheWriterPut) {
   const auto bmp = trx::bmp_file_from_dib(*r.bitmap(201));
   ASSERT_EQ(bmp.size(), 14 + r.bitmap(201)->size());
   EXPECT_EQ(bmp[0], 'B');
-  EXPECT_EQ(pixel_offset(bmp), 54u);  // pixels right after the two headers (no colour table at 24 bits)
+  EXPECT_EQ(pixel_offset(bmp),
+            54u);  // pixels right after the two headers (no colour table at 24 bits)
 }
 
 TEST(PeResources, EveryTruncationIsRefusedOrReadSafely) {
   const auto bytes = pe_test::write_library(sample_library());
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     PeResources r;
-    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<std::uint8_t> cut(bytes.begin(),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_FALSE(PeResources::parse(cut, r)) << n;  // the section's bytes end past the file
     EXPECT_TRUE(r.empty());
   }
@@ -138,16 +143,25 @@ TEST(PeResources, DamagedHeadersAndDirectoriesAreRefused) {
   };
   const Case cases[] = {
       {"no MZ", [](std::vector<std::uint8_t>& b) { b[0] = 'X'; }},
-      {"PE header beyond the file", [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 0x3C, 0xFFFFFFF0u); }},
-      {"unknown optional header", [](std::vector<std::uint8_t>& b) { pe_test::put16(b, 88, 0x107); }},
-      {"too few data directories", [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 88 + 92, 2); }},
-      {"huge section count", [](std::vector<std::uint8_t>& b) { pe_test::put16(b, 64 + 6, 0xFFFF); }},
-      {"section data beyond the file", [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 312 + 20, 0x7FFFFFF0u); }},
-      {"resource size beyond the section", [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 88 + 96 + 20, 0xFFFFFFFFu); }},
-      {"huge entry count", [](std::vector<std::uint8_t>& b) { pe_test::put16(b, 0x200 + 14, 0xFFFF); }},
+      {"PE header beyond the file",
+       [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 0x3C, 0xFFFFFFF0u); }},
+      {"unknown optional header",
+       [](std::vector<std::uint8_t>& b) { pe_test::put16(b, 88, 0x107); }},
+      {"too few data directories",
+       [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 88 + 92, 2); }},
+      {"huge section count",
+       [](std::vector<std::uint8_t>& b) { pe_test::put16(b, 64 + 6, 0xFFFF); }},
+      {"section data beyond the file",
+       [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 312 + 20, 0x7FFFFFF0u); }},
+      {"resource size beyond the section",
+       [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 88 + 96 + 20, 0xFFFFFFFFu); }},
+      {"huge entry count",
+       [](std::vector<std::uint8_t>& b) { pe_test::put16(b, 0x200 + 14, 0xFFFF); }},
       // The first type's directory made the root again: names and languages loop back to it.
-      {"looping directory", [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 0x200 + 16 + 4, 0x80000000u); }},
-      {"type entry not a directory", [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 0x200 + 16 + 4, 16); }},
+      {"looping directory",
+       [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 0x200 + 16 + 4, 0x80000000u); }},
+      {"type entry not a directory",
+       [](std::vector<std::uint8_t>& b) { pe_test::put32(b, 0x200 + 16 + 4, 16); }},
   };
   for (const Case& c : cases) {
     auto bytes = good;
@@ -167,7 +181,8 @@ TEST(PeResources, SharedDirectoriesAreWalkedOnce) {
     if (res.size() < at + 16 + 8 * ids) res.resize(at + 16 + 8 * ids);
     pe_test::put16(res, at + 14, static_cast<std::uint32_t>(ids));
   };
-  const std::size_t names = 16 + 8 * n, langs = names + 16 + 8 * n, entry = langs + 16 + 8 * n, data = entry + 16;
+  const std::size_t names = 16 + 8 * n, langs = names + 16 + 8 * n, entry = langs + 16 + 8 * n,
+                    data = entry + 16;
   dir(0, n);
   for (std::uint32_t i = 0; i < n; ++i) {
     pe_test::put32(res, 16 + 8 * i, 6);  // string tables, all the same directory
@@ -241,9 +256,12 @@ TEST(BmpFromDib, ColourTablesAndBadHeaders) {
 TEST(BuiltinStrings, TextsTheProgramShows) {
   EXPECT_EQ(trx::builtin_text(9008), "Mag files(*.TRX,*.RHM)|*.TRX;*.RHM;*.TRXB|");
   EXPECT_EQ(trx::builtin_text(9044),
-            "This tool requires you to select a range on the Plot.\n\nYou can hold on Ctrl / Ctrl+shift and click point "
+            "This tool requires you to select a range on the Plot.\n\nYou can hold on Ctrl / "
+            "Ctrl+shift and click point "
             "to select the range.");
-  EXPECT_EQ(trx::builtin_text(2001), "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note");
+  EXPECT_EQ(
+      trx::builtin_text(2001),
+      "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note");
   EXPECT_EQ(trx::builtin_text(0), std::nullopt);
   EXPECT_EQ(trx::builtin_text(-1), std::nullopt);
   for (int id = 1; id <= 39; ++id) EXPECT_TRUE(trx::builtin_text(id).has_value()) << id;

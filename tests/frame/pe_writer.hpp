@@ -11,7 +11,7 @@
 namespace pe_test {
 
 struct Library {
-  std::map<std::uint32_t, std::u16string> strings;          // by string id
+  std::map<std::uint32_t, std::u16string> strings;             // by string id
   std::map<std::uint32_t, std::vector<std::uint8_t>> bitmaps;  // DIBs by bitmap id
 };
 
@@ -61,7 +61,8 @@ inline std::vector<std::uint8_t> write_library(const Library& lib) {
   std::size_t next = 16 + 8 * types.size();
   dir(0, types.size());
   std::size_t k = 0;
-  std::vector<std::pair<std::size_t, const std::vector<std::uint8_t>*>> entries;  // data entry offsets
+  std::vector<std::pair<std::size_t, const std::vector<std::uint8_t>*>>
+      entries;  // data entry offsets
   for (const auto& [type, names] : types) {
     const std::size_t type_dir = next;
     put32(res, 16 + 8 * k, type);
@@ -101,16 +102,17 @@ inline std::vector<std::uint8_t> write_library(const Library& lib) {
   out[1] = 'Z';
   put32(out, 0x3C, static_cast<std::uint32_t>(l.pe_header));
   put32(out, l.pe_header, 0x00004550);
-  put16(out, l.pe_header + 4, 0x14C);   // i386
-  put16(out, l.pe_header + 6, 1);       // one section
-  put16(out, l.pe_header + 20, 224);    // optional header size
-  put16(out, l.pe_header + 22, 0x2102); // a DLL
+  put16(out, l.pe_header + 4, 0x14C);    // i386
+  put16(out, l.pe_header + 6, 1);        // one section
+  put16(out, l.pe_header + 20, 224);     // optional header size
+  put16(out, l.pe_header + 22, 0x2102);  // a DLL
   put16(out, l.optional_header, 0x10B);
   put32(out, l.optional_header + 92, 16);
   put32(out, l.optional_header + 96 + 16, section_rva);
   put32(out, l.optional_header + 96 + 20, static_cast<std::uint32_t>(res.size()));
   const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
-  for (int i = 0; i < 8; ++i) out[l.section_table + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[i]);
+  for (int i = 0; i < 8; ++i)
+    out[l.section_table + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[i]);
   put32(out, l.section_table + 8, static_cast<std::uint32_t>(res.size()));
   put32(out, l.section_table + 12, section_rva);
   put32(out, l.section_table + 16, static_cast<std::uint32_t>(res.size()));
@@ -130,7 +132,8 @@ inline std::vector<std::uint8_t> solid_dib(int w, int h, std::uint32_t rgb) {
   put16(d, 14, 24);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const std::size_t at = 40 + stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
+      const std::size_t at =
+          40 + stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
       d[at] = static_cast<std::uint8_t>(rgb);
       d[at + 1] = static_cast<std::uint8_t>(rgb >> 8);
       d[at + 2] = static_cast<std::uint8_t>(rgb >> 16);
@@ -139,7 +142,9 @@ inline std::vector<std::uint8_t> solid_dib(int w, int h, std::uint32_t rgb) {
   return d;
 }
 
-inline std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+inline std::u16string u16(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 inline void save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary);

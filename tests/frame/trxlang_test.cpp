@@ -30,10 +30,16 @@ kit::MainWindowDecl main_window() {
   d.title = "TRX-Flux";
   kit::MenuItemDecl all{.id = 50000, .text = "All"};
   for (std::size_t k = 0; k < commands.size(); ++k) {
-    all.children.push_back({.id = commands[k], .text = english(static_cast<int>(k) + 1), .prompt = english(301 + static_cast<int>(k))});
+    all.children.push_back({.id = commands[k],
+                            .text = english(static_cast<int>(k) + 1),
+                            .prompt = english(301 + static_cast<int>(k))});
   }
-  for (int id : {40043, 40040, 40047, 40041, 40042}) all.children.push_back({.id = id, .text = "plot " + std::to_string(id)});
-  d.menu.items = {all, {.id = 40002, .text = "&Language", .children = {{.id = 40033, .text = "English", .prompt = "English"}}}};
+  for (int id : {40043, 40040, 40047, 40041, 40042})
+    all.children.push_back({.id = id, .text = "plot " + std::to_string(id)});
+  d.menu.items = {all,
+                  {.id = 40002,
+                   .text = "&Language",
+                   .children = {{.id = 40033, .text = "English", .prompt = "English"}}}};
   d.toolbar.commands = {40038, 40005, 40004, 40036, 40006, 0, 40102, 0, 40021, 40035, 0, 40032};
   return d;
 }
@@ -43,8 +49,10 @@ pe_test::Library full_library(const std::string& lang) {
   pe_test::Library lib;
   lib.strings[0] = pe_test::u16(lang);
   for (int k = 1; k <= 39; ++k) lib.strings[k] = pe_test::u16(lang + " menu " + std::to_string(k));
-  for (int k = 301; k <= 339; ++k) lib.strings[k] = pe_test::u16(lang + " prompt " + std::to_string(k));
-  for (int id : {399, 1610, 1611, 1612, 1613, 4207, 3001, 3002, 6001, 6002, 6003, 9001, 9002, 9008}) {
+  for (int k = 301; k <= 339; ++k)
+    lib.strings[k] = pe_test::u16(lang + " prompt " + std::to_string(k));
+  for (int id :
+       {399, 1610, 1611, 1612, 1613, 4207, 3001, 3002, 6001, 6002, 6003, 9001, 9002, 9008}) {
     lib.strings[id] = pe_test::u16(lang + " " + std::to_string(id));
   }
   lib.bitmaps[201] = pe_test::solid_dib(2, 2, 0xFF0000);
@@ -53,7 +61,7 @@ pe_test::Library full_library(const std::string& lang) {
 }
 
 class Language : public frame_test::FolderTest {
- protected:
+protected:
   void SetUp() override {
     FolderTest::SetUp();
     kit::open_main_window(main_window());
@@ -65,8 +73,12 @@ class Language : public frame_test::FolderTest {
     kit::close_main_window();
     FolderTest::TearDown();
   }
-  void put_library(const std::string& file, const pe_test::Library& lib) { pe_test::save(program() + file, pe_test::write_library(lib)); }
-  static void choose(const std::string& value) { ASSERT_TRUE(kit::registry_put_text("HKCU", "LangDLL", value)); }
+  void put_library(const std::string& file, const pe_test::Library& lib) {
+    pe_test::save(program() + file, pe_test::write_library(lib));
+  }
+  static void choose(const std::string& value) {
+    ASSERT_TRUE(kit::registry_put_text("HKCU", "LangDLL", value));
+  }
   static std::string chosen() {
     std::string v;
     kit::registry_get_text("HKCU", "LangDLL", v);
@@ -77,14 +89,15 @@ class Language : public frame_test::FolderTest {
 TEST_F(Language, UnacceptableOrMissingChoicesMeanEnglish) {
   put_library("TRX_Lang_de.dll", full_library("de"));
   std::filesystem::create_directories(root_ / "x");
-  pe_test::save((root_ / "x" / "TRX_Lang_de.dll").string(), pe_test::write_library(full_library("de")));
+  pe_test::save((root_ / "x" / "TRX_Lang_de.dll").string(),
+                pe_test::write_library(full_library("de")));
   struct Case {
     const char* value;  // nullptr: no value
-    bool title_set;      // names of 9 characters or more still set title and status pane
+    bool title_set;     // names of 9 characters or more still set title and status pane
   };
   const std::string absolute = (root_ / "x" / "TRX_Lang_de").string();
-  const Case cases[] = {{nullptr, false}, {"abc", false}, {"../x/TRX_Lang_de", true}, {absolute.c_str(), true},
-                        {"TRX_Lang_*", true}, {"TRX_Lang_missing", true}};
+  const Case cases[] = {{nullptr, false},         {"abc", false},       {"../x/TRX_Lang_de", true},
+                        {absolute.c_str(), true}, {"TRX_Lang_*", true}, {"TRX_Lang_missing", true}};
   for (const Case& c : cases) {
     kit::set_main_window_title("as opened");
     if (c.value != nullptr) choose(c.value);
@@ -134,7 +147,9 @@ TEST_F(Language, PresentLibraryReplacesMainTexts) {
     T_I18N chosen;
     chosen.init_language();
     ASSERT_TRUE(chosen.has_language_dll()) << name;
-    EXPECT_EQ(chosen.text_by_id(9001), std::string(name).ends_with("xy") ? "lower 9001" : "upper 9001") << name;
+    EXPECT_EQ(chosen.text_by_id(9001),
+              std::string(name).ends_with("xy") ? "lower 9001" : "upper 9001")
+        << name;
   }
 }
 

@@ -20,40 +20,29 @@ using namespace std::string_literals;
 
 struct FieldCase {
   std::string text;
-  int plain;        // empty fields not counted
-  int with_empty;   // empty fields counted
+  int plain;       // empty fields not counted
+  int with_empty;  // empty fields counted
 };
 
 TEST(CountFields, Table) {
   const FieldCase cases[] = {
-      {"", 0, 0},
-      {"  ", 0, 0},
-      {"M Date Time", 3, 3},
-      {"a b  c", 3, 3},
-      {"a\tb\t\tc", 3, 3},
-      {" \ta ", 1, 1},
-      {"a,'b c',d", 3, 3},
-      {"1,'a, b',3", 3, 3},
-      {"x,,y", 2, 3},
-      {"x, \t,y", 2, 3},
-      {"x,,,y", 2, 4},
-      {",x", 1, 1},           // a leading comma counts nothing
-      {"x,", 1, 1},           // nor a trailing one
-      {",,x", 1, 2},
-      {"x,,", 1, 2},
-      {"x , y", 2, 2},
-      {"\"a ' b c", 3, 3},   // the apostrophe closes the double quote
-      {"'a \" b c", 3, 3},    // and the double quote closes the apostrophe
-      {"'a b c", 1, 1},       // an open quote runs to the end
-      {"'a','b'", 2, 2},
-      {"ab'c d'", 1, 1},      // a quote inside a field does not start another
-      {"a b\0c d"s, 2, 2},    // NUL ends the text
-      {"\0a b"s, 0, 0},
-      {"a b   \r\n", 2, 2},
+      {"", 0, 0},          {"  ", 0, 0},         {"M Date Time", 3, 3},
+      {"a b  c", 3, 3},    {"a\tb\t\tc", 3, 3},  {" \ta ", 1, 1},
+      {"a,'b c',d", 3, 3}, {"1,'a, b',3", 3, 3}, {"x,,y", 2, 3},
+      {"x, \t,y", 2, 3},   {"x,,,y", 2, 4},      {",x", 1, 1},  // a leading comma counts nothing
+      {"x,", 1, 1},                                             // nor a trailing one
+      {",,x", 1, 2},       {"x,,", 1, 2},        {"x , y", 2, 2},
+      {"\"a ' b c", 3, 3},                     // the apostrophe closes the double quote
+      {"'a \" b c", 3, 3},                     // and the double quote closes the apostrophe
+      {"'a b c", 1, 1},                        // an open quote runs to the end
+      {"'a','b'", 2, 2},   {"ab'c d'", 1, 1},  // a quote inside a field does not start another
+      {"a b\0c d"s, 2, 2},                     // NUL ends the text
+      {"\0a b"s, 0, 0},    {"a b   \r\n", 2, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trx::count_fields(c.text), c.plain) << '[' << c.text << ']';
-    EXPECT_EQ(trx::count_fields(c.text, true), c.with_empty) << '[' << c.text << "] with empty fields";
+    EXPECT_EQ(trx::count_fields(c.text, true), c.with_empty)
+        << '[' << c.text << "] with empty fields";
   }
 }
 
@@ -61,7 +50,7 @@ TEST(CountRecords, SkipsBlankAndCommentLines) {
   EXPECT_EQ(trx::count_records(""), 0);
   EXPECT_EQ(trx::count_records("a\n\n  \t\r\nb\r\nc"), 3);  // last line without LF counts
   EXPECT_EQ(trx::count_records("/ head\n  / indented\n1 2\n3 4/\n", '/'), 2);
-  EXPECT_EQ(trx::count_records("/ head\n1 2\n"), 2);         // no comment character given
+  EXPECT_EQ(trx::count_records("/ head\n1 2\n"), 2);  // no comment character given
 }
 
 TEST(IntToText, FewestDigitsAndFormatTexts) {
@@ -80,22 +69,23 @@ TEST(IntToText, FewestDigitsAndFormatTexts) {
       {7, "(i02.2)", "07"},
       {12, "(I6.5)", " 00012"},
       {-3, "(I4.2)", " -03"},
-      {0, "(I3.0)", "   "},    // zero with no minimum digits is blank
+      {0, "(I3.0)", "   "},  // zero with no minimum digits is blank
       {0, "(I3)", "  0"},
-      {123, "(I2)", "**"},     // too wide: asterisks
+      {123, "(I2)", "**"},  // too wide: asterisks
       {-10, "(I2)", "**"},
       {std::numeric_limits<std::int32_t>::min(), "(I11)", "-2147483648"},
       {42, "(I0)", "42"},
       {42, "(G0)", "42"},
       {42, "('N=',I3)", "N= 42"},
-      {42, "(F5.1)", ""},      // does not take an integer
+      {42, "(F5.1)", ""},        // does not take an integer
       {42, "(I5,I5)", "   42"},  // the second field finds no value: output stops there
-      {42, "I5", ""},          // not a format text
+      {42, "I5", ""},            // not a format text
       {42, "(I", ""},
       {42, "", ""},
   };
   for (const auto& c : cases) {
-    const std::string got = c.format ? trx::int_to_text(c.value, c.format) : trx::int_to_text(c.value);
+    const std::string got =
+        c.format ? trx::int_to_text(c.value, c.format) : trx::int_to_text(c.value);
     EXPECT_EQ(got, c.expected) << c.value << " with " << (c.format ? c.format : "G0");
   }
 }
@@ -132,7 +122,7 @@ TEST(TidyRealText, Forms) {
       {"1.2300E+05", "1.23E+05"},
       {"1.0000E+05", "1E+05"},
       {"  -3.50e-07", "-3.5e-07"},
-      {"1200", "1200"},       // no decimal point: zeros stay
+      {"1200", "1200"},  // no decimal point: zeros stay
       {"-0.000", "-0"},
       {"", ""},
       {"   ", ""},
@@ -155,9 +145,9 @@ TEST(ReplaceFirst, Table) {
   const Case cases[] = {
       {"%d Spike(s) has been removed!", "%d", "12", "12 Spike(s) has been removed!"},
       {"File %s not found   ", "%s", "a.trx   ", "File a.trx not found"},
-      {"%s and %s", "%s", "x", "x and %s"},                 // only the first
-      {"Line %s", "%s", "first\nsecond", "Line first"},    // cut at the line feed
-      {"Line %s", "%s", "keep  \n", "Line keep  "},         // blanks before LF stay
+      {"%s and %s", "%s", "x", "x and %s"},              // only the first
+      {"Line %s", "%s", "first\nsecond", "Line first"},  // cut at the line feed
+      {"Line %s", "%s", "keep  \n", "Line keep  "},      // blanks before LF stay
       {"no pattern here  ", "%d", "1", "no pattern here  "},
       {"abc", "", "x", "abc"},
       {"%d", "%d", "", ""},
@@ -173,7 +163,8 @@ TEST(ForEachSelectedFile, CallsInOrderAndGivesFolder) {
   std::vector<std::pair<std::string, int>> calls;
   const auto record = [&](const std::string& path, int index) { calls.emplace_back(path, index); };
   EXPECT_EQ(trx::for_each_selected_file({"/data/x/a.trx", "/data/x/b.trx"}, record), "/data/x/");
-  const std::vector<std::pair<std::string, int>> expected{{"/data/x/a.trx", 1}, {"/data/x/b.trx", 2}};
+  const std::vector<std::pair<std::string, int>> expected{{"/data/x/a.trx", 1},
+                                                          {"/data/x/b.trx", 2}};
   EXPECT_EQ(calls, expected);
   calls.clear();
   EXPECT_EQ(trx::for_each_selected_file({}, record), "");
@@ -193,7 +184,7 @@ TEST(FilePattern, CaseInsensitiveGlob) {
       {"a.trxfmt.bak", "*.trxfmt", false},
       {"ab", "a?", true},
       {"a", "a?", false},
-      {"aé", "a?", true},   // '?' is one character, also when it takes two bytes
+      {"aé", "a?", true},  // '?' is one character, also when it takes two bytes
       {"anything", "*", true},
       {"", "*", true},
       {"abcabd", "*ab?", true},
@@ -201,18 +192,20 @@ TEST(FilePattern, CaseInsensitiveGlob) {
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*b", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(trx::matches_file_pattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+    EXPECT_EQ(trx::matches_file_pattern(c.name, c.pattern), c.match)
+        << c.name << " ~ " << c.pattern;
 }
 
 class ForEachFile : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("trx_util_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "b.trxfmt");  // a folder that matches
-    for (const char* name : {"c.TrxFmt", "a.trxfmt", "notes.txt", "B2.trxfmt"}) std::ofstream(dir_ / name) << "x";
+    for (const char* name : {"c.TrxFmt", "a.trxfmt", "notes.txt", "B2.trxfmt"})
+      std::ofstream(dir_ / name) << "x";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -222,24 +215,31 @@ class ForEachFile : public ::testing::Test {
 TEST_F(ForEachFile, MatchesFilesSkipsFoldersInNameOrder) {
   std::vector<std::string> names;
   std::vector<int> counts;
-  const int n = trx::for_each_file("*.TRXFMT", [&](std::string_view name, int count) {
-    names.emplace_back(name);
-    counts.push_back(count);
-    return true;
-  }, dir_.string());
+  const int n = trx::for_each_file(
+      "*.TRXFMT",
+      [&](std::string_view name, int count) {
+        names.emplace_back(name);
+        counts.push_back(count);
+        return true;
+      },
+      dir_.string());
   EXPECT_EQ(n, 3);
   EXPECT_EQ(names, (std::vector<std::string>{"a.trxfmt", "B2.trxfmt", "c.TrxFmt"}));
   EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
   // The folder may also come with the pattern.
-  EXPECT_EQ(trx::for_each_file((dir_ / "*.txt").string(), [](std::string_view, int) { return true; }), 1);
+  EXPECT_EQ(
+      trx::for_each_file((dir_ / "*.txt").string(), [](std::string_view, int) { return true; }), 1);
 }
 
 TEST_F(ForEachFile, StopAndNoMatch) {
   int calls = 0;
-  const int n = trx::for_each_file("*.trxfmt", [&](std::string_view, int count) {
-    ++calls;
-    return count < 2;  // stop at the second file
-  }, dir_.string());
+  const int n = trx::for_each_file(
+      "*.trxfmt",
+      [&](std::string_view, int count) {
+        ++calls;
+        return count < 2;  // stop at the second file
+      },
+      dir_.string());
   EXPECT_EQ(n, 2);
   EXPECT_EQ(calls, 2);
 
@@ -287,8 +287,8 @@ TEST(NiceAxisStep, ExtremeInputGivesFiniteDefinedResult) {
     float lower, upper;
     std::int32_t ticks;
   };
-  const Case fallbacks[] = {{-3e38f, 3e38f, 5}, {nan, 1.0f, 5}, {0.0f, nan, 5}, {-inf, 0.0f, 5},
-                            {0.0f, inf, 5},     {-3e38f, 0.0f, 5}};
+  const Case fallbacks[] = {{-3e38f, 3e38f, 5}, {nan, 1.0f, 5}, {0.0f, nan, 5},
+                            {-inf, 0.0f, 5},    {0.0f, inf, 5}, {-3e38f, 0.0f, 5}};
   for (const auto& c : fallbacks) {
     r = trx::nice_axis_step(c.lower, c.upper, c.ticks);
     EXPECT_EQ(r.lower, 0.0f) << c.lower << ' ' << c.upper;
@@ -297,7 +297,8 @@ TEST(NiceAxisStep, ExtremeInputGivesFiniteDefinedResult) {
     EXPECT_EQ(r.decimals, 0) << c.lower << ' ' << c.upper;
   }
   // Tick counts outside 2..101 are taken within 1..100 intervals, the lowest without overflow.
-  for (std::int32_t ticks : {std::numeric_limits<std::int32_t>::min(), 0, 1000, std::numeric_limits<std::int32_t>::max()}) {
+  for (std::int32_t ticks : {std::numeric_limits<std::int32_t>::min(), 0, 1000,
+                             std::numeric_limits<std::int32_t>::max()}) {
     r = trx::nice_axis_step(0.0f, 100.0f, ticks);
     EXPECT_TRUE(std::isfinite(r.step) && r.step > 0.0f) << ticks;
   }
@@ -314,17 +315,20 @@ TEST(FileVersionNumber, ProgramVersionPacked) {
   const int packed = trx::file_version_number("?", 2);
   EXPECT_EQ(packed, v.major * 1000 + v.minor * 100 + v.patch * 10 + v.tweak);
   EXPECT_EQ(trx::file_version_number("?", 1), packed);
-  EXPECT_EQ(trx::version_text(packed), std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' +
-                                           std::to_string(v.patch) + '.' + std::to_string(v.tweak));
+  EXPECT_EQ(trx::version_text(packed), std::to_string(v.major) + '.' + std::to_string(v.minor) +
+                                           '.' + std::to_string(v.patch) + '.' +
+                                           std::to_string(v.tweak));
 }
 
 class FileBuildDate : public ::testing::Test {
- protected:
+protected:
   std::filesystem::path write(const std::string& name, const std::vector<unsigned char>& bytes) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("trx_util_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("trx_util_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     files_.push_back(path);
     return path;
   }
@@ -358,9 +362,9 @@ TEST_F(FileBuildDate, ShortOrMissingFileCountsAsStampZero) {
   std::vector<unsigned char> header_outside(70, 0);
   header_outside[60] = 0xF0;  // header offset beyond the end
   header_outside[61] = 0xFF;
-  for (const auto& path : {write("short.bin", std::vector<unsigned char>(10, 0xAB)),
-                           write("outside.bin", header_outside),
-                           std::filesystem::path("/nonexistent/trx/file.exe")}) {
+  for (const auto& path :
+       {write("short.bin", std::vector<unsigned char>(10, 0xAB)),
+        write("outside.bin", header_outside), std::filesystem::path("/nonexistent/trx/file.exe")}) {
     const auto d = trx::file_build_date(path.string(), 8);
     EXPECT_EQ(d.year, 1970) << path;
     EXPECT_EQ(d.month, 1) << path;
@@ -390,13 +394,21 @@ TEST(GridRowLabel, ZeroPaddedToDigitsOfLastNumber) {
     const char* label;
   };
   const Case cases[] = {
-      {1, 999, 0, "001"},   {999, 999, 0, "999"},  {1, 1000, 0, "0001"}, {1000, 1000, 0, "1000"},
-      {1, 250, 0, "001"},   {1, 9, 0, "1"},        {1, 10, 0, "01"},     {1, 0, 0, "1"},
-      {2, 1, 99, "101"},    {1, 1, 2147483646, "2147483647"},
+      {1, 999, 0, "001"},
+      {999, 999, 0, "999"},
+      {1, 1000, 0, "0001"},
+      {1000, 1000, 0, "1000"},
+      {1, 250, 0, "001"},
+      {1, 9, 0, "1"},
+      {1, 10, 0, "01"},
+      {1, 0, 0, "1"},
+      {2, 1, 99, "101"},
+      {1, 1, 2147483646, "2147483647"},
       {1, 2147483647, 2147483647, "2147483648"},  // f + n counted beyond 32 bits
   };
   for (const auto& c : cases)
-    EXPECT_EQ(trx::grid_row_label(c.row, c.count, c.first), c.label) << c.row << '/' << c.count << '+' << c.first;
+    EXPECT_EQ(trx::grid_row_label(c.row, c.count, c.first), c.label)
+        << c.row << '/' << c.count << '+' << c.first;
 }
 
 }  // namespace

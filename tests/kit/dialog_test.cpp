@@ -19,7 +19,7 @@ using namespace kit_test;
 namespace {
 
 class DialogTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     register_test_dialogs();
     kit::clear_kit_messages();
@@ -48,7 +48,8 @@ TEST(DialogDeclarations, LoadByIdWithTheirControls) {
     std::string text;
   };
   const Case cases[] = {
-      {104, 1212, "<"}, {104, 1213, ">"}, {105, 1015, "Show"}, {106, 1, "&OK"}, {106, 2, "&Cancel"}, {106, 1187, "-"}, {106, 1048, "Degrees"},
+      {104, 1212, "<"},    {104, 1213, ">"}, {105, 1015, "Show"},    {106, 1, "&OK"},
+      {106, 2, "&Cancel"}, {106, 1187, "-"}, {106, 1048, "Degrees"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(kit::dialog_load(c.dialog)) << c.dialog;
@@ -83,13 +84,14 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     double read;
   };
   const Case cases[] = {
-      {real_field, 3.14159265, "", "3.142", 3.142},      // the declared format (f10.3)
-      {real_field, 12.5, "(f5.1)", "12.5", 12.5},        // a format given with the put
+      {real_field, 3.14159265, "", "3.142", 3.142},  // the declared format (f10.3)
+      {real_field, 12.5, "(f5.1)", "12.5", 12.5},    // a format given with the put
       {real_field, -12.5, "(g0)", "-12.5", -12.5},
-      {real_field, 123.0, "", "123.000", 90.0},          // shown as put, read clamped to -90..90
-      {real_field, 1e9, "(f5.1)", "*****", 90.0},  // too wide: asterisks; reads the value put, clamped
+      {real_field, 123.0, "", "123.000", 90.0},  // shown as put, read clamped to -90..90
+      {real_field, 1e9, "(f5.1)", "*****",
+       90.0},  // too wide: asterisks; reads the value put, clamped
       {int_field, 42, "", "42", 42},
-      {int_field, 5000, "", "5000", 1000},               // clamped to -10..1000
+      {int_field, 5000, "", "5000", 1000},  // clamped to -10..1000
   };
   for (const auto& c : cases) {
     if (c.id == int_field) {
@@ -162,7 +164,7 @@ TEST_F(DialogTest, EveryKindRoundTripsItsValue) {
   EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
   kit::put_bitmap(bitmap, kit::Pixmap{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}});
   kit::put_bitmap(bitmap, kit::Pixmap{4, 4, {0xFF0000FFu}});  // fewer pixels than the size: refused
-  kit::put_date(date, 2019, 2, 30);  // no such day: unchanged
+  kit::put_date(date, 2019, 2, 30);                           // no such day: unchanged
   kit::get_date(date, y, m, d);
   EXPECT_EQ(y * 10000 + m * 100 + d, 20190723);
 }
@@ -307,11 +309,11 @@ TEST_F(DialogTest, EnterAndDoubleClickPressTheDefaultButtonEscapeAndCloseButtonT
 TEST(DialogRun, HandlerGetsOnlyItsOwnMessagesInOrder) {
   register_test_dialogs();
   kit::clear_kit_messages();
-  kit::post_kit_message(kit::msg_push_button, rec(104, 1212));        // input of another window: dropped
-  kit::post_kit_message(kit::msg_resize, rec(3));                     // a resize of another window: waits
+  kit::post_kit_message(kit::msg_push_button, rec(104, 1212));  // input of another window: dropped
+  kit::post_kit_message(kit::msg_resize, rec(3));               // a resize of another window: waits
   kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, push));
-  kit::post_kit_message(200, rec(all_kinds_dialog, 7));                // the program's own type
-  kit::post_kit_message(kit::msg_command, rec(0, 40005));             // a menu command: dropped
+  kit::post_kit_message(200, rec(all_kinds_dialog, 7));    // the program's own type
+  kit::post_kit_message(kit::msg_command, rec(0, 40005));  // a menu command: dropped
   kit::post_kit_message(kit::msg_push_button, rec(all_kinds_dialog, ok));
   std::vector<std::pair<int, int>> seen;
   bool init_ran = false, after_show_ran = false;
@@ -326,7 +328,8 @@ TEST(DialogRun, HandlerGetsOnlyItsOwnMessagesInOrder) {
   };
   ASSERT_TRUE(kit::run_dialog(run));
   EXPECT_TRUE(after_show_ran);
-  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{kit::msg_push_button, push}, {200, 7}, {kit::msg_push_button, ok}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                      {kit::msg_push_button, push}, {200, 7}, {kit::msg_push_button, ok}}));
   EXPECT_FALSE(kit::dialog_loaded(all_kinds_dialog));
   // Back in the main loop: only the resize is left.
   const auto rest = drain();

@@ -24,16 +24,21 @@ void register_big_grid() {
   static const kit::DialogDecl d{
       .id = big_dialog,
       .title = "Big grid",
-      .controls = {{.id = big_grid,
-                    .kind = kit::Kind::Grid,
-                    .columns = {{.width = 40, .kind = kit::CellKind::Int, .label = "Row"},
-                                {.width = 40, .kind = kit::CellKind::Real, .label = "Field", .format = "(f10.3)"},
-                                {.width = 40, .kind = kit::CellKind::Text, .label = "Note", .state = kit::state_read_only}}}}};
+      .controls = {
+          {.id = big_grid,
+           .kind = kit::Kind::Grid,
+           .columns = {
+               {.width = 40, .kind = kit::CellKind::Int, .label = "Row"},
+               {.width = 40, .kind = kit::CellKind::Real, .label = "Field", .format = "(f10.3)"},
+               {.width = 40,
+                .kind = kit::CellKind::Text,
+                .label = "Note",
+                .state = kit::state_read_only}}}}};
   kit::register_dialog(d);
 }
 
 class GridTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     register_big_grid();
     register_test_dialogs();
@@ -41,7 +46,9 @@ class GridTest : public ::testing::Test {
     ASSERT_TRUE(kit::dialog_load(big_dialog));
     kit::grid_set_provider(big_grid, 1'000'000, [this](int row, int col) {
       ++calls;
-      return col == 1 ? std::to_string(row) : col == 2 ? std::to_string(row) + ".5" : std::string("n");
+      return col == 1   ? std::to_string(row)
+             : col == 2 ? std::to_string(row) + ".5"
+                        : std::string("n");
     });
     kit::dialog_show();
   }
@@ -70,8 +77,8 @@ TEST_F(GridTest, UserEditsStayInTheOverlayUntilTheNextRefill) {
   kit::enable_message_type(kit::msg_field_changed, true);
   kit::user::edit_cell(big_grid, 2, 500'000, " 52345.12 ");
   kit::user::edit_cell(big_grid, 1, 7, "42");
-  kit::user::edit_cell(big_grid, 2, 8, "abc");   // no number: refused
-  kit::user::edit_cell(big_grid, 1, 9, "4.5");   // not whole: refused
+  kit::user::edit_cell(big_grid, 2, 8, "abc");    // no number: refused
+  kit::user::edit_cell(big_grid, 1, 9, "4.5");    // not whole: refused
   kit::user::edit_cell(big_grid, 3, 10, "text");  // read-only column
   const auto msgs = drain();
   ASSERT_EQ(msgs.size(), 2u);
@@ -132,7 +139,8 @@ TEST_F(GridTest, SelectionInformationAndTheRowLabelClick) {
   kit::user::click_cell(big_grid, 2, 6);
   EXPECT_EQ(kit::grid_info(big_grid, kit::grid_current_row), 6);
   kit::grid_set_rows(big_grid, 999'999);
-  QFocusEvent focus_in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);  // the window is activated again
+  QFocusEvent focus_in(QEvent::FocusIn,
+                       Qt::ActiveWindowFocusReason);  // the window is activated again
   QCoreApplication::sendEvent(kit::detail::grid_of(big_grid), &focus_in);
   EXPECT_EQ(kit::grid_info(big_grid, kit::grid_current_row), 0);
 }

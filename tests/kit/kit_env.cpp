@@ -7,7 +7,7 @@
 namespace {
 
 class KitEnvironment final : public ::testing::Environment {
- public:
+public:
   void SetUp() override {
     kit::start_kit();
     trx::register_main_dialogs();
@@ -15,6 +15,7 @@ class KitEnvironment final : public ::testing::Environment {
   void TearDown() override { kit::stop_kit(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const kit_environment = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+[[maybe_unused]] ::testing::Environment* const kit_environment =
+    ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Helpers shared by the kit tests: a test dialog with one control of every kind, draining the
-// message queue, and a scripted prompter.
+// The kit tests' test dialogs: one with a control of every kind, and their registration. The
+// scripted prompter and the queue drain are shared with other suites in test_support.hpp.
 #pragma once
 
 #include <deque>
@@ -49,6 +49,5 @@ enum Id : int {
 };
 
 void register_test_dialogs();
-
 
 }  // namespace kit_test

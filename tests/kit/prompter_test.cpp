@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PrompterTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kit::set_prompter(&script);
     dir = fs::temp_directory_path() / ("kit_prompter_" + std::to_string(::getpid()));
@@ -40,7 +40,8 @@ class PrompterTest : public ::testing::Test {
 };
 
 TEST(FileFilters, ParsedFromPairsOfDescriptionAndPatterns) {
-  const auto f = kit::parse_file_filter("Mag files(*.TRX,*.RHM)|*.TRX;*.RHM;*.TRXB|All file(*.*)|*.*|dangling");
+  const auto f = kit::parse_file_filter(
+      "Mag files(*.TRX,*.RHM)|*.TRX;*.RHM;*.TRXB|All file(*.*)|*.*|dangling");
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0].description, "Mag files(*.TRX,*.RHM)");
   EXPECT_EQ(f[0].patterns, (std::vector<std::string>{"*.TRX", "*.RHM", "*.TRXB"}));
@@ -51,9 +52,13 @@ TEST(FileFilters, ParsedFromPairsOfDescriptionAndPatterns) {
 
 TEST_F(PrompterTest, MessageBoxAnswerIsTheLastResult) {
   script.box_answers = {1, 0};
-  EXPECT_EQ(kit::message_box(kit::buttons_yes_no, kit::icon_question, 2, "Confirm Exit TRX-Flux?", "Confirm"), 1);
+  EXPECT_EQ(kit::message_box(kit::buttons_yes_no, kit::icon_question, 2, "Confirm Exit TRX-Flux?",
+                             "Confirm"),
+            1);
   EXPECT_EQ(kit::kit_info(kit::info_last_result), 1);
-  EXPECT_EQ(kit::message_box(kit::buttons_yes_no, kit::icon_question, 2, "Confirm Exit TRX-Flux?", "Confirm"), 0);
+  EXPECT_EQ(kit::message_box(kit::buttons_yes_no, kit::icon_question, 2, "Confirm Exit TRX-Flux?",
+                             "Confirm"),
+            0);
   EXPECT_EQ(kit::kit_info(kit::info_last_result), 0);
   ASSERT_EQ(script.boxes.size(), 2u);
   EXPECT_EQ(script.boxes[0].default_button, 2);
@@ -69,9 +74,9 @@ TEST_F(PrompterTest, SaveAddsTheChosenFiltersExtensionToABareName) {
     std::string saved;
   };
   const Case cases[] = {
-      {"plot", 2, "plot.pcx"},        // bare name: the filter's extension
-      {"plot.PNG", 1, "plot.PNG"},    // a name with an extension stays
-      {"plot", 3, "plot"},            // "*.*" has no extension to add
+      {"plot", 2, "plot.pcx"},      // bare name: the filter's extension
+      {"plot.PNG", 1, "plot.PNG"},  // a name with an extension stays
+      {"plot", 3, "plot"},          // "*.*" has no extension to add
   };
   for (const auto& c : cases) {
     script.file_answers.push_back(answer({(dir / c.typed).string()}, c.filter));
@@ -145,7 +150,7 @@ TEST(Registry, TextsAndNumbersByKeyAndNameInTheUsersFile) {
   ASSERT_TRUE(kit::registry_get_int(user, "FieldToShow", n));
   EXPECT_EQ(n, -90113);
   ASSERT_TRUE(kit::registry_get_text(machine, "LangDLL", text));
-  EXPECT_EQ(text, "machine");  // the roots are separate groups
+  EXPECT_EQ(text, "machine");                               // the roots are separate groups
   EXPECT_FALSE(kit::registry_get_int(user, "LangDLL", n));  // a text is no number
   EXPECT_EQ(n, -90113);
   // A folder that cannot be made: the write reports failure.

@@ -17,7 +17,7 @@ std::vector<kit::Message> drain();
 
 // Answers from a script; records what it was asked.
 class ScriptedPrompter final : public kit::Prompter {
- public:
+public:
   std::deque<int> box_answers;
   std::deque<kit::FileDialogAnswer> file_answers;
   std::deque<std::string> folder_answers;  // "" = cancelled
@@ -26,7 +26,8 @@ class ScriptedPrompter final : public kit::Prompter {
 
   int message_box(const kit::MessageBoxRequest& r) override;
   kit::FileDialogAnswer file_dialog(const kit::FileDialogRequest& r) override;
-  std::optional<std::string> folder_dialog(const std::string& start, const std::string& title) override;
+  std::optional<std::string> folder_dialog(const std::string& start,
+                                           const std::string& title) override;
 };
 
 }  // namespace kit_test

@@ -32,18 +32,25 @@ kit::MainWindowDecl test_window() {
       {.id = 40031,
        .text = "&File",
        .prompt = "File IO",
-       .children = {{.id = 40005, .text = "&Open *.RHM && *.trx file(s)...\tF3", .prompt = "open *.TRX file(s)"},
+       .children = {{.id = 40005,
+                     .text = "&Open *.RHM && *.trx file(s)...\tF3",
+                     .prompt = "open *.TRX file(s)"},
                     {.separator = true},
                     {.id = 40007, .text = "E&xit\tF12", .prompt = "exit program"}}},
       {.id = 40003,
        .text = "&Data Sheet",
        .children = {{.id = 40019, .text = "&Save change\tF5"},
-                    {.id = 40020, .text = "&Remove point(s)", .children = {{.id = 40026, .text = "&Selected"}}}},
+                    {.id = 40020,
+                     .text = "&Remove point(s)",
+                     .children = {{.id = 40026, .text = "&Selected"}}}},
        .grey = true},
       {.id = 40016,
        .text = "&Graphe Plot",
-       .children = {{.id = 40043, .text = "Field", .ticked = true}, {.id = 40040, .text = "Gradient"}}},
-      {.id = 40002, .text = "&Language", .children = {{.id = 40033, .text = "English", .ticked = true}}},
+       .children = {{.id = 40043, .text = "Field", .ticked = true},
+                    {.id = 40040, .text = "Gradient"}}},
+      {.id = 40002,
+       .text = "&Language",
+       .children = {{.id = 40033, .text = "English", .ticked = true}}},
   };
   d.accelerators = {{"F3", 40005}, {"F5", 40019}, {"Ctrl+S", 40006}};
   d.toolbar.commands = {40038, 40005, 0, 40102};
@@ -62,7 +69,7 @@ std::vector<kit::Message> commands() {
 }
 
 class WindowTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     kit::clear_kit_messages();
     kit::open_main_window(test_window());
@@ -170,7 +177,9 @@ TEST_F(WindowTest, ADialogOverTheMainWindowHearsNothingOfThePanes) {
   kit::DialogRun run;
   run.id = all_kinds_dialog;
   run.parent_id = 105;
-  run.after_show = [] { kit::user::close_main_window(); };  // a close request waits for the main loop
+  run.after_show = [] {
+    kit::user::close_main_window();
+  };  // a close request waits for the main loop
   run.handler = [&](const kit::Message& m) {
     seen.push_back(m.window());
     return m.type == kit::msg_push_button && m.value(1) == ok;
@@ -253,7 +262,11 @@ TEST_F(WindowTest, DrawingInWorldCoordinatesAndTheInvertingMode) {
   kit::draw_marker(6, 50);
   kit::world_to_pixels(6, 50, px, py);
   auto pic = kit::graphics_picture();
-  auto at = [&](int x, int y) { return pic.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(x)] & 0xFFFFFFu; };
+  auto at = [&](int x, int y) {
+    return pic.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) +
+                    static_cast<std::size_t>(x)] &
+           0xFFFFFFu;
+  };
   EXPECT_EQ(at(px, py), 0xFF0000u);
   EXPECT_EQ(at(px + 3, py + 3), 0xFF0000u);
   EXPECT_EQ(at(px + 4, py), 0xFFFFFFu);  // 7 pixels wide
@@ -308,12 +321,16 @@ TEST_F(WindowTest, PicturesSavedByExtensionAndToTheClipboard) {
   kit::set_colour(255);
   kit::draw_marker(0.5, 0.5);
   const auto pic = kit::graphics_picture();
-  const fs::path dir = fs::path(std::getenv("TRX_TEST_OUTPUT_DIR") ? std::getenv("TRX_TEST_OUTPUT_DIR") : fs::temp_directory_path().c_str());
+  const fs::path dir =
+      fs::path(std::getenv("TRX_TEST_OUTPUT_DIR") ? std::getenv("TRX_TEST_OUTPUT_DIR")
+                                                  : fs::temp_directory_path().c_str());
   struct Case {
     const char* name;
     std::string magic;
   };
-  const Case cases[] = {{"kit_plot.BMP", "BM"}, {"kit_plot.png", "\x89PNG"}, {"kit_plot.JPeG", "\xFF\xD8"}, {"kit_plot.jpg", "\xFF\xD8"}, {"kit_plot.dat", "\x89PNG"}, {"kit_plot.Pcx", "\x0A\x05"}};
+  const Case cases[] = {{"kit_plot.BMP", "BM"},        {"kit_plot.png", "\x89PNG"},
+                        {"kit_plot.JPeG", "\xFF\xD8"}, {"kit_plot.jpg", "\xFF\xD8"},
+                        {"kit_plot.dat", "\x89PNG"},   {"kit_plot.Pcx", "\x0A\x05"}};
   for (const auto& c : cases) {
     const fs::path file = dir / c.name;
     std::string error;
@@ -325,23 +342,29 @@ TEST_F(WindowTest, PicturesSavedByExtensionAndToTheClipboard) {
   }
   // The PCX file reads back with its header and every pixel.
   std::ifstream in(dir / "kit_plot.Pcx", std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 128u);
-  EXPECT_EQ(bytes[65], 3);                                // three colour planes
-  EXPECT_EQ(bytes[8] | (bytes[9] << 8), pic.width - 1);   // x max
+  EXPECT_EQ(bytes[65], 3);                               // three colour planes
+  EXPECT_EQ(bytes[8] | (bytes[9] << 8), pic.width - 1);  // x max
   EXPECT_EQ(bytes[10] | (bytes[11] << 8), pic.height - 1);
-  EXPECT_EQ((bytes[66] | (bytes[67] << 8)) % 2, 0);       // even bytes per line
+  EXPECT_EQ((bytes[66] | (bytes[67] << 8)) % 2, 0);  // even bytes per line
   int w = 0, h = 0;
   std::vector<std::uint32_t> px;
   ASSERT_TRUE(kit::decode_pcx(bytes, w, h, px));
   ASSERT_EQ(w, pic.width);
   ASSERT_EQ(h, pic.height);
-  for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i] & 0xFFFFFFu, pic.argb[i] & 0xFFFFFFu) << i;
+  for (std::size_t i = 0; i < px.size(); ++i)
+    ASSERT_EQ(px[i] & 0xFFFFFFu, pic.argb[i] & 0xFFFFFFu) << i;
   // A blank name copies to the clipboard.
   ASSERT_TRUE(kit::save_image("  "));
   const QImage clip = QGuiApplication::clipboard()->image();
   ASSERT_EQ(clip.width(), pic.width);
-  EXPECT_EQ(clip.pixel(pic.width / 2, pic.height / 2) & 0xFFFFFFu, pic.argb[static_cast<std::size_t>(pic.height / 2) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(pic.width / 2)] & 0xFFFFFFu);
+  EXPECT_EQ(
+      clip.pixel(pic.width / 2, pic.height / 2) & 0xFFFFFFu,
+      pic.argb[static_cast<std::size_t>(pic.height / 2) * static_cast<std::size_t>(pic.width) +
+               static_cast<std::size_t>(pic.width / 2)] &
+          0xFFFFFFu);
   // A folder that does not exist: an error, no success.
   std::string error;
   EXPECT_FALSE(kit::save_image((dir / "no/such/folder/x.png").string(), &error));
@@ -351,7 +374,9 @@ TEST_F(WindowTest, PicturesSavedByExtensionAndToTheClipboard) {
 TEST(PopupMenu, BelowAControlWithCheckItemsToggledAndRead) {
   register_test_dialogs();
   kit::clear_kit_messages();
-  kit::MenuDecl menu{.id = 900, .items = {{.id = 901, .text = "T0 from table", .checkable = true}, {.id = 902, .text = "Header", .ticked = true}}};
+  kit::MenuDecl menu{.id = 900,
+                     .items = {{.id = 901, .text = "T0 from table", .checkable = true},
+                               {.id = 902, .text = "Header", .ticked = true}}};
   kit::define_popup_menu(menu);
   ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
   kit::dialog_show();
@@ -372,12 +397,14 @@ TEST(PopupMenu, BelowAControlWithCheckItemsToggledAndRead) {
 }
 
 TEST(Pcx, DamagedFilesAreRefused) {
-  const std::vector<std::uint32_t> rgb = {0x112233, 0x445566, 0xC0C0C0, 0xFFFFFF, 0xFFFFFF, 0x000000};
+  const std::vector<std::uint32_t> rgb = {0x112233, 0x445566, 0xC0C0C0,
+                                          0xFFFFFF, 0xFFFFFF, 0x000000};
   const auto good = kit::encode_pcx(3, 2, rgb);
   int w = 0, h = 0;
   std::vector<std::uint32_t> out;
   ASSERT_TRUE(kit::decode_pcx(good, w, h, out));
-  for (std::size_t i = 0; i < rgb.size(); ++i) EXPECT_EQ(out[i] & 0xFFFFFFu, rgb[i]) << i;  // values of 0xC0 and up survive the runs
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    EXPECT_EQ(out[i] & 0xFFFFFFu, rgb[i]) << i;  // values of 0xC0 and up survive the runs
   EXPECT_TRUE(kit::encode_pcx(0, 2, rgb).empty());
   EXPECT_TRUE(kit::encode_pcx(3, 5, rgb).empty());  // fewer pixels than the size says
   auto truncated = good;

@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
   std::printf("%c\n", other ? '1' : '0');
   std::fflush(stdout);
   char buf[64];
-  while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
-  }
+  while (read(STDIN_FILENO, buf, sizeof buf) > 0) {}
   return 0;
 }

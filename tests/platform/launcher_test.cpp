@@ -11,12 +11,16 @@
 namespace fs = std::filesystem;
 
 TEST(Launcher, StartsADetachedProgramWithItsArgumentsUnchanged) {
-  const fs::path out = fs::temp_directory_path() / ("launch_" + std::to_string(::getpid()) + ".txt");
+  const fs::path out =
+      fs::temp_directory_path() / ("launch_" + std::to_string(::getpid()) + ".txt");
   fs::remove(out);
   std::string error;
   // The argument with a blank and a semicolon reaches the program as one argument, never a shell.
-  ASSERT_TRUE(trx::system_launcher().start_detached("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", "a b;c", out.string()}, "", &error)) << error;
-  for (int i = 0; i < 200 && (!fs::exists(out) || fs::file_size(out) < 5); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(trx::system_launcher().start_detached(
+      "/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", "a b;c", out.string()}, "", &error))
+      << error;
+  for (int i = 0; i < 200 && (!fs::exists(out) || fs::file_size(out) < 5); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(out);
   std::string text;
   std::getline(in, text);

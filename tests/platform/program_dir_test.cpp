@@ -11,7 +11,7 @@ namespace {
 
 // Sets or clears an environment variable for one test and restores it afterwards.
 class ScopedEnv {
- public:
+public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
@@ -26,7 +26,7 @@ class ScopedEnv {
       unsetenv(name_);
   }
 
- private:
+private:
   const char* name_;
   std::optional<std::string> old_;
 };

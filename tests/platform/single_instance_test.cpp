@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // A second process holding (or trying to take) the guard, through the instance_holder helper.
 class Holder {
- public:
+public:
   explicit Holder(const std::string& name) {
     int to_child[2];
     int from_child[2];
@@ -69,7 +69,7 @@ class Holder {
     release();
   }
 
- private:
+private:
   void reap() {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -81,7 +81,7 @@ class Holder {
 };
 
 class SingleInstanceGuard : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_runtime_ = old;
     dir_ = fs::temp_directory_path() / ("trx_guard_" + std::to_string(getpid()));
@@ -110,7 +110,8 @@ TEST_F(SingleInstanceGuard, SecondProcessSeesFirstUntilItEnds) {
 
   Holder second(name_);
   EXPECT_EQ(second.saw_other(), true);
-  EXPECT_TRUE(trx::single_instance_guard(name_ + "   "));  // trailing blanks are not part of the name
+  EXPECT_TRUE(
+      trx::single_instance_guard(name_ + "   "));  // trailing blanks are not part of the name
 
   first.release();
   EXPECT_FALSE(fs::exists(dir_ / "TRX-Flux_Mutex.lock"));
@@ -146,7 +147,8 @@ TEST_F(SingleInstanceGuard, OldLockOfLiveHolderIsNotTaken) {
 TEST_F(SingleInstanceGuard, CacheFolderWithoutRuntimeFolder) {
   unsetenv("XDG_RUNTIME_DIR");
   const char* old_cache = std::getenv("XDG_CACHE_HOME");
-  const std::optional<std::string> saved = old_cache ? std::optional<std::string>(old_cache) : std::nullopt;
+  const std::optional<std::string> saved =
+      old_cache ? std::optional<std::string>(old_cache) : std::nullopt;
   setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
   EXPECT_FALSE(trx::single_instance_guard("trx_guard_test"));
   EXPECT_TRUE(fs::exists(dir_ / "cache" / "trx_guard_test.lock"));

@@ -13,13 +13,13 @@ inline bool paused = false;         // true: nothing fails (a test's own bookkee
 }  // namespace failing_new
 
 void* operator new(std::size_t size) {
-    ++failing_new::allocations;
-    if (!failing_new::paused && failing_new::allocations_left >= 0) {
-        if (failing_new::allocations_left == 0) throw std::bad_alloc();
-        --failing_new::allocations_left;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+  ++failing_new::allocations;
+  if (!failing_new::paused && failing_new::allocations_left >= 0) {
+    if (failing_new::allocations_left == 0) throw std::bad_alloc();
+    --failing_new::allocations_left;
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
 }
 // The replacement new takes its memory from malloc, so free is the matching release.
 #pragma GCC diagnostic push

@@ -21,7 +21,9 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-std::string GoldenPath() { return std::string(TRX_TEST_DATA_DIR) + "/updater/golden_one_entry.lst"; }
+std::string GoldenPath() {
+  return std::string(TRX_TEST_DATA_DIR) + "/updater/golden_one_entry.lst";
+}
 
 void MakeGoldenList(DownLoadList& list) {
   list.set_fileUrlPattern("");
@@ -98,11 +100,22 @@ TEST(ListArchive, TextEdgeUnits) {
   EXPECT_EQ(r.remaining(), 0u);
 
   // An unpaired surrogate reads as U+FFFD; a pair as its character.
-  const std::string units("\x03\0\0\0" "\x00\xD8" "a\0" "\x3D\xD8", 10);
+  const std::string units(
+      "\x03\0\0\0"
+      "\x00\xD8"
+      "a\0"
+      "\x3D\xD8",
+      10);
   ArchiveReader lone(units);
   ASSERT_TRUE(lone.Text(t));
-  EXPECT_EQ(t, "\xEF\xBF\xBD" "a" "\xEF\xBF\xBD");
-  const std::string pair("\x02\0\0\0" "\x3D\xD8\x00\xDE", 8);
+  EXPECT_EQ(t,
+            "\xEF\xBF\xBD"
+            "a"
+            "\xEF\xBF\xBD");
+  const std::string pair(
+      "\x02\0\0\0"
+      "\x3D\xD8\x00\xDE",
+      8);
   ArchiveReader paired(pair);
   ASSERT_TRUE(paired.Text(t));
   EXPECT_EQ(t, "\xF0\x9F\x98\x80");
@@ -137,7 +150,8 @@ TEST(ListArchive, DamageAddsNothing) {
     EXPECT_EQ(list.GetState(), 9) << what;
     EXPECT_EQ(list.includeUrls().size(), 1u) << what;
   };
-  for (std::size_t n = 0; n < golden.size(); ++n) expectRefused(golden.substr(0, n), "prefix " + std::to_string(n));
+  for (std::size_t n = 0; n < golden.size(); ++n)
+    expectRefused(golden.substr(0, n), "prefix " + std::to_string(n));
 
   auto patched = [&](std::size_t offset, uint32_t value) {
     std::string b = golden;

@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 std::string Slurp(const std::string& path) {
   auto t = ReadWholeFile(path);
   return t ? *t : std::string("<missing>");
@@ -73,7 +75,8 @@ protected:
 TEST_F(ConfigTest, NamesAndFolders) {
   EXPECT_EQ(ProgramBaseName("/opt/x/upd.exe"), "upd");
   EXPECT_EQ(ProgramBaseName("frelvane"), "frelvane");
-  auto c = Make("[UPDATEINFO]\r\nListURL=http://h/list.xml\r\n[APPLICATION]\r\nApplication=bin\\demo\r\n");
+  auto c = Make(
+      "[UPDATEINFO]\r\nListURL=http://h/list.xml\r\n[APPLICATION]\r\nApplication=bin\\demo\r\n");
   EXPECT_EQ(c->GetMainIniPath(), app_ + "upd.ini");
   const std::string name = c->GetListName();
   EXPECT_EQ(name, ListNameFromUrl("http://h/list.xml"));
@@ -81,10 +84,12 @@ TEST_F(ConfigTest, NamesAndFolders) {
   EXPECT_NE(name, ListNameFromUrl("http://h/list2.xml"));
   EXPECT_EQ(c->GetListTempDirectory(), root_ + "cache/frelvane/" + name);
   EXPECT_EQ(c->GetListTempListPath(), root_ + "cache/frelvane/" + name + ".lst");
-  EXPECT_EQ(fs::status(root_ + "cache/frelvane").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(root_ + "cache/frelvane").permissions() & fs::perms::all,
+            fs::perms::owner_all);
   EXPECT_EQ(c->GetMainApplicationPath(), app_ + "bin/demo");
 
-  auto appTemp = Make("[UPDATEINFO]\r\nListURL=http://h/list.xml\r\n[Frelvane]\r\nTempAppPath=1\r\n");
+  auto appTemp =
+      Make("[UPDATEINFO]\r\nListURL=http://h/list.xml\r\n[Frelvane]\r\nTempAppPath=1\r\n");
   EXPECT_EQ(appTemp->GetListTempDirectory(), app_ + name);
   EXPECT_EQ(appTemp->GetMainApplicationPath(), "");
 }
@@ -94,14 +99,17 @@ TEST_F(ConfigTest, ReadsAreCachedUntilNonEmpty) {
   EXPECT_EQ(c->GetIniValue("Frelvane", "Mode"), "");
   EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "5");
   EXPECT_EQ(c->GetIniValue("Frelvane", "Long"), std::string(1000, 'v'));
-  Write(app_ + "upd.ini", "[Frelvane]\r\nMode=5\r\nSkin=6\r\n");  // another program changes the file
+  Write(app_ + "upd.ini",
+        "[Frelvane]\r\nMode=5\r\nSkin=6\r\n");  // another program changes the file
   EXPECT_EQ(c->GetIniValue("Frelvane", "Mode"), "5");
   EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "5");
   EXPECT_EQ(c->dictionary().Get("FrelvaneSkin"), "5");
 }
 
 TEST_F(ConfigTest, ListStateKeysLiveInThePerListIni) {
-  auto c = Make("[UPDATEINFO]\r\nListURL=http://h/l.xml\r\n[Frelvane]\r\nListFileZip=0\r\n[APPLICATION]\r\nListFileZip=main\r\n");
+  auto c = Make(
+      "[UPDATEINFO]\r\nListURL=http://h/"
+      "l.xml\r\n[Frelvane]\r\nListFileZip=0\r\n[APPLICATION]\r\nListFileZip=main\r\n");
   const std::string one = "1";
   ASSERT_TRUE(c->WriteIniValue("Frelvane", "ListFileZip", &one));
   EXPECT_EQ(c->GetListStateIniPath(), root_ + "cache/frelvane/" + c->GetListName() + ".ini");
@@ -117,8 +125,9 @@ TEST_F(ConfigTest, BooleanRule) {
     const char* key;
     const char* def;
     bool want;
-  } cases[] = {{"A", "0", true},  {"B", "1", false}, {"C", "0", true},  {"D", "0", true}, {"E", "0", true},
-               {"F", "1", false}, {"G", "1", false}, {"Absent", "1", true}, {"Absent", "0", false}};
+  } cases[] = {{"A", "0", true},  {"B", "1", false},     {"C", "0", true},
+               {"D", "0", true},  {"E", "0", true},      {"F", "1", false},
+               {"G", "1", false}, {"Absent", "1", true}, {"Absent", "0", false}};
   for (const auto& k : cases) EXPECT_EQ(c->GetIniBool("Frelvane", k.key, k.def), k.want) << k.key;
   EXPECT_FALSE(c->IsAutoNext());
 }
@@ -182,9 +191,12 @@ TEST_F(ConfigTest, LogLines) {
   auto c = Make("[Frelvane]\r\nLog=update.log\r\n");
   c->WriteLog("Copy " + app_ + "a.dll");
   c->WriteLog("list http://user:secret@h/l.xml failed");
-  EXPECT_EQ(Slurp(app_ + "update.log"), "[2024-05-01 09:03:07]Copy " + app_ + "a.dll\r\n"
-                                        "[2024-05-01 09:03:07]list http://***@h/l.xml failed\r\n");
-  EXPECT_EQ(notified_, (std::vector<std::string>{"Copy " + app_ + "a.dll", "list http://***@h/l.xml failed"}));
+  EXPECT_EQ(Slurp(app_ + "update.log"),
+            "[2024-05-01 09:03:07]Copy " + app_ +
+                "a.dll\r\n"
+                "[2024-05-01 09:03:07]list http://***@h/l.xml failed\r\n");
+  EXPECT_EQ(notified_,
+            (std::vector<std::string>{"Copy " + app_ + "a.dll", "list http://***@h/l.xml failed"}));
 
   auto quiet = Make("[Frelvane]\r\nLog=\r\n");
   fs::remove(app_ + "update.log");
@@ -218,8 +230,9 @@ namespace {
 TEST(PrivateFolders, CreatedPrivateAndChecked) {
   const std::string root = test::FreshFolder("private");
   EXPECT_TRUE(EnsurePrivateFolder(root + "a/b/frelvane/"));
-  EXPECT_EQ(std::filesystem::status(root + "a/b/frelvane").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_all);
+  EXPECT_EQ(
+      std::filesystem::status(root + "a/b/frelvane").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
   std::filesystem::create_directories(root + "wide");
   ::chmod((root + "wide").c_str(), 0755);
   EXPECT_TRUE(EnsurePrivateFolder(root + "wide"));  // an own folder is narrowed

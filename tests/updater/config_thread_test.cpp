@@ -53,7 +53,8 @@ TEST(ConfigConcurrency, LogLinesStayWhole) {
   InTwoProcessesFourThreads([&](int process, int thread) {
     auto c = MakeConfig(root);
     for (int i = 0; i < 200; ++i) {
-      c->WriteLog("p" + std::to_string(process) + "t" + std::to_string(thread) + "#" + std::to_string(i) + payload);
+      c->WriteLog("p" + std::to_string(process) + "t" + std::to_string(thread) + "#" +
+                  std::to_string(i) + payload);
     }
   });
   auto text = ReadWholeFile(root + "app/u.log");
@@ -64,7 +65,8 @@ TEST(ConfigConcurrency, LogLinesStayWhole) {
   while (reader.ReadAnsiLine(line)) {
     ++lines;
     ASSERT_EQ(line.front(), '[');
-    ASSERT_TRUE(line.size() > payload.size() && line.compare(line.size() - payload.size(), payload.size(), payload) == 0)
+    ASSERT_TRUE(line.size() > payload.size() &&
+                line.compare(line.size() - payload.size(), payload.size(), payload) == 0)
         << line;
   }
   EXPECT_EQ(lines, 2 * 4 * 200);

@@ -132,7 +132,8 @@ protected:
   }
 
   void Make(const std::string& ini) {
-    std::ofstream(app_ + "upd.ini", std::ios::binary) << "[UPDATEINFO]\nListURL=http://x/list.xml\n" << ini;
+    std::ofstream(app_ + "upd.ini", std::ios::binary) << "[UPDATEINFO]\nListURL=http://x/list.xml\n"
+                                                      << ini;
     ConfigParams p;
     p.appDir = app_;
     p.baseName = "upd";
@@ -161,7 +162,8 @@ protected:
 
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root_ + "out")) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(root_ + "out"))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -187,7 +189,11 @@ TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
   cases.push_back({"reset-1000", {.body = data, .dropRequests = 6, .dropAfter = 1000}});
   cases.push_back({"wrong-length", {.body = data, .dropRequests = 3, .dropAfter = 40000}});
   cases.push_back({"416-then-500", {.body = data, .failRanged = 4}});
-  cases.push_back({"stall", {.body = data, .stallRequests = 2, .stallAfter = 5000, .stallFor = std::chrono::milliseconds(2500)}});
+  cases.push_back({"stall",
+                   {.body = data,
+                    .stallRequests = 2,
+                    .stallAfter = 5000,
+                    .stallFor = std::chrono::milliseconds(2500)}});
   for (auto& c : cases) {
     server_.Set("/f.bin", c.b);
     server_.ResetCounters();
@@ -195,7 +201,8 @@ TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
     const std::string target = root_ + "out/f.bin";
     fs::remove_all(root_ + "out");
     fs::create_directories(root_ + "out");
-    ASSERT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, 0, &window), 0) << c.name;
+    ASSERT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, 0, &window), 0)
+        << c.name;
     EXPECT_TRUE(Slurp(target) == data) << c.name;
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin"}) << c.name;
     const auto received = window.Received();
@@ -215,14 +222,17 @@ TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
   server_.Set("/f.bin", {.body = data, .alwaysFailStart = 3 * 93184});
   ProgressTarget window;
   fs::create_directories(root_ + "out");
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, &window), 1);
+  EXPECT_EQ(
+      fetcher_->DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, &window),
+      1);
   EXPECT_TRUE(Leftovers().empty());
   const auto received = window.Received();
   ASSERT_FALSE(received.empty());
   EXPECT_LT(received.back(), 1000000);
   // Fifteen attempts for the failing range, then the others stop at their next block.
   std::size_t failing = 0;
-  for (const auto& r : server_.Log()) failing += r.range == "bytes=" + std::to_string(3 * 93184) + "-";
+  for (const auto& r : server_.Log())
+    failing += r.range == "bytes=" + std::to_string(3 * 93184) + "-";
   EXPECT_EQ(failing, 15u);
 }
 
@@ -251,12 +261,17 @@ TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
   FetchServices oneThread = fetcher_->services();
   oneThread.threadsPerFile = 1;
   Fetcher single(oneThread);
-  server_.Set("/resumed", {.body = data, .honourRange = false, .chunked = true, .dropRequests = 1, .dropAfter = 70000});
+  server_.Set(
+      "/resumed",
+      {.body = data, .honourRange = false, .chunked = true, .dropRequests = 1, .dropAfter = 70000});
   EXPECT_EQ(single.DownloadWithThreads(server_.Url("/resumed"), target, false, 0, nullptr), 0);
   EXPECT_TRUE(Slurp(target) == data);
   EXPECT_EQ(server_.Requests("/resumed"), 2u);
-  server_.Set("/shorter",
-              {.body = data, .chunked = true, .dropRequests = 1, .dropAfter = 70000, .rangedBody = std::string("short")});
+  server_.Set("/shorter", {.body = data,
+                           .chunked = true,
+                           .dropRequests = 1,
+                           .dropAfter = 70000,
+                           .rangedBody = std::string("short")});
   EXPECT_EQ(single.DownloadWithThreads(server_.Url("/shorter"), target, false, 0, nullptr), 1);
   EXPECT_FALSE(fs::exists(target));
   // Error statuses on the whole-file road fail at once.
@@ -356,13 +371,16 @@ TEST_F(DownloaderTest, ProxySettings) {
   proxy.Set("/f.bin", {.body = "via proxy"});
   unsigned char b64[64];
   const std::string userPass = "bob:pa,ss";
-  EVP_EncodeBlock(b64, reinterpret_cast<const unsigned char*>(userPass.data()), static_cast<int>(userPass.size()));
+  EVP_EncodeBlock(b64, reinterpret_cast<const unsigned char*>(userPass.data()),
+                  static_cast<int>(userPass.size()));
   proxy.RequireProxyAuth(reinterpret_cast<char*>(b64));
   Make("[Frelvane]\nProxy=127.0.0.1:" + std::to_string(proxy.port()) + "\nProxyUser=bob,pa,ss\n");
   EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, "http://example.invalid/f.bin", target), 0);
   EXPECT_EQ(Slurp(target), "via proxy");
   bool sawCredentials = false;
-  for (const auto& r : proxy.Log()) sawCredentials = sawCredentials || r.proxyAuthorization == std::string("Basic ") + reinterpret_cast<char*>(b64);
+  for (const auto& r : proxy.Log())
+    sawCredentials = sawCredentials ||
+                     r.proxyAuthorization == std::string("Basic ") + reinterpret_cast<char*>(b64);
   EXPECT_TRUE(sawCredentials);
 }
 
@@ -374,8 +392,10 @@ TEST_F(DownloaderTest, OnlyHttpAndHttps) {
   EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", true, -1, nullptr), 1);
   // Redirects too.
   server_.Set("/r", {.body = "", .location = file});
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", false, -1, nullptr), 1);
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr), 1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", false, -1, nullptr),
+            1);
+  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr),
+            1);
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -397,7 +417,8 @@ TEST_F(DownloaderTest, RealServerOnLoopback) {
   EXPECT_TRUE(Slurp(root_ + "out/big.bin_") == data);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"big.bin_"});
   EXPECT_EQ(window.Received().back(), 3'000'000);
-  EXPECT_NE(list_.GetAt(item).message.find("error[" + nginx.Url("/big.bin._.zip") + "]"), std::string::npos);
+  EXPECT_NE(list_.GetAt(item).message.find("error[" + nginx.Url("/big.bin._.zip") + "]"),
+            std::string::npos);
 }
 
 }  // namespace
@@ -416,7 +437,8 @@ void MakeSelfSigned(const std::string& certificate, const std::string& key) {
   X509_gmtime_adj(X509_getm_notAfter(x), 3600);
   X509_set_pubkey(x, pkey);
   X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(x, name);
   X509_sign(x, pkey, EVP_sha256());
   FILE* f = std::fopen(certificate.c_str(), "w");
@@ -443,16 +465,19 @@ TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
-    static_cast<std::string*>(u)->append(d, s * n);
-    return s * n;
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) -> size_t {
+        static_cast<std::string*>(u)->append(d, s * n);
+        return s * n;
+      });
   ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
   curl_easy_cleanup(curl);
   ASSERT_EQ(body, "payload");
   fs::create_directories(root_ + "out");
   EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, nginx.Url("/f.bin"), root_ + "out/f.bin"), 1);
-  EXPECT_EQ(fetcher_->DownloadWithThreads(nginx.Url("/f.bin"), root_ + "out/f.bin", true, -1, nullptr), 1);
+  EXPECT_EQ(
+      fetcher_->DownloadWithThreads(nginx.Url("/f.bin"), root_ + "out/f.bin", true, -1, nullptr),
+      1);
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -480,7 +505,8 @@ TEST_F(DownloaderTest, UpdateCheckOverLoopbackWithSignedLists) {
     EVP_MD_CTX_free(ctx);
     return sig;
   };
-  const std::string list = "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
+  const std::string list =
+      "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
   const std::string sub = "<update><file path=\"b.dll\" ver=\"2\"/></update>";
   server_.Set("/u/list.xml", {.body = list});
   server_.Set("/u/list.xml.sig", {.body = sign(list)});
@@ -488,8 +514,9 @@ TEST_F(DownloaderTest, UpdateCheckOverLoopbackWithSignedLists) {
   server_.Set("/u/s.xml.sig", {.body = sign(sub)});
   EVP_PKEY_free(key);
   Make("");  // then the ini names the loopback list
-  std::ofstream(app_ + "upd.ini", std::ios::binary) << "[UPDATEINFO]\nListURL=" << server_.Url("/u/list.xml")
-                                                   << "\nListPublicKey=" << reinterpret_cast<char*>(b64) << "\n";
+  std::ofstream(app_ + "upd.ini", std::ios::binary)
+      << "[UPDATEINFO]\nListURL=" << server_.Url("/u/list.xml")
+      << "\nListPublicKey=" << reinterpret_cast<char*>(b64) << "\n";
   CheckServices s;
   s.config = config_.get();
   s.list = &list_;

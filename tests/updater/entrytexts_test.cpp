@@ -60,7 +60,8 @@ TEST(EntryTargets, DestinationListsResolveInOrder) {
   for (const auto& c : cases) {
     std::vector<std::string> out;
     std::vector<std::string> logged;
-    const int n = GetEntryTargets(Entry(c.name, c.dst), f, out, [&](const std::string& l) { logged.push_back(l); });
+    const int n = GetEntryTargets(Entry(c.name, c.dst), f, out,
+                                  [&](const std::string& l) { logged.push_back(l); });
     EXPECT_EQ(out, c.expected) << c.name << " | " << c.dst;
     EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.name << " | " << c.dst;
   }
@@ -72,7 +73,9 @@ TEST(EntryTargets, NameOutsideGivesNoTargetAndNoShortcut) {
   for (const char* name : {"../x", "/etc/passwd", "{app}../x", "{sys}/x.dll", "C:\\x.dll", ""}) {
     std::vector<std::string> out;
     std::vector<std::string> logged;
-    EXPECT_EQ(GetEntryTargets(Entry(name, "ok.dll"), f, out, [&](const std::string& l) { logged.push_back(l); }), 0)
+    EXPECT_EQ(GetEntryTargets(Entry(name, "ok.dll"), f, out,
+                              [&](const std::string& l) { logged.push_back(l); }),
+              0)
         << name;
     EXPECT_TRUE(out.empty()) << name;
     EXPECT_FALSE(logged.empty()) << name;
@@ -92,7 +95,8 @@ TEST(EntryTargets, ShortcutsOnlyWhenListed) {
   const MacroFolders f = Folders(app);
   std::vector<std::string> out;
   EXPECT_EQ(GetEntryShortcuts(Entry("bin/app"), f, out), 0);
-  EXPECT_EQ(GetEntryShortcuts(Entry("bin/app", "", "{desktop}/App.desktop;App2.desktop"), f, out), 2);
+  EXPECT_EQ(GetEntryShortcuts(Entry("bin/app", "", "{desktop}/App.desktop;App2.desktop"), f, out),
+            2);
   EXPECT_EQ(out, (std::vector<std::string>{app + "desk/App.desktop", app + "bin/App2.desktop"}));
 }
 
@@ -112,8 +116,8 @@ protected:
 TEST_F(EntryTextTest, InfoTextListsAddressTargetsAndActions) {
   std::string info;
   ASSERT_TRUE(BuildEntryInfo(list_, 0, Folders(app_), info));
-  EXPECT_EQ(info, "The URL:\nhttps://***@host.test/upd/bin/tool\nThe target file:\n" + app_ + "bin/tool\n" + app_ +
-                      "bin/tool2\nThe Actions:\nRun\nRegister\n");
+  EXPECT_EQ(info, "The URL:\nhttps://***@host.test/upd/bin/tool\nThe target file:\n" + app_ +
+                      "bin/tool\n" + app_ + "bin/tool2\nThe Actions:\nRun\nRegister\n");
   EXPECT_EQ(info.find("secret"), std::string::npos);
   EXPECT_FALSE(BuildEntryInfo(list_, 1, Folders(app_), info));
   EXPECT_TRUE(info.empty());
@@ -123,7 +127,8 @@ TEST_F(EntryTextTest, InfoTextListsAddressTargetsAndActions) {
 TEST_F(EntryTextTest, InfoTextIsCutToCharactersNotBytes) {
   updatefileinfo e = list_.GetAt(0);
   std::string longName;
-  for (int i = 0; i < 1500; ++i) longName += "\xE4\xB8\xAD/";  // a CJK character and a slash per step
+  for (int i = 0; i < 1500; ++i)
+    longName += "\xE4\xB8\xAD/";  // a CJK character and a slash per step
   e.url = "http://h/" + longName;
   list_.SetAtGrow(0, e);
   std::string info;

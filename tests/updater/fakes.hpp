@@ -19,7 +19,10 @@ class FakeClock final : public IClock {
 public:
   explicit FakeClock(std::time_t now = 0) : now_(now) {}
   std::time_t Now() const override { return now_; }
-  void Sleep(std::chrono::milliseconds d) override { slept += d; ++sleeps; }
+  void Sleep(std::chrono::milliseconds d) override {
+    slept += d;
+    ++sleeps;
+  }
   std::time_t now_;
   std::chrono::milliseconds slept{0};
   int sleeps = 0;
@@ -28,11 +31,11 @@ public:
 // Real file system with injectable errors.
 class FaultyFileSystem final : public FileSystem {
 public:
-  int renameError = 0;        // returned by Rename (0: real call)
-  int renameFailures = 0;     // how many renames fail with renameError (-1: all)
-  int replaceError = 0;       // returned by ReplaceFile
+  int renameError = 0;     // returned by Rename (0: real call)
+  int renameFailures = 0;  // how many renames fail with renameError (-1: all)
+  int replaceError = 0;    // returned by ReplaceFile
   int unlinkError = 0;
-  std::string unlinkFailPath; // only this path fails (empty: all, when unlinkError set)
+  std::string unlinkFailPath;  // only this path fails (empty: all, when unlinkError set)
   int renames = 0;
 
   int Rename(const std::string& from, const std::string& to) override {
@@ -75,8 +78,12 @@ class RecordingTarget : public INotifyTarget {
 public:
   explicit RecordingTarget(bool needMsg = false) : needMsg_(needMsg) {}
   bool WantsStateMessages() const override { return needMsg_; }
-  void OnProperties(int state, int count) override { Add("props:" + std::to_string(state) + "," + std::to_string(count)); }
-  void OnState(int state, int count) override { Add("state:" + std::to_string(state) + "," + std::to_string(count)); }
+  void OnProperties(int state, int count) override {
+    Add("props:" + std::to_string(state) + "," + std::to_string(count));
+  }
+  void OnState(int state, int count) override {
+    Add("state:" + std::to_string(state) + "," + std::to_string(count));
+  }
   void OnLog(const std::string& text) override { Add("log:" + text); }
   void OnDownloadProgress(int done, int count) override {
     Add("progress:" + std::to_string(done) + "," + std::to_string(count));
@@ -122,7 +129,8 @@ inline void RemoveAtExit(const std::string& dir) {
 // A fresh folder under the test temp dir, ending in "/", removed when the test process ends.
 inline std::string FreshFolder(const std::string& name) {
   static std::atomic<int> counter{0};
-  std::string dir = ::testing::TempDir() + "fr-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name + "/";
+  std::string dir = ::testing::TempDir() + "fr-" + std::to_string(getpid()) + "-" +
+                    std::to_string(counter++) + "-" + name + "/";
   // A crashed run with the same process id may have left one behind: start empty.
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

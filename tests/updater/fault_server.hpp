@@ -18,19 +18,19 @@ namespace frelvane::test {
 
 struct Behaviour {
   std::string body;
-  int status = 200;            // another status: sent with a short text body
-  bool honourRange = true;     // false: every reply is the whole body with 200
-  bool chunked = false;        // no Content-Length
-  int64_t truncateAt = -1;     // chunked: the connection ends after this many bytes, no final chunk
-  int dropRequests = 0;        // the first N requests end after dropAfter bytes of their reply
+  int status = 200;         // another status: sent with a short text body
+  bool honourRange = true;  // false: every reply is the whole body with 200
+  bool chunked = false;     // no Content-Length
+  int64_t truncateAt = -1;  // chunked: the connection ends after this many bytes, no final chunk
+  int dropRequests = 0;     // the first N requests end after dropAfter bytes of their reply
   int64_t dropAfter = 1000;
-  int failRanged = 0;          // the first N requests with a Range get failStatuses in turn
+  int failRanged = 0;  // the first N requests with a Range get failStatuses in turn
   std::vector<int> failStatuses{416, 500};
   int64_t alwaysFailStart = -1;  // a request whose range starts here always gets 500
-  int stallRequests = 0;       // the first N requests stop sending after stallAfter bytes for stallFor
+  int stallRequests = 0;  // the first N requests stop sending after stallAfter bytes for stallFor
   int64_t stallAfter = 0;
   std::chrono::milliseconds stallFor{0};
-  std::string location{};      // not empty: every request is redirected (302) here
+  std::string location{};                   // not empty: every request is redirected (302) here
   std::optional<std::string> rangedBody{};  // set: a request with a Range gets this whole, with 200
 };
 
@@ -38,13 +38,14 @@ struct RequestRecord {
   std::string path;
   std::string range;
   std::string proxyAuthorization;
-  std::string target;          // the request target as sent (absolute form through a proxy)
+  std::string target;  // the request target as sent (absolute form through a proxy)
 };
 
 class FaultServer {
 public:
   FaultServer() {
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+    server_.Get(".*",
+                [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -54,7 +55,9 @@ public:
     thread_.join();
   }
 
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   int port() const { return port_; }
 
   void Set(const std::string& path, Behaviour b) {
@@ -98,7 +101,8 @@ private:
     {
       std::lock_guard lock(mutex_);
       log_.push_back({path, range, req.get_header_value("Proxy-Authorization"), req.target});
-      if (!proxyAuth_.empty() && req.get_header_value("Proxy-Authorization") != "Basic " + proxyAuth_) {
+      if (!proxyAuth_.empty() &&
+          req.get_header_value("Proxy-Authorization") != "Basic " + proxyAuth_) {
         res.status = 407;
         res.set_header("Proxy-Authenticate", "Basic realm=\"p\"");
         res.set_content("proxy auth", "text/plain");
@@ -110,7 +114,8 @@ private:
         Behaviour& live = it->second;
         b = live;
         if (!range.empty() && live.failRanged > 0) {
-          const int k = static_cast<int>(live.failStatuses.size()) - 1 - ((live.failRanged - 1) % static_cast<int>(live.failStatuses.size()));
+          const int k = static_cast<int>(live.failStatuses.size()) - 1 -
+                        ((live.failRanged - 1) % static_cast<int>(live.failStatuses.size()));
           --live.failRanged;
           b.status = live.failStatuses[static_cast<std::size_t>(std::max(0, k))];
         }
@@ -154,7 +159,8 @@ private:
     auto body = std::make_shared<std::string>(b.body.substr(static_cast<std::size_t>(start)));
     if (start > 0) {
       res.status = 206;
-      res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(b.body.size() - 1) + "/" +
+      res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                          std::to_string(b.body.size() - 1) + "/" +
                                           std::to_string(b.body.size()));
     } else {
       res.status = 200;
@@ -175,28 +181,34 @@ private:
       std::size_t n = std::min<std::size_t>(body->size() - offset, 16384);
       if (limit >= 0) {
         if (static_cast<int64_t>(offset) >= limit) return false;  // drop the connection
-        n = std::min<std::size_t>(n, static_cast<std::size_t>(limit - static_cast<int64_t>(offset)));
+        n = std::min<std::size_t>(n,
+                                  static_cast<std::size_t>(limit - static_cast<int64_t>(offset)));
       }
-      if (stallAt >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(stallAt - static_cast<int64_t>(offset)));
+      if (stallAt >= 0)
+        n = std::min<std::size_t>(n,
+                                  static_cast<std::size_t>(stallAt - static_cast<int64_t>(offset)));
       return sink.write(body->data() + offset, n);
     };
     auto release = [this](bool) { --concurrent_; };
     if (b.chunked) {
-      res.set_chunked_content_provider("application/octet-stream",
-                                       [provider](size_t offset, httplib::DataSink& sink) { return provider(offset, sink); },
-                                       release);
+      res.set_chunked_content_provider(
+          "application/octet-stream",
+          [provider](size_t offset, httplib::DataSink& sink) { return provider(offset, sink); },
+          release);
     } else {
-      res.set_content_provider(body->size(), "application/octet-stream",
-                               [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); },
-                               release);
+      res.set_content_provider(
+          body->size(), "application/octet-stream",
+          [provider](size_t offset, size_t, httplib::DataSink& sink) {
+            return provider(offset, sink);
+          },
+          release);
     }
   }
 
   void Enter() {
     const int now = ++concurrent_;
     int seen = maxConcurrent_.load();
-    while (now > seen && !maxConcurrent_.compare_exchange_weak(seen, now)) {
-    }
+    while (now > seen && !maxConcurrent_.compare_exchange_weak(seen, now)) {}
   }
 
   httplib::Server server_;

@@ -36,15 +36,15 @@ TEST(IniRead, ProfileSemantics) {
       {"FRELVANE", "skin", "blue"},          // case-insensitive names
       {"Frelvane", "Quoted", "  spaced  "},  // quotes stripped, inner blanks kept
       {"Frelvane", "Single", "x"},
-      {"Frelvane", "Half", "\"open"},        // unmatched quote kept
-      {"Frelvane", "Dup", "first"},          // first duplicate key wins
-      {"Frelvane", "Log", std::nullopt},     // comment
+      {"Frelvane", "Half", "\"open"},     // unmatched quote kept
+      {"Frelvane", "Dup", "first"},       // first duplicate key wins
+      {"Frelvane", "Log", std::nullopt},  // comment
       {"Frelvane", "no equals here", std::nullopt},
       {"Frelvane", "Empty", ""},
       {"Frelvane", "Eq", "a=b"},
-      {"Frelvane", "Mode", std::nullopt},    // duplicate section: only the first counts
+      {"Frelvane", "Mode", std::nullopt},  // duplicate section: only the first counts
       {"Other", "Skin", "other"},
-      {"Frelvane", "top", std::nullopt},     // before any section
+      {"Frelvane", "top", std::nullopt},  // before any section
       {"Missing", "Skin", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -69,15 +69,18 @@ TEST(IniWrite, WholeFiles) {
     const char* after;
   } cases[] = {
       {"new file", "", "Frelvane", "Log", &v1, "[Frelvane]\r\nLog=1\r\n"},
-      {"new section after last line without break", "[A]\nk=v", "B", "x", &v1, "[A]\nk=v\n[B]\nx=1\n"},
+      {"new section after last line without break", "[A]\nk=v", "B", "x", &v1,
+       "[A]\nk=v\n[B]\nx=1\n"},
       {"replace keeps other lines", "; head\r\n[A]\r\nk = old\r\n;c\r\n", "a", "K", &vx,
        "; head\r\n[A]\r\nK=x y\r\n;c\r\n"},
-      {"new key after last line of its section, before blanks", "[A]\r\nk=v\r\n;Log=x\r\n\r\n[B]\r\n", "A", "Log",
-       &v1, "[A]\r\nk=v\r\n;Log=x\r\nLog=1\r\n\r\n[B]\r\n"},
+      {"new key after last line of its section, before blanks",
+       "[A]\r\nk=v\r\n;Log=x\r\n\r\n[B]\r\n", "A", "Log", &v1,
+       "[A]\r\nk=v\r\n;Log=x\r\nLog=1\r\n\r\n[B]\r\n"},
       {"commented section header is no section", ";[A]\r\n;k=v\r\n", "A", "k", &v1,
        ";[A]\r\n;k=v\r\n[A]\r\nk=1\r\n"},
       {"delete", "[A]\r\nk=v\r\nj=w\r\n", "A", "k", nullptr, "[A]\r\nj=w\r\n"},
-      {"delete of a missing key changes nothing", "[A]\r\nj=w\r\n", "B", "k", nullptr, "[A]\r\nj=w\r\n"},
+      {"delete of a missing key changes nothing", "[A]\r\nj=w\r\n", "B", "k", nullptr,
+       "[A]\r\nj=w\r\n"},
       {"bom kept", "\xEF\xBB\xBF[A]\r\n", "A", "k", &v1, "\xEF\xBB\xBF[A]\r\nk=1\r\n"},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,8 @@ inline const char* const kMainKeys[] = {
     "unzip error[%s]",
     "Do upgrade tasks",
     "done",
-    "Download to temporary directory,after,will check local files,copy to run directory.mult thread one file.",
+    "Download to temporary directory,after,will check local files,copy to run directory.mult "
+    "thread one file.",
     "try to download the list file...",
     "Downloading to temporary directory...",
     "Downloading, complete %d/%d, total thread %d ...",
@@ -122,12 +123,8 @@ inline const char* const kMainKeys[] = {
 };
 
 inline const char* const kTrayKeys[] = {
-    "Show check window",
-    "Update Center",
-    "Check again",
-    "Update",
-    "Update after %d seconds.",
-    "Cancel",
+    "Show check window",        "Update Center", "Check again", "Update",
+    "Update after %d seconds.", "Cancel",
 };
 
 }  // namespace frelvane::test

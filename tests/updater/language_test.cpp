@@ -21,7 +21,7 @@ TEST(LanguageParse, LineRules) {
       "Eq=a=b\r\n"
       "Next=One\n"
       "Next=Two\n"
-      "[x]\n"                       // 3 characters: ignored, still in [MAIN]
+      "[x]\n"  // 3 characters: ignored, still in [MAIN]
       "Lines=Line1\\nLine2\\tEnd\n"
       "Empty=\n"
       "//Skip=Weiter\n"
@@ -52,7 +52,8 @@ TEST(LanguageParse, LineRules) {
       {"ab", "Key", "in ab"},
       {"main", "Next", "Next"},  // sections are case-sensitive
   };
-  for (const auto& c : cases) EXPECT_EQ(lang.Translate(c.section, c.key), c.want) << c.section << "/" << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(lang.Translate(c.section, c.key), c.want) << c.section << "/" << c.key;
   EXPECT_EQ(lang.table().count("x"), 0u);
 }
 

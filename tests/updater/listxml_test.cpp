@@ -23,7 +23,9 @@ void Write(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
-std::string Fixture(const std::string& name) { return *ReadWholeFile(std::string(TRX_TEST_DATA_DIR) + "/updater/" + name); }
+std::string Fixture(const std::string& name) {
+  return *ReadWholeFile(std::string(TRX_TEST_DATA_DIR) + "/updater/" + name);
+}
 
 class FakeLauncher final : public IProcessLauncher {
 public:
@@ -114,7 +116,8 @@ protected:
   std::string TempXml() { return root_ + "cache/frelvane/" + ListNameFromUrl(kListUrl) + ".xml"; }
 
   // Checks a remote document against a local one; returns the queued names.
-  std::vector<std::string> Compare(const std::string& remote, const std::string& local, const std::string& ini = "") {
+  std::vector<std::string> Compare(const std::string& remote, const std::string& local,
+                                   const std::string& ini = "") {
     Make(ini);
     served_[kListUrl] = remote;
     Write(app_ + "upd.xml", local);
@@ -137,8 +140,8 @@ protected:
 
 TEST(ListXml, ParseActionFlags) {
   const std::pair<const char*, int> cases[] = {
-      {"run,boot", 9}, {"12", 12},  {"5del", 7}, {"unregister", 4}, {"  +3", 3}, {"", 0},
-      {"EXE", 1},      {"-1x", -1}, {"del,reg", 6}, {"abc", 0},
+      {"run,boot", 9}, {"12", 12}, {"5del", 7}, {"unregister", 4}, {"  +3", 3},
+      {"", 0},         {"EXE", 1}, {"-1x", -1}, {"del,reg", 6},    {"abc", 0},
   };
   for (const auto& [text, flags] : cases) EXPECT_EQ(ParseActionFlags(text), flags) << text;
 }
@@ -155,14 +158,15 @@ TEST_F(CheckTest, RemoteSubAndLocalListsQueueWhatChanged) {
 
   EXPECT_EQ(list_.GetState(), 3);
   EXPECT_EQ(QueuedNames(), (std::vector<std::string>{"bin\\a.dll", "same.dll", "tool.exe", "A.dll",
-                                                      "deep\\nested.dll", "subnew.dll"}));
+                                                     "deep\\nested.dll", "subnew.dll"}));
   const auto entries = list_.Entries();
   EXPECT_EQ(entries[0].flags, 9);
   EXPECT_EQ(entries[0].version, "1.2");
   EXPECT_EQ(entries[0].hash, "md5:0123456789abcdef0123456789abcdef");
   EXPECT_EQ(entries[1].version, "2");
   EXPECT_EQ(entries[2].url, "HTTP://mirror.test/x/tool.exe");
-  EXPECT_EQ(entries[4].hash, "sha256:00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  EXPECT_EQ(entries[4].hash,
+            "sha256:00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
   // The sub-list has no fileurl of its own: the main list's pattern stays.
   EXPECT_EQ(BuildFileUrl(list_, entries[1]), "http://lists.test/u/files/same.dll");
   EXPECT_EQ(list_.description(), "New in this release\r\nfaster checks\r\n");
@@ -175,7 +179,8 @@ TEST_F(CheckTest, RemoteSubAndLocalListsQueueWhatChanged) {
   // The normal check keeps a copy for the next quick check.
   EXPECT_EQ(ReadWholeFile(TempXml() + ".xml"), Fixture("check_remote.xml"));
   const auto events = window.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "status:Found 6 files need to update...,-1"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "status:Found 6 files need to update...,-1"),
+            events.end());
 }
 
 TEST_F(CheckTest, CompareTable) {
@@ -195,16 +200,19 @@ TEST_F(CheckTest, CompareTable) {
       "<update><file path=\"gone.dll\" ver=\"1\"/><file path=\"old.dll\" ver=\"1\" oper=\"del\"/>"
       "<file path=\"nover.dll\"/><file path=\"here.dll\" ver=\"1\"/></update>";
   const std::string lostLocal =
-      "<update><file path=\"gone.dll\" ver=\"1\"/><file path=\"old.dll\" ver=\"1\"/><file path=\"here.dll\" ver=\"1\"/></update>";
+      "<update><file path=\"gone.dll\" ver=\"1\"/><file path=\"old.dll\" ver=\"1\"/><file "
+      "path=\"here.dll\" ver=\"1\"/></update>";
   Write(app_ + "here.dll", "x");
-  EXPECT_EQ(Compare(lost, lostLocal, "[Frelvane]\nCheckLostFile=1\n"), std::vector<std::string>{"gone.dll"});
+  EXPECT_EQ(Compare(lost, lostLocal, "[Frelvane]\nCheckLostFile=1\n"),
+            std::vector<std::string>{"gone.dll"});
   EXPECT_EQ(Compare(lost, lostLocal), none);
 }
 
 TEST_F(CheckTest, RunElementsJoinWithTabsAndDropTabValues) {
-  Compare("<update><run path=\"App2019/x\" param=\"-port 9000\" wait=\"yes\"/>"
-          "<run path=\"a.exe\" param=\"-x&#9;y\"/></update>",
-          "<update/>");
+  Compare(
+      "<update><run path=\"App2019/x\" param=\"-port 9000\" wait=\"yes\"/>"
+      "<run path=\"a.exe\" param=\"-x&#9;y\"/></update>",
+      "<update/>");
   EXPECT_EQ(list_.runCommands(), std::vector<std::string>{"App2019/x\t-port 9000\tyes\t"});
 }
 
@@ -218,14 +226,17 @@ TEST_F(CheckTest, HostileListQueuesAndFetchesNothing) {
       "<update/>");
   EXPECT_EQ(queued, std::vector<std::string>{"plain.dll"});
   fetched_.clear();
-  EXPECT_TRUE(Compare(
-      "<update><file path=\"../x\" ver=\"1\"/><file path=\"/etc/x\" ver=\"1\"/><file path=\"{sys}/x\" ver=\"1\"/>"
-      "<file path=\"C:\\x\" ver=\"1\"/><file path=\"ok.dll\" DesName=\"../../evil\" ver=\"1\"/>"
-      "<file path=\"http://h/../../\" ver=\"1\"/><file path=\"      \" ver=\"1\"/>"
-      "<file path=\"  /etc/z\" ver=\"1\"/>"
-      "<file path=\".._.zip./w\" ver=\"1\"/><file path=\"._._.zip.zip/../v\" ver=\"1\"/><include>../../t</include><include>/etc/t</include></update>",
-      "<update/>")
-                  .empty());
+  EXPECT_TRUE(
+      Compare(
+          "<update><file path=\"../x\" ver=\"1\"/><file path=\"/etc/x\" ver=\"1\"/><file "
+          "path=\"{sys}/x\" ver=\"1\"/>"
+          "<file path=\"C:\\x\" ver=\"1\"/><file path=\"ok.dll\" DesName=\"../../evil\" ver=\"1\"/>"
+          "<file path=\"http://h/../../\" ver=\"1\"/><file path=\"      \" ver=\"1\"/>"
+          "<file path=\"  /etc/z\" ver=\"1\"/>"
+          "<file path=\".._.zip./w\" ver=\"1\"/><file path=\"._._.zip.zip/../v\" "
+          "ver=\"1\"/><include>../../t</include><include>/etc/t</include></update>",
+          "<update/>")
+          .empty());
   EXPECT_EQ(fetched_, std::vector<std::string>{kListUrl});
   EXPECT_TRUE(list_.includeUrls().empty());
 }
@@ -238,7 +249,8 @@ TEST_F(CheckTest, UnknownRootFindsNothing) {
   EXPECT_EQ(list_.GetState(), 3);
   EXPECT_EQ(list_.GetCount(), 0);
   const auto events = window.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "status:Find nothing to update.,-1"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "status:Find nothing to update.,-1"),
+            events.end());
 }
 
 TEST_F(CheckTest, FetchFailureEndsInStateTwo) {
@@ -247,13 +259,16 @@ TEST_F(CheckTest, FetchFailureEndsInStateTwo) {
   check_->CheckThreadProc(&window);
   EXPECT_EQ(list_.GetState(), 2);
   const auto events = window.Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), std::string("status:error when download the list file.\n") + kListUrl + ",-1"),
-            events.end());
+  EXPECT_NE(
+      std::find(events.begin(), events.end(),
+                std::string("status:error when download the list file.\n") + kListUrl + ",-1"),
+      events.end());
 }
 
 TEST_F(CheckTest, SignaturesAreCheckedWhenAKeyIsSet) {
   KeyPair keys;
-  const std::string remote = "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
+  const std::string remote =
+      "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
   const std::string sub = "<update><file path=\"b.dll\" ver=\"2\"/></update>";
   const std::string ini = "ListPublicKey=" + keys.publicBase64 + "\n";
   served_[std::string(kListUrl) + ".sig"] = keys.Sign(remote);
@@ -263,7 +278,8 @@ TEST_F(CheckTest, SignaturesAreCheckedWhenAKeyIsSet) {
   // The signature travels with the quick-check copy.
   EXPECT_EQ(ReadWholeFile(TempXml() + ".xml.sig"), served_[std::string(kListUrl) + ".sig"]);
 
-  for (const std::string& url : {std::string(kListUrl) + ".sig", std::string("http://lists.test/u/s.xml.sig")}) {
+  for (const std::string& url :
+       {std::string(kListUrl) + ".sig", std::string("http://lists.test/u/s.xml.sig")}) {
     const std::string good = served_[url];
     served_[url][10] ^= 1;
     Make(ini);
@@ -299,7 +315,8 @@ TEST_F(CheckTest, PrefetchAfterFortyEightHours) {
     served_[kListUrl] = "<update/>";
     launcher_.calls.clear();
     const int64_t now = config_->HoursNow();
-    std::string last = std::string(age) == "garbage" ? "12abc" : std::to_string(now - std::stoi(age));
+    std::string last =
+        std::string(age) == "garbage" ? "12abc" : std::to_string(now - std::stoi(age));
     config_->WriteIniValue("Frelvane", "OwerCheckTm", &last);
     list_.SetStateDirect(0);
     check_->CheckThreadProc(nullptr);
@@ -320,7 +337,8 @@ TEST_F(CheckTest, EmptyListUrlOffersASample) {
   EXPECT_EQ(prompter_.asked[0], "can't to get [UNDATEINFO]-ListURL from upd.ini\nMake a sample?");
   EXPECT_EQ(window.Events().back(), "status:can't to get [UNDATEINFO]-ListURL from upd.ini,-1");
   const std::string ini = *ReadWholeFile(app_ + "upd.ini");
-  EXPECT_NE(ini.find("ListURL=https://updates.example.com/update/frelvaneen.xml"), std::string::npos);
+  EXPECT_NE(ini.find("ListURL=https://updates.example.com/update/frelvaneen.xml"),
+            std::string::npos);
   EXPECT_NE(ini.find("Application=demo.exe"), std::string::npos);
   EXPECT_NE(ini.find("Name=Demo Application"), std::string::npos);
   EXPECT_NE(ini.find("QuickCheck=0"), std::string::npos);
@@ -333,21 +351,27 @@ TEST(ListXml, EncodingsAndBrokenDocuments) {
   ListXmlOptions o;
   o.folders = &folders;
   // Latin-1 and a legacy code page are converted; names arrive as UTF-8.
-  EXPECT_TRUE(LoadListXmlBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><update><file path=\"\xE9.dll\" ver=\"1\"/></update>",
-                               entries, false, list, o));
-  EXPECT_TRUE(LoadListXmlBytes("<?xml version=\"1.0\" encoding=\"GB2312\"?><update><file path=\"\xD6\xD0.dll\" ver=\"1\"/></update>",
-                               entries, false, list, o));
+  EXPECT_TRUE(
+      LoadListXmlBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><update><file "
+                       "path=\"\xE9.dll\" ver=\"1\"/></update>",
+                       entries, false, list, o));
+  EXPECT_TRUE(
+      LoadListXmlBytes("<?xml version=\"1.0\" encoding=\"GB2312\"?><update><file "
+                       "path=\"\xD6\xD0.dll\" ver=\"1\"/></update>",
+                       entries, false, list, o));
   ASSERT_EQ(entries.GetCount(), 2);
   EXPECT_EQ(entries.GetAt(0).name, "\xC3\xA9.dll");
   EXPECT_EQ(entries.GetAt(1).name, "\xE4\xB8\xAD.dll");
   std::vector<std::string> logged;
   o.log = [&](const std::string& l) { logged.push_back(l); };
   EXPECT_FALSE(LoadListXmlBytes("<update><file path=\"x\"", entries, false, list, o));
-  EXPECT_FALSE(LoadListXmlBytes("<?xml version=\"1.0\" encoding=\"no-such-code\"?><update/>", entries, false, list, o));
+  EXPECT_FALSE(LoadListXmlBytes("<?xml version=\"1.0\" encoding=\"no-such-code\"?><update/>",
+                                entries, false, list, o));
   EXPECT_EQ(logged.size(), 2u);
   // Entities of a document type are not expanded.
-  EXPECT_TRUE(LoadListXmlBytes("<!DOCTYPE update [<!ENTITY e \"../../x\">]><update><file path=\"&e;\" ver=\"1\"/></update>",
-                               entries, false, list, o));
+  EXPECT_TRUE(LoadListXmlBytes(
+      "<!DOCTYPE update [<!ENTITY e \"../../x\">]><update><file path=\"&e;\" ver=\"1\"/></update>",
+      entries, false, list, o));
   EXPECT_EQ(entries.GetCount(), 3);
   EXPECT_EQ(entries.GetAt(2).name, "&e;");
 }
@@ -374,7 +398,8 @@ TEST(ListXml, FolderEntriesDoNotOpenTheirParents) {
   o.folders = &f;
   EXPECT_TRUE(LoadListXmlBytes(
       "<update><file path=\"{desktop}\" ver=\"1\"/><file path=\"{desktop}/../.bashrc\" ver=\"1\"/>"
-      "<file path=\"{commonstartup}\" ver=\"1\"/><file path=\"{commonstartup}/../evil.conf\" ver=\"1\"/>"
+      "<file path=\"{commonstartup}\" ver=\"1\"/><file path=\"{commonstartup}/../evil.conf\" "
+      "ver=\"1\"/>"
       "<file path=\"ok.dll\" DesName=\"{startup};{startup}/../evil2\" ver=\"1\"/>"
       "<file path=\"{target}../../../../{app}x/evil\" ver=\"1\"/>"
       "<file path=\"{target}../../../../etc/{app}/evil\" ver=\"1\"/></update>",

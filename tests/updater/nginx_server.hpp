@@ -23,7 +23,8 @@ public:
   static constexpr const char* kBinary = "/usr/sbin/nginx";
 
   // With a certificate and key (PEM files) the server speaks https.
-  explicit NginxServer(const std::string& folder, const std::string& certificate = {}, const std::string& key = {})
+  explicit NginxServer(const std::string& folder, const std::string& certificate = {},
+                       const std::string& key = {})
       : dir_(folder), tls_(!certificate.empty()) {
     if (::access(kBinary, X_OK) != 0) return;
     std::filesystem::create_directories(dir_ + "www");
@@ -46,17 +47,20 @@ private:
     const std::string conf = dir_ + "nginx.conf";
     const std::string pidFile = dir_ + "nginx.pid";
     std::filesystem::remove(pidFile);
-    std::ofstream(conf) << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 2;\npid " << pidFile
-                        << ";\nerror_log " << dir_ << "error.log;\nevents { worker_connections 256; }\n"
-                        << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
-                        << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_ << "tmp;\n uwsgi_temp_path "
-                        << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
-                        << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_ << "www;"
-                        << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
-                        << " }\n}\n";
+    std::ofstream(conf)
+        << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 2;\npid "
+        << pidFile << ";\nerror_log " << dir_ << "error.log;\nevents { worker_connections 256; }\n"
+        << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
+        << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_
+        << "tmp;\n uwsgi_temp_path " << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
+        << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_
+        << "www;"
+        << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
+        << " }\n}\n";
     const std::string prefix = dir_;
     const std::string errorLog = dir_ + "error.log";
-    const char* argv[] = {kBinary, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", errorLog.c_str(), nullptr};
+    const char* argv[] = {kBinary,      "-p", prefix.c_str(),   "-c",
+                          conf.c_str(), "-e", errorLog.c_str(), nullptr};
     if (::posix_spawn(&pid_, kBinary, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
       pid_ = -1;
       return;

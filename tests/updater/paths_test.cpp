@@ -26,7 +26,9 @@ MacroFolders Folders(const std::string& app) {
   return f;
 }
 
-void Touch(const std::string& path, const std::string& text = "x") { std::ofstream(path, std::ios::binary) << text; }
+void Touch(const std::string& path, const std::string& text = "x") {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::string Slurp(const std::string& path) {
   auto t = ReadWholeFile(path);
@@ -54,7 +56,8 @@ TEST(PathHelpers, PureTables) {
   EXPECT_EQ(NormalizeUrl("http://h/u/", "a\\b.zip"), "http://h/u/a/b.zip");
   EXPECT_EQ(NormalizeUrl("Http://h/u", "a.zip"), "Http://h/u/a.zip");
   EXPECT_EQ(NormalizeUrl("HTTPS://h//u", ""), "HTTPS://h/u");
-  EXPECT_EQ(NormalizeUrl("http://h/u", "a.php?next=http://x//y"), "http://h/u/a.php?next=http://x//y");
+  EXPECT_EQ(NormalizeUrl("http://h/u", "a.php?next=http://x//y"),
+            "http://h/u/a.php?next=http://x//y");
 
   struct Split {
     const char* text;
@@ -94,8 +97,8 @@ TEST(PathHelpers, ResolveContainedPath) {
       {"../x", std::nullopt},
       {"a/../../x", std::nullopt},
       {"/etc/passwd", std::nullopt},
-      {"out/passwd", std::nullopt},            // a link in appdir pointing out
-      {"in/x", app + "sub/x"},                 // a link that stays inside
+      {"out/passwd", std::nullopt},  // a link in appdir pointing out
+      {"in/x", app + "sub/x"},       // a link that stays inside
       {"{desktop}/x.desktop", root + "Desktop/x.desktop"},
       {"{sys}/x.dll", std::nullopt},
       {"../../../../../../..", std::nullopt},
@@ -161,7 +164,8 @@ TEST(PathHelpers, UserFolderThatIsHomeOrRootIsUnset) {
     const char* label = c.desktopEnv ? c.desktopEnv : "user-dirs.dirs";
     EXPECT_EQ(f.desktop, "") << label;
     EXPECT_EQ(f.documents, home + "/Documents") << label;
-    for (const char* refused : {"{desktop}/.bashrc", "{desktop}.bashrc", "{commondesktop}/.ssh/authorized_keys"}) {
+    for (const char* refused :
+         {"{desktop}/.bashrc", "{desktop}.bashrc", "{commondesktop}/.ssh/authorized_keys"}) {
       EXPECT_EQ(ResolveContainedPath(refused, f), std::nullopt) << label << " " << refused;
       EXPECT_EQ(ResolveListPath(refused, f), std::nullopt) << label << " " << refused;
     }
@@ -171,13 +175,15 @@ TEST(PathHelpers, UserFolderThatIsHomeOrRootIsUnset) {
 }
 
 TEST(ReadAnsiLine, ByteFixture) {
-  const std::string bytes = std::string("crlf\r\nlf\nnul") + '\0' + "lone\rcr\n" + std::string(5000, 'x') + "\n" +
-                            std::string(kMaxLineBytes + 1, 'y') + "\nlast";
+  const std::string bytes = std::string("crlf\r\nlf\nnul") + '\0' + "lone\rcr\n" +
+                            std::string(5000, 'x') + "\n" + std::string(kMaxLineBytes + 1, 'y') +
+                            "\nlast";
   LineReader reader(bytes);
   std::vector<std::string> lines;
   std::string line;
   while (reader.ReadAnsiLine(line)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"crlf", "lf", "nul", "lone\rcr", std::string(5000, 'x'), "last"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"crlf", "lf", "nul", "lone\rcr",
+                                             std::string(5000, 'x'), "last"}));
   EXPECT_FALSE(reader.ReadAnsiLine(line));
 }
 
@@ -213,7 +219,8 @@ TEST(MoveFileWithRetry, AcrossFileSystems) {
   EXPECT_FALSE(fs::exists(source));
   EXPECT_EQ(fs::status(dir + "target").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+            1);  // no temp left
 }
 
 TEST(OldFiles, DeletedOverTwoStartsOnlyInsideAndWithOldSuffix) {
@@ -226,19 +233,21 @@ TEST(OldFiles, DeletedOverTwoStartsOnlyInsideAndWithOldSuffix) {
   Touch(app + "keep.txt");
   Touch(root + "outside.__old");
   test::FaultyFileSystem faulty;
-  for (const std::string& p : std::vector<std::string>{app + "a.dll.__old", "b.dll.__old3", app + "keep.txt", root + "outside.__old",
-                              std::string("/etc/x.__old"), app + "gone.__old"}) {
+  for (const std::string& p : std::vector<std::string>{
+           app + "a.dll.__old", "b.dll.__old3", app + "keep.txt", root + "outside.__old",
+           std::string("/etc/x.__old"), app + "gone.__old"}) {
     AddOldFile(app, p, faulty);
   }
   EXPECT_EQ(Slurp(app + kOldFilesList).substr(0, 2), "\r\n");
   std::vector<std::string> logged;
   faulty.unlinkError = EBUSY;
   faulty.unlinkFailPath = fs::weakly_canonical(app + "a.dll.__old").string();
-  DeleteOldFiles(f, [&](const std::string& l) { logged.push_back(l); }, faulty);
+  DeleteOldFiles(
+      f, [&](const std::string& l) { logged.push_back(l); }, faulty);
   EXPECT_TRUE(fs::exists(app + "a.dll.__old"));
   EXPECT_FALSE(fs::exists(app + "b.dll.__old3"));
   EXPECT_TRUE(fs::exists(app + kOldFilesList));  // one delete failed: whole list kept
-  EXPECT_EQ(logged.size(), 3u);                    // keep.txt, outside, /etc
+  EXPECT_EQ(logged.size(), 3u);                  // keep.txt, outside, /etc
 
   faulty.unlinkError = 0;
   DeleteOldFiles(f, nullptr, faulty);
@@ -255,11 +264,12 @@ TEST(OldFiles, LinksAreDeletedAsLinksNeverTheirTargets) {
   MacroFolders f = Folders(app);
   Touch(app + "keep.txt", "keep");
   Touch(root + "outside.txt", "outside");
-  fs::create_symlink(app + "keep.txt", app + "a.__old");        // inside, pointing inside
-  fs::create_symlink(root + "outside.txt", app + "b.__old1");   // inside, pointing outside
-  fs::create_symlink(app + "keep.txt", root + "c.__old");       // outside every allowed folder
-  fs::create_symlink(app + "keep.txt", app + "d.txt");          // a link to an old-file name
-  for (const std::string& p : {app + "a.__old", app + "b.__old1", root + "c.__old", app + "d.txt"}) AddOldFile(app, p);
+  fs::create_symlink(app + "keep.txt", app + "a.__old");       // inside, pointing inside
+  fs::create_symlink(root + "outside.txt", app + "b.__old1");  // inside, pointing outside
+  fs::create_symlink(app + "keep.txt", root + "c.__old");      // outside every allowed folder
+  fs::create_symlink(app + "keep.txt", app + "d.txt");         // a link to an old-file name
+  for (const std::string& p : {app + "a.__old", app + "b.__old1", root + "c.__old", app + "d.txt"})
+    AddOldFile(app, p);
   DeleteOldFiles(f, nullptr);
   EXPECT_FALSE(fs::is_symlink(app + "a.__old"));
   EXPECT_FALSE(fs::is_symlink(app + "b.__old1"));

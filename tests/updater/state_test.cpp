@@ -47,9 +47,11 @@ TEST(Notifier, FiltersOrderAndTexts) {
   n.SendStatusText(page.get(), "{zip}{process}/app/x", 3);
   n.SendStatusText(nullptr, "nobody", 0);
 
-  EXPECT_EQ(host->Events(), (std::vector<std::string>{"props:4,1", "log:Copy a.dll from http://***@h/x", "status:x,-1"}));
-  EXPECT_EQ(own->Events(), (std::vector<std::string>{"props:4,1", "state:4,1", "log:Copy a.dll from http://***@h/x",
-                                                      "progress:1,2", "description:d"}));
+  EXPECT_EQ(host->Events(), (std::vector<std::string>{
+                                "props:4,1", "log:Copy a.dll from http://***@h/x", "status:x,-1"}));
+  EXPECT_EQ(own->Events(), (std::vector<std::string>{"props:4,1", "state:4,1",
+                                                     "log:Copy a.dll from http://***@h/x",
+                                                     "progress:1,2", "description:d"}));
   EXPECT_EQ(page->Events(), (std::vector<std::string>{"status:/app/x,3"}));
 
   n.UnregisterHostWindow(host.get());
@@ -93,9 +95,11 @@ protected:
 TEST_F(EventCommands, RunWaitAndFailures) {
   const std::string append = Script("append.sh", "echo ran >> \"$1\"");
   const std::string slow = Script("slow.sh", "sleep 0.3; touch \"$1\"");
-  std::ofstream(app_ + "upd.ini") << "[UpdateEvent]\nUpdateCheckRemoteOk=" << append << " \"" << root_
-                                  << "marks\"\nUpdateDownload=" << root_ << "missing-program\n"
-                                  << "[UpdateEventWaitClose]\nUpdateEnd=" << slow << " " << root_ << "done\n";
+  std::ofstream(app_ + "upd.ini") << "[UpdateEvent]\nUpdateCheckRemoteOk=" << append << " \""
+                                  << root_ << "marks\"\nUpdateDownload=" << root_
+                                  << "missing-program\n"
+                                  << "[UpdateEventWaitClose]\nUpdateEnd=" << slow << " " << root_
+                                  << "done\n";
   ConfigParams p;
   p.appDir = app_;
   p.baseName = "upd";
@@ -167,13 +171,13 @@ protected:
       while (host_->ServeOne(
                  [this](const hostproto::Frame& f) {
                    std::lock_guard lock(mutex_);
-                   std::string line = std::to_string(f.message) + " " + std::to_string(f.wparam) + " " +
-                                      std::to_string(f.lparam) + " " + f.text;
-                   if (f.message == hostproto::kMsgState) line += " seen=" + std::to_string(host_->Property(hostproto::kPropState));
+                   std::string line = std::to_string(f.message) + " " + std::to_string(f.wparam) +
+                                      " " + std::to_string(f.lparam) + " " + f.text;
+                   if (f.message == hostproto::kMsgState)
+                     line += " seen=" + std::to_string(host_->Property(hostproto::kPropState));
                    frames_.push_back(line);
                  },
-                 10s) == FrelvaneHost::Serve::Frame) {
-      }
+                 10s) == FrelvaneHost::Serve::Frame) {}
     });
   }
   std::vector<std::string> Frames() {
@@ -207,12 +211,13 @@ TEST_F(HostFixture, FramesAckedInOrderAndStateVisibleWhileHandled) {
   n.SendDescriptionToHosts("news");
   n.SendStatusText(conn.get(), "status", -1);
   // Every send waited for its acknowledgement: the host has handled them all by now.
-  EXPECT_EQ(Frames(), (std::vector<std::string>{"3 3 0 frelvane.exe", "3 0 0 updatefilecount", "1974 3 0  seen=3",
-                                                "1975 0 0 copied a.dll", "1976 2 3 ", "1977 0 0 news",
-                                                "1040 0 -1 status"}));
+  EXPECT_EQ(Frames(), (std::vector<std::string>{"3 3 0 frelvane.exe", "3 0 0 updatefilecount",
+                                                "1974 3 0  seen=3", "1975 0 0 copied a.dll",
+                                                "1976 2 3 ", "1977 0 0 news", "1040 0 -1 status"}));
   EXPECT_EQ(host_->Property(hostproto::kPropState), 3);
   host_->SetProperty(hostproto::kPropPaused, 0);
-  for (int i = 0; i < 200 && conn->HostProperty(hostproto::kPropPaused) != 0; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 200 && conn->HostProperty(hostproto::kPropPaused) != 0; ++i)
+    std::this_thread::sleep_for(5ms);
   EXPECT_EQ(conn->HostProperty(hostproto::kPropPaused), 0);
 
   host_->Disconnect();  // the host window is gone
@@ -226,7 +231,8 @@ TEST_F(HostFixture, SilentHostIsDroppedAfterTheTimeOut) {
   Serve();
   std::string error;
   std::vector<std::string> logged;
-  auto conn = HostConnection::Connect(runtime_, 42, 200ms, [&](const std::string& l) { logged.push_back(l); }, error);
+  auto conn = HostConnection::Connect(
+      runtime_, 42, 200ms, [&](const std::string& l) { logged.push_back(l); }, error);
   ASSERT_TRUE(conn) << error;
   Notifier n("/app/");
   n.RegisterHostWindow(conn);
@@ -251,8 +257,8 @@ TEST(TestHostProgram, PrintsEveryFrame) {
   if (child == 0) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 1);
-    execl(FRELVANE_TESTHOST, FRELVANE_TESTHOST, runtime.c_str(), "77", "--needmsg", "--accept-timeout=10",
-          static_cast<char*>(nullptr));
+    execl(FRELVANE_TESTHOST, FRELVANE_TESTHOST, runtime.c_str(), "77", "--needmsg",
+          "--accept-timeout=10", static_cast<char*>(nullptr));
     _exit(127);
   }
   std::shared_ptr<HostConnection> conn;
@@ -281,13 +287,14 @@ TEST(TestHostProgram, PrintsEveryFrame) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadWholeFile(out).value_or(""), "listening " + runtime + "host-77\n"
-                                             "3 3 0 frelvane.exe\n"
-                                             "3 0 0 updatefilecount\n"
-                                             "1974 3 0 \n"
-                                             "1975 0 0 Copy a.dll\n"
-                                             "1976 1 1 \n"
-                                             "1977 0 0 what is new\n");
+  EXPECT_EQ(ReadWholeFile(out).value_or(""), "listening " + runtime +
+                                                 "host-77\n"
+                                                 "3 3 0 frelvane.exe\n"
+                                                 "3 0 0 updatefilecount\n"
+                                                 "1974 3 0 \n"
+                                                 "1975 0 0 Copy a.dll\n"
+                                                 "1976 1 1 \n"
+                                                 "1977 0 0 what is new\n");
 }
 
 TEST_F(HostFixture, PeersOfAnotherUserAreRefused) {
@@ -332,7 +339,8 @@ TEST_F(HostFixture, PeersOfAnotherUserAreRefused) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", hostproto::SocketPath(dir, 42).c_str());
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s",
+                  hostproto::SocketPath(dir, 42).c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
     const std::string hello = hostproto::EncodeFrame({hostproto::kHello, 0, 0, {}});
     (void)!send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);  // the host may have closed already

@@ -11,7 +11,9 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <runtime folder> <token> [--needmsg] [--no-ack] [--paused] [--exit-when-killed]\n",
+    std::fprintf(stderr,
+                 "usage: %s <runtime folder> <token> [--needmsg] [--no-ack] [--paused] "
+                 "[--exit-when-killed]\n",
                  argv[0]);
     return 2;
   }
@@ -25,10 +27,13 @@ int main(int argc, char** argv) {
   int acceptSeconds = 60;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--needmsg") host->SetProperty(frelvane::hostproto::kPropNeedMsg, frelvane::hostproto::kNeedMsgValue);
-    if (a == "--paused") host->SetProperty(frelvane::hostproto::kPropPaused, frelvane::hostproto::kNeedMsgValue);
+    if (a == "--needmsg")
+      host->SetProperty(frelvane::hostproto::kPropNeedMsg, frelvane::hostproto::kNeedMsgValue);
+    if (a == "--paused")
+      host->SetProperty(frelvane::hostproto::kPropPaused, frelvane::hostproto::kNeedMsgValue);
     if (a == "--exit-when-killed") {
-      host->SetProperty(frelvane::hostproto::kPropExitWhenKilled, frelvane::hostproto::kNeedMsgValue);
+      host->SetProperty(frelvane::hostproto::kPropExitWhenKilled,
+                        frelvane::hostproto::kNeedMsgValue);
     }
     if (a == "--no-ack") host->SetAutoAck(false);
     if (a.rfind("--accept-timeout=", 0) == 0) acceptSeconds = std::atoi(a.c_str() + 17);
@@ -42,8 +47,8 @@ int main(int argc, char** argv) {
   while (true) {
     const auto r = host->ServeOne(
         [](const frelvane::hostproto::Frame& f) {
-          std::printf("%u %lld %lld %s\n", f.message, static_cast<long long>(f.wparam), static_cast<long long>(f.lparam),
-                      f.text.c_str());
+          std::printf("%u %lld %lld %s\n", f.message, static_cast<long long>(f.wparam),
+                      static_cast<long long>(f.lparam), f.text.c_str());
           std::fflush(stdout);
         },
         std::chrono::milliseconds(-1));

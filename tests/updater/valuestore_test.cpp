@@ -34,14 +34,14 @@ protected:
 };
 
 TEST(ValueStore, Table) {
-  EXPECT_EQ(AddThreadValue(7, 1, 1), 1);          // first add on an absent key
-  EXPECT_EQ(AddThreadValue(7, 1, -3), -2);        // negative values
+  EXPECT_EQ(AddThreadValue(7, 1, 1), 1);    // first add on an absent key
+  EXPECT_EQ(AddThreadValue(7, 1, -3), -2);  // negative values
   EXPECT_EQ(GetThreadValue(7, 1), -2);
   SetThreadValue(7, 1, 0);
   EXPECT_EQ(GetThreadValue(7, 1), 0);
-  EXPECT_FALSE(HasThreadValue(7, 1));             // 0 removes the key
+  EXPECT_FALSE(HasThreadValue(7, 1));  // 0 removes the key
   SetThreadValue(1, 2, 5);
-  EXPECT_EQ(GetThreadValue(2, 1), 0);             // (1,2) and (2,1) differ
+  EXPECT_EQ(GetThreadValue(2, 1), 0);  // (1,2) and (2,1) differ
   EXPECT_EQ(AddThreadValue(1, 2, -5), 0);
   EXPECT_FALSE(HasThreadValue(1, 2));
 }

@@ -21,7 +21,8 @@ void ArchiveWriter::Text(std::string_view utf8) {
 bool ArchiveReader::U32(uint32_t& value) {
   if (remaining() < 4) return false;
   value = 0;
-  for (int i = 0; i < 4; ++i) value |= uint32_t{static_cast<unsigned char>(bytes_[pos_ + i])} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    value |= uint32_t{static_cast<unsigned char>(bytes_[pos_ + i])} << (8 * i);
   pos_ += 4;
   return true;
 }

@@ -119,7 +119,9 @@ std::string ProgramBaseName(const std::string& programPath) {
   return name;
 }
 
-std::string ListNameFromUrl(const std::string& listUrl) { return "list-" + Sha256Hex(listUrl).substr(0, 16); }
+std::string ListNameFromUrl(const std::string& listUrl) {
+  return "list-" + Sha256Hex(listUrl).substr(0, 16);
+}
 
 bool IsRestartRequested() { return g_restartRequested.load(); }
 
@@ -145,12 +147,14 @@ Config::Config(ConfigParams params) : params_(std::move(params)) {
   clock_ = params_.clock ? params_.clock : &systemClock_;
   fs_ = params_.fileSystem ? params_.fileSystem : &FileSystem::Real();
   if (!params_.prompter) {
-    windowless_ = std::make_unique<WindowlessPrompter>([this](const std::string& line) { WriteLog(line); });
+    windowless_ =
+        std::make_unique<WindowlessPrompter>([this](const std::string& line) { WriteLog(line); });
   }
   prompter_ = params_.prompter ? params_.prompter : windowless_.get();
   if (params_.elevatedRestartArguments.empty()) {
     params_.elevatedRestartArguments = {kRunAsAdminArgument};
-    for (auto& o : PrivateFolderOptions(params_.folders)) params_.elevatedRestartArguments.push_back(o);
+    for (auto& o : PrivateFolderOptions(params_.folders))
+      params_.elevatedRestartArguments.push_back(o);
   }
 }
 
@@ -159,7 +163,9 @@ void Config::SetHooks(ConfigHooks hooks) {
   hooks_ = std::move(hooks);
 }
 
-std::string Config::GetMainIniPath() const { return ReduceDoubleSlashes(params_.appDir + "/" + params_.baseName + ".ini"); }
+std::string Config::GetMainIniPath() const {
+  return ReduceDoubleSlashes(params_.appDir + "/" + params_.baseName + ".ini");
+}
 
 std::string Config::IniPathFor(const std::string& section, const std::string& key) {
   return IsListStateKey(section, key) ? GetListStateIniPath() : GetMainIniPath();
@@ -184,7 +190,8 @@ std::optional<std::string> Config::ReadFromFile(const std::string& path, const s
   }
   const auto bytes = ReadWholeFile(path, 16u << 20);
   if (!bytes) return std::nullopt;
-  CachedFile file{st.st_dev, st.st_ino, mtimeNs, static_cast<int64_t>(st.st_size), IniDocument::Parse(*bytes)};
+  CachedFile file{st.st_dev, st.st_ino, mtimeNs, static_cast<int64_t>(st.st_size),
+                  IniDocument::Parse(*bytes)};
   auto value = file.doc.Get(section, key);
   // A file changed while it was read is parsed again next time.
   if (static_cast<int64_t>(bytes->size()) == file.size) {
@@ -204,12 +211,14 @@ std::string Config::GetIniValue(const std::string& section, const std::string& k
   return value;
 }
 
-std::string Config::GetIniString(const std::string& section, const std::string& key, const std::string& defaultValue) {
+std::string Config::GetIniString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) {
   std::string v = GetIniValue(section, key);
   return v.empty() ? defaultValue : v;
 }
 
-bool Config::GetIniBool(const std::string& section, const std::string& key, const std::string& defaultValue) {
+bool Config::GetIniBool(const std::string& section, const std::string& key,
+                        const std::string& defaultValue) {
   return IniTextIsTrue(GetIniString(section, key, defaultValue));
 }
 
@@ -222,7 +231,8 @@ std::string Config::Format(const std::string& key, const std::vector<std::string
   return format ? format(key, args) : DefaultFormat(key, args);
 }
 
-bool Config::WriteIniValue(const std::string& section, const std::string& key, const std::string* value) {
+bool Config::WriteIniValue(const std::string& section, const std::string& key,
+                           const std::string* value) {
   const std::string path = IniPathFor(section, key);
   int err = 0;
   {
@@ -247,8 +257,8 @@ bool Config::WriteIniValue(const std::string& section, const std::string& key, c
     }
   }
   if ((err == EACCES || err == EPERM) && !params_.elevatedCopy) {
-    const std::string text =
-        Format("Can't write to file\n%s\nRequest run as administrator.\nRestart program now?", {path});
+    const std::string text = Format(
+        "Can't write to file\n%s\nRequest run as administrator.\nRestart program now?", {path});
     if (prompter_->AskYesNo(text, Format("Frelvane", {}), Answer::No) == Answer::Yes) {
       if (params_.elevation) params_.elevation->RestartElevated(params_.elevatedRestartArguments);
       RequestRestart();
@@ -290,7 +300,9 @@ std::string Config::GetListTempListPath() {
   return *tempLst_;
 }
 
-std::string Config::GetListStateIniPath() { return ReduceDoubleSlashes(GetTempBase() + "/" + GetListName() + ".ini"); }
+std::string Config::GetListStateIniPath() {
+  return ReduceDoubleSlashes(GetTempBase() + "/" + GetListName() + ".ini");
+}
 
 std::string Config::GetMainApplicationPath() {
   std::string v = ReplaceAll(GetIniValue("APPLICATION", "Application"), "\\", "/");

@@ -45,15 +45,16 @@ private:
 inline constexpr const char* kRunAsAdminArgument = "___runas_admin___";
 
 struct ConfigParams {
-  std::string appDir;                  // folder of the program, ends in "/"
-  std::string baseName;                // program file name without extension
+  std::string appDir;    // folder of the program, ends in "/"
+  std::string baseName;  // program file name without extension
   PrivateFolders folders;
-  bool elevatedCopy = false;           // this process is the elevated restart
-  std::vector<std::string> elevatedRestartArguments;  // default: kRunAsAdminArgument + folder options
-  IClock* clock = nullptr;             // default: a SystemClock
-  FileSystem* fileSystem = nullptr;    // default: FileSystem::Real()
-  IPrompter* prompter = nullptr;       // default: WindowlessPrompter answering No into the log
-  IElevation* elevation = nullptr;     // default: none (the question is answered but nothing starts)
+  bool elevatedCopy = false;  // this process is the elevated restart
+  std::vector<std::string>
+      elevatedRestartArguments;      // default: kRunAsAdminArgument + folder options
+  IClock* clock = nullptr;           // default: a SystemClock
+  FileSystem* fileSystem = nullptr;  // default: FileSystem::Real()
+  IPrompter* prompter = nullptr;     // default: WindowlessPrompter answering No into the log
+  IElevation* elevation = nullptr;   // default: none (the question is answered but nothing starts)
 };
 
 // Hooks the neighbouring modules plug in.
@@ -95,8 +96,10 @@ public:
   std::string GetMainIniPath() const;
 
   std::string GetIniValue(const std::string& section, const std::string& key);
-  std::string GetIniString(const std::string& section, const std::string& key, const std::string& defaultValue);
-  bool GetIniBool(const std::string& section, const std::string& key, const std::string& defaultValue);
+  std::string GetIniString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue);
+  bool GetIniBool(const std::string& section, const std::string& key,
+                  const std::string& defaultValue);
   bool IsAutoNext() { return GetIniBool("Frelvane", "AutoNext", "0"); }
   bool IsAutoFinish() { return GetIniBool("Frelvane", "AutoFinish", "0"); }
   // Writes one key (nullptr removes it); true when the file was replaced.
@@ -123,7 +126,8 @@ public:
 
 private:
   std::string IniPathFor(const std::string& section, const std::string& key);
-  std::optional<std::string> ReadFromFile(const std::string& path, const std::string& section, const std::string& key);
+  std::optional<std::string> ReadFromFile(const std::string& path, const std::string& section,
+                                          const std::string& key);
   std::string Format(const std::string& key, const std::vector<std::string>& args);
 
   ConfigParams params_;

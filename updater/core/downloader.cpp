@@ -65,7 +65,9 @@ int64_t ContentRangeStart(std::string_view header) {
   value = Trim(std::string_view(value).substr(6));
   int64_t start = -1;
   const auto r = std::from_chars(value.data(), value.data() + value.size(), start);
-  if (r.ec != std::errc() || r.ptr == value.data() || r.ptr == value.data() + value.size() || *r.ptr != '-') return -1;
+  if (r.ec != std::errc() || r.ptr == value.data() || r.ptr == value.data() + value.size() ||
+      *r.ptr != '-')
+    return -1;
   return start;
 }
 
@@ -96,7 +98,8 @@ std::string UrlEncode(std::string_view url) {
   for (const char ch : url) {
     const auto c = static_cast<unsigned char>(ch);
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (c != '%' && alwaysEscaped.find(ch) == std::string_view::npos && (alnum || kept.find(ch) != std::string_view::npos)) {
+    if (c != '%' && alwaysEscaped.find(ch) == std::string_view::npos &&
+        (alnum || kept.find(ch) != std::string_view::npos)) {
       out += ch;
     } else {
       // Non-ASCII bytes are the UTF-8 form of their character, so escaping each byte escapes the
@@ -124,7 +127,12 @@ bool UnzipFirstItem(const std::string& zipPath, const std::string& target) {
 // Shared state of one download's part threads.
 struct CSegmentDownloader::Download {
   Download(Fetcher& f, int id, int64_t total, int item, INotifyTarget* window, int parts)
-      : fetcher(f), id(id), total(total), item(item), window(window), partBytes(static_cast<std::size_t>(parts)) {}
+      : fetcher(f),
+        id(id),
+        total(total),
+        item(item),
+        window(window),
+        partBytes(static_cast<std::size_t>(parts)) {}
   Fetcher& fetcher;
   int id;
   int64_t total;  // 0 on the single-stream road until the reply announced a length
@@ -181,9 +189,9 @@ struct RangeTransfer {
   CSegmentDownloader::Download* d = nullptr;
   int fd = -1;
   int part = 0;
-  bool wholeFile = false;     // length unknown at the start: taken from the reply
+  bool wholeFile = false;  // length unknown at the start: taken from the reply
   bool lengthKnown = false;
-  int64_t remaining = 0;      // bytes still wanted (when lengthKnown)
+  int64_t remaining = 0;  // bytes still wanted (when lengthKnown)
   int64_t expected = 0;
   int64_t written = 0;
   // Per attempt.
@@ -191,8 +199,8 @@ struct RangeTransfer {
   int64_t discard = 0;
   int64_t contentRangeStart = -1;
   bool validated = false;
-  bool badReply = false;      // this attempt failed; another may follow
-  bool fatal = false;         // the range fails now
+  bool badReply = false;  // this attempt failed; another may follow
+  bool fatal = false;     // the range fails now
   bool gotBytes = false;
   CURL* curl = nullptr;
 };
@@ -244,7 +252,8 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   auto& r = *static_cast<RangeTransfer*>(user);
   const std::string_view line(data, size * count);
   if (StartsWith(line, "HTTP/")) r.contentRangeStart = -1;  // a new response (after a redirect)
-  if (line.size() > 14 && EqualsNoCase(line.substr(0, 14), "content-range:")) r.contentRangeStart = ContentRangeStart(line);
+  if (line.size() > 14 && EqualsNoCase(line.substr(0, 14), "content-range:"))
+    r.contentRangeStart = ContentRangeStart(line);
   return size * count;
 }
 
@@ -254,14 +263,16 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   if (!r.validated) Validate(r);
   if (r.badReply || r.fatal || r.d->failed.load()) return 0;
   if (r.discard > 0) {
-    const auto skip = static_cast<std::size_t>(std::min<int64_t>(r.discard, static_cast<int64_t>(n)));
+    const auto skip =
+        static_cast<std::size_t>(std::min<int64_t>(r.discard, static_cast<int64_t>(n)));
     r.discard -= static_cast<int64_t>(skip);
     data += skip;
     n -= skip;
   }
   if (n == 0) return size * count;
   std::size_t take = n;
-  if (r.lengthKnown) take = static_cast<std::size_t>(std::min<int64_t>(r.remaining, static_cast<int64_t>(n)));
+  if (r.lengthKnown)
+    take = static_cast<std::size_t>(std::min<int64_t>(r.remaining, static_cast<int64_t>(n)));
   if (take > 0) {
     if (!WriteAll(r.fd, data, take)) {
       r.fatal = true;  // a failed write fails the range
@@ -300,7 +311,9 @@ bool Fetcher::ProxyUsable(bool show) {
   if (proxy.empty()) return true;
   std::vector<std::string> fields;
   if (SplitString(proxy, ':', fields) >= 2 && !fields[0].empty() && !fields[1].empty()) return true;
-  if (show && s_.prompter) s_.prompter->ShowMessage(CLanguage::Instance().Translate("MAIN", "The proxy set error!"), "Frelvane");
+  if (show && s_.prompter)
+    s_.prompter->ShowMessage(CLanguage::Instance().Translate("MAIN", "The proxy set error!"),
+                             "Frelvane");
   if (s_.config) s_.config->WriteLog("The proxy set error!");
   return false;
 }
@@ -314,8 +327,8 @@ void Fetcher::AppendNote(int item, const char* key, const std::string& arg) {
   AppendEntryMessage(*s_.list, item, Note(key, arg));
 }
 
-int Fetcher::DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream, int item,
-                                 INotifyTarget* window) {
+int Fetcher::DownloadWithThreads(const std::string& url, const std::string& target,
+                                 bool singleStream, int item, INotifyTarget* window) {
   CSegmentDownloader downloader(*this, s_.threadsPerFile);
   const bool ok = downloader.DownloadFile(url, target, singleStream, item, window);
   if (ok) {
@@ -326,8 +339,8 @@ int Fetcher::DownloadWithThreads(const std::string& url, const std::string& targ
   return 1;
 }
 
-int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string& url, const std::string& target,
-                             bool singleStream) {
+int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
+                             const std::string& target, bool singleStream) {
   Config* config = s_.config;
   const std::string hash = item >= 0 && s_.list ? s_.list->GetAt(item).hash : std::string();
   const std::string completed = target + kCompletedSuffix;
@@ -340,7 +353,9 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
       }
       return 0;
     }
-    if (config) config->WriteLog("The downloaded file " + completed + " does not match its hash; fetched again.");
+    if (config)
+      config->WriteLog("The downloaded file " + completed +
+                       " does not match its hash; fetched again.");
     ::unlink(completed.c_str());
   }
   if (!ProxyUsable(true)) {
@@ -361,18 +376,23 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
     }
     if (item < 0 && config) {
       const std::string value = zipped ? "1" : "0";
-      if (config->GetIniValue("Frelvane", "ListFileZip") != value) config->WriteIniValue("Frelvane", "ListFileZip", &value);
+      if (config->GetIniValue("Frelvane", "ListFileZip") != value)
+        config->WriteIniValue("Frelvane", "ListFileZip", &value);
     }
     AppendNote(item, "done[%s]", u);
     if (!zipped) {
       if (!FileMatchesHash(target, hash)) {
-        if (config) config->WriteLog("The file fetched from " + ScrubUrlUserinfo(u) + " does not match its hash.");
+        if (config)
+          config->WriteLog("The file fetched from " + ScrubUrlUserinfo(u) +
+                           " does not match its hash.");
         AppendNote(item, "error[%s]", u);
         ::unlink(target.c_str());
         zipped = !zipped;
         continue;
       }
-      if (item >= 0 && !MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(), *s_.clock)) {
+      if (item >= 0 &&
+          !MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(),
+                             *s_.clock)) {
         AppendNote(item, "error[%s]", u);
         ::unlink(target.c_str());
         zipped = !zipped;
@@ -384,7 +404,8 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
     if (unzip) {
       bool ok = UnzipFirstItem(t, target) && FileMatchesHash(target, hash);
       if (ok && item >= 0) {
-        ok = MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(), *s_.clock);
+        ok = MoveFileWithRetry(target, completed,
+                               config ? config->fileSystem() : FileSystem::Real(), *s_.clock);
       }
       if (ok) {
         AppendNote(item, "unzip ok[%s]", t);
@@ -398,19 +419,24 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
       continue;
     }
     // The archive stays for the upgrade tasks to unpack.
-    if (Exists(target)) MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(), *s_.clock);
+    if (Exists(target))
+      MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(),
+                        *s_.clock);
     return 0;
   }
   return 1;
 }
 
 CSegmentDownloader::CSegmentDownloader(Fetcher& fetcher, int threadsPerFile)
-    : fetcher_(fetcher), id_(++g_lastDownloadId), threadsPerFile_(threadsPerFile < 1 ? 1 : threadsPerFile) {}
+    : fetcher_(fetcher),
+      id_(++g_lastDownloadId),
+      threadsPerFile_(threadsPerFile < 1 ? 1 : threadsPerFile) {}
 
 namespace {
 
 // A fresh easy handle with the options every request shares.
-std::unique_ptr<CURL, CurlFree> NewHandle(Fetcher& fetcher, const std::string& url, curl_slist* headers) {
+std::unique_ptr<CURL, CurlFree> NewHandle(Fetcher& fetcher, const std::string& url,
+                                          curl_slist* headers) {
   std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
   if (!curl) return curl;
   CURL* c = curl.get();
@@ -434,16 +460,19 @@ std::unique_ptr<CURL, CurlFree> NewHandle(Fetcher& fetcher, const std::string& u
     if (!proxy.empty()) {
       std::vector<std::string> fields;
       // A bad value gives no handle: the request fails (FetchUpdateFile shows it once up front).
-      if (SplitString(proxy, ':', fields) < 2 || fields[0].empty() || fields[1].empty()) return nullptr;
+      if (SplitString(proxy, ':', fields) < 2 || fields[0].empty() || fields[1].empty())
+        return nullptr;
       const std::string address = "http://" + fields[0] + ":" + fields[1];
       curl_easy_setopt(c, CURLOPT_PROXY, address.c_str());
       const std::string user = s.config->GetIniValue("Frelvane", "ProxyUser");
       if (!user.empty()) {
         const auto comma = user.find(',');
         const std::string name = user.substr(0, comma);
-        const std::string password = comma == std::string::npos ? std::string() : user.substr(comma + 1);
+        const std::string password =
+            comma == std::string::npos ? std::string() : user.substr(comma + 1);
         curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, name.c_str());
-        if (comma != std::string::npos) curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
+        if (comma != std::string::npos)
+          curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
         curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
       }
     }
@@ -463,7 +492,8 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   auto curl = NewHandle(fetcher_, url, headers.get());
   if (!curl) return -1;
   // The body is not wanted: the first byte of it ends the request.
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
+  curl_easy_setopt(
+      curl.get(), CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
   const CURLcode rc = curl_easy_perform(curl.get());
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -474,8 +504,9 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   return length < 0 ? -2 : static_cast<int64_t>(length);
 }
 
-bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fileName, int partIndex, int64_t offset,
-                                             int64_t length, bool noRetry) {
+bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fileName,
+                                             int partIndex, int64_t offset, int64_t length,
+                                             bool noRetry) {
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     d.failed = true;
@@ -539,8 +570,8 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
   return ok;
 }
 
-bool CSegmentDownloader::DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
-                                              int item, INotifyTarget* window) {
+bool CSegmentDownloader::DownloadSingleStream(const std::string& url, const std::string& target,
+                                              bool noRetry, int item, INotifyTarget* window) {
   url_ = url;
   Download d(fetcher_, id_, 0, item, window, 1);
   const bool ok = DownloadRangeToFile(d, target, 0, 0, 0, noRetry);
@@ -552,10 +583,11 @@ bool CSegmentDownloader::DownloadSingleStream(const std::string& url, const std:
   return ok;
 }
 
-bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target, bool singleStream, int item,
-                                      INotifyTarget* window) {
+bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
+                                      bool singleStream, int item, INotifyTarget* window) {
   url_ = url;
-  if (threadsPerFile_ < 2 || singleStream) return DownloadSingleStream(url, target, singleStream, item, window);
+  if (threadsPerFile_ < 2 || singleStream)
+    return DownloadSingleStream(url, target, singleStream, item, window);
   target_ = target;
   size_ = QuerySize(url);
   if (size_ == -1) {

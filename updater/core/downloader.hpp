@@ -48,17 +48,17 @@ inline constexpr const char* kCompletedSuffix = "_";
 
 struct DownloadTimeouts {
   std::chrono::seconds connect{60};
-  std::chrono::seconds stall{30};        // this long without a byte ends the attempt
+  std::chrono::seconds stall{30};  // this long without a byte ends the attempt
   std::chrono::milliseconds retryDelay{10};
-  int attempts = 15;                     // connection attempts of a range without a byte between
+  int attempts = 15;  // connection attempts of a range without a byte between
 };
 
 struct FetchServices {
   Config* config = nullptr;
-  DownLoadList* list = nullptr;          // the update list (entry notes and hashes); may be null
-  IPrompter* prompter = nullptr;         // shows "The proxy set error!"
-  IClock* clock = nullptr;               // waits of the file moves; default: the system clock
-  int threadsPerFile = 8;                // below 1 counts as 1
+  DownLoadList* list = nullptr;   // the update list (entry notes and hashes); may be null
+  IPrompter* prompter = nullptr;  // shows "The proxy set error!"
+  IClock* clock = nullptr;        // waits of the file moves; default: the system clock
+  int threadsPerFile = 8;         // below 1 counts as 1
   DownloadTimeouts timeouts;
 };
 
@@ -68,14 +68,15 @@ public:
 
   // 0 when the file is in place (as target + "_" for list entries, item >= 0), 1 when both the
   // zipped and the plain form failed. item -1: a file that is not a list entry.
-  int FetchUpdateFile(INotifyTarget* window, int item, const std::string& url, const std::string& target,
-                      bool singleStream);
-  int FetchFile(INotifyTarget* window, int item, const std::string& url, const std::string& target) {
+  int FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
+                      const std::string& target, bool singleStream);
+  int FetchFile(INotifyTarget* window, int item, const std::string& url,
+                const std::string& target) {
     return FetchUpdateFile(window, item, url, target, false);
   }
   // One form of one file: 0 on success; on failure the target is deleted and 1 returned.
-  int DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream, int item,
-                          INotifyTarget* window);
+  int DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream,
+                          int item, INotifyTarget* window);
 
   // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
   // plainly (no zipped form, ListFileZip untouched).
@@ -116,10 +117,10 @@ public:
   struct Download;  // shared state of one download's part threads
 
 private:
-  bool DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry, int item,
-                            INotifyTarget* window);
-  bool DownloadRangeToFile(Download& d, const std::string& fileName, int partIndex, int64_t offset, int64_t length,
-                           bool noRetry);
+  bool DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
+                            int item, INotifyTarget* window);
+  bool DownloadRangeToFile(Download& d, const std::string& fileName, int partIndex, int64_t offset,
+                           int64_t length, bool noRetry);
 
   Fetcher& fetcher_;
   int id_;

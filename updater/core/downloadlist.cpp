@@ -54,7 +54,8 @@ updatefileinfo DownLoadList::GetAt(int index) const {
 void DownLoadList::SetAtGrow(int index, const updatefileinfo& entry) {
   if (index < 0) return;
   std::lock_guard lock(mutex_);
-  if (static_cast<std::size_t>(index) >= entries_.size()) entries_.resize(static_cast<std::size_t>(index) + 1);
+  if (static_cast<std::size_t>(index) >= entries_.size())
+    entries_.resize(static_cast<std::size_t>(index) + 1);
   entries_[static_cast<std::size_t>(index)] = entry;
 }
 
@@ -62,9 +63,10 @@ void DownLoadList::RemoveAt(int index, int count) {
   std::lock_guard lock(mutex_);
   if (index < 0 || count <= 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
   const auto first = entries_.begin() + index;
-  const auto last = static_cast<std::size_t>(index) + static_cast<std::size_t>(count) >= entries_.size()
-                        ? entries_.end()
-                        : first + count;
+  const auto last =
+      static_cast<std::size_t>(index) + static_cast<std::size_t>(count) >= entries_.size()
+          ? entries_.end()
+          : first + count;
   entries_.erase(first, last);
 }
 
@@ -83,14 +85,14 @@ std::vector<updatefileinfo> DownLoadList::Entries() const {
   return entries_;
 }
 
-#define FRELVANE_TEXT_MEMBER(name)                     \
-  std::string DownLoadList::name() const {             \
-    std::lock_guard lock(mutex_);                      \
-    return name##_;                                    \
-  }                                                    \
-  void DownLoadList::set_##name(std::string text) {    \
-    std::lock_guard lock(mutex_);                      \
-    name##_ = std::move(text);                         \
+#define FRELVANE_TEXT_MEMBER(name)                  \
+  std::string DownLoadList::name() const {          \
+    std::lock_guard lock(mutex_);                   \
+    return name##_;                                 \
+  }                                                 \
+  void DownLoadList::set_##name(std::string text) { \
+    std::lock_guard lock(mutex_);                   \
+    name##_ = std::move(text);                      \
   }
 FRELVANE_TEXT_MEMBER(description)
 FRELVANE_TEXT_MEMBER(listBase)
@@ -326,7 +328,8 @@ bool DownLoadList::Load(const std::string& path) {
 std::string StripEntryName(std::string_view name) {
   std::string out = ReplaceAll(name, "|", "\\");
   // One pass can join pieces into a new suffix ("._._.zip.zip"); repeat until none is left.
-  for (std::string next = ReplaceAll(out, "._.zip", ""); next != out; next = ReplaceAll(out, "._.zip", "")) {
+  for (std::string next = ReplaceAll(out, "._.zip", ""); next != out;
+       next = ReplaceAll(out, "._.zip", "")) {
     out = std::move(next);
   }
   return out;

@@ -69,11 +69,11 @@ public:
 
   // Entries.
   int GetCount() const;
-  updatefileinfo GetAt(int index) const;          // empty entry when out of range
+  updatefileinfo GetAt(int index) const;  // empty entry when out of range
   void SetAtGrow(int index, const updatefileinfo& entry);
   void RemoveAt(int index, int count = 1);
   void RemoveAll();
-  void Append(const updatefileinfo& entry);       // plain append, no normalising
+  void Append(const updatefileinfo& entry);  // plain append, no normalising
   std::vector<updatefileinfo> Entries() const;
 
   // Texts.

@@ -12,10 +12,13 @@ namespace {
 
 bool HasDriveForm(const std::string& path) {
   const std::string p = Trim(path);
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+  return p.size() >= 2 && p[1] == ':' &&
+         ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
 }
 
-bool HoldsSeparator(const std::string& item) { return item.find_first_of("\\/") != std::string::npos; }
+bool HoldsSeparator(const std::string& item) {
+  return item.find_first_of("\\/") != std::string::npos;
+}
 
 }  // namespace
 
@@ -90,8 +93,8 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
   return static_cast<int>(paths.size());
 }
 
-int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders, std::vector<std::string>& paths,
-                    const LogFunction& log) {
+int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders,
+                    std::vector<std::string>& paths, const LogFunction& log) {
   const auto defaultTarget = ResolveListPath(entry.name, folders);
   if (!defaultTarget) {
     if (log) log("Entry outside the application folders refused: " + entry.name);
@@ -104,8 +107,8 @@ int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders, st
   return static_cast<int>(paths.size());
 }
 
-int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders, std::vector<std::string>& paths,
-                      const LogFunction& log) {
+int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders,
+                      std::vector<std::string>& paths, const LogFunction& log) {
   if (!ResolveListPath(entry.name, folders)) return 0;
   return ParseTargetList(entry.name, entry.shortcut, folders, paths, log);
 }
@@ -151,11 +154,13 @@ std::optional<std::string> GetDownloadInfoText(const DownLoadList& list, int ind
     if (index < 0 || index >= list.GetCount()) return std::nullopt;
     text = list.GetAt(index).message;
   }
-  if (text.empty()) return CLanguage::Instance().Translate("MAIN", "This file is not to start the download");
+  if (text.empty())
+    return CLanguage::Instance().Translate("MAIN", "This file is not to start the download");
   return text;
 }
 
-bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders, std::string& buffer) {
+bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders,
+                    std::string& buffer) {
   buffer.clear();
   updatefileinfo entry;
   {

@@ -54,11 +54,11 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
 
 // The target files of an entry: its destination list, else its default target alone. Returns 0
 // (paths untouched) when the default target lies outside the allowed folders.
-int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders, std::vector<std::string>& paths,
-                    const LogFunction& log = {});
+int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders,
+                    std::vector<std::string>& paths, const LogFunction& log = {});
 // The shortcut files of an entry; 0 when it has no shortcut list or its name lies outside.
-int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders, std::vector<std::string>& paths,
-                      const LogFunction& log = {});
+int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders,
+                      std::vector<std::string>& paths, const LogFunction& log = {});
 
 // The download address of an entry: its own url when set, else the list's file-address pattern
 // with "{listurl-base}" and "{filename}" filled in, normalised.
@@ -82,6 +82,7 @@ inline constexpr std::size_t kEntryInfoChars = 2048;
 // Writes the information text of entry index (address with its userinfo removed, targets,
 // shortcuts, actions; labels translated), cut to 2047 characters without splitting a character.
 // False (buffer emptied) for an index outside the list.
-bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders, std::string& buffer);
+bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders,
+                    std::string& buffer);
 
 }  // namespace frelvane

@@ -31,7 +31,9 @@ struct PkeyFree {
 }  // namespace
 
 std::string FileDigestHex(const std::string& path, std::string_view algorithm) {
-  const EVP_MD* md = algorithm == "sha256" ? EVP_sha256() : algorithm == "md5" ? EVP_md5() : nullptr;
+  const EVP_MD* md = algorithm == "sha256" ? EVP_sha256()
+                     : algorithm == "md5"  ? EVP_md5()
+                                           : nullptr;
   if (!md) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
@@ -41,7 +43,8 @@ std::string FileDigestHex(const std::string& path, std::string_view algorithm) {
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto n = in.gcount();
-    if (n > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) return {};
+    if (n > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
+      return {};
   }
   if (in.bad()) return {};
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -76,22 +79,28 @@ bool FileMatchesHash(const std::string& path, const std::string& hashText) {
   return !actual.empty() && actual == ToLowerAscii(expected);
 }
 
-bool VerifyEd25519(std::string_view message, std::string_view signature, std::string_view publicKeyBase64) {
+bool VerifyEd25519(std::string_view message, std::string_view signature,
+                   std::string_view publicKeyBase64) {
   if (signature.size() != 64) return false;
   const std::string key64 = Trim(publicKeyBase64);
   if (key64.empty() || key64.size() > 128) return false;
   unsigned char key[128];
-  const int decoded = EVP_DecodeBlock(key, reinterpret_cast<const unsigned char*>(key64.data()), static_cast<int>(key64.size()));
+  const int decoded = EVP_DecodeBlock(key, reinterpret_cast<const unsigned char*>(key64.data()),
+                                      static_cast<int>(key64.size()));
   // EVP_DecodeBlock counts padding bytes as data: a 32-byte key is 44 characters with one "=".
   int keySize = decoded;
-  if (decoded > 0 && key64.back() == '=') keySize -= key64.size() >= 2 && key64[key64.size() - 2] == '=' ? 2 : 1;
+  if (decoded > 0 && key64.back() == '=')
+    keySize -= key64.size() >= 2 && key64[key64.size() - 2] == '=' ? 2 : 1;
   if (keySize != 32) return false;
-  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, 32));
+  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, 32));
   if (!pkey) return false;
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    return false;
+  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                          signature.size(), reinterpret_cast<const unsigned char*>(message.data()),
+                          message.size()) == 1;
 }
 
 }  // namespace frelvane

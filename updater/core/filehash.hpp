@@ -11,7 +11,8 @@
 namespace frelvane {
 
 // Lower-case hex digest of a whole file; empty when the file cannot be read.
-std::string FileDigestHex(const std::string& path, std::string_view algorithm /* "sha256" or "md5" */);
+std::string FileDigestHex(const std::string& path,
+                          std::string_view algorithm /* "sha256" or "md5" */);
 
 // The hash text for a list entry from its attribute values: "sha256:<hex>" when sha256 is given
 // (kept as written, lower-cased, even when malformed, so such a file never passes), else
@@ -22,7 +23,8 @@ std::string MakeHashText(std::string_view sha256, std::string_view md5);
 bool FileMatchesHash(const std::string& path, const std::string& hashText);
 
 // Verifies a detached 64-byte Ed25519 signature of message with a base64-encoded 32-byte public key.
-bool VerifyEd25519(std::string_view message, std::string_view signature, std::string_view publicKeyBase64);
+bool VerifyEd25519(std::string_view message, std::string_view signature,
+                   std::string_view publicKeyBase64);
 
 // Signature file that travels beside a list file.
 inline std::string SignaturePath(const std::string& listPath) { return listPath + ".sig"; }

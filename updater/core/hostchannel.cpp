@@ -13,9 +13,10 @@ namespace frelvane {
 
 using namespace hostproto;
 
-std::shared_ptr<HostConnection> HostConnection::Connect(const std::string& runtimeFolder, uint64_t token,
-                                                        std::chrono::milliseconds ackTimeout, Log log,
-                                                        std::string& error) {
+std::shared_ptr<HostConnection> HostConnection::Connect(const std::string& runtimeFolder,
+                                                        uint64_t token,
+                                                        std::chrono::milliseconds ackTimeout,
+                                                        Log log, std::string& error) {
   const std::string path = SocketPath(runtimeFolder, token);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -83,7 +84,8 @@ void HostConnection::ReaderLoop() {
 void HostConnection::Drop(const std::string& why) {
   gone_ = true;
   ::shutdown(fd_, SHUT_RDWR);
-  if (!dropLogged_.exchange(true) && log_) log_("host " + std::to_string(token_) + " " + why + "; no more messages are sent to it");
+  if (!dropLogged_.exchange(true) && log_)
+    log_("host " + std::to_string(token_) + " " + why + "; no more messages are sent to it");
 }
 
 bool HostConnection::Send(const Frame& frame) {
@@ -108,7 +110,9 @@ bool HostConnection::Send(const Frame& frame) {
   return acks_ >= seq;
 }
 
-bool HostConnection::WantsStateMessages() const { return HostProperty(kPropNeedMsg) == kNeedMsgValue; }
+bool HostConnection::WantsStateMessages() const {
+  return HostProperty(kPropNeedMsg) == kNeedMsgValue;
+}
 
 int64_t HostConnection::HostProperty(const std::string& name) const {
   std::lock_guard lock(stateMutex_);
@@ -120,10 +124,16 @@ void HostConnection::OnProperties(int state, int entryCount) {
   if (Send({kProperty, state, 0, kPropState})) Send({kProperty, entryCount, 0, kPropCount});
 }
 
-void HostConnection::OnState(int state, int entryCount) { Send({kMsgState, state, entryCount, {}}); }
+void HostConnection::OnState(int state, int entryCount) {
+  Send({kMsgState, state, entryCount, {}});
+}
 void HostConnection::OnLog(const std::string& text) { Send({kMsgLog, 0, 0, text}); }
-void HostConnection::OnDownloadProgress(int finished, int entryCount) { Send({kMsgProgress, finished, entryCount, {}}); }
+void HostConnection::OnDownloadProgress(int finished, int entryCount) {
+  Send({kMsgProgress, finished, entryCount, {}});
+}
 void HostConnection::OnDescription(const std::string& text) { Send({kMsgDescription, 0, 0, text}); }
-void HostConnection::OnStatusText(const std::string& text, int64_t image) { Send({kMsgStatus, 0, image, text}); }
+void HostConnection::OnStatusText(const std::string& text, int64_t image) {
+  Send({kMsgStatus, 0, image, text});
+}
 
 }  // namespace frelvane

@@ -28,7 +28,8 @@ public:
   using Log = std::function<void(const std::string&)>;
 
   static std::shared_ptr<HostConnection> Connect(const std::string& runtimeFolder, uint64_t token,
-                                                 std::chrono::milliseconds ackTimeout, Log log, std::string& error);
+                                                 std::chrono::milliseconds ackTimeout, Log log,
+                                                 std::string& error);
   ~HostConnection() override;
 
   bool WantsStateMessages() const override;

@@ -15,7 +15,8 @@
 
 namespace frelvane::hostproto {
 
-inline constexpr uint32_t kHello = 1;     // updater -> host, first frame; acked after the host's properties
+inline constexpr uint32_t kHello =
+    1;  // updater -> host, first frame; acked after the host's properties
 inline constexpr uint32_t kAck = 2;       // host -> updater
 inline constexpr uint32_t kProperty = 3;  // either way: text = property name, wparam = value
 inline constexpr uint32_t kMsgStatus = 1040;

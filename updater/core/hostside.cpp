@@ -26,7 +26,8 @@ FrelvaneHost::~FrelvaneHost() {
   }
 }
 
-std::unique_ptr<FrelvaneHost> FrelvaneHost::Listen(const std::string& runtimeFolder, uint64_t token, std::string& error) {
+std::unique_ptr<FrelvaneHost> FrelvaneHost::Listen(const std::string& runtimeFolder, uint64_t token,
+                                                   std::string& error) {
   std::unique_ptr<FrelvaneHost> host(new FrelvaneHost());
   host->token_ = token;
   host->path_ = SocketPath(runtimeFolder, token);
@@ -43,7 +44,8 @@ std::unique_ptr<FrelvaneHost> FrelvaneHost::Listen(const std::string& runtimeFol
     return nullptr;
   }
   ::unlink(host->path_.c_str());
-  if (::bind(host->listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(host->listenFd_, 4) != 0) {
+  if (::bind(host->listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(host->listenFd_, 4) != 0) {
     error = "cannot listen on " + host->path_ + ": " + std::strerror(errno);
     return nullptr;
   }
@@ -54,7 +56,8 @@ void FrelvaneHost::SetProperty(const std::string& name, int64_t value) {
   std::lock_guard lock(mutex_);
   own_[name] = value;
   if (fd_ >= 0) {
-    SendAll(fd_, EncodeFrame({kProperty, value, 0, name}), std::chrono::steady_clock::now() + kWriteTimeout);
+    SendAll(fd_, EncodeFrame({kProperty, value, 0, name}),
+            std::chrono::steady_clock::now() + kWriteTimeout);
   }
 }
 
@@ -67,7 +70,8 @@ int64_t FrelvaneHost::Property(const std::string& name) const {
 void FrelvaneHost::SendOwnProperties() {
   std::lock_guard lock(mutex_);
   for (const auto& [name, value] : own_) {
-    SendAll(fd_, EncodeFrame({kProperty, value, 0, name}), std::chrono::steady_clock::now() + kWriteTimeout);
+    SendAll(fd_, EncodeFrame({kProperty, value, 0, name}),
+            std::chrono::steady_clock::now() + kWriteTimeout);
   }
 }
 
@@ -76,7 +80,8 @@ bool FrelvaneHost::Accept(std::chrono::milliseconds timeout, std::string& error)
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     pollfd p{listenFd_, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       error = "no updater connected";
       return false;

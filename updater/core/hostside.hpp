@@ -25,7 +25,8 @@ public:
   FrelvaneHost& operator=(const FrelvaneHost&) = delete;
 
   // Binds and listens; a stale socket file of the same name is replaced. The folder must exist.
-  static std::unique_ptr<FrelvaneHost> Listen(const std::string& runtimeFolder, uint64_t token, std::string& error);
+  static std::unique_ptr<FrelvaneHost> Listen(const std::string& runtimeFolder, uint64_t token,
+                                              std::string& error);
 
   const std::string& path() const { return path_; }
   uint64_t token() const { return token_; }
@@ -40,7 +41,8 @@ public:
   // Reads one frame: property frames are mirrored first, then every frame except the greeting is
   // handed to the handler, then acknowledged (unless acks are off; the greeting is always
   // acknowledged, after the host's own properties were sent).
-  Serve ServeOne(const std::function<void(const hostproto::Frame&)>& handler, std::chrono::milliseconds timeout);
+  Serve ServeOne(const std::function<void(const hostproto::Frame&)>& handler,
+                 std::chrono::milliseconds timeout);
   void SetAutoAck(bool on) { autoAck_ = on; }
   // Ends the connection (any thread): the updater sees the end of the stream, and the serving
   // thread's ServeOne returns Eof.

@@ -33,7 +33,8 @@ bool IniDocument::SplitKeyLine(std::string_view line, std::string& key, std::str
   key = Trim(std::string_view(t).substr(0, eq));
   if (key.empty()) return false;
   value = Trim(std::string_view(t).substr(eq + 1));
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
   return true;
@@ -45,12 +46,16 @@ IniDocument IniDocument::Parse(std::string_view text) {
     doc.bom_ = true;
     text.remove_prefix(3);
   }
-  doc.eol_ = text.find('\n') == std::string_view::npos || text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+  doc.eol_ =
+      text.find('\n') == std::string_view::npos || text.find("\r\n") != std::string_view::npos
+          ? "\r\n"
+          : "\n";
   doc.finalNewline_ = text.empty() || text.back() == '\n';
   std::size_t pos = 0;
   while (pos < text.size()) {
     auto nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     doc.lines_.emplace_back(line);
     if (nl == std::string_view::npos) break;

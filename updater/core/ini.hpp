@@ -32,9 +32,9 @@ public:
 
 private:
   struct SectionRange {
-    std::string name;           // as written
-    std::size_t header = 0;     // index of the header line
-    std::size_t end = 0;        // one past its last line
+    std::string name;        // as written
+    std::size_t header = 0;  // index of the header line
+    std::size_t end = 0;     // one past its last line
   };
 
   void Reindex();

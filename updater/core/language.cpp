@@ -84,17 +84,20 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
 }
 
 bool IsConversion(char c) {
-  return c == 'd' || c == 'i' || c == 'u' || c == 'o' || c == 'x' || c == 'X' || c == 'c' || c == 's' || c == 'p' ||
-         c == 'n' || c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G' || c == 'a' || c == 'A' ||
-         c == 'S' || c == 'C';
+  return c == 'd' || c == 'i' || c == 'u' || c == 'o' || c == 'x' || c == 'X' || c == 'c' ||
+         c == 's' || c == 'p' || c == 'n' || c == 'f' || c == 'F' || c == 'e' || c == 'E' ||
+         c == 'g' || c == 'G' || c == 'a' || c == 'A' || c == 'S' || c == 'C';
 }
 
 // Length of the specifier at text[i] == '%' (flags, width, precision, length, conversion), or 0.
 std::size_t SpecLength(std::string_view text, std::size_t i) {
   std::size_t j = i + 1;
   while (j < text.size() && std::string_view("-+ #0'").find(text[j]) != std::string_view::npos) ++j;
-  while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '*' || text[j] == '.')) ++j;
-  while (j < text.size() && std::string_view("hlLqjzt").find(text[j]) != std::string_view::npos) ++j;
+  while (j < text.size() &&
+         ((text[j] >= '0' && text[j] <= '9') || text[j] == '*' || text[j] == '.'))
+    ++j;
+  while (j < text.size() && std::string_view("hlLqjzt").find(text[j]) != std::string_view::npos)
+    ++j;
   if (j < text.size() && IsConversion(text[j])) return j - i + 1;
   return 0;
 }
@@ -145,7 +148,9 @@ std::string CLanguage::Format(const std::string& section, const std::string& key
       std::lock_guard lock(loggedMutex_);
       first = logged_.insert(section + "\x1f" + key).second;
     }
-    if (first && log_) log_("language: translation of [" + section + "] \"" + key + "\" has other placeholders; English used");
+    if (first && log_)
+      log_("language: translation of [" + section + "] \"" + key +
+           "\" has other placeholders; English used");
     text = key;
   }
   std::string out;
@@ -196,7 +201,8 @@ void CLanguage::Parse(std::string_view bytes) {
   while (reader.ReadAnsiLine(raw)) {
     const std::string line = TrimRight(raw);
     if (line.empty()) continue;
-    if (line[0] == ';' || line[0] == '\'' || StartsWith(line, "//") || StartsWith(line, "\\\\")) continue;
+    if (line[0] == ';' || line[0] == '\'' || StartsWith(line, "//") || StartsWith(line, "\\\\"))
+      continue;
     if (CountCodePoints(line) <= 3) continue;
     if (line.front() == '[' && line.back() == ']') {
       section = &table_[line.substr(1, line.size() - 2)];
@@ -241,7 +247,9 @@ std::string CLanguage::SaveBytes() const {
   return w.bytes();
 }
 
-bool CLanguage::SaveFile(const std::string& path, FileSystem& fs) const { return fs.ReplaceFile(path, SaveBytes()) == 0; }
+bool CLanguage::SaveFile(const std::string& path, FileSystem& fs) const {
+  return fs.ReplaceFile(path, SaveBytes()) == 0;
+}
 
 bool CLanguage::LoadArchive(std::string_view bytes) {
   ArchiveReader r(bytes);
@@ -285,8 +293,8 @@ std::string_view BuiltinLanguageTable(int id) {
   return {};
 }
 
-void LoadConfiguredLanguage(CLanguage& language, const std::string& configured, const std::string& appDir,
-                            const std::string& baseName) {
+void LoadConfiguredLanguage(CLanguage& language, const std::string& configured,
+                            const std::string& appDir, const std::string& baseName) {
   const std::string choice = ToLowerAscii(Trim(configured));
   if (choice == "frelvanecn.lan") {
     language.LoadResource(kLanguageSimplifiedChinese);

@@ -40,7 +40,8 @@ public:
   // Translates a printf-style key and fills in the arguments. The translation is used only when
   // its conversion specifiers equal the key's, in order; else the key is used (logged once).
   // Integers are written in decimal, texts as they are, whatever the specifier says.
-  std::string Format(const std::string& section, const std::string& key, const std::vector<FormatArg>& args) const;
+  std::string Format(const std::string& section, const std::string& key,
+                     const std::vector<FormatArg>& args) const;
 
   // Parses a language file's bytes and merges them into the table.
   void Parse(std::string_view bytes);
@@ -77,7 +78,7 @@ std::string_view BuiltinLanguageTable(int id);
 
 // Loads the language the ini chose (lower-cased, trimmed value of Langage or Language), then
 // "<appDir><baseName>.lan" over it.
-void LoadConfiguredLanguage(CLanguage& language, const std::string& configured, const std::string& appDir,
-                            const std::string& baseName);
+void LoadConfiguredLanguage(CLanguage& language, const std::string& configured,
+                            const std::string& appDir, const std::string& baseName);
 
 }  // namespace frelvane

@@ -99,8 +99,8 @@ std::string LastUrlSegment(const std::string& url) {
 
 // Keeps only the contained items of a destination or shortcut list; nullopt when it had items
 // and none of them is contained.
-std::optional<std::string> ContainedItems(const std::string& name, const std::string& list, const MacroFolders& folders,
-                                          const LogFunction& log) {
+std::optional<std::string> ContainedItems(const std::string& name, const std::string& list,
+                                          const MacroFolders& folders, const LogFunction& log) {
   std::vector<std::string> items;
   SplitString(ReplaceAll(ReplaceAll(list, ",", ";"), "|", ";"), ';', items);
   std::string kept;
@@ -161,19 +161,21 @@ int ParseActionFlags(std::string_view text) {
   return flags;
 }
 
-bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote, DownLoadList& updateList,
-                      const ListXmlOptions& options) {
+bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote,
+                      DownLoadList& updateList, const ListXmlOptions& options) {
   auto log = [&](const std::string& line) {
     if (options.log) options.log(ScrubUrlUserinfo(line));
   };
   pugi::xml_encoding encoding = pugi::encoding_auto;
   std::string converted;
   const std::string declared = DeclaredEncoding(bytes);
-  if (!declared.empty() && declared != "utf-8" && declared != "utf8" && declared != "utf-16" && declared != "utf16" &&
-      declared != "iso-8859-1" && declared != "latin1" && declared != "us-ascii" && declared != "ascii") {
+  if (!declared.empty() && declared != "utf-8" && declared != "utf8" && declared != "utf-16" &&
+      declared != "utf16" && declared != "iso-8859-1" && declared != "latin1" &&
+      declared != "us-ascii" && declared != "ascii") {
     auto utf8 = ConvertToUtf8(bytes, declared);
     if (!utf8) {
-      log("List " + options.errorSubject + ": cannot convert from the declared encoding " + declared);
+      log("List " + options.errorSubject + ": cannot convert from the declared encoding " +
+          declared);
       return false;
     }
     converted = std::move(*utf8);
@@ -182,19 +184,21 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
   }
   pugi::xml_document doc;
   const unsigned parseOptions = pugi::parse_default & ~pugi::parse_doctype;
-  const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), parseOptions, encoding);
+  const pugi::xml_parse_result result =
+      doc.load_buffer(bytes.data(), bytes.size(), parseOptions, encoding);
   if (result.status == pugi::status_out_of_memory || result.status == pugi::status_io_error ||
       result.status == pugi::status_internal_error) {
     if (options.prompter) {
-      options.prompter->ShowMessage(CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
-                                        ScrubUrlUserinfo(options.errorSubject),
-                                    "Frelvane");
+      options.prompter->ShowMessage(
+          CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
+              ScrubUrlUserinfo(options.errorSubject),
+          "Frelvane");
     }
     return false;
   }
   if (!result) {
-    log("List " + options.errorSubject + " is not well formed: " + result.description() + " at offset " +
-        std::to_string(result.offset));
+    log("List " + options.errorSubject + " is not well formed: " + result.description() +
+        " at offset " + std::to_string(result.offset));
     return false;
   }
   pugi::xml_node root;
@@ -206,7 +210,8 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
 
   if (remote) {
     if (options.defaultFileUrl) updateList.set_fileUrlPattern(kDefaultFileUrlPattern);
-    if (const pugi::xml_node fileurl = root.child("fileurl")) updateList.set_fileUrlPattern(GetNodeText(fileurl));
+    if (const pugi::xml_node fileurl = root.child("fileurl"))
+      updateList.set_fileUrlPattern(GetNodeText(fileurl));
   }
 
   std::set<std::string> ownNames;
@@ -235,8 +240,9 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
         e.version = "999";
         AddDocumentEntry(std::move(e), entries);
       } else if (element == "run") {
-        const std::string fields[] = {GetAttributeText(node, "path"), GetAttributeText(node, "param"),
-                                      GetAttributeText(node, "wait"), GetAttributeText(node, "key")};
+        const std::string fields[] = {
+            GetAttributeText(node, "path"), GetAttributeText(node, "param"),
+            GetAttributeText(node, "wait"), GetAttributeText(node, "key")};
         bool tab = false;
         for (const auto& f : fields) tab = tab || f.find(kRunFieldSeparator) != std::string::npos;
         if (tab) {
@@ -269,12 +275,15 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
         e.dstname = FirstAttribute(node, {"DesName", "desname", "dstname", "DstName"});
         e.version = FirstAttribute(node, {"ver", "Ver", "md5", "MD5"});
         e.shortcut = FirstAttribute(node, {"shortcut", "ShortCut", "SHORTCUT"});
-        e.shortcuticon = FirstAttribute(node, {"shortcuticon", "shorticon", "ShortCutIcon", "SHORTCUTICON", "SHORTICON"});
-        e.iconindex =
-            FirstAttribute(node, {"iconindex", "ICONINDEX", "IconIndex", "shortcuticonindex", "SHORTCUTICONINDEX"});
-        e.flags = ParseActionFlags(FirstAttribute(
-            node, {"oper", "Oper", "OPER", "do", "Do", "DO", "Action", "action", "ACTION", "Activity", "activity", "ACTIVITY"}));
-        e.hash = MakeHashText(FirstAttribute(node, {"sha256", "SHA256"}), FirstAttribute(node, {"md5", "MD5"}));
+        e.shortcuticon = FirstAttribute(
+            node, {"shortcuticon", "shorticon", "ShortCutIcon", "SHORTCUTICON", "SHORTICON"});
+        e.iconindex = FirstAttribute(node, {"iconindex", "ICONINDEX", "IconIndex",
+                                            "shortcuticonindex", "SHORTCUTICONINDEX"});
+        e.flags = ParseActionFlags(
+            FirstAttribute(node, {"oper", "Oper", "OPER", "do", "Do", "DO", "Action", "action",
+                                  "ACTION", "Activity", "activity", "ACTIVITY"}));
+        e.hash = MakeHashText(FirstAttribute(node, {"sha256", "SHA256"}),
+                              FirstAttribute(node, {"md5", "MD5"}));
         const std::string lower = ToLowerAscii(e.name);
         if (StartsWith(lower, "http:") || StartsWith(lower, "https:")) {
           e.url = e.name;
@@ -289,8 +298,9 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
         if (remote) {
           // A blank name names no file (it would resolve to the application folder itself).
           const bool named = !e.name.empty();
-          dst = named && ResolveListPath(e.name, folders) ? ContainedItems(e.name, e.dstname, folders, log)
-                                                          : std::nullopt;
+          dst = named && ResolveListPath(e.name, folders)
+                    ? ContainedItems(e.name, e.dstname, folders, log)
+                    : std::nullopt;
           shortcut = dst ? ContainedItems(e.name, e.shortcut, folders, log) : std::nullopt;
         }
         if (!dst || !shortcut) {
@@ -320,15 +330,16 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
   return true;
 }
 
-bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote, DownLoadList& updateList,
-                 const ListXmlOptions& options) {
+bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote,
+                 DownLoadList& updateList, const ListXmlOptions& options) {
   if (!FileExists(path)) return false;
   const auto bytes = ReadWholeFile(path, 256u << 20);
   if (!bytes) {
     if (options.prompter) {
-      options.prompter->ShowMessage(CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
-                                        ScrubUrlUserinfo(options.errorSubject),
-                                    "Frelvane");
+      options.prompter->ShowMessage(
+          CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
+              ScrubUrlUserinfo(options.errorSubject),
+          "Frelvane");
     }
     return false;
   }
@@ -337,7 +348,8 @@ bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote, Do
 
 void RemoveSelfFromList(DownLoadList& list, const std::string& programPath) {
   const auto slash = programPath.find_last_of("/\\");
-  const std::string self = ToLowerAscii(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
+  const std::string self =
+      ToLowerAscii(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
   for (int i = list.GetCount(); i-- > 0;) {
     if (ToLowerAscii(list.GetAt(i).name) == self) list.RemoveAt(i);
   }
@@ -349,7 +361,9 @@ std::string LocalSubListPath(const std::string& appDir, const std::string& inclu
 
 UpdateCheck::UpdateCheck(CheckServices services) : s_(std::move(services)) {}
 
-std::string UpdateCheck::Tr(const std::string& key) const { return CLanguage::Instance().Translate("MAIN", key); }
+std::string UpdateCheck::Tr(const std::string& key) const {
+  return CLanguage::Instance().Translate("MAIN", key);
+}
 
 void UpdateCheck::Status(INotifyTarget* window, const std::string& text) {
   const std::string shown = ScrubUrlUserinfo(text);
@@ -387,14 +401,16 @@ bool UpdateCheck::CheckIniOrMakeSample(INotifyTarget* window, bool ask) {
   if (!listUrl.empty()) {
     std::string base = listUrl;
     const auto slash = listUrl.rfind('/');
-    if (slash != std::string::npos && slash >= 1 && listUrl.size() - slash - 1 >= 2) base = listUrl.substr(0, slash);
+    if (slash != std::string::npos && slash >= 1 && listUrl.size() - slash - 1 >= 2)
+      base = listUrl.substr(0, slash);
     s_.list->set_listBase(base);
     return true;
   }
   const std::string iniName = config.GetBaseName() + ".ini";
   if (ask && s_.prompter) {
     const std::string question =
-        ReplaceAll(Tr("can't to get [UNDATEINFO]-ListURL from frelvane.ini\nMake a sample?"), "frelvane.ini", iniName);
+        ReplaceAll(Tr("can't to get [UNDATEINFO]-ListURL from frelvane.ini\nMake a sample?"),
+                   "frelvane.ini", iniName);
     if (s_.prompter->AskYesNo(question, "Frelvane", Answer::No) == Answer::Yes) {
       const std::string language = Tr("frelvane.lan"), zero = "0", url = FRELVANE_SAMPLE_LIST_URL,
                         app = "demo.exe", name = FRELVANE_SAMPLE_NAME;
@@ -405,7 +421,8 @@ bool UpdateCheck::CheckIniOrMakeSample(INotifyTarget* window, bool ask) {
       config.WriteIniValue("APPLICATION", "Name", &name);
     }
   }
-  Status(window, ReplaceAll(Tr("can't to get [UNDATEINFO]-ListURL from frelvane.ini"), "frelvane.ini", iniName));
+  Status(window, ReplaceAll(Tr("can't to get [UNDATEINFO]-ListURL from frelvane.ini"),
+                            "frelvane.ini", iniName));
   return false;
 }
 
@@ -416,7 +433,8 @@ void UpdateCheck::StartListPrefetch() {
   if (!s_.launcher) return;
   LaunchRequest request;
   request.argv.push_back(s_.programPath);
-  for (auto& option : PrivateFolderOptions(config.GetPrivateFolders())) request.argv.push_back(option);
+  for (auto& option : PrivateFolderOptions(config.GetPrivateFolders()))
+    request.argv.push_back(option);
   request.argv.push_back("downparam0");
   request.workDir = config.GetAppDirectory();
   request.wait = false;
@@ -437,12 +455,14 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
   const std::string xmlPath = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
   const std::string quickPath = xmlPath + ".xml";
   std::string remotePath;
-  const bool quickMode =
-      s_.runMode == "checkforupdates" || s_.runMode == "appenternoprompt" || s_.runMode == "appenter";
+  const bool quickMode = s_.runMode == "checkforupdates" || s_.runMode == "appenternoprompt" ||
+                         s_.runMode == "appenter";
   if (quickMode && config.GetIniBool("Frelvane", "QuickCheck", "1")) {
     // Never replaces a .xml.xml that is already there: the prefetch's list wins.
-    if (::renameat2(AT_FDCWD, xmlPath.c_str(), AT_FDCWD, quickPath.c_str(), RENAME_NOREPLACE) == 0) {
-      ::renameat2(AT_FDCWD, SignaturePath(xmlPath).c_str(), AT_FDCWD, SignaturePath(quickPath).c_str(), 0);
+    if (::renameat2(AT_FDCWD, xmlPath.c_str(), AT_FDCWD, quickPath.c_str(), RENAME_NOREPLACE) ==
+        0) {
+      ::renameat2(AT_FDCWD, SignaturePath(xmlPath).c_str(), AT_FDCWD,
+                  SignaturePath(quickPath).c_str(), 0);
     }
     config.SetListTempXmlPath(quickPath);
     StartListPrefetch();
@@ -457,7 +477,8 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
     config.dictionary().SetAt("__down|" + xmlPath, listUrl);
     bool ok = s_.fetch && s_.fetch(listUrl, xmlPath, ListFetchKind::List);
     if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
-      ok = s_.fetch(listUrl + ".sig", SignaturePath(xmlPath), ListFetchKind::Signature) && SignatureOk(xmlPath);
+      ok = s_.fetch(listUrl + ".sig", SignaturePath(xmlPath), ListFetchKind::Signature) &&
+           SignatureOk(xmlPath);
     }
     if (!ok) {
       Status(window, Tr("error when download the list file.") + "\n" + listUrl);
@@ -475,7 +496,8 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
 
   DownLoadList remote, local;
   std::set<std::string> remoteNames;
-  const std::string localPath = MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
+  const std::string localPath =
+      MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
   LoadListXml(remotePath, remote, true, list, Options(listUrl, &remoteNames));
   LoadListXml(localPath, local, false, list, Options(localPath, nullptr));
 
@@ -495,7 +517,8 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
     config.dictionary().SetAt("__down|" + target, address);
     bool ok = s_.fetch && s_.fetch(address, target, ListFetchKind::List);
     if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
-      ok = s_.fetch(address + ".sig", SignaturePath(target), ListFetchKind::Signature) && SignatureOk(target);
+      ok = s_.fetch(address + ".sig", SignaturePath(target), ListFetchKind::Signature) &&
+           SignatureOk(target);
     }
     if (!ok) {
       Status(window, Tr("error when download the sub list file.") + "\n" + address);
@@ -555,7 +578,8 @@ void UpdateCheck::CheckThreadProc(INotifyTarget* window, bool page) {
       Status(window, CLanguage::Instance().Format("MAIN", "Found %d files need to update...",
                                                   {static_cast<int64_t>(list.GetCount())}));
       list.SetState(3, window);
-      if (list.GetCount() == 0 && list.GetState() == 3) Status(window, Tr("Find nothing to update."));
+      if (list.GetCount() == 0 && list.GetState() == 3)
+        Status(window, Tr("Find nothing to update."));
     }
   }
   if (list.GetState() != 3) {

@@ -35,8 +35,8 @@ inline constexpr char kRunFieldSeparator = '\t';
 struct ListXmlOptions {
   const MacroFolders* folders = nullptr;  // names, targets and includes must resolve inside these
   LogFunction log;                        // parse errors and dropped elements
-  IPrompter* prompter = nullptr;          // shows "The xml file format error!" on I/O or memory errors
-  std::string errorSubject;               // the address (remote) or path (local) shown with that text
+  IPrompter* prompter = nullptr;  // shows "The xml file format error!" on I/O or memory errors
+  std::string errorSubject;       // the address (remote) or path (local) shown with that text
   // Lower-cased names already taken by remote documents of this check (shared across them); null:
   // duplicates are looked for within the document only.
   std::set<std::string>* takenNames = nullptr;
@@ -47,10 +47,10 @@ struct ListXmlOptions {
 
 // Reads one list document into entries. With remote, the file-address pattern and the include
 // texts go to updateList.
-bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote, DownLoadList& updateList,
-                      const ListXmlOptions& options);
-bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote, DownLoadList& updateList,
-                 const ListXmlOptions& options);
+bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote,
+                      DownLoadList& updateList, const ListXmlOptions& options);
+bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote,
+                 DownLoadList& updateList, const ListXmlOptions& options);
 
 // Removes every entry named exactly like the running updater's program file (lower-cased).
 void RemoveSelfFromList(DownLoadList& list, const std::string& programPath);
@@ -60,7 +60,8 @@ std::string LocalSubListPath(const std::string& appDir, const std::string& inclu
 
 // Fetches url into target (a list, a sub-list or a signature); true when the file is in place.
 enum class ListFetchKind { List, Signature };
-using ListFetch = std::function<bool(const std::string& url, const std::string& target, ListFetchKind kind)>;
+using ListFetch =
+    std::function<bool(const std::string& url, const std::string& target, ListFetchKind kind)>;
 
 struct CheckServices {
   Config* config = nullptr;
@@ -69,8 +70,8 @@ struct CheckServices {
   IPrompter* prompter = nullptr;
   IProcessLauncher* launcher = nullptr;
   ListFetch fetch;
-  std::string runMode;          // "checkforupdates", "appenter", "appenternoprompt", ...
-  std::string programPath;      // the updater's own program file
+  std::string runMode;      // "checkforupdates", "appenter", "appenternoprompt", ...
+  std::string programPath;  // the updater's own program file
   // Delivers the description to the registered windows that asked for messages.
   std::function<void(const std::string&)> deliverDescription;
   // Status texts go through it when set (registered hosts get their form of the text).

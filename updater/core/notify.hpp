@@ -12,10 +12,10 @@ namespace frelvane {
 
 // Command ids of the workers' completion notices.
 enum class WorkerCommand : int {
-  CheckFinished = 1066,       // the check found its result (sent before the state turns 3)
-  CheckEnded = 3246,          // the check thread ended
-  UpgradeEnded = 4323,        // the upgrade tasks ended
-  AutoFinish = 4324,          // automatic finish
+  CheckFinished = 1066,  // the check found its result (sent before the state turns 3)
+  CheckEnded = 3246,     // the check thread ended
+  UpgradeEnded = 4323,   // the upgrade tasks ended
+  AutoFinish = 4324,     // automatic finish
   SingleWindowWorkerEnded = 4380,
 };
 
@@ -30,19 +30,19 @@ public:
   // target at every state change before OnState is sent.
   virtual void OnProperties(int /*state*/, int /*entryCount*/) {}
 
-  virtual void OnState(int /*state*/, int /*entryCount*/) {}                  // 1974
-  virtual void OnLog(const std::string& /*text*/) {}                          // 1975
-  virtual void OnDownloadProgress(int /*finished*/, int /*entryCount*/) {}    // 1976
-  virtual void OnDescription(const std::string& /*text*/) {}                  // 1977
+  virtual void OnState(int /*state*/, int /*entryCount*/) {}                    // 1974
+  virtual void OnLog(const std::string& /*text*/) {}                            // 1975
+  virtual void OnDownloadProgress(int /*finished*/, int /*entryCount*/) {}      // 1976
+  virtual void OnDescription(const std::string& /*text*/) {}                    // 1977
   virtual void OnStatusText(const std::string& /*text*/, int64_t /*image*/) {}  // 1040
 
-  virtual void OnFileSize(int /*row*/, int64_t /*bytes*/) {}                  // 1044
-  virtual void OnBytesReceived(int /*row*/, int64_t /*bytes*/) {}             // 1045
-  virtual void OnRangeThreads(int /*row*/, int /*running*/) {}                // 1046
-  virtual void OnCopyProgress(int /*index*/, int /*count*/) {}                // 1047
-  virtual void OnRowImage(int /*row*/, int /*image*/) {}                      // 1067
-  virtual void OnPartBytes(int /*row*/, int /*part*/, int64_t /*bytes*/) {}   // 1068
-  virtual void OnPartSize(int /*row*/, int /*part*/, int64_t /*bytes*/) {}    // 1069
+  virtual void OnFileSize(int /*row*/, int64_t /*bytes*/) {}                 // 1044
+  virtual void OnBytesReceived(int /*row*/, int64_t /*bytes*/) {}            // 1045
+  virtual void OnRangeThreads(int /*row*/, int /*running*/) {}               // 1046
+  virtual void OnCopyProgress(int /*index*/, int /*count*/) {}               // 1047
+  virtual void OnRowImage(int /*row*/, int /*image*/) {}                     // 1067
+  virtual void OnPartBytes(int /*row*/, int /*part*/, int64_t /*bytes*/) {}  // 1068
+  virtual void OnPartSize(int /*row*/, int /*part*/, int64_t /*bytes*/) {}   // 1069
 
   virtual void OnCommand(WorkerCommand /*command*/) {}
 };

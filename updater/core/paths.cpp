@@ -57,13 +57,20 @@ using FolderMacroTable = std::array<std::pair<const char*, const std::string*>, 
 // The folder macros in the order they are replaced, each with its folder.
 FolderMacroTable FolderMacros(const MacroFolders& folders) {
   return {{
-      {"{programfiles}", &folders.programFiles}, {"{pf}", &folders.programFiles},
-      {"{document}", &folders.documents},        {"{commondesktop}", &folders.desktop},
-      {"{desktop}", &folders.desktop},           {"{startmenu}", &folders.userMenus},
-      {"{startupmenu}", &folders.userMenus},     {"{commonstartmenu}", &folders.commonMenus},
-      {"{commonstartupmenu}", &folders.commonMenus}, {"{commonstartup}", &folders.commonStartup},
-      {"{startup}", &folders.userStartup},       {"{commonprograms}", &folders.commonMenus},
-      {"{startupprograms}", &folders.commonMenus}, {"{programs}", &folders.userMenus},
+      {"{programfiles}", &folders.programFiles},
+      {"{pf}", &folders.programFiles},
+      {"{document}", &folders.documents},
+      {"{commondesktop}", &folders.desktop},
+      {"{desktop}", &folders.desktop},
+      {"{startmenu}", &folders.userMenus},
+      {"{startupmenu}", &folders.userMenus},
+      {"{commonstartmenu}", &folders.commonMenus},
+      {"{commonstartupmenu}", &folders.commonMenus},
+      {"{commonstartup}", &folders.commonStartup},
+      {"{startup}", &folders.userStartup},
+      {"{commonprograms}", &folders.commonMenus},
+      {"{startupprograms}", &folders.commonMenus},
+      {"{programs}", &folders.userMenus},
   }};
 }
 
@@ -76,8 +83,8 @@ bool InsideRoot(const std::string& path, const std::string& root) {
 
 bool EndsWithOldSuffix(const std::string& name) {
   if (EndsWith(name, ".__old")) return true;
-  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") && name.back() >= '0' &&
-         name.back() <= '9';
+  return name.size() > 7 && EndsWith(name.substr(0, name.size() - 1), ".__old") &&
+         name.back() >= '0' && name.back() <= '9';
 }
 
 }  // namespace
@@ -88,7 +95,8 @@ std::optional<std::string> RealPrefix(const std::string& lexical) {
   while (pos < lexical.size()) {
     auto slash = lexical.find('/', pos);
     if (slash == std::string::npos) slash = lexical.size();
-    const std::string next = (resolved == "/" ? "" : resolved) + "/" + lexical.substr(pos, slash - pos);
+    const std::string next =
+        (resolved == "/" ? "" : resolved) + "/" + lexical.substr(pos, slash - pos);
     char buffer[PATH_MAX];
     if (::realpath(next.c_str(), buffer)) {
       resolved = buffer;
@@ -103,7 +111,8 @@ std::optional<std::string> RealPrefix(const std::string& lexical) {
   return resolved;
 }
 
-bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders, const RealPathFunction& realOf) {
+bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders,
+                          const RealPathFunction& realOf) {
   for (const auto& root : folders.Roots()) {
     if (root.empty() || root.front() != '/') continue;
     const auto lexRoot = LexicalPath(root);
@@ -114,7 +123,8 @@ bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folde
   return false;
 }
 
-std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders) {
+std::optional<std::string> ExpandAllowedMacros(const std::string& path,
+                                               const MacroFolders& folders) {
   // A macro whose folder is unset names no place at all (it would expand to nothing).
   for (const auto& [macro, folder] : FolderMacros(folders)) {
     if (folder->empty() && path.find(macro) != std::string::npos) return std::nullopt;
@@ -179,7 +189,8 @@ MacroFolders MacroFolders::FromEnvironment(const std::string& appDir) {
 }
 
 std::vector<std::string> MacroFolders::Roots() const {
-  return {appDir, programFiles, documents, desktop, userMenus, commonMenus, userStartup, commonStartup};
+  return {appDir,    programFiles, documents,   desktop,
+          userMenus, commonMenus,  userStartup, commonStartup};
 }
 
 std::string MakeAbsolutePath(const std::string& base, const std::string& path) {
@@ -207,11 +218,13 @@ std::string ReplacePathMacros(const std::string& path, const MacroFolders& folde
   return out;
 }
 
-std::string ExpandPathMacros(const std::string& base, const std::string& path, const MacroFolders& folders) {
+std::string ExpandPathMacros(const std::string& base, const std::string& path,
+                             const MacroFolders& folders) {
   return MakeAbsolutePath(base, ReplacePathMacros(path, folders));
 }
 
-std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders) {
+std::optional<std::string> ResolveContainedPath(const std::string& path,
+                                                const MacroFolders& folders) {
   const auto expanded = ExpandAllowedMacros(path, folders);
   if (!expanded) return std::nullopt;
   const auto lexical = LexicalPath(*expanded);
@@ -235,7 +248,8 @@ std::string NormalizeUrl(const std::string& base, const std::string& relative) {
     for (std::size_t i = 0; i < sep; ++i) {
       const char c = head[i];
       const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      if (!(alpha || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))) scheme = false;
+      if (!(alpha || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))))
+        scheme = false;
     }
     if (scheme) schemeEnd = sep + 3;
   }
@@ -243,7 +257,9 @@ std::string NormalizeUrl(const std::string& base, const std::string& relative) {
 }
 
 bool ForceDeleteFile(const std::string& appDir, const std::string& path, FileSystem& fs) {
-  const std::string full = !path.empty() && path.front() == '/' ? path : ReduceDoubleSlashes(appDir + "/" + Slashes(path));
+  const std::string full = !path.empty() && path.front() == '/'
+                               ? path
+                               : ReduceDoubleSlashes(appDir + "/" + Slashes(path));
   return fs.Unlink(full) == 0;
 }
 
@@ -295,7 +311,8 @@ int CopyAcross(const std::string& source, const std::string& target, FileSystem&
 
 }  // namespace
 
-bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs, IClock& clock) {
+bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs,
+                       IClock& clock) {
   struct stat st {};
   if (::stat(source.c_str(), &st) != 0) return false;
   for (int attempt = 0; attempt < kMoveTries; ++attempt) {
@@ -326,7 +343,9 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsXmlFileName(const std::string& path) { return path.size() > 4 && EndsWith(ToLowerAscii(path), ".xml"); }
+bool IsXmlFileName(const std::string& path) {
+  return path.size() > 4 && EndsWith(ToLowerAscii(path), ".xml");
+}
 
 bool RegisterDll(const std::string& path) {
   if (path.empty() || path.front() != '/') return false;
@@ -347,7 +366,8 @@ int SplitString(std::string_view text, char separator, std::vector<std::string>&
   std::size_t pos = 0;
   while (true) {
     const auto at = text.find(separator, pos);
-    pieces.push_back(Trim(text.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos)));
+    pieces.push_back(
+        Trim(text.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos)));
     if (at == std::string_view::npos) break;
     pos = at + 1;
   }
@@ -441,7 +461,8 @@ void DeleteOldFiles(const MacroFolders& folders, const std::function<void(const 
     if (name.empty()) continue;
     const auto target = OldFileToDelete(name, folders);
     if (!target) {
-      if (log) log("old-files list: not a replaced file inside the application folders, kept: " + name);
+      if (log)
+        log("old-files list: not a replaced file inside the application folders, kept: " + name);
       continue;
     }
     struct stat st {};

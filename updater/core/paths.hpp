@@ -19,19 +19,19 @@
 namespace pugi {
 class xml_node;
 class xml_document;
-}
+}  // namespace pugi
 
 namespace frelvane {
 
 // The folders the macros stand for. Folders have no trailing "/", except appDir.
 struct MacroFolders {
-  std::string appDir;         // ends in "/"
+  std::string appDir;  // ends in "/"
   std::string programFiles = "/opt";
   std::string documents;
   std::string desktop;
-  std::string userMenus;      // $XDG_DATA_HOME/applications
+  std::string userMenus;  // $XDG_DATA_HOME/applications
   std::string commonMenus = "/usr/local/share/applications";
-  std::string userStartup;    // $XDG_CONFIG_HOME/autostart
+  std::string userStartup;  // $XDG_CONFIG_HOME/autostart
   std::string commonStartup = "/etc/xdg/autostart";
 
   // From XDG_* variables, user-dirs.dirs and HOME. A user folder that is the home folder itself
@@ -43,7 +43,8 @@ struct MacroFolders {
 
 std::string MakeAbsolutePath(const std::string& base, const std::string& path);
 std::string ReplacePathMacros(const std::string& path, const MacroFolders& folders);
-std::string ExpandPathMacros(const std::string& base, const std::string& path, const MacroFolders& folders);
+std::string ExpandPathMacros(const std::string& base, const std::string& path,
+                             const MacroFolders& folders);
 
 // "." and ".." resolved on an absolute path without touching the file system; nullopt when ".."
 // climbs above the root.
@@ -52,7 +53,8 @@ std::optional<std::string> LexicalPath(const std::string& path);
 // The macros of path expanded and the result made absolute against appDir (ExpandPathMacros), or
 // nullopt when path names a folder that has no counterpart here ({win}, {sys}, {syswow64}, or a
 // macro whose folder is unset).
-std::optional<std::string> ExpandAllowedMacros(const std::string& path, const MacroFolders& folders);
+std::optional<std::string> ExpandAllowedMacros(const std::string& path,
+                                               const MacroFolders& folders);
 
 // Symbolic links in the longest existing prefix of an absolute, lexically resolved path resolved;
 // the part that does not exist yet is kept as it is. nullopt when a dangling link is on the way.
@@ -62,22 +64,26 @@ std::optional<std::string> RealPrefix(const std::string& lexical);
 using RealPathFunction = std::function<std::optional<std::string>(const std::string&)>;
 // True when resolved (a RealPrefix result) is appDir or a macro folder or lies below one, each
 // folder taken in the form realOf gives.
-bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders, const RealPathFunction& realOf);
+bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders,
+                          const RealPathFunction& realOf);
 
 // The absolute, lexically resolved and symlink-resolved form of path (relative paths are taken
 // against folders.appDir after macro expansion), or nullopt when it leads outside appDir and the
 // macro folders or names an unsupported macro ({win}, {sys}, {syswow64}, one whose folder is unset).
-std::optional<std::string> ResolveContainedPath(const std::string& path, const MacroFolders& folders);
+std::optional<std::string> ResolveContainedPath(const std::string& path,
+                                                const MacroFolders& folders);
 
 std::string NormalizeUrl(const std::string& base, const std::string& relative);
 
-bool ForceDeleteFile(const std::string& appDir, const std::string& path, FileSystem& fs = FileSystem::Real());
+bool ForceDeleteFile(const std::string& appDir, const std::string& path,
+                     FileSystem& fs = FileSystem::Real());
 
 // Replaces target by source with rename(2) (never deleting the target first); on EXDEV copies to a
 // temporary name in the target folder, fsyncs and renames. Up to 20 tries 800 ms apart.
 inline constexpr int kMoveTries = 20;
 inline constexpr std::chrono::milliseconds kMoveRetryDelay{800};
-bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs, IClock& clock);
+bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs,
+                       IClock& clock);
 
 void CreateDirectoryChain(const std::string& path);
 std::string GetParentFolder(const std::string& path);
@@ -102,7 +108,9 @@ private:
   std::size_t pos_ = 0;
 };
 inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
-inline bool ReadAnsiLine(LineReader& reader, std::string& line) { return reader.ReadAnsiLine(line); }
+inline bool ReadAnsiLine(LineReader& reader, std::string& line) {
+  return reader.ReadAnsiLine(line);
+}
 
 // Reads a whole file (at most maxBytes); nullopt when it cannot be opened or is larger.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = 64u << 20);
@@ -116,7 +124,8 @@ std::string GetAttributeText(const pugi::xml_node& node, const char* name);
 
 // Old-files list "<appdir>__oldfiles.lst": names of replaced files deleted at the next start.
 inline constexpr const char* kOldFilesList = "__oldfiles.lst";
-void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& fs = FileSystem::Real());
+void AddOldFile(const std::string& appDir, const std::string& path,
+                FileSystem& fs = FileSystem::Real());
 // Deletes the listed files that end in ".__old" or ".__old0" ... ".__old9" and lie inside appDir
 // or a macro folder (other lines are skipped and logged); a listed name that is a symbolic link
 // is deleted as a link, its target is left alone; deletes the list when every delete

@@ -53,7 +53,8 @@ unsigned ExpectedPeerUid() {
 }
 
 Status EnsurePrivateFolder(const std::string& path) {
-  if (path.empty() || path.front() != '/') return Status::Error("private folder is not absolute: " + path);
+  if (path.empty() || path.front() != '/')
+    return Status::Error("private folder is not absolute: " + path);
   // Parents are created with the default mode; only the last folder is private.
   std::string partial;
   std::size_t pos = 1;
@@ -71,7 +72,8 @@ Status EnsurePrivateFolder(const std::string& path) {
     pos = slash + 1;
   }
   struct stat st {};
-  if (::lstat(partial.c_str(), &st) != 0) return Status::Error("cannot inspect folder " + partial + ": " + std::strerror(errno));
+  if (::lstat(partial.c_str(), &st) != 0)
+    return Status::Error("cannot inspect folder " + partial + ": " + std::strerror(errno));
   if (S_ISLNK(st.st_mode)) return Status::Error("private folder is a symbolic link: " + partial);
   if (!S_ISDIR(st.st_mode)) return Status::Error("private folder is not a folder: " + partial);
   if (st.st_uid != geteuid() && st.st_uid != ExpectedPeerUid()) {
@@ -89,7 +91,8 @@ Status EnsurePrivateFolder(const std::string& path) {
 }
 
 std::vector<std::string> PrivateFolderOptions(const PrivateFolders& folders) {
-  return {std::string(kTempBaseOption) + folders.tempBase, std::string(kRuntimeOption) + folders.runtime};
+  return {std::string(kTempBaseOption) + folders.tempBase,
+          std::string(kRuntimeOption) + folders.runtime};
 }
 
 void TakePrivateFolderOptions(std::vector<std::string>& arguments, PrivateFolders& folders) {

@@ -12,8 +12,8 @@
 namespace frelvane {
 
 struct PrivateFolders {
-  std::string tempBase;   // "$XDG_CACHE_HOME/frelvane/" (else "$HOME/.cache/frelvane/"), ends in "/"
-  std::string runtime;    // "$XDG_RUNTIME_DIR/frelvane/", else the temp base, ends in "/"
+  std::string tempBase;  // "$XDG_CACHE_HOME/frelvane/" (else "$HOME/.cache/frelvane/"), ends in "/"
+  std::string runtime;   // "$XDG_RUNTIME_DIR/frelvane/", else the temp base, ends in "/"
 };
 
 // The folders the environment names (not created).

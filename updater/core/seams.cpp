@@ -17,7 +17,9 @@ namespace frelvane {
 
 std::time_t SystemClock::Now() const { return std::time(nullptr); }
 
-void SystemClock::Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void SystemClock::Sleep(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
 
 namespace {
 
@@ -115,8 +117,7 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
 
   int status = 0;
   if (!wait || got == sizeof childErrno) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }
   if (got == sizeof childErrno) {
     result.error = request.argv[0] + ": " + std::strerror(childErrno);
@@ -153,7 +154,8 @@ bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments)
   return launcher_.Launch(request).started;
 }
 
-Answer WindowlessPrompter::AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) {
+Answer WindowlessPrompter::AskYesNo(const std::string& text, const std::string& title,
+                                    Answer defaultAnswer) {
   if (log_) log_(title + ": " + text + (defaultAnswer == Answer::Yes ? " [Yes]" : " [No]"));
   return defaultAnswer;
 }

@@ -34,9 +34,9 @@ public:
 // One HTTP(S) request; the body is streamed to a sink.
 struct FetchRequest {
   std::string url;
-  int64_t rangeStart = -1;      // >= 0: ask for the bytes from this offset on
-  std::string proxy;            // "host:port", empty = system settings
-  std::string proxyUser;        // empty = none
+  int64_t rangeStart = -1;  // >= 0: ask for the bytes from this offset on
+  std::string proxy;        // "host:port", empty = system settings
+  std::string proxyUser;    // empty = none
   std::string proxyPassword;
   // Called once when the response headers arrived, before the first body block (status, content
   // length or -1); returning false aborts the transfer. May be empty.
@@ -44,10 +44,10 @@ struct FetchRequest {
 };
 
 struct FetchResult {
-  bool ok = false;              // transfer completed (any HTTP status)
+  bool ok = false;  // transfer completed (any HTTP status)
   long httpStatus = 0;
-  int64_t contentLength = -1;   // -1 when the server gave none
-  std::string error;            // why the transfer failed, for the log (no credentials)
+  int64_t contentLength = -1;  // -1 when the server gave none
+  std::string error;           // why the transfer failed, for the log (no credentials)
 };
 
 class IFetcher {
@@ -60,16 +60,16 @@ public:
 
 // Starting programs: an argument vector, never a shell.
 struct LaunchRequest {
-  std::vector<std::string> argv;   // argv[0] is the program (absolute path or a name found in PATH)
-  std::string workDir;             // empty = inherit
-  bool wait = false;               // wait for the end and report its exit code
+  std::vector<std::string> argv;  // argv[0] is the program (absolute path or a name found in PATH)
+  std::string workDir;            // empty = inherit
+  bool wait = false;              // wait for the end and report its exit code
 };
 
 struct LaunchResult {
   bool started = false;
-  int exitCode = -1;               // with wait: exit status, or 128 + signal
+  int exitCode = -1;  // with wait: exit status, or 128 + signal
   int pid = -1;
-  std::string error;               // why it did not start
+  std::string error;  // why it did not start
 };
 
 class IProcessLauncher {
@@ -109,7 +109,8 @@ enum class Answer { No = 0, Yes = 1 };
 class IPrompter {
 public:
   virtual ~IPrompter() = default;
-  virtual Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) = 0;
+  virtual Answer AskYesNo(const std::string& text, const std::string& title,
+                          Answer defaultAnswer) = 0;
   virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
 };
 

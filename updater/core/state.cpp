@@ -11,10 +11,11 @@ namespace frelvane {
 
 const char* UpdateStateName(int state) {
   static const char* const names[] = {
-      "UpdateNone",           "UpdateCheckRemote", "UpdateCheckRemoteError", "UpdateCheckRemoteOk",
-      "UpdateDownload",       "UpdateDownloadError", "UpdateDownloadOk",     "UpdateCheckLocal",
-      "UpdateCheckLocalError", "UpdateCheckLocalOk", "UpdateCopy",           "UpdateCopyError",
-      "UpdateCopyOk",         "UpdateEnd"};
+      "UpdateNone",          "UpdateCheckRemote", "UpdateCheckRemoteError",
+      "UpdateCheckRemoteOk", "UpdateDownload",    "UpdateDownloadError",
+      "UpdateDownloadOk",    "UpdateCheckLocal",  "UpdateCheckLocalError",
+      "UpdateCheckLocalOk",  "UpdateCopy",        "UpdateCopyError",
+      "UpdateCopyOk",        "UpdateEnd"};
   return state >= 0 && state <= 13 ? names[state] : nullptr;
 }
 
@@ -53,7 +54,8 @@ std::vector<std::string> SplitCommandLine(const std::string& command) {
   return argv;
 }
 
-RunCommandFn MakeLauncherRunCommand(IProcessLauncher& launcher, std::function<void(const std::string&)> log) {
+RunCommandFn MakeLauncherRunCommand(IProcessLauncher& launcher,
+                                    std::function<void(const std::string&)> log) {
   return [&launcher, log = std::move(log)](const std::string& command, INotifyTarget*, bool wait) {
     LaunchRequest request;
     request.argv = SplitCommandLine(command);
@@ -71,13 +73,15 @@ void Notifier::RegisterHostWindow(std::shared_ptr<INotifyTarget> target) {
 
 void Notifier::UnregisterHostWindow(const INotifyTarget* target) {
   std::lock_guard lock(mutex_);
-  targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [&](const auto& t) { return t.get() == target; }),
+  targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
+                                [&](const auto& t) { return t.get() == target; }),
                  targets_.end());
 }
 
 bool Notifier::IsRegistered(const INotifyTarget* target) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(targets_.begin(), targets_.end(), [&](const auto& t) { return t.get() == target; });
+  return std::any_of(targets_.begin(), targets_.end(),
+                     [&](const auto& t) { return t.get() == target; });
 }
 
 std::vector<std::shared_ptr<INotifyTarget>> Notifier::Targets() const {
@@ -96,7 +100,9 @@ void Notifier::AttachTo(DownLoadList& list, Config* config, RunCommandFn runComm
     config_ = config;
     runCommand_ = std::move(runCommand);
   }
-  list.SetStateHook([this](DownLoadList& l, int state, INotifyTarget* owner) { OnStateChanged(l, state, owner); });
+  list.SetStateHook([this](DownLoadList& l, int state, INotifyTarget* owner) {
+    OnStateChanged(l, state, owner);
+  });
 }
 
 void Notifier::OnStateChanged(DownLoadList& list, int state, INotifyTarget* owner) {

@@ -45,14 +45,16 @@ const char* UpdateStateName(int state);
 inline constexpr std::size_t kHostTextUnits = 1023;
 
 // Runs an event command (a configured command text), waiting for its end when wait is true.
-using RunCommandFn = std::function<void(const std::string& command, INotifyTarget* owner, bool wait)>;
+using RunCommandFn =
+    std::function<void(const std::string& command, INotifyTarget* owner, bool wait)>;
 
 // Splits a command text into an argument vector: blanks separate, double quotes group (a quote
 // inside is written twice or with a backslash). No shell is involved.
 std::vector<std::string> SplitCommandLine(const std::string& command);
 
 // The argv launcher as event-command runner; failures go to log.
-RunCommandFn MakeLauncherRunCommand(IProcessLauncher& launcher, std::function<void(const std::string&)> log);
+RunCommandFn MakeLauncherRunCommand(IProcessLauncher& launcher,
+                                    std::function<void(const std::string&)> log);
 
 class Notifier final {
 public:

@@ -9,7 +9,7 @@ namespace frelvane {
 
 struct Status {
   bool ok = true;
-  std::string message;   // what went wrong, naming the file or address concerned
+  std::string message;  // what went wrong, naming the file or address concerned
 
   static Status Ok() { return {}; }
   static Status Error(std::string message) { return {false, std::move(message)}; }

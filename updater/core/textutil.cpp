@@ -91,7 +91,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -133,7 +134,9 @@ std::size_t CountCodePoints(std::string_view text) {
   return n;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string Trim(std::string_view text) {
   std::size_t b = 0;
@@ -202,7 +205,9 @@ std::string ScrubUrlUserinfo(std::string_view text) {
     const std::size_t authority = sep + 3;
     // The authority ends at the first "/", "?", "#" or white space.
     std::size_t end = authority;
-    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' && !IsBlank(text[end])) ++end;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
+           !IsBlank(text[end]))
+      ++end;
     const auto at = text.substr(authority, end - authority).rfind('@');
     out.append(text.substr(pos, authority - pos));
     if (at != std::string_view::npos) {

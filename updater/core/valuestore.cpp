@@ -158,7 +158,8 @@ bool TakeFlag(const std::string& name, std::string& path,
   while (t.held.count(name) != 0) {
     if (!deadline) {
       t.released.wait(lock);
-    } else if (t.released.wait_until(lock, *deadline) == std::cv_status::timeout && t.held.count(name) != 0) {
+    } else if (t.released.wait_until(lock, *deadline) == std::cv_status::timeout &&
+               t.held.count(name) != 0) {
       return false;
     }
   }

@@ -16,7 +16,7 @@
 
 namespace frelvane {
 
-void SetThreadValue(uint32_t kind, uint32_t id, int32_t value);   // 0 removes the key
+void SetThreadValue(uint32_t kind, uint32_t id, int32_t value);     // 0 removes the key
 int32_t AddThreadValue(uint32_t kind, uint32_t id, int32_t delta);  // returns the new value
 int32_t GetThreadValue(uint32_t kind, uint32_t id);                 // 0 when absent
 bool HasThreadValue(uint32_t kind, uint32_t id);
@@ -47,7 +47,8 @@ public:
 
 private:
   friend NamedLock AcquireNamedLock(uint32_t key);
-  friend std::optional<NamedLock> TryAcquireNamedLock(uint32_t key, std::chrono::milliseconds timeout);
+  friend std::optional<NamedLock> TryAcquireNamedLock(uint32_t key,
+                                                      std::chrono::milliseconds timeout);
   friend NamedLock AcquireFileLock(const std::string& name);
   std::string name_;
   int fd_ = -1;

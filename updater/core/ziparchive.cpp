@@ -20,14 +20,17 @@ void ZipReader::Close() {
   archive_ = nullptr;
 }
 
-Status ZipReader::Open(const std::string& path, const std::string& password, int64_t offset, int64_t length) {
+Status ZipReader::Open(const std::string& path, const std::string& password, int64_t offset,
+                       int64_t length) {
   Close();
   path_ = path;
   password_ = password;
   if (offset < 0) return Status::Error("Bad offset for the zip archive " + path);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(offset), length < 0 ? zip_int64_t{-1} : zip_int64_t{length}, &error);
+  zip_source_t* source =
+      zip_source_file_create(path.c_str(), static_cast<zip_uint64_t>(offset),
+                             length < 0 ? zip_int64_t{-1} : zip_int64_t{length}, &error);
   if (!source) {
     const std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
@@ -61,9 +64,12 @@ std::string ZipReader::NameAt(int64_t index) const {
 }
 
 Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
-  if (!archive_ || index < 0 || index >= Count()) return Status::Error("No item " + std::to_string(index) + " in " + path_);
+  if (!archive_ || index < 0 || index >= Count())
+    return Status::Error("No item " + std::to_string(index) + " in " + path_);
   zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-  if (!in) return Status::Error("Cannot read item " + std::to_string(index) + " of " + path_ + ": " + zip_strerror(archive_));
+  if (!in)
+    return Status::Error("Cannot read item " + std::to_string(index) + " of " + path_ + ": " +
+                         zip_strerror(archive_));
   std::string temp = target + ".XXXXXX";
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
@@ -93,7 +99,8 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
   if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) {
     ::unlink(temp.c_str());
-    return Status::Error("Cannot extract item " + std::to_string(index) + " of " + path_ + " to " + target + ": " + error);
+    return Status::Error("Cannot extract item " + std::to_string(index) + " of " + path_ + " to " +
+                         target + ": " + error);
   }
   return Status::Ok();
 }

@@ -23,7 +23,8 @@ public:
   ~ZipReader();
 
   // length < 0: to the end of the file.
-  Status Open(const std::string& path, const std::string& password = {}, int64_t offset = 0, int64_t length = -1);
+  Status Open(const std::string& path, const std::string& password = {}, int64_t offset = 0,
+              int64_t length = -1);
   void Close();
   bool isOpen() const { return archive_ != nullptr; }
 

@@ -33,7 +33,8 @@ struct Canvas {
   }
   void set(int x, int y, std::uint32_t c) {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
-    p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] = c;
+    p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+           static_cast<std::size_t>(x)] = c;
   }
   void fill(int x, int y, int w, int h, std::uint32_t c) {
     for (int j = y; j < y + h; ++j)
@@ -43,7 +44,8 @@ struct Canvas {
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int k = 0; k <= n; ++k) {
       const double t = n == 0 ? 0 : static_cast<double>(k) / n;
-      set(static_cast<int>(std::lround(x0 + t * (x1 - x0))), static_cast<int>(std::lround(y0 + t * (y1 - y0))), c);
+      set(static_cast<int>(std::lround(x0 + t * (x1 - x0))),
+          static_cast<int>(std::lround(y0 + t * (y1 - y0))), c);
     }
   }
   // Text centred in the canvas, letters scaled by `scale` pixels per block.
@@ -77,7 +79,9 @@ kit::Pixmap tile(int size, std::uint32_t colour, std::string_view label) {
   c.line(1, size - 1, size - 2, size - 1, border);
   c.line(0, 1, 0, size - 2, border);
   c.line(size - 1, 1, size - 1, size - 2, border);
-  const int scale = label.size() <= 1 ? size / 8 : label.size() == 2 ? size / 10 : std::max(1, size / 14);
+  const int scale = label.size() <= 1   ? size / 8
+                    : label.size() == 2 ? size / 10
+                                        : std::max(1, size / 14);
   c.text(label, std::max(1, scale), size / 2, white);
   return c.p;
 }
@@ -118,7 +122,8 @@ kit::Pixmap toolbar_strip(const std::vector<int>& commands, int size) {
   for (std::size_t k = 0; k < images.size(); ++k) {
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x)
-        strip.set(static_cast<int>(k) * size + x, y, images[k].argb[static_cast<std::size_t>(y * size + x)]);
+        strip.set(static_cast<int>(k) * size + x, y,
+                  images[k].argb[static_cast<std::size_t>(y * size + x)]);
   }
   return strip.p;
 }

@@ -12,7 +12,12 @@ const kit::DialogDecl& dialog100() {
       .controls = {
           {.id = 1001, .kind = Kind::Bitmap, .row = 0, .col = 0, .row_span = 5},
           {.id = 1003, .kind = Kind::Bitmap, .row = 0, .col = 1},
-          {.id = 1, .kind = Kind::Label, .text = "TRX-Flux ver", .row = 0, .col = 2, .font = {.bold = true}},
+          {.id = 1,
+           .kind = Kind::Label,
+           .text = "TRX-Flux ver",
+           .row = 0,
+           .col = 2,
+           .font = {.bold = true}},
           {.id = 9, .kind = Kind::Label, .text = "Build :", .row = 1, .col = 2},
           {.id = 10, .kind = Kind::Label, .text = "", .row = 2, .col = 2},
           {.id = 1004, .kind = Kind::Bitmap, .row = 3, .col = 1},

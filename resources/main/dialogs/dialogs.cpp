@@ -4,7 +4,9 @@
 namespace trx {
 
 void register_main_dialogs() {
-  for (const kit::DialogDecl* d : {&dialog100(), &dialog104(), &dialog105(), &dialog106(), &dialog120()}) kit::register_dialog(*d);
+  for (const kit::DialogDecl* d :
+       {&dialog100(), &dialog104(), &dialog105(), &dialog106(), &dialog120()})
+    kit::register_dialog(*d);
 }
 
 }  // namespace trx

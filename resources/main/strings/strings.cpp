@@ -98,7 +98,8 @@ constexpr Entry entries[] = {
     {339, "Interpolation selected point"},
     {399, "Delete select line"},
     // Channel list and About box.
-    {2001, "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note"},
+    {2001,
+     "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note"},
     {2002, "About TRX-Flux"},
     // Tree root items.
     {3001, "Single Data"},
@@ -112,7 +113,8 @@ constexpr Entry entries[] = {
     {9002, "Ready"},
     {9003, "Confirm Exit TRX-Flux?"},
     {9004, "Confirm"},
-    {9005, "Bitmap file(*.bmp)|*.bmp|PC Paintbrush(*.pcx)|*.pcx|Portable Network Graphics(*.png)|*.png|"},
+    {9005,
+     "Bitmap file(*.bmp)|*.bmp|PC Paintbrush(*.pcx)|*.pcx|Portable Network Graphics(*.png)|*.png|"},
     {9006, "Select image file"},
     {9007, "Mag Text files(*.TRX)|*.TRX|"},
     {9008, "Mag files(*.TRX,*.RHM)|*.TRX;*.RHM;*.TRXB|"},
@@ -145,7 +147,9 @@ constexpr Entry entries[] = {
     {9041, "Tarn-CS data files(*.ndx)|*.ndx|"},
     {9042, "Mag Binary files(*.TRXB)|*.TRXB|"},
     {9043, "%d Spike(s) has been removed!"},
-    {9044, "This tool requires you to select a range on the Plot.\n\nYou can hold on Ctrl / Ctrl+shift and click point to select the range."},
+    {9044,
+     "This tool requires you to select a range on the Plot.\n\nYou can hold on Ctrl / Ctrl+shift "
+     "and click point to select the range."},
     // Save-as dialog (108).
     {4001, "Save to *.TRX"},
     {4002, "Single Data"},
@@ -331,7 +335,9 @@ constexpr Entry entries[] = {
     {5155, "elevation"},
     {5156, "&OK"},
     {5157, "&Cancel"},
-    {5158, "Warning :The results are for reference only, if you need more accurate data, please do measurement in the location"},
+    {5158,
+     "Warning :The results are for reference only, if you need more accurate data, please do "
+     "measurement in the location"},
     // Susceptibility (111).
     {5201, "Magnetic susceptibility"},
     {5202, "Total Rock:"},
@@ -399,7 +405,8 @@ static_assert(sorted_unique(), "each string id may appear only once");
 }  // namespace
 
 std::optional<std::string_view> builtin_text(int id) {
-  const auto it = std::lower_bound(table.begin(), table.end(), id, [](const Entry& e, int v) { return e.id < v; });
+  const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                   [](const Entry& e, int v) { return e.id < v; });
   if (it == table.end() || it->id != id) return std::nullopt;
   return it->text;
 }
