@@ -1,8 +1,8 @@
 // The frame's texts and settings as the main window's modules use them.
 #include "app/appenv.hpp"
 
-#include "frame/kp_setting.hpp"
-#include "frame/trxlang.hpp"
+#include "frame/ui/kp_setting.hpp"
+#include "frame/ui/trxlang.hpp"
 
 namespace trx {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/appenv.hpp"
-#include "frame/trxlang.hpp"
+#include "frame/ui/trxlang.hpp"
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"

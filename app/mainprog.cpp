@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "app/appenv.hpp"
-#include "frame/kp_setting.hpp"
+#include "frame/ui/kp_setting.hpp"
 #include "frame/trxextpar.hpp"
-#include "frame/trxlang.hpp"
+#include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"
 #include "kit/graphics.hpp"
 #include "kit/grid.hpp"

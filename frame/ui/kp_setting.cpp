@@ -1,5 +1,5 @@
 // The settings store over the kit's registry store.
-#include "frame/kp_setting.hpp"
+#include "frame/ui/kp_setting.hpp"
 
 #include <charconv>
 #include <cstdint>

@@ -8,11 +8,11 @@
 #include <functional>
 #include <limits>
 
-#include "frame/gwinterdlg.hpp"
+#include "frame/ui/gwinterdlg.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
-#include "tests/frame/frame_ui_env.hpp"
+#include "tests/frame/ui/frame_ui_env.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Language texts from the built-in English table or a language library, and the language menu.
-#include "frame/trxlang.hpp"
+#include "frame/ui/trxlang.hpp"
 
 #include <array>
 #include <utility>

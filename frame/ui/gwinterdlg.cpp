@@ -1,5 +1,5 @@
 // The dialog base, the degree entry and the date picker.
-#include "frame/gwinterdlg.hpp"
+#include "frame/ui/gwinterdlg.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/kp_setting.hpp"
+#include "frame/ui/kp_setting.hpp"
 #include "kit/registry.hpp"
-#include "tests/frame/frame_ui_env.hpp"
+#include "tests/frame/ui/frame_ui_env.hpp"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <array>
 #include <filesystem>
 
-#include "frame/trxlang.hpp"
+#include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"
 #include "kit/image.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/registry.hpp"
 #include "resources/main/strings/strings.hpp"
-#include "tests/frame/frame_ui_env.hpp"
+#include "tests/frame/ui/frame_ui_env.hpp"
 #include "tests/frame/pe_writer.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // Starts the kit once for the frame GUI tests and declares their dialogs.
-#include "tests/frame/frame_ui_env.hpp"
+#include "tests/frame/ui/frame_ui_env.hpp"
 
 #include "kit/decl.hpp"
 #include "kit/kit.hpp"
