@@ -119,7 +119,9 @@ Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLi
                                    std::to_string(n) + ": " + st.reason,
                                file);
       }
-      lines.push_back(std::move(stored));
+      // A line of no readings adds nothing to the model; keeping it would cost memory out of
+      // all proportion to its 16 bytes in the file.
+      if (stored.line.record_count() > 0) lines.push_back(std::move(stored));
     }
   }
   for (const int k : {0, 1}) {
