@@ -263,10 +263,6 @@ ST_TRX_RECORD default_row() {
   return r;
 }
 
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Time word: "hh:mm:ss", optionally ".fraction" when the last point stands at the ninth
 // character or later. The fraction is a decimal fraction of a second, its first three digits
 // giving the milliseconds ('.5' 500, '.05' 50, '.007' 7). Parts that do not read keep the
@@ -275,13 +271,8 @@ void apply_time(std::string_view w, ST_TRX_RECORD& r) {
   const std::size_t dot = w.rfind('.');
   std::string_view body = w;
   if (dot != std::string_view::npos && dot >= 8) {
-    const std::string_view fraction = w.substr(dot + 1);
-    if (all_digits(fraction)) {
-      std::int16_t ms = 0;
-      for (std::size_t i = 0; i < 3; ++i) {
-        ms = static_cast<std::int16_t>(ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0));
-      }
-      r.mSec = ms;
+    if (const auto ms = fraction_to_milliseconds(w.substr(dot + 1))) {
+      r.mSec = *ms;
       r.flags = 1;
     }
     body = w.substr(0, dot);
