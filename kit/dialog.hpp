@@ -135,9 +135,4 @@ void tree_set_state(int id, int item, int state);  // 2 expand, 1 collapse
 int tree_selected(int id);                         // 0 when nothing is selected
 void tree_select(int id, int item);
 
-// Shows pop-up menu `menu_id` (see define_popup_menu) with its top-left corner at the bottom-left
-// corner of control `id` of the current dialog; the chosen item reaches the dialog as a command
-// message, and a checkable item is toggled first.
-void popup_menu_below(int menu_id, int id);
-
 }  // namespace kit
