@@ -9,11 +9,14 @@
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/status.hpp"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frelvane {
 
@@ -36,6 +39,37 @@ struct ListXmlOptions {
   // sub-lists keep the main list's pattern unless they name their own.
   bool defaultFileUrl = true;
 };
+
+// One element of a list document as it stands, in document order.
+struct ListItem {
+  enum class Kind { Description, Run, File, Include, Dropped };
+  Kind kind = Kind::Dropped;
+  updatefileinfo entry;  // Description, Run and File (names normalised, versions as written)
+  std::string include;   // Include: the url attribute, else the text (never empty)
+  // Why the item was dropped, for the log (Dropped; a kept File may carry notes about dropped
+  // destination or shortcut items).
+  std::vector<std::string> notes;
+};
+
+// A list document as it stands: its items and the file-address pattern it names.
+struct ListDocument {
+  std::vector<ListItem> items;
+  std::optional<std::string> fileUrl;  // the text of the fileurl element, when there is one
+};
+
+// Parses a list document's bytes (a declared legacy encoding is converted to UTF-8). A pure
+// function: no file, no prompt, no path check. subject (the address or path) only names the
+// document in the status. Failure: Io for a memory or internal parser error, Damaged for bytes
+// that do not convert or are not well formed (the byte offset as the range), NotFound for a
+// document without a known root element.
+Status ParseListXml(std::string_view bytes, const std::string& subject, ListDocument& document);
+
+// The containment step of a remote document: an include, or a file entry whose name lies outside
+// folders, or whose destination or shortcut list names items and none of them inside, becomes a
+// Dropped item; destination and shortcut lists keep only their contained items; a blank file name
+// is dropped (it would name the application folder itself). Reads the file system (symbolic
+// links) but writes nothing.
+void FilterContainedItems(ListDocument& document, const MacroFolders& folders);
 
 // Reads one list document into entries. With remote, the file-address pattern and the include
 // texts go to updateList.

@@ -19,6 +19,7 @@
 #include "updater/core/state.hpp"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -56,6 +57,20 @@ public:
   void CheckThreadProc(INotifyTarget* window, bool page = false);
 
 private:
+  // The remote and local documents of one check.
+  struct ListPair {
+    DownLoadList remote, local;
+    std::set<std::string> remoteNames;  // lower-cased names the remote documents took
+  };
+  // Deletes target and its signature, fetches both and verifies; true when both are in place.
+  bool FetchListAndSignature(const std::string& url, const std::string& target);
+  // The remote list to read (the quick-check copy or a fresh fetch); nullopt after a failure.
+  std::optional<std::string> FetchMainList(INotifyTarget* window, const std::string& listUrl);
+  std::optional<std::string> TakeQuickList(INotifyTarget* window, const std::string& listUrl,
+                                           const std::string& xmlPath);
+  // Fetches and reads every contained sub-list with its local counterpart.
+  bool ReadSubLists(INotifyTarget* window, ListPair& lists);
+  void QueueChangedEntries(const ListPair& lists);
   void Status(INotifyTarget* window, const std::string& text);
   std::string Tr(const std::string& key) const;
   bool SignatureOk(const std::string& path);
