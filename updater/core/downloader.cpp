@@ -312,14 +312,13 @@ bool Fetcher::ProxyUsable(bool show) {
   std::vector<std::string> fields;
   if (SplitString(proxy, ':', fields) >= 2 && !fields[0].empty() && !fields[1].empty()) return true;
   if (show && s_.prompter)
-    s_.prompter->ShowMessage(CLanguage::Instance().Translate("MAIN", "The proxy set error!"),
-                             "Frelvane");
+    s_.prompter->ShowMessage(Language().Translate("MAIN", "The proxy set error!"), "Frelvane");
   if (s_.config) s_.config->WriteLog("The proxy set error!");
   return false;
 }
 
 std::string Fetcher::Note(const char* key, const std::string& arg) const {
-  return CLanguage::Instance().Format("MAIN", key, {ScrubUrlUserinfo(arg)});
+  return Language().Format("MAIN", key, {ScrubUrlUserinfo(arg)});
 }
 
 void Fetcher::AppendNote(int item, const char* key, const std::string& arg) {

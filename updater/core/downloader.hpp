@@ -13,6 +13,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/listfetch.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
@@ -55,10 +56,11 @@ struct DownloadTimeouts {
 
 struct FetchServices {
   Config* config = nullptr;
-  DownLoadList* list = nullptr;   // the update list (entry notes and hashes); may be null
-  IPrompter* prompter = nullptr;  // shows "The proxy set error!"
-  IClock* clock = nullptr;        // waits of the file moves; default: the system clock
-  int threadsPerFile = 8;         // below 1 counts as 1
+  DownLoadList* list = nullptr;         // the update list (entry notes and hashes); may be null
+  IPrompter* prompter = nullptr;        // shows "The proxy set error!"
+  IClock* clock = nullptr;              // waits of the file moves; default: the system clock
+  const CLanguage* language = nullptr;  // texts of the entry notes and messages; null: English
+  int threadsPerFile = 8;               // below 1 counts as 1
   DownloadTimeouts timeouts;
 };
 
@@ -88,6 +90,7 @@ public:
   const FetchServices& services() const { return s_; }
 
 private:
+  const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
   std::string Note(const char* key, const std::string& arg) const;
   void AppendNote(int item, const char* key, const std::string& arg);
 

@@ -114,6 +114,11 @@ CLanguage& CLanguage::Instance() {
   return language;
 }
 
+const CLanguage& EnglishLanguage() {
+  static const CLanguage english;
+  return english;
+}
+
 std::string CLanguage::Translate(const std::string& section, const std::string& key) const {
   const auto s = table_.find(section);
   if (s == table_.end()) return key;

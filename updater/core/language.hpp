@@ -31,7 +31,8 @@ class CLanguage final {
 public:
   using Table = std::map<std::string, std::map<std::string, std::string>>;
 
-  // The process-wide table.
+  // The process-wide table, filled by the program at start-up. Core services never read it: they
+  // are handed the table they use.
   static CLanguage& Instance();
 
   // The value of key in section when present and not empty, else the key.
@@ -64,6 +65,10 @@ private:
   mutable std::mutex loggedMutex_;
   mutable std::set<std::string> logged_;
 };
+
+// An empty table that is never filled: every text is its English key. The services of the core
+// use it when they were given no table.
+const CLanguage& EnglishLanguage();
 
 // Decodes a language file to UTF-8: a UTF-8 BOM is stripped, UTF-16 with a BOM is decoded, valid
 // UTF-8 stays, anything else is converted from GB18030 line by line (a line that does not convert

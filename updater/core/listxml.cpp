@@ -93,7 +93,8 @@ std::string LastUrlSegment(const std::string& url) {
 // Keeps only the contained items of a destination or shortcut list; nullopt when it had items
 // and none of them is contained.
 std::optional<std::string> ContainedItems(const std::string& name, const std::string& list,
-                                          const MacroFolders& folders, const LogFunction& log) {
+                                          const MacroFolders& folders, const LogFunction& log,
+                                          ListPathCache& cache) {
   std::vector<std::string> items;
   SplitString(ReplaceAll(ReplaceAll(list, ",", ";"), "|", ";"), ';', items);
   std::string kept;
@@ -102,7 +103,7 @@ std::optional<std::string> ContainedItems(const std::string& name, const std::st
     if (item.empty()) continue;
     any = true;
     std::vector<std::string> out;
-    if (ParseTargetList(name, item, folders, out) == 0) {
+    if (ParseTargetList(name, item, folders, out, {}, &cache) == 0) {
       if (log) log("List item outside the application folders dropped: " + item);
       continue;
     }
@@ -129,8 +130,9 @@ void AddRunEntry(updatefileinfo entry, DownLoadList& entries) {
   entries.Append(entry);
 }
 
-bool IncludeContained(const std::string& include, const MacroFolders& folders) {
-  return ResolveListPath(include, folders).has_value();
+bool IncludeContained(const std::string& include, const MacroFolders& folders,
+                      ListPathCache& cache) {
+  return ResolveListPath(include, folders, &cache).has_value();
 }
 
 }  // namespace
@@ -284,16 +286,17 @@ void WalkListElements(const pugi::xml_node& root, ListDocument& document) {
 
 // Keeps the contained items of a file entry's destination and shortcut lists; false when the
 // entry itself is to be dropped.
-bool KeepContainedFile(ListItem& item, const MacroFolders& folders) {
+bool KeepContainedFile(ListItem& item, const MacroFolders& folders, ListPathCache& cache) {
   updatefileinfo& e = item.entry;
   auto note = [&item](const std::string& line) { item.notes.push_back(line); };
   // A blank name names no file (it would resolve to the application folder itself).
   const bool named = !e.name.empty();
-  const std::optional<std::string> dst = named && ResolveListPath(e.name, folders)
-                                             ? ContainedItems(e.name, e.dstname, folders, note)
-                                             : std::nullopt;
+  const std::optional<std::string> dst =
+      named && ResolveListPath(e.name, folders, &cache)
+          ? ContainedItems(e.name, e.dstname, folders, note, cache)
+          : std::nullopt;
   const std::optional<std::string> shortcut =
-      dst ? ContainedItems(e.name, e.shortcut, folders, note) : std::nullopt;
+      dst ? ContainedItems(e.name, e.shortcut, folders, note, cache) : std::nullopt;
   if (!dst || !shortcut) {
     note("File entry outside the application folders dropped: " + e.name);
     return false;
@@ -337,6 +340,15 @@ void MergeListDocument(ListDocument& document, DownLoadList& entries, bool remot
   }
 }
 
+// The one error the user sees: a list that could not be read for want of memory or I/O.
+void ShowFormatError(const ListXmlOptions& options) {
+  if (!options.prompter) return;
+  const CLanguage& language = options.language ? *options.language : EnglishLanguage();
+  options.prompter->ShowMessage(language.Translate("MAIN", "The xml file format error!") + "\r\n" +
+                                    ScrubUrlUserinfo(options.errorSubject),
+                                "Frelvane");
+}
+
 }  // namespace
 
 Status ParseListXml(std::string_view bytes, const std::string& subject, ListDocument& document) {
@@ -371,12 +383,13 @@ Status ParseListXml(std::string_view bytes, const std::string& subject, ListDocu
 }
 
 void FilterContainedItems(ListDocument& document, const MacroFolders& folders) {
-  const ListPathCache pathCache;
+  // One cache for the document: its files lie in few folders.
+  ListPathCache cache;
   for (ListItem& item : document.items) {
-    if (item.kind == ListItem::Kind::Include && !IncludeContained(item.include, folders)) {
+    if (item.kind == ListItem::Kind::Include && !IncludeContained(item.include, folders, cache)) {
       item.kind = ListItem::Kind::Dropped;
       item.notes.push_back("Sub-list outside the application folders dropped: " + item.include);
-    } else if (item.kind == ListItem::Kind::File && !KeepContainedFile(item, folders)) {
+    } else if (item.kind == ListItem::Kind::File && !KeepContainedFile(item, folders, cache)) {
       item.kind = ListItem::Kind::Dropped;
     }
   }
@@ -390,12 +403,7 @@ bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote
   ListDocument document;
   const Status parsed = ParseListXml(bytes, options.errorSubject, document);
   if (parsed.code == StatusCode::Io) {
-    if (options.prompter) {
-      options.prompter->ShowMessage(
-          CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
-              ScrubUrlUserinfo(options.errorSubject),
-          "Frelvane");
-    }
+    ShowFormatError(options);
     return false;
   }
   if (parsed.code == StatusCode::Damaged) log(parsed.message);
@@ -413,12 +421,7 @@ bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote,
   if (!FileExists(path)) return false;
   const auto bytes = ReadWholeFile(path, 256u << 20);
   if (!bytes) {
-    if (options.prompter) {
-      options.prompter->ShowMessage(
-          CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
-              ScrubUrlUserinfo(options.errorSubject),
-          "Frelvane");
-    }
+    ShowFormatError(options);
     return false;
   }
   return LoadListXmlBytes(*bytes, entries, remote, updateList, options);

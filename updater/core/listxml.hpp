@@ -7,6 +7,7 @@
 
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/entrytexts.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
 #include "updater/core/status.hpp"
@@ -31,7 +32,8 @@ struct ListXmlOptions {
   const MacroFolders* folders = nullptr;  // names, targets and includes must resolve inside these
   LogFunction log;                        // parse errors and dropped elements
   IPrompter* prompter = nullptr;  // shows "The xml file format error!" on I/O or memory errors
-  std::string errorSubject;       // the address (remote) or path (local) shown with that text
+  const CLanguage* language = nullptr;  // the text's translation; null: English
+  std::string errorSubject;             // the address (remote) or path (local) shown with that text
   // Lower-cased names already taken by remote documents of this check (shared across them); null:
   // duplicates are looked for within the document only.
   std::set<std::string>* takenNames = nullptr;

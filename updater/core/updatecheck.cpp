@@ -41,7 +41,7 @@ std::string LocalSubListPath(const std::string& appDir, const std::string& inclu
 UpdateCheck::UpdateCheck(CheckServices services) : s_(std::move(services)) {}
 
 std::string UpdateCheck::Tr(const std::string& key) const {
-  return CLanguage::Instance().Translate("MAIN", key);
+  return Language().Translate("MAIN", key);
 }
 
 void UpdateCheck::Status(INotifyTarget* window, const std::string& text) {
@@ -59,6 +59,7 @@ ListXmlOptions UpdateCheck::Options(const std::string& subject, std::set<std::st
   o.folders = &s_.folders;
   o.log = [this](const std::string& line) { s_.config->WriteLog(line); };
   o.prompter = s_.prompter;
+  o.language = s_.language;
   o.errorSubject = subject;
   o.takenNames = taken;
   return o;
@@ -261,8 +262,8 @@ void UpdateCheck::CheckThreadProc(INotifyTarget* window, bool page) {
     if (CheckIniOrMakeSample(window, window != nullptr) && CheckForUpdates(window)) {
       if ((now > last ? now - last : last - now) > 48) StartListPrefetch();
       if (window) window->OnCommand(WorkerCommand::CheckFinished);
-      Status(window, CLanguage::Instance().Format("MAIN", "Found %d files need to update...",
-                                                  {static_cast<int64_t>(list.GetCount())}));
+      Status(window, Language().Format("MAIN", "Found %d files need to update...",
+                                       {static_cast<int64_t>(list.GetCount())}));
       list.SetState(3, window);
       if (list.GetCount() == 0 && list.GetState() == 3)
         Status(window, Tr("Find nothing to update."));

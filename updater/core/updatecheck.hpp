@@ -11,6 +11,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/listfetch.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/notify.hpp"
@@ -34,6 +35,7 @@ struct CheckServices {
   MacroFolders folders;
   IPrompter* prompter = nullptr;
   IProcessLauncher* launcher = nullptr;
+  const CLanguage* language = nullptr;  // the texts shown and logged; null: English
   ListFetch fetch;
   std::string runMode;      // "checkforupdates", "appenter", "appenternoprompt", ...
   std::string programPath;  // the updater's own program file
@@ -57,6 +59,7 @@ public:
   void CheckThreadProc(INotifyTarget* window, bool page = false);
 
 private:
+  const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
   // The remote and local documents of one check.
   struct ListPair {
     DownLoadList remote, local;
