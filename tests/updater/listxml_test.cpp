@@ -152,6 +152,26 @@ TEST(ListXml, NestedDescriptionsAreCollectedOnce) {
   EXPECT_EQ(entries.GetAt(1).name, "second");
 }
 
+// Includes nested in includes: collected once, and a text longer than a path is dropped, so the
+// texts collected stay within the size of the document.
+TEST(ListXml, NestedIncludesAreCollectedOnce) {
+  constexpr int kDepth = 20000;
+  std::string xml = "<update>";
+  for (int i = 0; i < kDepth; ++i) xml += "<include>a";
+  for (int i = 0; i < kDepth; ++i) xml += "</include>";
+  xml += "<include>sub.xml</include></update>";
+  MacroFolders folders;
+  folders.appDir = test::FreshFolder("nestedinc");
+  DownLoadList entries, list;
+  ListXmlOptions o;
+  o.folders = &folders;
+  ASSERT_TRUE(LoadListXmlBytes(xml, entries, true, list, o));
+  std::size_t collected = 0;
+  for (const auto& include : list.includeUrls()) collected += include.size();
+  EXPECT_LE(collected, xml.size());
+  EXPECT_EQ(list.includeUrls(), (std::vector<std::string>{"sub.xml"}));
+}
+
 TEST(ListXml, RemoveSelfFromList) {
   DownLoadList list;
   for (const char* n : {"Frelvane", "bin\\frelvane", "a.dll"}) {

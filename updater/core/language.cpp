@@ -300,13 +300,16 @@ std::string_view BuiltinLanguageTable(int id) {
 
 void LoadConfiguredLanguage(CLanguage& language, const std::string& configured,
                             const std::string& appDir, const std::string& baseName) {
-  const std::string choice = ToLowerAscii(Trim(configured));
+  // Lower-cased only to compare with the built-in names: the file the ini names is opened as
+  // written.
+  const std::string file = Trim(configured);
+  const std::string choice = ToLowerAscii(file);
   if (choice == "frelvanecn.lan") {
     language.LoadResource(kLanguageSimplifiedChinese);
   } else if (choice == "frelvanebig.lan") {
     language.LoadResource(kLanguageTraditionalChinese);
   } else if (!choice.empty()) {
-    language.LoadFile(MakeAbsolutePath(appDir, choice));
+    language.LoadFile(MakeAbsolutePath(appDir, file));
   }
   language.LoadFile(MakeAbsolutePath(appDir, baseName + ".lan"));
 }

@@ -81,7 +81,8 @@ std::vector<std::string> FormatSpecifiers(std::string_view text);
 // The built-in table bytes (UTF-8 language-file text); empty for an unknown id.
 std::string_view BuiltinLanguageTable(int id);
 
-// Loads the language the ini chose (lower-cased, trimmed value of Langage or Language), then
+// Loads the language the ini chose (the trimmed value of Langage or Language; the built-in names
+// compare without case, a file name is opened as written), then
 // "<appDir><baseName>.lan" over it.
 void LoadConfiguredLanguage(CLanguage& language, const std::string& configured,
                             const std::string& appDir, const std::string& baseName);

@@ -246,6 +246,12 @@ void ReadListElement(const pugi::xml_node& node, ListDocument& document) {
     if (include.empty()) include = GetNodeText(node);
     if (include.empty()) return;
     ListItem item;
+    if (include.size() > kMaxIncludeBytes) {
+      item.notes.push_back(
+          "Sub-list name longer than a path can be dropped: " + include.substr(0, 64) + "...");
+      document.items.push_back(std::move(item));
+      return;
+    }
     item.kind = ListItem::Kind::Include;
     item.include = std::move(include);
     document.items.push_back(std::move(item));
@@ -254,32 +260,47 @@ void ReadListElement(const pugi::xml_node& node, ListDocument& document) {
   }
 }
 
+// The element a nested element of the same kind lies in: its text already holds the text of
+// every element of that kind inside it, so those are not collected again (which would cost the
+// square of the nesting depth in time and memory).
+struct OpenElements {
+  pugi::xml_node description;
+  pugi::xml_node include;
+
+  // False for a description inside a description or an include inside an include.
+  bool Enter(const pugi::xml_node& node) {
+    const std::string_view name = node.name();
+    pugi::xml_node* open = name == "description" ? &description
+                           : name == "include"   ? &include
+                                                 : nullptr;
+    if (!open) return true;
+    if (*open) return false;
+    *open = node;
+    return true;
+  }
+  void Leave(const pugi::xml_node& node) {
+    if (node == description) description = pugi::xml_node();
+    if (node == include) include = pugi::xml_node();
+  }
+};
+
 // Every node below root in document order, an element before its children.
 void WalkListElements(const pugi::xml_node& root, ListDocument& document) {
   pugi::xml_node node = root.first_child();
-  // The outermost description being walked through: its text already holds the text of every
-  // description inside it, so those are not collected again (which would cost the square of the
-  // nesting depth in time and memory).
-  pugi::xml_node openDescription;
+  OpenElements open;
   while (node) {
-    if (node.type() == pugi::node_element) {
-      const bool description = std::string_view(node.name()) == "description";
-      if (!(description && openDescription)) {
-        if (description) openDescription = node;
-        ReadListElement(node, document);
-      }
-    }
+    if (node.type() == pugi::node_element && open.Enter(node)) ReadListElement(node, document);
     // Next node in document order: first child, else next sibling of the nearest ancestor.
     if (node.first_child()) {
       node = node.first_child();
       continue;
     }
     while (node && node != root && !node.next_sibling()) {
-      if (node == openDescription) openDescription = pugi::xml_node();
+      open.Leave(node);
       node = node.parent();
     }
     if (!node || node == root) break;
-    if (node == openDescription) openDescription = pugi::xml_node();
+    open.Leave(node);
     node = node.next_sibling();
   }
 }

@@ -25,6 +25,9 @@ namespace frelvane {
 // 4 for "reg", 8 for "boot" (substrings anywhere, case-insensitive).
 int ParseActionFlags(std::string_view text);
 
+// The longest include text taken (a path cannot be longer); longer ones are dropped.
+inline constexpr std::size_t kMaxIncludeBytes = 4096;
+
 // Separator of the four fields of a run entry's name (path, param, wait, key).
 inline constexpr char kRunFieldSeparator = '\t';
 
@@ -59,8 +62,9 @@ struct ListDocument {
   std::optional<std::string> fileUrl;  // the text of the fileurl element, when there is one
 };
 
-// Parses a list document's bytes (a declared legacy encoding is converted to UTF-8). A pure
-// function: no file, no prompt, no path check. subject (the address or path) only names the
+// Parses a list document's bytes (a declared legacy encoding is converted to UTF-8). Descriptions
+// inside descriptions and includes inside includes are part of the outer one's text and not
+// collected again, so time and memory stay linear in the size of the document. A pure function: no file, no prompt, no path check. subject (the address or path) only names the
 // document in the status. Failure: Io for a memory or internal parser error, Damaged for bytes
 // that do not convert or are not well formed (the byte offset as the range), NotFound for a
 // document without a known root element.
