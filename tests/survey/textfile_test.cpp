@@ -462,6 +462,11 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
   for (int i = 0; i < 40000; ++i)
     late_fault += "S 07.03.2019 10:15:03 " + std::to_string(99 + i / 15000) + " 2 47000\r\n";
   late_fault += "A 07.03.2019 10:15:03 1 2 x\r\n";
+  // As many lines as rows: taking the read back must not cost a pass over the lines per line.
+  std::string many_lines = header + "\r\n";
+  for (int i = 0; i < 33000; ++i)
+    many_lines += "S 07.03.2019 10:15:03 " + std::to_string(1000 + i) + " 2 47000\r\n";
+  many_lines += "S 07.03.2019 10:15:03 1 2 x\r\n";
   const struct Case {
     const char* name;
     std::string text;
@@ -478,6 +483,7 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
        header + "\r\n" + row1 + "\r\nS 07.03.2019 10:15:03 10 2 47x51\r\n", -1,
        "Field value \"47x51\"", 3},
       {"bad Field after 40,000 rows", late_fault, -1, "Field value \"x\"", 40002},
+      {"bad Field after 33,000 distinct lines", many_lines, -1, "Field value \"x\"", 33002},
       {"unterminated quote", header + "\r\n" + row1 + "\r\nS 'x\r\n", -1, "cannot be split", 3},
       {"blank first line", "\r\n" + header + "\r\n" + row1 + "\r\n", 1, "", 0},
       {"blank lines between rows: both neighbours read",
