@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +130,7 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent)
   setModel(model_);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
-  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  setEditTriggers(user_edit_triggers);
   setWordWrap(false);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -145,6 +146,22 @@ void GridView::apply_column_widths() {
   for (std::size_t i = 0; i < model_->columns.size(); ++i) {
     setColumnWidth(static_cast<int>(i), model_->columns[i].width * digit / 4 + 6);
   }
+}
+
+// A model reset leaves the headers' offsets where they were, and new column widths move the
+// sections under them: put each header back where its scroll bar says the cells are.
+void GridView::sync_header() {
+  updateGeometries();
+  const auto align = [](QHeaderView* h, QScrollBar* bar, ScrollMode mode) {
+    if (mode == ScrollPerItem) {
+      h->setOffsetToSectionPosition(bar->value());
+    } else {
+      h->setOffset(bar->value());
+    }
+  };
+  align(horizontalHeader(), horizontalScrollBar(), horizontalScrollMode());
+  align(verticalHeader(), verticalScrollBar(), verticalScrollMode());
+  viewport()->update();
 }
 
 void GridView::commit_open_editor() {
@@ -237,6 +254,7 @@ void grid_set_columns(int id, const std::vector<GridColumnDecl>& columns) {
   g->model_->end_reset();
   g->current_made = false;  // a new model has no cell the user made current
   g->apply_column_widths();
+  g->sync_header();
 }
 
 int grid_column_count(int id) {
@@ -277,6 +295,7 @@ void grid_set_rows(int id, int rows) {
   g->model_->rows = rows;
   g->model_->end_reset();
   g->current_made = false;
+  g->sync_header();
 }
 
 void grid_set_max_rows(int id, int max_rows) {
@@ -299,6 +318,7 @@ void grid_clear(int id) {
   m->row_labels.clear();
   m->end_reset();
   g->current_made = false;
+  g->sync_header();
 }
 
 void grid_set_provider(int id, int rows, CellProvider provider) {
@@ -315,6 +335,7 @@ void grid_set_provider(int id, int rows, CellProvider provider) {
   m->code_cells.clear();
   m->end_reset();
   g->current_made = false;
+  g->sync_header();
 }
 
 void grid_put_cell(int id, int col, int row, std::string_view text) {
