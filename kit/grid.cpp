@@ -5,6 +5,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,29 @@
 namespace kit {
 namespace detail {
 namespace {
+
+// Paints a selected cell that has a background colour of its own (a marked cell) in that
+// colour with the selection as a frame, so that the mark stays visible while it is selected.
+class MarkedCellDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    if (!(option.state & QStyle::State_Selected) || !bg.canConvert<QColor>()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
 
 std::string trimmed(std::string s) {
   const auto a = s.find_first_not_of(' ');
@@ -123,9 +148,13 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent)
   model_ = new GridModel(dialog, grid_id);
   model_->setParent(this);
   setModel(model_);
+  setItemDelegate(new MarkedCellDelegate(this));
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
-  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  // A cell is edited on a double click, F2 or typing; moving the cell cursor (by the user or by
+  // code marking a cell) opens no editor, which would hide the cell and its colours.
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
   setWordWrap(false);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
