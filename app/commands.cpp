@@ -12,10 +12,8 @@ void register_pending_commands(CommandTable& table) {
              .tip = "Import Tarn binary file *.trn from SD card"});
   table.add({.id = cmd::import_tarn_cs, .enabled = grey});
   table.add({.id = cmd::transfer, .enabled = grey});
-  table.add({.id = cmd::open_data, .enabled = grey, .tip = "Open .TRX file(s)"});
   table.add({.id = cmd::import_ascii, .enabled = grey, .tip = "Import from other text file"});
   table.add({.id = cmd::import_fpc, .enabled = grey, .tip = "Import DVX instrument *.fpc files"});
-  table.add({.id = cmd::save_as, .enabled = grey, .tip = "Save to .TRX"});
   table.add({.id = cmd::statistics, .enabled = grey});
   table.add({.id = cmd::condition_deletion, .enabled = grey});
   table.add({.id = cmd::moving_average, .enabled = grey});
@@ -32,6 +30,7 @@ void register_pending_commands(CommandTable& table) {
 void register_program_commands(CommandTable& table, MainProgram& program) {
   register_pending_commands(table);
   register_main_commands(table, program);
+  register_file_commands(table, program);
   register_sheet_commands(table, program);
   register_plot_commands(table, program);
 }

@@ -5,7 +5,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,29 @@
 namespace kit {
 namespace detail {
 namespace {
+
+// Paints a selected cell that has a background colour of its own (a marked cell) in that
+// colour with the selection as a frame, so that the mark stays visible while it is selected.
+class MarkedCellDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    if (!(option.state & QStyle::State_Selected) || !bg.canConvert<QColor>()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
 
 std::string trimmed(std::string s) {
   const auto a = s.find_first_not_of(' ');
@@ -128,6 +153,7 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent)
   model_ = new GridModel(dialog, grid_id);
   model_->setParent(this);
   setModel(model_);
+  setItemDelegate(new MarkedCellDelegate(this));
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(user_edit_triggers);
