@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace trx {
 namespace {
@@ -25,13 +26,24 @@ std::vector<BasePair> base_pairs_of(const ST_TRX_LINE& line) {
   return pairs;
 }
 
-// Shared state of one pass: the reference, the progress cadence and the counts.
+// Shared state of one pass: the reference, the progress cadence, the counts, and the spline
+// of the base line used last (runs of the same day reuse it: it depends only on that line).
 struct Pass {
   float reference = 0.0f;
   ProgressSink* sink = nullptr;
   std::int32_t total = 0;
   std::int32_t count = 1;
   DiurnalResult result;
+  const ST_TRX_LINE* spline_line = nullptr;
+  std::optional<NaturalSpline> spline;
+
+  const NaturalSpline& spline_of(const ST_TRX_LINE& base) {
+    if (spline_line != &base || !spline) {
+      spline.emplace(base_pairs_of(base));
+      spline_line = &base;
+    }
+    return *spline;
+  }
 
   void step() {
     ++count;
@@ -48,8 +60,7 @@ bool correct_run(const T_TRXDATA& data, std::span<ST_TRX_RECORD> run, Pass& pass
     pass.result.failed_date = run.front().Date;
     return false;
   }
-  const std::vector<BasePair> pairs = base_pairs_of(*base);
-  const NaturalSpline spline(pairs);
+  const NaturalSpline& spline = pass.spline_of(*base);
   for (auto& r : run) {
     const float t = hms_to_hours(r.Time);
     if (spline.outside(t)) ++pass.result.outside_count;
@@ -60,11 +71,11 @@ bool correct_run(const T_TRXDATA& data, std::span<ST_TRX_RECORD> run, Pass& pass
   return true;
 }
 
-bool correct_line(const T_TRXDATA& data, std::vector<ST_TRX_RECORD>& records, Pass& pass) {
+bool correct_line(const T_TRXDATA& data, std::span<ST_TRX_RECORD> records, Pass& pass) {
   std::size_t start = 0;
   for (std::size_t i = 1; i <= records.size(); ++i) {
     if (i < records.size() && records[i].Date == records[start].Date) continue;
-    if (!correct_run(data, std::span(records).subspan(start, i - start), pass)) return false;
+    if (!correct_run(data, records.subspan(start, i - start), pass)) return false;
     start = i;
   }
   return true;
@@ -127,14 +138,20 @@ DiurnalResult correct_survey(T_TRXDATA& data, float reference, ProgressSink& pro
   pass.reference = reference;
   pass.sink = &progress;
   pass.total = data.count_survey_records();
+  std::int32_t index = 0;
   for (const auto& line : data.survey_lines()) {
     if (line == nullptr || !line->has_records()) break;
-    if (!correct_line(data, *line->records, pass)) break;
+    if (!correct_line(data, *line->records, pass)) {
+      pass.result.failed_line = index;
+      break;
+    }
+    ++index;
   }
+  pass.result.progress_count = pass.count;
   return pass.result;
 }
 
-DiurnalResult correct_records(std::vector<ST_TRX_RECORD>& records, const T_TRXDATA& data,
+DiurnalResult correct_records(std::span<ST_TRX_RECORD> records, const T_TRXDATA& data,
                               float reference) {
   Pass pass;
   pass.reference = reference;

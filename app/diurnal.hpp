@@ -57,9 +57,11 @@ public:
 
 // Outcome of a correction pass.
 struct DiurnalResult final {
-  bool complete = true;            // false when a date without base data stopped the pass
-  ST_TIME failed_date{};           // that date (year, month, day)
-  std::int32_t outside_count = 0;  // readings outside their day's base times (end value held)
+  bool complete = true;             // false when a date without base data stopped the pass
+  ST_TIME failed_date{};            // that date (year, month, day)
+  std::int32_t failed_line = -1;    // 0-based survey line where the pass stopped, -1 none
+  std::int32_t progress_count = 1;  // 1 + the readings corrected
+  std::int32_t outside_count = 0;   // readings outside their day's base times (end value held)
 };
 
 // Corrects every survey line of the model, run by run (a run: consecutive records with the
@@ -67,12 +69,13 @@ struct DiurnalResult final {
 // reported for every reading when there are fewer than 300 survey readings, otherwise when the
 // count is a multiple of (readings / 100). A run whose date has no base line (or an empty one)
 // stops the pass: earlier runs stay corrected, that run and all later ones are untouched.
-// CorrD is computed in double from the float spline value and reference (nT).
+// CorrD is computed in double from the float spline value and reference (nT). Runs against the
+// same base line share its spline, which depends on that line alone.
 DiurnalResult correct_survey(T_TRXDATA& data, float reference, ProgressSink& progress);
 
 // Corrects a copy of records (the working copy of a line on show) the same way, each record
 // by its own date and time; stops at the first date without base data like correct_survey.
-DiurnalResult correct_records(std::vector<ST_TRX_RECORD>& records, const T_TRXDATA& data,
+DiurnalResult correct_records(std::span<ST_TRX_RECORD> records, const T_TRXDATA& data,
                               float reference);
 
 }  // namespace trx

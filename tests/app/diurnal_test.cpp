@@ -200,6 +200,7 @@ TEST(DiurnalCorrection, MissingBaseDayStopsThePass) {
   const auto result = trx::correct_survey(data, 0.0f, sink);
   EXPECT_FALSE(result.complete);
   EXPECT_EQ(result.failed_date, date(2019, 7, 23));
+  EXPECT_EQ(result.failed_line, 1);
   const auto& lines = data.survey_lines();
   for (const auto& r : *lines[0]->records) EXPECT_NEAR(r.CorrD, r.Field - 50000, 1e-6);
   const auto& l2 = *lines[1]->records;
