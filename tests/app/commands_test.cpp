@@ -102,6 +102,7 @@ const Wired wired[] = {
     {cmd::english, Refresh::none},
     {cmd::first_language, Refresh::none},
     {cmd::first_language + 7, Refresh::none},
+    {cmd::diurnal_correction, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -133,7 +134,7 @@ TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
   for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_ascii,
                  cmd::import_fpc, cmd::statistics, cmd::condition_deletion, cmd::moving_average,
                  cmd::spike_remove, cmd::fill_range, cmd::decimate, cmd::convert_single,
-                 cmd::diurnal_correction, cmd::susceptibility}) {
+                 cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);
