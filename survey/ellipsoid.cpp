@@ -39,7 +39,8 @@ std::string cut_name(std::string_view name) {
   if (name.size() <= ELLIPSOID_NAME_BYTES) return std::string(name);
   std::size_t n = ELLIPSOID_NAME_BYTES;
   while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-  return std::string(name.substr(0, n));
+  // Bytes that are no UTF-8 at all are cut at the byte limit.
+  return std::string(name.substr(0, n == 0 ? ELLIPSOID_NAME_BYTES : n));
 }
 
 bool usable(double a, double inverse_flattening) {

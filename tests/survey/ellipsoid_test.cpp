@@ -18,10 +18,11 @@ TEST(Ellipsoid, LinesGiveEntriesOrArePassedOver) {
   std::string ini = "[Ellipsoid]  comment\r\n\r\nWGS-84=6378137,298.257223563\r\n";
   ini += "=6378137,298\nX=abc,def\nNaN=NaN,298\nNeg=-1,298\nFlat=6378137,0.5\n";
   ini += "Sphere=6371000,0\rKrassovsky1940 = 6378245 298.3\n";
-  ini += "A name of more than thirty-two characters=6378137,298.257223563";
+  ini += "A name of more than thirty-two characters=6378137,298.257223563\n";
+  ini += std::string(40, '\x98') + "=6378137,298.3\n";
   std::vector<Ellipsoid> table;
   ASSERT_TRUE(parse_ellipsoid_ini(ini, "Ellipsoid.ini", table).ok());
-  ASSERT_EQ(table.size(), 4U);
+  ASSERT_EQ(table.size(), 5U);
   EXPECT_EQ(table[0].name, "WGS-84");
   EXPECT_EQ(table[0].a, 6378137.0);
   EXPECT_EQ(table[0].inverse_flattening, 298.257223563);
@@ -29,6 +30,7 @@ TEST(Ellipsoid, LinesGiveEntriesOrArePassedOver) {
   EXPECT_EQ(table[1].flattening(), 0.0);
   EXPECT_EQ(table[2].name, "Krassovsky1940");
   EXPECT_EQ(table[3].name, "A name of more than thirty-two c");
+  EXPECT_EQ(table[4].name, std::string(32, '\x98'));  // no UTF-8: cut at 32 bytes
   EXPECT_EQ(find_ellipsoid(table, "Krassovsky1940"), 2U);
   EXPECT_EQ(find_ellipsoid(table, "none"), 0U);
 
