@@ -14,7 +14,6 @@
 namespace trx {
 namespace {
 
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 31;
 constexpr std::int32_t kLineLimit = 99999;
 constexpr double kMaxCounterSeconds = 2e9;
 
@@ -50,6 +49,60 @@ bool valid_moment(const ST_TIME& date, const ST_TIME& time) {
          time.minute() >= 0 && time.minute() <= 59 && time.second() >= 0 && time.second() <= 59;
 }
 
+// The bytes of a card by offset: all of them in memory, or a window over a file that is read
+// forward in pieces, so that a large card never has to be held whole.
+class CardWindow {
+public:
+  explicit CardWindow(std::string_view bytes) : memory_(bytes), size_(bytes.size()) {}
+  explicit CardWindow(ByteSource& in) : size_(in.remaining()), in_(&in), buffer_(kWindowBytes) {}
+
+  std::uint64_t size() const noexcept { return size_; }
+  bool failed() const noexcept { return failed_; }
+
+  // n bytes at offset, or nullptr when they pass the end (or reading fails). Offsets asked for
+  // never go back before an earlier one.
+  const unsigned char* at(std::uint64_t offset, std::size_t n) {
+    if (offset > size_ || n > size_ - offset) return nullptr;
+    if (in_ == nullptr) return reinterpret_cast<const unsigned char*>(memory_.data() + offset);
+    if (offset < start_) return nullptr;
+    if (offset + n > start_ + held_ && !refill(offset, n)) return nullptr;
+    return buffer_.data() + (offset - start_);
+  }
+
+private:
+  static constexpr std::size_t kWindowBytes = 1 << 20;
+
+  bool refill(std::uint64_t offset, std::size_t n) {
+    if (n > buffer_.size()) return false;
+    if (offset < start_ + held_) {
+      const auto keep = static_cast<std::size_t>(start_ + held_ - offset);
+      std::memmove(buffer_.data(), buffer_.data() + (offset - start_), keep);
+      held_ = keep;
+    } else {
+      if (!in_->skip(offset - (start_ + held_))) return fail();
+      held_ = 0;
+    }
+    start_ = offset;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - held_, in_->remaining()));
+    if (!in_->read(buffer_.data() + held_, want)) return fail();
+    held_ += want;
+    return held_ >= n;
+  }
+  bool fail() {
+    failed_ = true;
+    return false;
+  }
+
+  std::string_view memory_;
+  std::uint64_t size_ = 0;
+  ByteSource* in_ = nullptr;
+  std::vector<unsigned char> buffer_;
+  std::uint64_t start_ = 0;  // file offset of buffer_[0]
+  std::size_t held_ = 0;
+  bool failed_ = false;
+};
+
 // One block of the chain. header is set for an "SPTH" block (its first 1000 bytes).
 struct Block {
   bool spth = false;
@@ -61,30 +114,32 @@ struct Block {
 // leaves the file.
 class BlockChain {
 public:
-  explicit BlockChain(std::string_view bytes) : bytes_(bytes) {}
+  explicit BlockChain(CardWindow& bytes) : bytes_(bytes) {}
 
   bool next(Block& block) {
-    if (ended_ || bytes_.size() - pos_ < 6) return false;
-    const auto* start = reinterpret_cast<const unsigned char*>(bytes_.data() + pos_);
+    if (ended_) return false;
+    const unsigned char* start = bytes_.at(pos_, 6);
+    if (start == nullptr) return false;
     const std::int16_t length = field<std::int16_t>(start, 4);
     if (length < 0) return false;
-    const std::string_view tag(bytes_.data() + pos_, 4);
-    block.spth = tag == "SPTH";
+    block.spth = std::memcmp(start, "SPTH", 4) == 0;
+    const bool data = std::memcmp(start, "SPTD", 4) == 0;
     block.header = nullptr;
     if (block.spth) {
-      if (bytes_.size() - pos_ < TARN_HEADER_BYTES) return false;
-      block.header = start;
+      block.header = bytes_.at(pos_, TARN_HEADER_BYTES);
+      if (block.header == nullptr) return false;
     }
-    const std::size_t step =
-        block.spth || tag == "SPTD" ? static_cast<std::size_t>(length / 512) * 512 + 512 : 512;
-    if (step > bytes_.size() - pos_) ended_ = true;
-    pos_ += std::min(step, bytes_.size() - pos_);
+    const std::uint64_t step =
+        block.spth || data ? static_cast<std::uint64_t>(length / 512) * 512 + 512 : 512;
+    const std::uint64_t left = bytes_.size() - pos_;
+    if (step > left) ended_ = true;
+    pos_ += std::min(step, left);
     return true;
   }
 
 private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
+  CardWindow& bytes_;
+  std::uint64_t pos_ = 0;
   bool ended_ = false;
 };
 
@@ -113,7 +168,7 @@ int sensor_count(const unsigned char* h) {
 
 // Calls f(header) for every "SPTH" block up to the back-in-time stop; f returns false to stop.
 template <class F>
-void for_each_header(std::string_view bytes, F&& f) {
+void for_each_header(CardWindow& bytes, F&& f) {
   BlockChain chain(bytes);
   Block block;
   Stamp previous;
@@ -241,7 +296,9 @@ bool parse_tarn_coordinates(std::string_view text, double& latitude, double& lon
   return true;
 }
 
-std::int64_t count_tarn_readings(std::string_view bytes) {
+namespace {
+
+std::int64_t count_in(CardWindow& bytes) {
   std::int64_t count = 0;
   for_each_header(bytes, [&](const unsigned char* h) {
     if (sensor_count(h) > 0) ++count;
@@ -250,8 +307,8 @@ std::int64_t count_tarn_readings(std::string_view bytes) {
   return count;
 }
 
-Status read_tarn_card(std::string_view bytes, const std::string& file_name, std::int64_t expected,
-                      TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
+Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
+               TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
   out.clear();
   std::string why;
   try {
@@ -271,6 +328,7 @@ Status read_tarn_card(std::string_view bytes, const std::string& file_name, std:
   } catch (const std::bad_alloc&) {
     why = "not enough memory to read the file";
   }
+  if (why.empty() && bytes.failed()) why = "the file cannot be read to its end";
   if (why.empty() && expected >= 0 && static_cast<std::int64_t>(out.size()) < expected) {
     why = "the file ends after " + std::to_string(out.size()) + " of its " +
           std::to_string(expected) + " readings";
@@ -283,8 +341,47 @@ Status read_tarn_card(std::string_view bytes, const std::string& file_name, std:
   return Status::success();
 }
 
-Status read_tarn_file_bytes(const std::string& path, std::string& bytes) {
-  return read_whole_file(path, kMaxFileBytes, bytes);
+}  // namespace
+
+std::int64_t count_tarn_readings(std::string_view bytes) {
+  CardWindow window(bytes);
+  return count_in(window);
+}
+
+Status read_tarn_card(std::string_view bytes, const std::string& file_name, std::int64_t expected,
+                      TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
+  CardWindow window(bytes);
+  return read_in(window, file_name, expected, timing, out);
+}
+
+Status count_tarn_file(const std::string& path, std::int64_t& count) {
+  count = 0;
+  FileByteSource in(path);
+  if (!in.is_open()) return Status::failure(in.open_failure(), path);
+  try {
+    CardWindow window(in);
+    count = count_in(window);
+    if (window.failed()) {
+      count = 0;
+      return Status::failure("cannot be read to its end", path);
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", path);
+  }
+  return Status::success();
+}
+
+Status read_tarn_card_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
+                           std::vector<ST_TRX_RECORD>& out) {
+  out.clear();
+  FileByteSource in(path);
+  if (!in.is_open()) return Status::failure(in.open_failure(), path);
+  try {
+    CardWindow window(in);
+    return read_in(window, path, expected, timing, out);
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", path);
+  }
 }
 
 Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
@@ -293,11 +390,12 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
   if (added != nullptr) *added = 0;
   std::vector<ST_TRX_RECORD> all;
   std::vector<ST_TRX_RECORD> one;
-  std::string bytes;
   try {
+    std::int64_t total = 0;
+    for (const TarnFile& file : files) total += std::max<std::int64_t>(file.count, 0);
+    all.reserve(static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24)));
     for (const TarnFile& file : files) {
-      Status st = read_tarn_file_bytes(file.path, bytes);
-      if (st.ok()) st = read_tarn_card(bytes, file.path, file.count, timing, one);
+      const Status st = read_tarn_card_file(file.path, file.count, timing, one);
       if (!st.ok()) return st;
       all.insert(all.end(), one.begin(), one.end());
     }

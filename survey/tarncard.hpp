@@ -67,7 +67,10 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
                          const ProjectionSettings& projection, T_TRXDATA& data,
                          std::int64_t* added = nullptr);
 
-// Reads a whole *.trn file for counting or reading (a regular file of at most 2 GiB).
-Status read_tarn_file_bytes(const std::string& path, std::string& bytes);
+// The same for a file (a regular file), read forward through a window of 1 MiB so that a
+// large card is never held whole. Failure also when the file cannot be opened or read.
+Status count_tarn_file(const std::string& path, std::int64_t& count);
+Status read_tarn_card_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
+                           std::vector<ST_TRX_RECORD>& out);
 
 }  // namespace trx

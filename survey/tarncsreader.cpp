@@ -281,6 +281,9 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
   std::vector<ST_TRX_RECORD> batch;
   constexpr auto kModelLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   try {
+    std::int64_t total = 0;
+    for (const StreamFile& file : files) total += std::max<std::int64_t>(file.count, 0);
+    all.reserve(static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24)));
     for (const StreamFile& file : files) {
       T_TARNCSREADER reader;
       const std::string name = base_name(file.path);

@@ -266,6 +266,31 @@ TEST(TarnCard, DamagedCardsAddNothingAndSayWhy) {
   }
 }
 
+// Files are read forward through a window: a card larger than the window counts and reads
+// as the same bytes held in memory.
+TEST(TarnCard, FilesReadThroughAWindowAgreeWithMemory) {
+  TrnBuilder big;
+  for (int i = 0; i < 1500; ++i) {
+    Spth h = at_minute(i % 60);
+    h.mark_time.hour() = static_cast<std::int16_t>(i / 60);
+    h.line = i;
+    big.spth(h).block("SPTD", 700, 1024).block("XXXX", 0, 512);
+  }
+  test::TempDir dir;
+  test::write_bytes(dir.path("big.trn"), big.b.s);
+  std::int64_t count = -1;
+  ASSERT_TRUE(count_tarn_file(dir.path("big.trn"), count).ok());
+  EXPECT_EQ(count, 1500);
+  EXPECT_EQ(count_tarn_readings(big.b.s), 1500);
+  TarnTiming timing;
+  std::vector<ST_TRX_RECORD> out;
+  ASSERT_TRUE(read_tarn_card_file(dir.path("big.trn"), count, timing, out).ok());
+  ASSERT_EQ(out.size(), 1500U);
+  EXPECT_EQ(out.back().Line, 1499);
+  EXPECT_THAT(count_tarn_file(dir.path("missing.trn"), count).reason,
+              HasSubstr("cannot be opened"));
+}
+
 TEST(TarnCard, ImportIsAllOrNothing) {
   test::TempDir dir;
   test::write_bytes(dir.path("a.trn"), TrnBuilder().spth(at_minute(0)).spth(at_minute(1)).b.s);
