@@ -238,5 +238,23 @@ TEST(Order, NotEarlier) {
   for (const auto& c : cases) EXPECT_EQ(not_earlier(c.a, c.b), c.want);
 }
 
+TEST(Calendar, DaysInMonthAndMillisecondFraction) {
+  EXPECT_EQ(days_in_month(2020, 2), 29);
+  EXPECT_EQ(days_in_month(2019, 2), 28);
+  EXPECT_EQ(days_in_month(1900, 2), 28);
+  EXPECT_EQ(days_in_month(2000, 2), 29);
+  EXPECT_EQ(days_in_month(2021, 4), 30);
+  EXPECT_EQ(days_in_month(2021, 12), 31);
+  EXPECT_EQ(days_in_month(2021, 13), 0);
+  EXPECT_EQ(days_in_month(2021, 0), 0);
+
+  const struct {
+    const char* digits;
+    std::optional<std::int16_t> ms;
+  } cases[] = {{"5", 500},         {"05", 50},           {"007", 7},          {"12345", 123},
+               {"", std::nullopt}, {"5x", std::nullopt}, {"-5", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(fraction_to_msec(c.digits), c.ms) << c.digits;
+}
+
 }  // namespace
 }  // namespace trx
