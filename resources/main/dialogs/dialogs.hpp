@@ -13,6 +13,7 @@ const kit::DialogDecl& dialog100();
 const kit::DialogDecl& dialog104();
 const kit::DialogDecl& dialog105();
 const kit::DialogDecl& dialog106();
+const kit::DialogDecl& dialog115();
 const kit::DialogDecl& dialog120();
 
 }  // namespace trx
