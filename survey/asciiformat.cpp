@@ -5,14 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "frame/atomic_save.hpp"
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
 #include "platform/program_dir.hpp"
+#include "survey/bytesource.hpp"
 
 namespace trx {
 namespace {
@@ -558,33 +557,20 @@ int CompiledAsciiFormat::parse(std::span<const std::string> columns, ST_TRX_RECO
 
 namespace {
 
-void put_i32(std::string& out, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFFU));
-}
-
-std::int32_t get_i32(std::string_view bytes, std::size_t at) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) {
-    u = (u << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  }
-  return static_cast<std::int32_t>(u);
-}
-
 void put_text(std::string& out, std::string_view text) {
   const std::string t = entry_text(text);
   out += t;
   out.append(ENTRY_TEXT_SIZE - t.size(), ' ');
 }
 
-std::string get_text(std::string_view bytes, std::size_t at) {
-  std::string_view t = bytes.substr(at, ENTRY_TEXT_SIZE);
+bool get_text(ByteSource& in, std::string& text) {
+  char raw[ENTRY_TEXT_SIZE];
+  if (!in.read(raw, sizeof raw)) return false;
+  std::string_view t(raw, sizeof raw);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
-  return std::string(t);
+  text = std::string(t);
+  return true;
 }
-
-constexpr std::size_t ENTRY_SIZE = 40;
-constexpr std::size_t ENTRIES_AT = 24;
 
 }  // namespace
 
@@ -592,11 +578,11 @@ std::string trxfmt_image(const ST_ASCIIFORMAT& format) {
   std::string out;
   out.reserve(TRXFMT_SIZE);
   out += TRXFMT_TAG;
-  put_i32(out, format.skip_rows);
-  put_i32(out, format.reserved);
+  put_le(out, format.skip_rows);
+  put_le(out, format.reserved);
   for (const ST_ASCIIENTRY& e : format.entries) {
-    put_i32(out, e.source);
-    put_i32(out, e.column);
+    put_le(out, e.source);
+    put_le(out, e.column);
     put_text(out, e.text);
   }
   return out;
@@ -613,20 +599,21 @@ Status parse_trxfmt(std::string_view bytes, const std::string& file_name, ST_ASC
         "the file does not begin with " + quote_excerpt(TRXFMT_TAG) + ": not an import format",
         file_name);
   }
+  // The size was checked above, so every fixed-size read below succeeds.
+  MemoryByteSource in(bytes.substr(TRXFMT_TAG.size(), TRXFMT_SIZE - TRXFMT_TAG.size()));
   ST_ASCIIFORMAT f;
-  f.skip_rows = get_i32(bytes, 16);
-  f.reserved = get_i32(bytes, 20);
+  get_le(in, f.skip_rows);
+  get_le(in, f.reserved);
   if (f.skip_rows < 0 || f.skip_rows > MAX_SKIP_ROWS) {
     return Status::failure("rows to skip " + std::to_string(f.skip_rows) + " is outside 0 to " +
                                std::to_string(MAX_SKIP_ROWS),
                            file_name);
   }
   for (std::size_t i = 0; i < f.entries.size(); ++i) {
-    const std::size_t at = ENTRIES_AT + ENTRY_SIZE * i;
     ST_ASCIIENTRY& e = f.entries[i];
-    e.source = get_i32(bytes, at);
-    e.column = get_i32(bytes, at + 4);
-    e.text = get_text(bytes, at + 8);
+    get_le(in, e.source);
+    get_le(in, e.column);
+    get_text(in, e.text);
     const std::string channel(ascii_channel_name(static_cast<int>(i) + 1));
     if (e.source != SOURCE_COLUMN && e.source != SOURCE_CONSTANT) {
       return Status::failure("channel " + quote_excerpt(channel) + " has source " +
@@ -648,13 +635,14 @@ Status save_trxfmt(const std::string& file_name, const ST_ASCIIFORMAT& format) {
 }
 
 Status load_trxfmt(const std::string& file_name, ST_ASCIIFORMAT& format) {
-  std::ifstream in(file_name, std::ios::binary);
-  if (!in) return Status::failure("the file cannot be opened", file_name);
+  FileByteSource in(file_name);
+  if (!in.is_open()) return Status::failure("the file " + in.open_failure(), file_name);
   // The first 464 bytes are all that count; a longer file is not read further.
-  std::string bytes(TRXFMT_SIZE, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return Status::failure("the file cannot be read", file_name);
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(in.remaining(), TRXFMT_SIZE)),
+                    '\0');
+  if (!in.read(bytes.data(), bytes.size())) {
+    return Status::failure("the file cannot be read", file_name);
+  }
   return parse_trxfmt(bytes, file_name, format);
 }
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <new>
 
 #include "frame/util.hpp"
+#include "survey/bytesource.hpp"
 
 namespace trx {
 namespace {
@@ -68,11 +68,20 @@ AsciiImport::AsciiImport(std::string bytes, std::string file_name)
     : bytes_(std::move(bytes)), file_name_(std::move(file_name)), lines_(scan_lines(bytes_)) {}
 
 Status AsciiImport::open(const std::string& file_name, AsciiImport& out) {
-  std::ifstream in(file_name, std::ios::binary);
-  if (!in) return Status::failure("the file cannot be opened", file_name);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Status::failure("the file cannot be read", file_name);
-  out = AsciiImport(std::move(bytes), file_name);
+  FileByteSource in(file_name);
+  if (!in.is_open()) return Status::failure("the file " + in.open_failure(), file_name);
+  if (in.remaining() > std::numeric_limits<std::size_t>::max() / 2) {
+    return Status::failure("the file is too large", file_name);
+  }
+  try {
+    std::string bytes(static_cast<std::size_t>(in.remaining()), '\0');
+    if (!in.read(bytes.data(), bytes.size())) {
+      return Status::failure("the file cannot be read", file_name);
+    }
+    out = AsciiImport(std::move(bytes), file_name);
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", file_name);
+  }
   return Status::success();
 }
 
