@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QApplication>
+#include <QSplitter>
 #include <QTest>
 
 #include "kit/detail/controls.hpp"
@@ -20,6 +21,7 @@
 #include "kit/detail/graphics_pane.hpp"
 #include "kit/detail/grid_view.hpp"
 #include "kit/detail/main_frame.hpp"
+#include "kit/mainwindow.hpp"
 #include "kit/message.hpp"
 
 namespace kit::user {
@@ -136,6 +138,22 @@ void edit_cell(int id, int col, int row, std::string_view text) {
   const QModelIndex i = g->model_->index(row - 1, col - 1);
   if (!(g->model_->flags(i) & Qt::ItemIsEditable)) return;
   g->model_->setData(i, detail::qs(text), Qt::EditRole);
+}
+
+void resize_main_window(int width, int height, int right_width) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->windowTitle() != detail::qs(main_window_title())) continue;
+    w->resize(width, height);
+    QApplication::processEvents();
+    for (QSplitter* s : w->findChildren<QSplitter*>()) {
+      if (s->orientation() != Qt::Horizontal) continue;
+      const QList<int> sizes = s->sizes();
+      if (sizes.size() == 2) s->setSizes({sizes[0] + sizes[1] - right_width, right_width});
+      break;
+    }
+    QApplication::processEvents();
+    return;
+  }
 }
 
 void click_cell(int id, int col, int row) {
