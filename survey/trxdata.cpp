@@ -239,14 +239,9 @@ bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
   return add_runs(Runs{records, true, {}});
 }
 
-// Two phases. The plan walks the runs, finds or makes each target line and makes every
-// allocation (new lines, record capacity, list capacity, index entries); a failure there
-// leaves the visible state as it was. The commit walks the runs again and cannot fail: it
-// moves new lines into the lists, copies records into reserved room and tells the tree.
-bool T_TRXDATA::add_runs(const Runs& runs) {
-  if (!ensure_index()) return false;
-
-  // One entry per target line of this add, found by the run's search key.
+// One entry per target line of an add, found by the run's search key, with the id counters
+// as they will stand once the add is committed.
+struct T_TRXDATA::AddPlan {
   struct Target {
     ST_TRX_LINE* line;
     std::unique_ptr<ST_TRX_LINE> fresh;  // a line this add makes, until it is listed
@@ -255,99 +250,111 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
   std::vector<Target> targets;
   std::unordered_map<std::int32_t, std::size_t> by_number;
   std::unordered_map<std::uint64_t, std::size_t> by_date;
-  auto target_of = [&](const Runs::Run& run) -> Target& {
-    if (run.base) return targets[by_date.find(date_key(run.date))->second];
-    return targets[by_number.find(run.number)->second];
-  };
-
-  std::int32_t survey_ids = survey_ids_;
-  std::int32_t base_ids = base_ids_;
+  std::int32_t survey_ids = 0;
+  std::int32_t base_ids = 0;
   std::size_t new_survey = 0;
   std::size_t new_base = 0;
+
+  Target& target_of(const Runs::Run& run) {
+    if (run.base) return targets[by_date.find(date_key(run.date))->second];
+    return targets[by_number.find(run.number)->second];
+  }
+};
+
+// Two phases. The plan walks the runs, finds or makes each target line and makes every
+// allocation (new lines, record capacity, list capacity, index entries); a failure there
+// leaves the visible state as it was. The commit walks the runs again and cannot fail: it
+// moves new lines into the lists, copies records into reserved room and tells the tree.
+bool T_TRXDATA::add_runs(const Runs& runs) {
+  if (!ensure_index()) return false;
+  AddPlan plan;
+  plan.survey_ids = survey_ids_;
+  plan.base_ids = base_ids_;
   bool index_touched = false;
   try {
-    runs.for_each([&](const Runs::Run& run) {
-      if (run.base) {
-        const auto [it, added] = by_date.try_emplace(date_key(run.date), targets.size());
-        if (!added) {
-          targets[it->second].add += run.count;
-          return;
-        }
-        Target t{nullptr, nullptr, run.count};
-        const std::size_t i = index_of(LIST_BASE, FIND_BY_DATE, 0, run.date);
-        if (i != npos) {
-          t.line = base_[i].get();
-        } else {
-          if (base_ids >= max_base_counter) throw std::bad_alloc();
-          t.fresh = std::make_unique<ST_TRX_LINE>();
-          t.fresh->line_number = runs.records[run.first].Line;
-          t.fresh->kind = LINE_KIND_BASE;
-          t.fresh->date = run.date;
-          t.fresh->tree_id = base_tree_id(base_ids++);
-          t.fresh->records.emplace();
-          t.line = t.fresh.get();
-          ++new_base;
-        }
-        targets.push_back(std::move(t));
-      } else {
-        const auto [it, added] = by_number.try_emplace(run.number, targets.size());
-        if (!added) {
-          targets[it->second].add += run.count;
-          return;
-        }
-        Target t{nullptr, nullptr, run.count};
-        const std::size_t i = index_of(LIST_SURVEY, FIND_BY_NUMBER, run.number, ST_TIME{});
-        if (i != npos) {
-          t.line = survey_[i].get();
-        } else {
-          if (survey_ids >= max_survey_counter) throw std::bad_alloc();
-          t.fresh = std::make_unique<ST_TRX_LINE>();
-          t.fresh->line_number = runs.records[run.first].Line;
-          t.fresh->kind = LINE_KIND_SURVEY;
-          t.fresh->tree_id = survey_tree_id(survey_ids++);
-          t.fresh->records.emplace();
-          t.line = t.fresh.get();
-          ++new_survey;
-        }
-        targets.push_back(std::move(t));
-      }
-    });
-
-    prepare_labels();
-    for (Target& t : targets) {
-      if (t.fresh) {
-        t.line->records->reserve(t.add);  // final size at once
-        prefault(*t.line->records);
-      } else
-        reserve_for(*t.line->records, t.add);
-    }
-    reserve_lines(survey_, new_survey);
-    reserve_lines(base_, new_base);
-
-    // Index entries of the new lines, at the positions the commit will give them.
+    plan_targets(runs, plan);
+    reserve_room(plan);
     index_touched = true;
-    std::size_t survey_pos = survey_.size();
-    std::size_t base_pos = base_.size();
-    for (const Target& t : targets) {
-      if (!t.fresh) continue;
-      if (t.fresh->kind == LINE_KIND_SURVEY) {
-        survey_by_number_.try_emplace(t.fresh->line_number, survey_pos);
-        survey_by_id_.try_emplace(t.fresh->tree_id, survey_pos++);
-      } else {
-        base_by_date_.try_emplace(date_key(t.fresh->date), base_pos);
-        base_by_id_.try_emplace(t.fresh->tree_id, base_pos++);
-      }
-    }
+    index_new_lines(plan);
   } catch (const std::bad_alloc&) {
     // Entries already added would point past the lists; rebuild the index when next needed.
     if (index_touched) index_ok_ = false;
     return false;
   }
+  commit_add(runs, plan);
+  return true;
+}
 
-  // Commit: nothing below allocates. Targets were made in the order of their first runs, so
-  // listing each new line at its first run gives the positions planned above.
+// Finds the line of each run's key, or makes a fresh one (not yet listed). Throws bad_alloc
+// when memory or the tree ids run out.
+void T_TRXDATA::plan_targets(const Runs& runs, AddPlan& plan) const {
   runs.for_each([&](const Runs::Run& run) {
-    Target& t = target_of(run);
+    const std::size_t next = plan.targets.size();
+    const std::size_t known = run.base
+                                  ? plan.by_date.try_emplace(date_key(run.date), next).first->second
+                                  : plan.by_number.try_emplace(run.number, next).first->second;
+    if (known != next) {
+      plan.targets[known].add += run.count;
+      return;
+    }
+    AddPlan::Target t{nullptr, nullptr, run.count};
+    const std::size_t i = run.base ? index_of(LIST_BASE, FIND_BY_DATE, 0, run.date)
+                                   : index_of(LIST_SURVEY, FIND_BY_NUMBER, run.number, ST_TIME{});
+    if (i != npos) {
+      t.line = run.base ? base_[i].get() : survey_[i].get();
+    } else {
+      std::int32_t& ids = run.base ? plan.base_ids : plan.survey_ids;
+      if (ids >= (run.base ? max_base_counter : max_survey_counter)) throw std::bad_alloc();
+      t.fresh = std::make_unique<ST_TRX_LINE>();
+      t.fresh->line_number = runs.records[run.first].Line;
+      t.fresh->kind = run.base ? LINE_KIND_BASE : LINE_KIND_SURVEY;
+      if (run.base) t.fresh->date = run.date;
+      t.fresh->tree_id = run.base ? base_tree_id(ids++) : survey_tree_id(ids++);
+      t.fresh->records.emplace();
+      t.line = t.fresh.get();
+      ++(run.base ? plan.new_base : plan.new_survey);
+    }
+    plan.targets.push_back(std::move(t));
+  });
+}
+
+// Reserves the record room of every target and the list room of the new lines. Throws
+// bad_alloc; what it reserved changes nothing visible.
+void T_TRXDATA::reserve_room(AddPlan& plan) {
+  prepare_labels();
+  for (AddPlan::Target& t : plan.targets) {
+    if (t.fresh) {
+      t.line->records->reserve(t.add);  // final size at once
+      prefault(*t.line->records);
+    } else {
+      reserve_for(*t.line->records, t.add);
+    }
+  }
+  reserve_lines(survey_, plan.new_survey);
+  reserve_lines(base_, plan.new_base);
+}
+
+// Index entries of the new lines, at the positions the commit will give them. Throws bad_alloc.
+void T_TRXDATA::index_new_lines(const AddPlan& plan) {
+  std::size_t survey_pos = survey_.size();
+  std::size_t base_pos = base_.size();
+  for (const AddPlan::Target& t : plan.targets) {
+    if (!t.fresh) continue;
+    if (t.fresh->kind == LINE_KIND_SURVEY) {
+      survey_by_number_.try_emplace(t.fresh->line_number, survey_pos);
+      survey_by_id_.try_emplace(t.fresh->tree_id, survey_pos++);
+    } else {
+      base_by_date_.try_emplace(date_key(t.fresh->date), base_pos);
+      base_by_id_.try_emplace(t.fresh->tree_id, base_pos++);
+    }
+  }
+}
+
+// Nothing here allocates. Targets were made in the order of their first runs, so listing each
+// new line at its first run gives the positions planned above.
+void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
+  runs.for_each([&](const Runs::Run& run) {
+    AddPlan::Target& t = plan.target_of(run);
     ST_TRX_LINE& line = *t.line;
     if (t.fresh) {
       if (run.base) {
@@ -364,7 +371,6 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
     line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
     update_line_label(line);
   });
-  return true;
 }
 
 float T_TRXDATA::mean_base_field() const noexcept {

@@ -122,7 +122,12 @@ public:
 
 private:
   struct Runs;
+  struct AddPlan;
   bool add_runs(const Runs& runs);
+  void plan_targets(const Runs& runs, AddPlan& plan) const;
+  void reserve_room(AddPlan& plan);
+  void index_new_lines(const AddPlan& plan);
+  void commit_add(const Runs& runs, AddPlan& plan);
   bool ensure_index() const;
   void prepare_labels();
   std::size_t index_of(std::int16_t list, std::int16_t mode, std::int32_t key,
