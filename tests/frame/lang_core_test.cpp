@@ -78,6 +78,43 @@ TEST(ExtPar, BadTextsChangeOnlyWhatWasReadBeforeTheFault) {
   }
 }
 
+// NaN and infinities take the field's default and are reported; negative values stay; the
+// name keeps its first 32 characters, whole.
+TEST(ExtPar, NonFiniteValuesFallBackAndLongNamesAreCut) {
+  const std::string long_ascii(40, 'E');
+  std::string long_utf8;
+  for (int i = 0; i < 40; ++i) long_utf8 += "\xE5\x8C\x97";  // 40 times a three-byte character
+  const struct Case {
+    std::string text;
+    bool ok;
+    std::string name;
+    float meridian, elevation;
+    double longitude, latitude;
+  } cases[] = {
+      {"1,\"K\",3,NaN,Inf,-Inf,nan", false, "K", 117.0f, 0.0f, 110.0, 30.0},
+      {"1,\"K\",3,-300,-5,-70.5,-33.25", true, "K", -300.0f, -5.0f, -70.5, -33.25},
+      {"1,\"K\",3,100,1,infinity,2", false, "K", 100.0f, 1.0f, 110.0, 2.0},
+      {"1,\"" + long_ascii + "\",6,117,0,110,30", true, long_ascii.substr(0, 32), 117.0f, 0.0f,
+       110.0, 30.0},
+      {"1,\"" + long_utf8 + "\",6,117,0,110,30", true, long_utf8.substr(0, 96), 117.0f, 0.0f, 110.0,
+       30.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    T_TRXEXTPAR p;
+    const trx::Status st = p.parse_ext_params(c.text);
+    EXPECT_EQ(st.ok(), c.ok) << st.message();
+    EXPECT_EQ(p.ellipsoid_name, c.name);
+    EXPECT_EQ(p.central_meridian, c.meridian);
+    EXPECT_EQ(p.elevation, c.elevation);
+    EXPECT_EQ(p.longitude, c.longitude);
+    EXPECT_EQ(p.latitude, c.latitude);
+    T_TRXEXTPAR q;
+    EXPECT_TRUE(q.parse_ext_params(p.format_ext_params()));
+    EXPECT_EQ(q, p);
+  }
+}
+
 // ---- PE resource reader ----
 
 // The offset of the pixels that a BMP file header names.
