@@ -83,38 +83,77 @@ bool correct_line(const T_TRXDATA& data, std::span<ST_TRX_RECORD> records, Pass&
 
 }  // namespace
 
-NaturalSpline::NaturalSpline(std::span<const BasePair> pairs) {
-  std::vector<BasePair> sorted(pairs.begin(), pairs.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const BasePair& a, const BasePair& b) { return a.hours < b.hours; });
-  const std::size_t k = sorted.size();
-  for (const auto& p : sorted) {
-    x_.push_back(p.hours);
-    y_.push_back(p.field);
-  }
-  m_.assign(k, 0.0f);
-  if (k < 2) return;
-  h_.resize(k - 1);
-  s_.resize(k - 1);
-  e_.resize(k - 1);
-  for (std::size_t i = 0; i + 1 < k; ++i) {
-    h_[i] = x_[i + 1] - x_[i];
-    if (std::fabs(h_[i]) < kOneSecond) h_[i] = kOneSecond;
-    s_[i] = (y_[i + 1] - y_[i]) / h_[i];
-  }
-  std::vector<float> mu(k, 0.0f), d(k, 0.0f);
-  for (std::size_t i = 1; i + 1 < k; ++i) {
-    const float w = h_[i - 1] + h_[i];
-    mu[i] = 0.5f * h_[i - 1] / w;
-    d[i] = 3.0f * (s_[i] - s_[i - 1]) / w;
-    m_[i] = 2.0f * (s_[i] - s_[i - 1]) / w;
-  }
-  for (int sweep = 0; sweep < kSweeps; ++sweep) {
-    for (std::size_t i = 1; i + 1 < k; ++i) {
-      m_[i] += kRelaxation * (d[i] - m_[i] - (0.5f - mu[i]) * m_[i + 1] - mu[i] * m_[i - 1]);
+namespace {
+
+// The coefficients of one interior row of the natural-spline equations
+// mu_i m_(i-1) + m_i + (0.5 - mu_i) m_(i+1) = d_i.
+struct Row {
+  float mu = 0.0f;
+  float d = 0.0f;
+};
+
+inline void relax(std::vector<float>& m, const std::vector<Row>& rows, std::size_t i) {
+  const Row& r = rows[i];
+  m[i] += kRelaxation * (r.d - m[i] - (0.5f - r.mu) * m[i + 1] - r.mu * m[i - 1]);
+}
+
+// kSweeps Gauss-Seidel sweeps with over-relaxation over rows 1 .. k-2, each sweep in increasing
+// row order. The sweeps run as a wavefront: at step t, sweep s relaxes row t - 2s, which by
+// then holds its value after sweep s - 1 while row t - 2s - 1 holds its value after sweep s and
+// row t - 2s + 1 its value after sweep s - 1. So every row gets exactly the arithmetic of
+// sweeps done one after another, while the rows in use stay in the cache and the sweeps of one
+// step are independent of each other.
+void relax_all(std::vector<float>& m, const std::vector<Row>& rows) {
+  const std::size_t k = m.size();
+  if (k < 3) return;
+  const std::size_t last_row = k - 2;
+  const std::size_t steps = last_row + 2 * (kSweeps - 1);
+  for (std::size_t t = 1; t <= steps; ++t) {
+    for (std::size_t sweep = 0; sweep < static_cast<std::size_t>(kSweeps); ++sweep) {
+      if (t < 1 + 2 * sweep) break;
+      const std::size_t i = t - 2 * sweep;
+      if (i <= last_row) relax(m, rows, i);
     }
   }
-  for (std::size_t i = 0; i + 1 < k; ++i) e_[i] = (m_[i + 1] - m_[i]) / h_[i];
+}
+
+}  // namespace
+
+float NaturalSpline::length(std::size_t c) const noexcept {
+  const float h = x_[c + 1] - x_[c];
+  return std::fabs(h) < kOneSecond ? kOneSecond : h;
+}
+
+float NaturalSpline::slope(std::size_t c) const noexcept { return (y_[c + 1] - y_[c]) / length(c); }
+
+NaturalSpline::NaturalSpline(std::span<const BasePair> pairs) {
+  const auto by_hours = [](const BasePair& a, const BasePair& b) { return a.hours < b.hours; };
+  std::vector<BasePair> sorted;
+  if (!std::is_sorted(pairs.begin(), pairs.end(), by_hours)) {
+    sorted.assign(pairs.begin(), pairs.end());
+    std::stable_sort(sorted.begin(), sorted.end(), by_hours);
+    pairs = sorted;
+  }
+  const std::size_t k = pairs.size();
+  x_.resize(k);
+  y_.resize(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    x_[i] = pairs[i].hours;
+    y_[i] = pairs[i].field;
+  }
+  m_.assign(k, 0.0f);
+  if (k < 3) return;
+  std::vector<Row> rows(k - 1);
+  float s_before = slope(0);
+  for (std::size_t i = 1; i + 1 < k; ++i) {
+    const float s_after = slope(i);
+    const float w = length(i - 1) + length(i);
+    rows[i].mu = 0.5f * length(i - 1) / w;
+    rows[i].d = 3.0f * (s_after - s_before) / w;
+    m_[i] = 2.0f * (s_after - s_before) / w;
+    s_before = s_after;
+  }
+  relax_all(m_, rows);
 }
 
 bool NaturalSpline::outside(float t) const noexcept {
@@ -130,7 +169,8 @@ float NaturalSpline::value(float t) const noexcept {
   const auto c =
       static_cast<std::size_t>(std::upper_bound(x_.begin(), x_.end(), t) - x_.begin()) - 1;
   const float b = t - x_[c];
-  return y_[c] + b * (s_[c] + (t - x_[c + 1]) * (e_[c] * b + 2.0f * m_[c] + m_[c + 1]) / 6.0f);
+  const float e = (m_[c + 1] - m_[c]) / length(c);
+  return y_[c] + b * (slope(c) + (t - x_[c + 1]) * (e * b + 2.0f * m_[c] + m_[c + 1]) / 6.0f);
 }
 
 DiurnalResult correct_survey(T_TRXDATA& data, float reference, ProgressSink& progress) {

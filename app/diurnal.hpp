@@ -40,11 +40,12 @@ public:
   [[nodiscard]] std::size_t size() const noexcept { return x_.size(); }
 
 private:
+  // Length of segment c (hours, at least one second) and its slope (nT per hour).
+  [[nodiscard]] float length(std::size_t c) const noexcept;
+  [[nodiscard]] float slope(std::size_t c) const noexcept;
+
   std::vector<float> x_, y_;  // knots sorted by x
   std::vector<float> m_;      // second derivatives at the knots
-  std::vector<float> s_;      // slope of each segment
-  std::vector<float> e_;      // change of the second derivative per hour in each segment
-  std::vector<float> h_;      // segment lengths after the one-second clamp
 };
 
 // Receives progress of a correction pass: the running count of corrected readings, starting

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "frame/trxextpar.hpp"
+#include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
 #include "kit/dialog.hpp"
@@ -95,10 +96,7 @@ bool T_WMMDLG::load_cof(int year, int month, int day) {
                       "%s", entry.file_name);
     (void)kit::message_box(kit::buttons_ok, kit::icon_information, 1, text, kTitle);
   }
-  if (const Status s = model.read_cof_file(program_dir() + entry.file_name); !s.ok()) {
-    (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, s.message(), kTitle);
-    return false;
-  }
+  if (!show_status_box(model.read_cof_file(program_dir() + entry.file_name), kTitle)) return false;
   loaded_epoch = model.epoch();
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
@@ -60,10 +61,7 @@ void T_WMMLOCDLG::open_area() {
   if (item < 1 || item > static_cast<int>(areas_.size())) return;
   const std::string path =
       location_folder() + areas_[static_cast<std::size_t>(item - 1)] + ".trxloc";
-  if (const Status s = read_location_file(path, file_); !s.ok()) {
-    (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, s.message(), "TRX-Flux");
-    return;
-  }
+  if (!show_status_box(read_location_file(path, file_))) return;
   for (const auto& section : file_.sections) kit::list_append(ids::section_list, section.name);
   if (file_.sections.empty()) return;
   kit::list_select(ids::section_list, 1);

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 
@@ -26,6 +27,7 @@
 #include "kit/detail/graphics_pane.hpp"
 #include "kit/detail/grid_view.hpp"
 #include "kit/detail/main_frame.hpp"
+#include "kit/mainwindow.hpp"
 #include "kit/message.hpp"
 
 namespace kit::user {
@@ -148,6 +150,19 @@ void edit_cell(int id, int col, int row, std::string_view text) {
   const QModelIndex i = g->model_->index(row - 1, col - 1);
   if (!(g->model_->flags(i) & Qt::ItemIsEditable)) return;
   g->model_->setData(i, detail::qs(text), Qt::EditRole);
+}
+
+void resize_main_window(int width, int height, int right_width) {
+  resize_main_window(width, height);
+  QMainWindow* f = detail::main_frame();
+  if (f == nullptr) return;
+  for (QSplitter* s : f->findChildren<QSplitter*>()) {
+    if (s->orientation() != Qt::Horizontal) continue;
+    const QList<int> sizes = s->sizes();
+    if (sizes.size() == 2) s->setSizes({sizes[0] + sizes[1] - right_width, right_width});
+    break;
+  }
+  QApplication::processEvents();
 }
 
 void click_cell(int id, int col, int row) {

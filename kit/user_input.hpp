@@ -27,6 +27,9 @@ void close_main_window();                   // the main window's close button
 void edit_cell(int id, int col, int row,
                std::string_view text);  // a grid cell edited and committed
 void click_cell(int id, int col, int row);
+// Resizes the main window to width x height pixels and gives the right part of its side-by-side
+// split `right_width` pixels (drawing tests at many pane sizes); events are processed.
+void resize_main_window(int width, int height, int right_width);
 // Opens the editor of grid `id`'s current cell and types the text into it, leaving it open (no
 // Enter); true when the editor then holds the text.
 bool type_into_cell(int id, std::string_view text);

@@ -4,9 +4,10 @@
 //
 // Lines: LF, CR LF or a lone CR ends a line, so files of any of the three conventions read
 // alike; the last line needs no line end. A limit on the line length (set_limit) lets a
-// reader refuse a file whose first line never ends without buffering all of it. A line holding only blanks and control bytes (NULs of a file
-// cut short, a DOS end-of-file mark) counts as blank; next_nonblank skips such lines. Line
-// numbers are 1-based and count every line, blank or not, so they name the line in the file.
+// reader refuse a file whose first line never ends without buffering all of it. A line
+// holding only blanks and control bytes (NULs of a file cut short, a DOS end-of-file mark)
+// counts as blank; next_nonblank skips such lines. Line numbers are 1-based and count every
+// line, blank or not, so they name the line in the file.
 //
 // Words (split_words): blanks, tabs and commas separate; blanks around a comma belong to it; two
 // commas in a row, or a comma first, give an empty word; a quoted text ('...' or "...") is one

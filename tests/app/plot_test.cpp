@@ -1,9 +1,6 @@
 // The zoomable plot widget and the line plot: mouse rules, the full view, pixels, interpolation,
 // picking and saving the picture.
-#include <QApplication>
 #include <QClipboard>
-#include <QSplitter>
-#include <QWidget>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -268,27 +265,9 @@ bool dark_run(const kit::Pixmap& p, bool vertical, int c1, int c2, int r1, int r
 // x axis at the top of its strip, whatever the fractions of 0.1 * width and 0.93 * height.
 TEST_F(PlotTest, AxisLinesAtEveryPaneSize) {
   show(make_readings(50));
-  QWidget* top = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && w->windowTitle() == "TRX-Flux Main Window") top = w;
-  }
-  ASSERT_NE(top, nullptr);
-  // The side-by-side splitter sets the plot's width, the window's height its height.
-  QSplitter* across = nullptr;
-  for (QSplitter* sp : top->findChildren<QSplitter*>()) {
-    if (sp->orientation() == Qt::Horizontal) across = sp;
-  }
-  ASSERT_NE(across, nullptr);
-  const QSize start = top->size();
-  const QList<int> sizes = across->sizes();
-  top->resize(start.width() + 400, start.height());
-  QApplication::processEvents();
-  const int total = across->sizes()[0] + across->sizes()[1];
   std::set<int> widths, heights;
   for (int step = 0; step < 24; ++step) {
-    top->resize(start.width() + 400, start.height() + step);
-    across->setSizes({total - (520 + step), 520 + step});
-    QApplication::processEvents();
+    kit::user::resize_main_window(1040, 640 + step, 520 + step);
     test::drain();
     plot.redraw_plot();
     const auto p = kit::graphics_picture();
@@ -298,10 +277,6 @@ TEST_F(PlotTest, AxisLinesAtEveryPaneSize) {
     EXPECT_TRUE(dark_run(p, true, p.width / 20, p.width / 8, p.height / 5, p.height * 4 / 5));
     EXPECT_TRUE(dark_run(p, false, p.height * 9 / 10, p.height, p.width / 5, p.width * 9 / 10));
   }
-  across->setSizes(sizes);
-  top->resize(start);
-  QApplication::processEvents();
-  test::drain();
   EXPECT_GE(widths.size(), 10U);
   EXPECT_GE(heights.size(), 10U);
 }

@@ -39,6 +39,20 @@ TEST(Ellipsoid, LinesGiveEntriesOrArePassedOver) {
   EXPECT_TRUE(std::isfinite(p.easting) && std::isfinite(p.northing));
 }
 
+// The list the build lays out in the program folder.
+TEST(Ellipsoid, ShippedListHasTheUsualEllipsoids) {
+  std::vector<Ellipsoid> table;
+  const std::string file =
+      std::string(TRX_TEST_DATA_DIR) + "/../../resources/main/programdir/Ellipsoid.ini";
+  ASSERT_TRUE(read_ellipsoid_ini(file, table).ok());
+  ASSERT_EQ(table.size(), 5U);
+  EXPECT_EQ(table[0].name, "WGS-84");
+  EXPECT_EQ(table[0].inverse_flattening, 298.257223563);
+  EXPECT_EQ(table[1].name, "CGCS2000");
+  EXPECT_EQ(table[3].name, "Krassovsky1940");
+  EXPECT_EQ(table[3].a, 6378245.0);
+}
+
 TEST(Ellipsoid, AtMostNineteenEntries) {
   std::string ini = "[Ellipsoid]\n";
   for (int i = 0; i < 25; ++i) ini += "E" + std::to_string(i) + "=6378137,298.3\n";
