@@ -12,7 +12,6 @@ void register_pending_commands(CommandTable& table) {
              .tip = "Import Tarn binary file *.trn from SD card"});
   table.add({.id = cmd::import_tarn_cs, .enabled = grey});
   table.add({.id = cmd::transfer, .enabled = grey});
-  table.add({.id = cmd::import_ascii, .enabled = grey, .tip = "Import from other text file"});
   table.add({.id = cmd::import_fpc, .enabled = grey, .tip = "Import DVX instrument *.fpc files"});
   table.add({.id = cmd::statistics, .enabled = grey});
   table.add({.id = cmd::condition_deletion, .enabled = grey});
@@ -30,6 +29,7 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_file_commands(table, program);
   register_sheet_commands(table, program);
   register_plot_commands(table, program);
+  register_import_commands(table, program);
   register_diurnal_commands(table, program);
 }
 

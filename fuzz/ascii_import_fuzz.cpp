@@ -2,12 +2,14 @@
 // *.trxfmt image uses that format for the rest of the input; any other input is read as a
 // text file under a fixed six-column format. Whatever loads must save to the same image, and
 // every data line must either import or be reported, exactly once.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "frame/freeform.hpp"
 #include "survey/asciiformat.hpp"
 #include "survey/asciiimport.hpp"
 
@@ -22,6 +24,19 @@ trx::ST_ASCIIFORMAT six_columns() {
   f.entry(trx::AC_FIELD) = {trx::SOURCE_COLUMN, 5, "f"};
   f.entry(trx::AC_GRAD) = {trx::SOURCE_COLUMN, 6, "f"};
   return f;
+}
+
+// The split as the free-form reader does it, slashes kept as text.
+bool reference_split(std::string_view line, std::vector<std::string>& fields) {
+  std::string t(line);
+  std::replace(t.begin(), t.end(), '/', '|');
+  std::vector<std::string> read(fields.size());
+  std::vector<trx::FreeTarget> targets;
+  for (std::string& f : read) targets.emplace_back(&f);
+  if (!trx::read_free(t, targets).ok()) return false;
+  for (std::string& f : read) std::replace(f.begin(), f.end(), '|', '/');
+  fields.swap(read);
+  return true;
 }
 
 }  // namespace
@@ -49,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.bad_channels.empty() &&
       result.imported + static_cast<int>(result.errors.size()) != result.data_lines)
     __builtin_trap();
+
+  // The line splitter agrees with the free-form reader on every line and field count.
+  for (std::size_t n = 1; n <= 4 && !import.lines().empty(); ++n) {
+    const std::string_view line = import.text(import.lines().front());
+    std::vector<std::string> fast(n), slow(n);
+    const bool ok = trx::split_line_fields(line, fast);
+    if (ok != reference_split(line, slow) || (ok && fast != slow)) __builtin_trap();
+  }
 
   // Each channel's value parsing on the first data line's columns, one channel at a time.
   std::vector<std::string> columns(static_cast<std::size_t>(preview.column_count));

@@ -65,8 +65,20 @@ bool read_integer(std::string_view text, T& out) {
   return true;
 }
 
+// True when the text is one plain number token: only digits, signs, points and exponent
+// letters. Such a token reads the same through the literal parser as through the free-form
+// reader, without the reader's setup.
+bool plain_number(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' ||
+           c == 'd' || c == 'D';
+  });
+}
+
 // One free-form integer (the first value of the text), as the number channels read it.
 bool read_free_int(std::string_view text, std::int32_t& out) {
+  if (plain_number(text)) return read_integer(text, out);
   std::int32_t v = 0;
   if (!read_free(text, {&v}).ok()) return false;
   out = v;
@@ -77,7 +89,12 @@ bool read_free_int(std::string_view text, std::int32_t& out) {
 template <class T>
 bool read_free_real(std::string_view text, T& out) {
   T v{};
-  if (!read_free(text, {&v}).ok() || !std::isfinite(v)) return false;
+  if (plain_number(text)) {
+    if (read_real_literal(text, v) != RealLiteral::ok) return false;
+  } else if (!read_free(text, {&v}).ok()) {
+    return false;
+  }
+  if (!std::isfinite(v)) return false;
   out = v;
   return true;
 }
@@ -467,7 +484,57 @@ bool parse_channel_value(ST_TRX_RECORD& reading, int k, const ST_ASCIIENTRY& ent
   return apply_text(ch, columns[ch.column], reading);
 }
 
+namespace {
+
+// Splits a line without quotes, repeat counts or control bytes the way the free-form reader
+// would (slashes being text): blanks and tabs separate, a comma with blanks around it is one
+// separator, a comma first or right after a separator gives an empty value. Other lines are
+// left to the free-form reader (not_plain).
+enum class FastSplit { done, too_few, not_plain };
+
+FastSplit split_plain(std::string_view t, std::size_t n, std::vector<std::string_view>& out) {
+  for (const char c : t) {
+    if (c == '\'' || c == '"' || c == '*' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+      return FastSplit::not_plain;
+    }
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  out.clear();
+  std::size_t pos = 0;
+  while (pos < t.size() && blank(t[pos])) ++pos;
+  while (out.size() < n) {
+    if (pos >= t.size()) return FastSplit::too_few;
+    if (t[pos] == ',') {
+      out.emplace_back();
+      ++pos;
+    } else {
+      const std::size_t start = pos;
+      while (pos < t.size() && !blank(t[pos]) && t[pos] != ',') ++pos;
+      out.push_back(t.substr(start, pos - start));
+      while (pos < t.size() && blank(t[pos])) ++pos;
+      if (pos < t.size() && t[pos] == ',') ++pos;
+    }
+    while (pos < t.size() && blank(t[pos])) ++pos;
+  }
+  return FastSplit::done;
+}
+
+}  // namespace
+
 bool split_line_fields(std::string_view line, std::vector<std::string>& fields) {
+  thread_local std::vector<std::string_view> views;
+  switch (split_plain(line, fields.size(), views)) {
+    case FastSplit::too_few:
+      return false;
+    case FastSplit::done:
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i].assign(views[i]);
+        std::replace(fields[i].begin(), fields[i].end(), '|', '/');
+      }
+      return true;
+    case FastSplit::not_plain:
+      break;
+  }
   std::string t(line);
   std::replace(t.begin(), t.end(), '/', '|');
   std::vector<std::string> read(fields.size());

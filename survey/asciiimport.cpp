@@ -8,13 +8,10 @@
 
 #include "frame/util.hpp"
 #include "survey/bytesource.hpp"
+#include "survey/linescan.hpp"
 
 namespace trx {
 namespace {
-
-bool blank_line(std::string_view line) noexcept {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
 
 std::string trimmed(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -23,7 +20,8 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-// The non-blank lines of the bytes; CR LF, LF and a lone CR end a line.
+// The non-blank lines of the bytes (blank as the shared line scanner counts it); CR LF, LF and
+// a lone CR end a line, so files of the old Macintosh kind import too.
 std::vector<AsciiImport::TextLine> scan_lines(std::string_view bytes) {
   std::vector<AsciiImport::TextLine> lines;
   std::size_t pos = 0;
@@ -33,7 +31,7 @@ std::vector<AsciiImport::TextLine> scan_lines(std::string_view bytes) {
     const std::size_t stop = end == std::string_view::npos ? bytes.size() : end;
     ++number;
     const std::string_view line = bytes.substr(pos, stop - pos);
-    if (!blank_line(line)) lines.push_back({pos, line.size(), number});
+    if (!is_blank_line(line)) lines.push_back({pos, line.size(), number});
     pos = stop;
     if (pos < bytes.size()) {
       pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;

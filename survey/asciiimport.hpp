@@ -1,7 +1,7 @@
 // The text import: a foreign text file of any column layout, its preview, and the import of
 // its data lines into readings through an import format (survey/asciiformat.hpp).
 //
-// Lines end with CR LF, LF or a lone CR; blank lines (blanks and tabs only) count for
+// Lines end with CR LF, LF or a lone CR; blank lines (blanks and control bytes only) count for
 // nothing: not as skipped rows, not as data lines, not in the preview. Lines are taken whole.
 // Line numbers in reports are physical, counted from 1 at the top of the file.
 //

@@ -6,18 +6,19 @@
 #include <string_view>
 
 #include "frame/ui/kp_setting.hpp"
+#include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
-#include "resources/main/dialogs/dialog115_ids.hpp"
+#include "resources/main/dialogs/dialog115.hpp"
 
 namespace trx {
 namespace {
 
-namespace id = dlg115;
+namespace id = ascii_import_ids;
 
 // String ids of the dialog's texts and messages.
 constexpr int text_title = 3200;          // title, then the texts of the fields below
@@ -28,7 +29,6 @@ constexpr int text_bad_setting = 9034;
 constexpr int text_line_error = 9035;
 constexpr int text_summary = 9036;
 constexpr int text_format_filter = 9037;
-constexpr int text_format_error = 9038;
 constexpr int text_error_title = 9021;
 
 constexpr std::array<int, 13> translated_fields = {
@@ -52,10 +52,7 @@ std::string fill(int text_id, std::initializer_list<std::string_view> values) {
 }
 
 // Shows a failed read or save the user started: the file and why.
-void show_failure(const Status& status) {
-  kit::message_box(kit::buttons_ok, kit::icon_exclamation, 1,
-                   text_of(text_format_error) + "\n" + status.message(), text_of(text_error_title));
-}
+void show_failure(const Status& status) { show_status_box(status, text_of(text_error_title)); }
 
 // Items of a comma-separated choice list.
 std::vector<std::string> split_choices(std::string_view list) {

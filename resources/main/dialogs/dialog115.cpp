@@ -1,14 +1,14 @@
 // Dialog 115: the text import. The channel panel (channel list, column or constant, layout)
 // on the left; rows to skip, the preview grid, the header/report list and the progress bar on
 // the right. A hidden default button takes Enter and double clicks in the two lists.
-#include "resources/main/dialogs/dialog115_ids.hpp"
+#include "resources/main/dialogs/dialog115.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 
 namespace trx {
 
 const kit::DialogDecl& dialog115() {
   using kit::Kind;
-  namespace id = dlg115;
+  namespace id = ascii_import_ids;
   static const kit::DialogDecl d{
       .id = id::dialog,
       .title = "Import ASCII file",

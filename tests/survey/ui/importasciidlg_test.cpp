@@ -20,7 +20,7 @@
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
-#include "resources/main/dialogs/dialog115_ids.hpp"
+#include "resources/main/dialogs/dialog115.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/test_support.hpp"
 #include "tests/survey/native_fixtures.hpp"
@@ -29,7 +29,7 @@
 namespace trx {
 namespace {
 
-namespace id = dlg115;
+namespace id = ascii_import_ids;
 
 class KitEnvironment final : public ::testing::Environment {
 public:

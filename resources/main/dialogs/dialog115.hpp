@@ -1,7 +1,8 @@
-// Control ids of dialog 115, the text import ("Import ASCII file").
+// Named ids of dialog 115, the text import ("Import ASCII file"): the dialog and its
+// controls. Plain constants.
 #pragma once
 
-namespace trx::dlg115 {
+namespace trx::ascii_import_ids {
 
 inline constexpr int dialog = 115;
 inline constexpr int ok = 1;
@@ -28,4 +29,4 @@ inline constexpr int enter_button = 1154;    // hidden default: Enter and list d
 inline constexpr int load_button = 1157;     // "&Load format"
 inline constexpr int save_button = 1158;     // "&Save format"
 
-}  // namespace trx::dlg115
+}  // namespace trx::ascii_import_ids
