@@ -21,13 +21,15 @@ inline ST_TRX_RECORD reading(char mode, std::int32_t line, ST_TIME date = ST_TIM
 }
 
 // Writes every tree call as one text: "insert <root> <id> <label>", "label <id> <label>",
-// "delete <id>".
+// "delete <id>"; the two roots are written "survey" and "base", any other root as its number.
 class RecordingSink final : public TreeSink {
 public:
   std::vector<std::string> calls;
   void insert_item(std::int32_t root_id, std::int32_t item_id, std::string_view label) override {
-    calls.push_back("insert " + std::to_string(root_id) + " " + std::to_string(item_id) + " " +
-                    std::string(label));
+    const std::string root = root_id == TREE_ROOT_SURVEY ? "survey"
+                             : root_id == TREE_ROOT_BASE ? "base"
+                                                         : std::to_string(root_id);
+    calls.push_back("insert " + root + " " + std::to_string(item_id) + " " + std::string(label));
   }
   void set_item_label(std::int32_t item_id, std::string_view label) override {
     calls.push_back("label " + std::to_string(item_id) + " " + std::string(label));

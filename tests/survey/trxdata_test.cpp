@@ -38,14 +38,14 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
        [](T_TRXDATA& d) {
          ASSERT_TRUE(d.add_records(survey_run({{'S', 3}, {'S', 3}, {'S', 5}, {'S', 3}})));
        },
-       {"insert 40008 60001 -", "label 60001 L: 00003  - 2 Points", "insert 40008 60002 -",
+       {"insert survey 60001 -", "label 60001 L: 00003  - 2 Points", "insert survey 60002 -",
         "label 60002 L: 00005  - 1 Points", "label 60001 L: 00003  - 3 Points"},
        {"1 3 60001 0/0/0 3 pos 1 2 4", "1 5 60002 0/0/0 1 pos 3"}},
       {"a last record of another line gets its own line",
        [](T_TRXDATA& d) {
          ASSERT_TRUE(d.add_records(survey_run({{'S', 7}, {'S', 7}, {'S', 8}})));
        },
-       {"insert 40008 60001 -", "label 60001 L: 00007  - 2 Points", "insert 40008 60002 -",
+       {"insert survey 60001 -", "label 60001 L: 00007  - 2 Points", "insert survey 60002 -",
         "label 60002 L: 00008  - 1 Points"},
        {"1 7 60001 0/0/0 2 pos 1 2", "1 8 60002 0/0/0 1 pos 3"}},
       {"interleaved base dates give two base lines",
@@ -53,7 +53,7 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          ASSERT_TRUE(d.add_records(std::vector{reading('A', 0, day1, 1), reading('A', 0, day2, 2),
                                                reading('A', 0, day1, 3)}));
        },
-       {"insert 40011 50001 -", "label 50001 07/03/2019 - 1 Points", "insert 40011 50002 -",
+       {"insert base 50001 -", "label 50001 07/03/2019 - 1 Points", "insert base 50002 -",
         "label 50002 08/03/2019 - 1 Points", "label 50001 07/03/2019 - 2 Points"},
        {"2 0 50001 2019/3/7 2 pos 1 3", "2 0 50002 2019/3/8 1 pos 2"}},
       {"'S' and 'G' of one line number land in one line; 'Z' joins the 'A' line of its date",
@@ -62,9 +62,9 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
                                                reading('S', 4, {}, 3), reading('A', 4, day1, 4),
                                                reading('Z', 4, day1, 5)}));
        },
-       {"insert 40008 60001 -", "label 60001 L: 00004  - 1 Points",
+       {"insert survey 60001 -", "label 60001 L: 00004  - 1 Points",
         "label 60001 L: 00004  - 2 Points", "label 60001 L: 00004  - 3 Points",
-        "insert 40011 50001 -", "label 50001 07/03/2019 - 1 Points",
+        "insert base 50001 -", "label 50001 07/03/2019 - 1 Points",
         "label 50001 07/03/2019 - 2 Points"},
        {"1 4 60001 0/0/0 3 pos 1 2 3", "2 4 50001 2019/3/7 2 pos 4 5"}},
       {"a deleted id is never given again",
@@ -73,8 +73,8 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          EXPECT_EQ(d.delete_line(60001), 1);
          ASSERT_TRUE(d.add_records(survey_run({{'S', 1}})));
        },
-       {"insert 40008 60001 -", "label 60001 L: 00001  - 1 Points", "delete 60001",
-        "insert 40008 60002 -", "label 60002 L: 00001  - 1 Points"},
+       {"insert survey 60001 -", "label 60001 L: 00001  - 1 Points", "delete 60001",
+        "insert survey 60002 -", "label 60002 L: 00001  - 1 Points"},
        {"1 1 60002 0/0/0 1 pos 1"}},
       {"deleting the only base line empties the list; the next add makes a fresh first line",
        [](T_TRXDATA& d) {
@@ -85,15 +85,15 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          ASSERT_TRUE(d.add_base_line(day1, std::vector{reading('A', 2, day1, 2)}));
          EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_DATE, 0, day1), 1);
        },
-       {"insert 40011 50001 -", "label 50001 07/03/2019 - 1 Points", "delete 50001",
-        "insert 40011 50002 -", "label 50002 07/03/2019 - 1 Points"},
+       {"insert base 50001 -", "label 50001 07/03/2019 - 1 Points", "delete 50001",
+        "insert base 50002 -", "label 50002 07/03/2019 - 1 Points"},
        {"2 2 50002 2019/3/7 1 pos 2"}},
       {"a new survey line takes its number from its first record; the argument only searches",
        [](T_TRXDATA& d) {
          ASSERT_TRUE(d.add_survey_line(9, survey_run({{'S', 3}, {'S', 3}})));
          ASSERT_TRUE(d.add_survey_line(3, survey_run({{'S', 3}})));
        },
-       {"insert 40008 60001 -", "label 60001 L: 00003  - 2 Points",
+       {"insert survey 60001 -", "label 60001 L: 00003  - 2 Points",
         "label 60001 L: 00003  - 3 Points"},
        {"1 3 60001 0/0/0 3 pos 1 2 1"}},
       {"removing the lines after a mark deletes them last first; the rest stay searchable",
@@ -110,12 +110,12 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          EXPECT_EQ(d.find_line(LIST_SURVEY, FIND_BY_ID, 60004, ST_TIME{}), 2);
          EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_DATE, 0, day1), 1);
        },
-       {"insert 40008 60001 -", "label 60001 L: 00001  - 1 Points", "insert 40008 60002 -",
-        "label 60002 L: 00002  - 1 Points", "insert 40008 60003 -",
-        "label 60003 L: 00003  - 1 Points", "insert 40011 50001 -",
-        "label 50001 07/03/2019 - 1 Points", "insert 40011 50002 -",
+       {"insert survey 60001 -", "label 60001 L: 00001  - 1 Points", "insert survey 60002 -",
+        "label 60002 L: 00002  - 1 Points", "insert survey 60003 -",
+        "label 60003 L: 00003  - 1 Points", "insert base 50001 -",
+        "label 50001 07/03/2019 - 1 Points", "insert base 50002 -",
         "label 50002 08/03/2019 - 1 Points", "delete 60003", "delete 60002", "delete 50002",
-        "label 60001 L: 00001  - 2 Points", "insert 40008 60004 -",
+        "label 60001 L: 00001  - 2 Points", "insert survey 60004 -",
         "label 60004 L: 00002  - 1 Points"},
        {"1 1 60001 0/0/0 2 pos 1 1", "1 2 60004 0/0/0 1 pos 2", "2 0 50001 2019/3/7 1 pos 4"}},
       {"adding nothing and deleting an unknown id change nothing",

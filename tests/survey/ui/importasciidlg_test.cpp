@@ -175,7 +175,7 @@ TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
   EXPECT_EQ(data_.count_survey_records(), 8);
   const auto inserts =
       std::count_if(sink_.calls.begin(), sink_.calls.end(),
-                    [](const std::string& c) { return c.rfind("insert 40008 ", 0) == 0; });
+                    [](const std::string& c) { return c.rfind("insert survey ", 0) == 0; });
   EXPECT_EQ(inserts, 2) << ::testing::PrintToString(sink_.calls);  // lines 10 and 11
   EXPECT_EQ(import_ascii_dialog().column_labels().size(), 6U);
 }
