@@ -206,6 +206,27 @@ TEST_F(ConfigTest, LogLines) {
   EXPECT_EQ(notified_, std::vector<std::string>{"x"});
 }
 
+// Without /proc the program folder is unknown: it never becomes "/", a Config on "/" refuses, and
+// "/" never lets a path through the containment check.
+TEST(AppFolder, UnknownOrRootFolderIsRefused) {
+  std::string dir;
+  ASSERT_TRUE(AppDirectoryFromExe(dir));  // /proc is there in the tests
+  EXPECT_EQ(dir.back(), '/');
+  for (const char* bad : {"/", "", "//", "relative/"}) {
+    ConfigParams p;
+    p.appDir = bad;
+    const Status st = Config(p).status();
+    EXPECT_FALSE(st) << bad;
+    EXPECT_EQ(st.code, StatusCode::Refused) << bad;
+  }
+  ConfigParams good;
+  good.appDir = "/opt/app/";
+  EXPECT_TRUE(Config(good).status());
+  MacroFolders f;
+  f.appDir = "/";
+  EXPECT_EQ(ResolveContainedPath("/etc/passwd", f), std::nullopt);
+}
+
 TEST(HoursClock, CountsWholeHoursFromTheEpoch) {
   const std::time_t epoch = Local(1984, 2, 27, 0, 0, 2, 1);
   EXPECT_EQ(HoursSinceEpoch(epoch), 0);

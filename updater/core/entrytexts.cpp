@@ -79,6 +79,10 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
       if (log) log("Target outside the application folders dropped: " + item);
       continue;
     }
+    if (IsDirectory(*path)) {
+      if (log) log("Target that is a folder dropped: " + item);
+      continue;
+    }
     bool seen = false;
     for (const auto& a : added) seen = seen || a == *path;
     if (seen) continue;
@@ -93,6 +97,11 @@ int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders,
   const auto defaultTarget = ResolveListPath(entry.name, folders, cache);
   if (!defaultTarget) {
     if (log) log("Entry outside the application folders refused: " + entry.name);
+    return 0;
+  }
+  // A name that resolves to a folder names no file to write.
+  if (IsDirectory(*defaultTarget)) {
+    if (log) log("Entry that names a folder refused: " + entry.name);
     return 0;
   }
   std::vector<std::string> out;
