@@ -227,6 +227,25 @@ TEST(AppFolder, UnknownOrRootFolderIsRefused) {
   EXPECT_EQ(ResolveContainedPath("/etc/passwd", f), std::nullopt);
 }
 
+// A lock folder that is a link to someone else's folder is refused and never written to: the lock
+// then holds within the process only.
+TEST(PrivateFolders, RefusedLockFolderIsNotUsed) {
+  const std::string root = test::FreshFolder("lockfolder");
+  std::filesystem::create_directories(root + "wide");
+  ::chmod((root + "wide").c_str(), 01777);
+  std::filesystem::create_directory_symlink(root + "wide", root + "run");
+  SetNamedLockFolder(root + "run/");
+  {
+    NamedLock lock = AcquireNamedLock(4242);
+    EXPECT_TRUE(std::filesystem::is_empty(root + "wide"));
+  }
+  SetNamedLockFolder(root + "own/");
+  {
+    NamedLock lock = AcquireNamedLock(4242);
+    EXPECT_TRUE(std::filesystem::exists(root + "own/Lock4242"));
+  }
+}
+
 TEST(HoursClock, CountsWholeHoursFromTheEpoch) {
   const std::time_t epoch = Local(1984, 2, 27, 0, 0, 2, 1);
   EXPECT_EQ(HoursSinceEpoch(epoch), 0);

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -85,7 +86,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
 bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(request.url));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -113,6 +114,11 @@ bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
 }
 
 }  // namespace
+
+const char* RedirectProtocols(std::string_view url) {
+  const std::string_view scheme = url.substr(0, std::min<std::size_t>(url.size(), 6));
+  return EqualsNoCase(scheme, "https:") ? "https" : "http,https";
+}
 
 CurlFetcher::CurlFetcher() {
   static std::once_flag once;

@@ -6,7 +6,13 @@
 
 #include "updater/core/seams.hpp"
 
+#include <string_view>
+
 namespace frelvane {
+
+// The protocols a redirect may lead to: a request that starts on https stays on https; one that
+// starts on http may go to http or https.
+const char* RedirectProtocols(std::string_view url);
 
 class CurlFetcher final : public IFetcher {
 public:
