@@ -203,6 +203,25 @@ TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
   EXPECT_EQ(fake.ranges, (std::vector<int64_t>{-1, 120000}));
 }
 
+// A server that answers every request with a few bytes and then closes gets 15 connections per
+// range, not one per byte.
+TEST(DownloaderSeam, FewBytesPerConnectionFailAfterTheAttempts) {
+  const std::string root = test::FreshFolder("dlfew");
+  MemoryFetcher fake;
+  fake.body.assign(200000, 'x');
+  fake.cuts = 1000000;
+  fake.cutAfter = 10;
+  FetchServices s;
+  s.fetcher = &fake;
+  s.threadsPerFile = 1;
+  s.timeouts.retryDelay = std::chrono::milliseconds(0);
+  Fetcher single(s);
+  EXPECT_EQ(single.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr),
+            1);
+  EXPECT_EQ(fake.ranges.size(), 15u);
+  EXPECT_FALSE(fs::exists(root + "f.bin"));
+}
+
 // Links planted where part files and targets are created are never written through: the file they
 // point at (a root-only file when the tests run as root) stays as it was.
 TEST(DownloaderSeam, PlantedLinksAreNotFollowed) {

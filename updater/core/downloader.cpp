@@ -462,6 +462,7 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
   bool ok = false;
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
     r.StartAttempt(offset);
+    const int64_t writtenBefore = r.written;
     auto request = fetcher_.BaseRequest(url_);
     if (!request) break;
     if (r.resume > 0) request->rangeStart = r.resume;
@@ -475,7 +476,8 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     if (r.fatal) break;
     ok = RangeComplete(r, result);
     if (ok) break;
-    if (r.gotBytes) attempts = 0;
+    // A server that sends a few bytes per connection must not hold the range for ever.
+    if (r.written - writtenBefore >= kProgressBlock) attempts = 0;
     if (noRetry) break;
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
