@@ -10,6 +10,7 @@
 // id that no line has gives 0 and changes nothing.
 #pragma once
 
+#include "resources/main/commands/command_ids.hpp"
 #include "survey/typedef.hpp"
 
 #include <cstdint>
@@ -25,8 +26,8 @@ namespace trx {
 class Format;
 
 // Root items of the line tree.
-inline constexpr std::int32_t TREE_ROOT_SURVEY = 40008;  // "Single Data"
-inline constexpr std::int32_t TREE_ROOT_BASE = 40011;    // "Auto Data"
+inline constexpr std::int32_t TREE_ROOT_SURVEY = tree_root::single_data;  // "Single Data"
+inline constexpr std::int32_t TREE_ROOT_BASE = tree_root::auto_data;      // "Auto Data"
 
 // Lists and search modes of find_line.
 inline constexpr std::int16_t LIST_SURVEY = 1;  // any other value: the base list
@@ -95,6 +96,12 @@ public:
   // item; returns the sink's result (1 without a sink), 0 and no change when no line has it.
   // Id counters stay: an id is never given twice.
   int delete_line(std::int32_t id);
+
+  // Removes and frees every line after the first survey_count lines of the survey list and
+  // the first base_count lines of the base list, last line first, deleting each tree item.
+  // One pass, whatever the number of lines: the cost is that of the lines removed. Counts
+  // at or above a list's size leave it as it is. Id counters stay.
+  void remove_lines_after(std::int32_t survey_count, std::int32_t base_count);
 
   // Sends the line's label (line_label) to the tree.
   void update_line_label(const ST_TRX_LINE& line);

@@ -16,19 +16,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frame/pe_resources.hpp"
+#include "kit/decl.hpp"
+#include "resources/main/commands/command_ids.hpp"
 
 namespace trx {
 
 class T_I18N final {
 public:
-  static constexpr int english_command = 40033;         // "English" in the language menu
-  static constexpr int first_language_command = 49900;  // item i of the list is 49900 + i
+  static constexpr int english_command = cmd::english;  // "English" in the language menu
+  static constexpr int first_language_command = cmd::first_language;  // item i: this + i
   static constexpr std::string_view registry_key = "HKCU";
   static constexpr std::string_view registry_name = "LangDLL";
   static constexpr std::string_view title_prefix = "TRX-Flux v1.0 ";
@@ -65,13 +68,13 @@ public:
   void init_language();
 
   // Lists the language libraries of the program folder in the language menu, after "English"
-  // (40033) and a separator: item 49900 + i reads "name - file" with the name as its prompt
+  // (cmd::english) and a separator: item 49900 + i reads "name - file" with the name as its prompt
   // and the library's bitmaps 201/202 as its marks. A library that cannot be read is left out
   // and the others are still listed, numbered by their place in the list. The library in use
   // gets the check mark ("English" when none). Call once, after init_language.
   void build_language_menu();
 
-  // The language menu's command (40033 or 49900 + i). The checked item again does nothing.
+  // The language menu's command (cmd::english or cmd::first_language + i). The checked item again does nothing.
   // "English" stores "TRX_Lang_en" and changes no text until the next start; a library item
   // stores its file's whole base name and loads it at once.
   void switch_language(int command_id);
@@ -80,7 +83,7 @@ public:
   // plot menu items; each from the library when it has the id, else English.
   void apply_menu_texts(int first_text_id = 1);
 
-  // The texts of the two tree root items 40008 and 40011 (tree 1014 of dialog 105).
+  // The texts of the two tree root items tree_root::single_data and tree_root::auto_data (tree 1014 of dialog 105).
   void tree_item_texts(int first_text_id = 3001);
 
   // The menu command of the checked language item.
@@ -105,5 +108,17 @@ private:
 
 // The program's language texts.
 T_I18N& i18n();
+
+// The bitmaps of a language library that mark its menu item, and the largest side a mark may
+// have (a menu check mark is far smaller).
+inline constexpr std::uint32_t unchecked_mark_bitmap = 201;
+inline constexpr std::uint32_t checked_mark_bitmap = 202;
+inline constexpr int max_menu_mark_side = 64;
+
+// Menu mark `id` of library `lib`: an empty pixmap when the library has no such bitmap; nothing
+// when its bitmap is refused (damaged, larger than max_menu_mark_side on a side, or with too
+// few pixel bytes for its size), so that the library is listed without marks. Decodes only
+// marks that passed the checks.
+std::optional<kit::Pixmap> language_menu_mark(const PeResources& lib, std::uint32_t id);
 
 }  // namespace trx
