@@ -1,5 +1,6 @@
 // Fuzzes the update-list reader: any bytes, read as a remote and as a local list. Every entry
-// of a remote list that comes out must lie inside the application folder, and so must every include.
+// of a remote list that comes out must lie strictly inside the application folder (never a root
+// folder itself, never an existing folder), and so must every include.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<std::string> targets;
       if (frelvane::GetEntryTargets(e, folders, targets) == 0)
         __builtin_trap();  // an outside entry came through
+      frelvane::GetEntryShortcuts(e, folders, targets);
+      for (const auto& t : targets) {
+        if (frelvane::IsDirectory(t)) __builtin_trap();  // a folder as a target
+        for (std::string root : folders.Roots()) {
+          while (root.size() > 1 && root.back() == '/') root.pop_back();
+          if (t == root || t == root + "/") __builtin_trap();  // a root folder itself
+        }
+      }
     }
     for (const auto& include : list.includeUrls()) {
       if (!frelvane::ResolveListPath(include, folders)) __builtin_trap();

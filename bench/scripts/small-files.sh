@@ -3,7 +3,8 @@
 # https. Our fetches verify TLS against the system's trusted certificates, so the script makes a
 # certificate for 127.0.0.1 and runs the benchmark in a private mount namespace where the system
 # bundle also holds it (nothing outside changes). Without the rights for that it falls back to
-# plain http and says so. FIGURE = the 500/250 time ratio (linear: about 2).
+# plain http and says so. FIGURE = milliseconds per file over https at 500 files (n/a when the
+# script fell back to http); the 500/250 time ratio (linear: about 2) follows in the raw figures.
 set -euo pipefail
 : "${BENCH_BIN:?BENCH_BIN must name the folder of the benchmark binaries}"
 bundle=/etc/ssl/certs/ca-certificates.crt
@@ -27,4 +28,6 @@ echo "$csv" | grep BM_ManySmallFiles
 t250=$(echo "$csv" | awk -F, '/BM_ManySmallFiles\/250/ { print $3 }')
 t500=$(echo "$csv" | awk -F, '/BM_ManySmallFiles\/500/ { print $3 }')
 proto=$(echo "$csv" | grep -q 'https' && echo https || echo http)
-awk -v a="$t250" -v b="$t500" -v p="$proto" 'BEGIN { printf "small-files: %.2f 250=%.0fms 500=%.0fms per-file=%.1fms protocol=%s\n", b / a, a, b, b / 500, p }'
+awk -v a="$t250" -v b="$t500" -v p="$proto" 'BEGIN {
+  figure = p == "https" ? sprintf("%.1f", b / 500) : "n/a"
+  printf "small-files: %s ratio=%.2f 250=%.0fms 500=%.0fms per-file=%.1fms protocol=%s\n", figure, b / a, a, b, b / 500, p }'

@@ -206,6 +206,46 @@ TEST_F(ConfigTest, LogLines) {
   EXPECT_EQ(notified_, std::vector<std::string>{"x"});
 }
 
+// Without /proc the program folder is unknown: it never becomes "/", a Config on "/" refuses, and
+// "/" never lets a path through the containment check.
+TEST(AppFolder, UnknownOrRootFolderIsRefused) {
+  std::string dir;
+  ASSERT_TRUE(AppDirectoryFromExe(dir));  // /proc is there in the tests
+  EXPECT_EQ(dir.back(), '/');
+  for (const char* bad : {"/", "", "//", "relative/"}) {
+    ConfigParams p;
+    p.appDir = bad;
+    const Status st = Config(p).status();
+    EXPECT_FALSE(st) << bad;
+    EXPECT_EQ(st.code, StatusCode::Refused) << bad;
+  }
+  ConfigParams good;
+  good.appDir = "/opt/app/";
+  EXPECT_TRUE(Config(good).status());
+  MacroFolders f;
+  f.appDir = "/";
+  EXPECT_EQ(ResolveContainedPath("/etc/passwd", f), std::nullopt);
+}
+
+// A lock folder that is a link to someone else's folder is refused and never written to: the lock
+// then holds within the process only.
+TEST(PrivateFolders, RefusedLockFolderIsNotUsed) {
+  const std::string root = test::FreshFolder("lockfolder");
+  std::filesystem::create_directories(root + "wide");
+  ::chmod((root + "wide").c_str(), 01777);
+  std::filesystem::create_directory_symlink(root + "wide", root + "run");
+  SetNamedLockFolder(root + "run/");
+  {
+    NamedLock lock = AcquireNamedLock(4242);
+    EXPECT_TRUE(std::filesystem::is_empty(root + "wide"));
+  }
+  SetNamedLockFolder(root + "own/");
+  {
+    NamedLock lock = AcquireNamedLock(4242);
+    EXPECT_TRUE(std::filesystem::exists(root + "own/Lock4242"));
+  }
+}
+
 TEST(HoursClock, CountsWholeHoursFromTheEpoch) {
   const std::time_t epoch = Local(1984, 2, 27, 0, 0, 2, 1);
   EXPECT_EQ(HoursSinceEpoch(epoch), 0);

@@ -1,6 +1,8 @@
 // The segmented downloader against a misbehaving loopback server, and its pure helpers.
 #include "updater/core/downloader.hpp"
 
+#include "updater/core/curlfetcher.hpp"
+
 #include "fakes.hpp"
 #include "fault_server.hpp"
 #include "nginx_server.hpp"
@@ -111,6 +113,14 @@ TEST(DownloaderHelpers, PartPlan) {
   EXPECT_EQ(1000000 - 10 * 93184, 68160);
 }
 
+// A fetch that starts on https never follows a redirect to plain http.
+TEST(DownloaderHelpers, RedirectProtocols) {
+  EXPECT_STREQ(RedirectProtocols("https://h/f"), "https");
+  EXPECT_STREQ(RedirectProtocols("HTTPS://h/f"), "https");
+  EXPECT_STREQ(RedirectProtocols("http://h/f"), "http,https");
+  EXPECT_STREQ(RedirectProtocols("http"), "http,https");
+}
+
 TEST(DownloaderHelpers, UrlEncode) {
   const std::pair<const char*, const char*> cases[] = {
       {"http://h/a b+c.zip", "http://h/a%20b%2Bc.zip"},
@@ -191,6 +201,57 @@ TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
             0);
   EXPECT_EQ(*ReadWholeFile(root + "one.bin"), fake.body);
   EXPECT_EQ(fake.ranges, (std::vector<int64_t>{-1, 120000}));
+}
+
+// A server that answers every request with a few bytes and then closes gets 15 connections per
+// range, not one per byte.
+TEST(DownloaderSeam, FewBytesPerConnectionFailAfterTheAttempts) {
+  const std::string root = test::FreshFolder("dlfew");
+  MemoryFetcher fake;
+  fake.body.assign(200000, 'x');
+  fake.cuts = 1000000;
+  fake.cutAfter = 10;
+  FetchServices s;
+  s.fetcher = &fake;
+  s.threadsPerFile = 1;
+  s.timeouts.retryDelay = std::chrono::milliseconds(0);
+  Fetcher single(s);
+  EXPECT_EQ(single.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr),
+            1);
+  EXPECT_EQ(fake.ranges.size(), 15u);
+  EXPECT_FALSE(fs::exists(root + "f.bin"));
+}
+
+// Links planted where part files and targets are created are never written through: the file they
+// point at (a root-only file when the tests run as root) stays as it was.
+TEST(DownloaderSeam, PlantedLinksAreNotFollowed) {
+  const std::string root = test::FreshFolder("dllinks");
+  fs::create_directories(root + "out");
+  { std::ofstream(root + "victim", std::ios::binary) << "keep"; }
+  ::chmod((root + "victim").c_str(), 0600);
+  for (const char* name : {"seg.bin.part0", "seg.bin.part1", "one.bin", "empty.bin"})
+    fs::create_symlink(root + "victim", root + "out/" + name);
+  MemoryFetcher fake;
+  fake.body.assign(300000, 'x');
+  FetchServices s;
+  s.fetcher = &fake;
+  s.timeouts.retryDelay = std::chrono::milliseconds(0);
+  Fetcher segmented(s);
+  EXPECT_EQ(
+      segmented.DownloadWithThreads("http://h.invalid/f", root + "out/seg.bin", false, -1, nullptr),
+      0);
+  s.threadsPerFile = 1;
+  Fetcher single(s);
+  EXPECT_EQ(
+      single.DownloadWithThreads("http://h.invalid/f", root + "out/one.bin", false, -1, nullptr),
+      0);
+  fake.body.clear();
+  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "out/empty.bin", false, -1,
+                                          nullptr),
+            0);
+  EXPECT_EQ(*ReadWholeFile(root + "victim"), "keep");
+  EXPECT_FALSE(fs::is_symlink(root + "out/one.bin"));
+  EXPECT_EQ(fs::file_size(root + "out/seg.bin"), 300000u);
 }
 
 class DownloaderTest : public ::testing::Test {

@@ -126,12 +126,43 @@ TEST(ListXml, FolderEntriesDoNotOpenTheirParents) {
     EXPECT_GT(GetEntryTargets(e, f, targets), 0) << e.name;
     for (const auto& t : targets) EXPECT_TRUE(ResolveContainedPath(t, f).has_value()) << t;
   }
-  EXPECT_EQ(queued, (std::vector<std::string>{"{desktop}", "{commonstartup}", "ok.dll"}));
-  EXPECT_EQ(entries.GetAt(2).dstname, "{startup}");
+  // A folder itself is never a target: "{desktop}" and "{commonstartup}" are dropped too.
+  EXPECT_EQ(queued, (std::vector<std::string>{"ok.dll"}));
+  EXPECT_EQ(entries.GetAt(0).dstname, "{startup}");
 }
 
 // Descriptions nested in descriptions: the text is collected once, from the outermost one, so the
 // work stays linear in the size of the document.
+// Names that resolve to a folder (a root itself, or an existing folder below one) are dropped;
+// files below them are kept.
+TEST(ListXml, NamesOfFoldersAreDropped) {
+  const std::string root = test::FreshFolder("foldernames");
+  MacroFolders f;
+  f.appDir = root + "app/";
+  f.programFiles = root + "opt";
+  f.desktop = root + "Desktop";
+  fs::create_directories(f.appDir + "sub");
+  fs::create_directories(f.programFiles);
+  fs::create_directories(f.desktop);
+  DownLoadList entries, list;
+  ListXmlOptions o;
+  o.folders = &f;
+  ASSERT_TRUE(
+      LoadListXmlBytes("<update><file path=\".\" ver=\"1\"/><file path=\"sub/..\" ver=\"1\"/>"
+                       "<file path=\"{pf}\" ver=\"1\"/><file path=\"{desktop}\" ver=\"1\"/>"
+                       "<file url=\"http://h/.\" ver=\"1\"/><file path=\"sub\" ver=\"1\"/>"
+                       "<file path=\"x.dll\" DesName=\"sub\" ver=\"1\"/>"
+                       "<file path=\"sub/a.dll\" DesName=\"./sub;b.dll\" ver=\"1\"/></update>",
+                       entries, true, list, o));
+  ASSERT_EQ(entries.GetCount(), 1);
+  EXPECT_EQ(entries.GetAt(0).name, "sub/a.dll");
+  EXPECT_EQ(entries.GetAt(0).dstname, "b.dll");
+  std::vector<std::string> targets;
+  updatefileinfo folder;
+  folder.name = "sub";
+  EXPECT_EQ(GetEntryTargets(folder, f, targets), 0);
+}
+
 TEST(ListXml, NestedDescriptionsAreCollectedOnce) {
   constexpr int kDepth = 3000;
   std::string xml = "<update>";

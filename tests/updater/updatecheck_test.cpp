@@ -231,6 +231,10 @@ TEST_F(CheckTest, HostileListQueuesAndFetchesNothing) {
           .empty());
   EXPECT_EQ(fetched_, std::vector<std::string>{kListUrl});
   EXPECT_TRUE(list_.includeUrls().empty());
+  // A sub-list name ending in "/.." would leave its place in the temporary folder.
+  fetched_.clear();
+  Compare("<update><include>sub/x/..</include></update>", "<update/>");
+  EXPECT_EQ(fetched_, std::vector<std::string>{kListUrl});
 }
 
 TEST_F(CheckTest, UnknownRootFindsNothing) {

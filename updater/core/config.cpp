@@ -103,12 +103,18 @@ bool IniTextIsTrue(const std::string& text) {
   return !t.empty() && t.front() == '1';
 }
 
-std::string AppDirectoryFromExe() {
+Status AppDirectoryFromExe(std::string& appDir) {
+  appDir.clear();
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "/";
-  std::string path(buffer, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
+  const std::string path = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) {
+    return Status::Error(StatusCode::NotFound, "/proc/self/exe",
+                         "The program folder cannot be determined (/proc/self/exe unreadable)");
+  }
+  appDir = path.substr(0, slash + 1);
+  return Status::Ok();
 }
 
 std::string ProgramBaseName(const std::string& programPath) {
@@ -156,6 +162,15 @@ Config::Config(ConfigParams params) : params_(std::move(params)) {
     for (auto& o : PrivateFolderOptions(params_.folders))
       params_.elevatedRestartArguments.push_back(o);
   }
+}
+
+Status Config::status() const {
+  const std::string& dir = params_.appDir;
+  if (dir.size() < 2 || dir.front() != '/' || dir.find_first_not_of('/') == std::string::npos) {
+    return Status::Error(StatusCode::Refused, dir,
+                         "The application folder is unknown or the root folder: " + dir);
+  }
+  return Status::Ok();
 }
 
 void Config::SetHooks(ConfigHooks hooks) {

@@ -12,6 +12,7 @@
 #include "updater/core/ini.hpp"
 #include "updater/core/privatefolders.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/status.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -71,8 +72,10 @@ int64_t HoursSinceEpoch(std::time_t t);
 // The boolean rule of GetIniBool applied to a text.
 bool IniTextIsTrue(const std::string& text);
 
-// Folder of /proc/self/exe ending in "/", and the base name of a program path.
-std::string AppDirectoryFromExe();
+// Folder of /proc/self/exe ending in "/" in appDir; NotFound (appDir empty) when the program's
+// path cannot be read (no /proc): the program folder is then unknown, never "/".
+Status AppDirectoryFromExe(std::string& appDir);
+// The base name of a program path.
 std::string ProgramBaseName(const std::string& programPath);
 // "list-" + 16 hex digits of SHA-256(listUrl).
 std::string ListNameFromUrl(const std::string& listUrl);
@@ -89,6 +92,10 @@ public:
   explicit Config(ConfigParams params);
 
   void SetHooks(ConfigHooks hooks);
+
+  // Ok when the configuration can be used: Refused when the application folder is unknown, not
+  // absolute or the root folder "/" (containment would then be off); the program shows it and ends.
+  Status status() const;
 
   const std::string& GetAppDirectory() const { return params_.appDir; }
   const std::string& GetBaseName() const { return params_.baseName; }

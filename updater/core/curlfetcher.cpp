@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -14,9 +15,6 @@ namespace frelvane {
 
 namespace {
 
-struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -85,7 +83,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
 bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(request.url));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -114,9 +112,49 @@ bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
 
 }  // namespace
 
+// Hands a transfer handle back to the fetcher's idle handles.
+struct CurlFetcher::HandleReturn {
+  CurlFetcher* owner;
+  void operator()(CURL* c) const { owner->GiveBack(c); }
+};
+
+const char* RedirectProtocols(std::string_view url) {
+  const std::string_view scheme = url.substr(0, std::min<std::size_t>(url.size(), 6));
+  return EqualsNoCase(scheme, "https:") ? "https" : "http,https";
+}
+
 CurlFetcher::CurlFetcher() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlFetcher::~CurlFetcher() {
+  for (void* h : idle_) curl_easy_cleanup(static_cast<CURL*>(h));
+}
+
+void* CurlFetcher::TakeHandle() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      void* h = idle_.back();
+      idle_.pop_back();
+      // Options go; connections, TLS sessions and the certificate store stay.
+      curl_easy_reset(static_cast<CURL*>(h));
+      return h;
+    }
+  }
+  return curl_easy_init();
+}
+
+void CurlFetcher::GiveBack(void* handle) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kIdleHandles) {
+      idle_.push_back(handle);
+      return;
+    }
+  }
+  curl_easy_cleanup(static_cast<CURL*>(handle));
 }
 
 CurlFetcher& CurlFetcher::Shared() {
@@ -126,7 +164,7 @@ CurlFetcher& CurlFetcher::Shared() {
 
 FetchResult CurlFetcher::Fetch(const FetchRequest& request, const Sink& sink) {
   FetchResult result;
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  std::unique_ptr<CURL, HandleReturn> curl(static_cast<CURL*>(TakeHandle()), HandleReturn{this});
   if (!curl) {
     result.error = "cannot make a transfer handle";
     return result;

@@ -36,6 +36,14 @@ int64_t FileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+// A new, empty file at path for writing. Whatever lies there is unlinked first (a planted link
+// goes, its target stays untouched), then the file is created exclusively without following a
+// link, so a link planted in between makes the open fail instead of writing through it.
+int CreateFresh(const std::string& path) {
+  ::unlink(path.c_str());
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t w = ::write(fd, data, size);
@@ -436,7 +444,7 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
 bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fileName,
                                              int partIndex, int64_t offset, int64_t length,
                                              bool noRetry) {
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = CreateFresh(fileName);
   if (fd < 0) {
     d.failed = true;
     return false;
@@ -454,6 +462,7 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
   bool ok = false;
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
     r.StartAttempt(offset);
+    const int64_t writtenBefore = r.written;
     auto request = fetcher_.BaseRequest(url_);
     if (!request) break;
     if (r.resume > 0) request->rangeStart = r.resume;
@@ -467,7 +476,8 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     if (r.fatal) break;
     ok = RangeComplete(r, result);
     if (ok) break;
-    if (r.gotBytes) attempts = 0;
+    // A server that sends a few bytes per connection must not hold the range for ever.
+    if (r.written - writtenBefore >= kProgressBlock) attempts = 0;
     if (noRetry) break;
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
@@ -600,7 +610,7 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
   }
   if (size_ == 0) {
     // An announced empty file.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = CreateFresh(target);
     if (fd < 0) return false;
     ::close(fd);
     if (window) {

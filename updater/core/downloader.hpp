@@ -49,11 +49,16 @@ bool UnzipFirstItem(const std::string& zipPath, const std::string& target);
 inline constexpr const char* kZipSuffix = "._.zip";
 inline constexpr const char* kCompletedSuffix = "_";
 
+// The bytes one connection must deliver to count as real progress (see DownloadTimeouts).
+inline constexpr int64_t kProgressBlock = 64 * 1024;
+
 struct DownloadTimeouts {
   std::chrono::seconds connect{60};
   std::chrono::seconds stall{30};  // this long without a byte ends the attempt
   std::chrono::milliseconds retryDelay{10};
-  int attempts = 15;  // connection attempts of a range without a byte between
+  // Connection attempts of a range without real progress between: the count starts again only
+  // after a connection that delivered at least kProgressBlock bytes or the rest of its range.
+  int attempts = 15;
 };
 
 struct FetchServices {

@@ -5,6 +5,7 @@
 #include "updater/core/textutil.hpp"
 
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace frelvane {
 
@@ -63,7 +64,7 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
   const std::string defaultTarget = ExpandPathMacros(folders.appDir, name, folders);
   std::vector<std::string> items;
   SplitString(ReplaceAll(ReplaceAll(list, ",", ";"), "|", ";"), ';', items);
-  std::vector<std::string> added;
+  std::unordered_set<std::string> added;  // linear dedup however long the list
   for (const auto& item : items) {
     if (item.empty()) continue;
     std::string candidate;
@@ -79,10 +80,11 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
       if (log) log("Target outside the application folders dropped: " + item);
       continue;
     }
-    bool seen = false;
-    for (const auto& a : added) seen = seen || a == *path;
-    if (seen) continue;
-    added.push_back(*path);
+    if (IsDirectory(*path)) {
+      if (log) log("Target that is a folder dropped: " + item);
+      continue;
+    }
+    if (!added.insert(*path).second) continue;
     paths.push_back(*path);
   }
   return static_cast<int>(paths.size());
@@ -93,6 +95,11 @@ int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders,
   const auto defaultTarget = ResolveListPath(entry.name, folders, cache);
   if (!defaultTarget) {
     if (log) log("Entry outside the application folders refused: " + entry.name);
+    return 0;
+  }
+  // A name that resolves to a folder names no file to write.
+  if (IsDirectory(*defaultTarget)) {
+    if (log) log("Entry that names a folder refused: " + entry.name);
     return 0;
   }
   std::vector<std::string> out;

@@ -3,6 +3,8 @@
 
 #include "updater/core/textutil.hpp"
 
+#include <unordered_set>
+
 namespace frelvane {
 
 namespace {
@@ -68,20 +70,22 @@ IniDocument IniDocument::Parse(std::string_view text) {
 void IniDocument::Reindex() {
   sections_.clear();
   index_.clear();
+  // Only the first section of a name counts, and in it the first key of a name. The names seen
+  // are kept in a set, so the index is built in linear time however many sections there are.
+  std::unordered_set<std::string> seen;
+  bool firstOfName = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (auto name = SectionName(lines_[i])) {
       if (!sections_.empty()) sections_.back().end = i;
+      firstOfName = seen.insert(ToLowerAscii(Trim(*name))).second;
       sections_.push_back({*name, i, lines_.size()});
       continue;
     }
-    if (sections_.empty()) continue;
+    if (sections_.empty() || !firstOfName) continue;
     std::string key;
     std::string value;
     if (!SplitKeyLine(lines_[i], key, value)) continue;
-    // Only the first section of a name counts, and in it the first key of a name.
-    const SectionRange* first = FindSection(sections_.back().name);
-    if (first != &sections_.back()) continue;
-    index_.emplace(IndexKey(first->name, key), std::move(value));
+    index_.emplace(IndexKey(sections_.back().name, key), std::move(value));
   }
 }
 

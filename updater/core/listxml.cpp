@@ -312,10 +312,12 @@ bool KeepContainedFile(ListItem& item, const MacroFolders& folders, ListPathCach
   auto note = [&item](const std::string& line) { item.notes.push_back(line); };
   // A blank name names no file (it would resolve to the application folder itself).
   const bool named = !e.name.empty();
+  const std::optional<std::string> target =
+      named ? ResolveListPath(e.name, folders, &cache) : std::nullopt;
+  // A name that resolves to an existing folder names no file either.
   const std::optional<std::string> dst =
-      named && ResolveListPath(e.name, folders, &cache)
-          ? ContainedItems(e.name, e.dstname, folders, note, cache)
-          : std::nullopt;
+      target && !IsDirectory(*target) ? ContainedItems(e.name, e.dstname, folders, note, cache)
+                                      : std::nullopt;
   const std::optional<std::string> shortcut =
       dst ? ContainedItems(e.name, e.shortcut, folders, note, cache) : std::nullopt;
   if (!dst || !shortcut) {

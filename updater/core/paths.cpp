@@ -74,11 +74,13 @@ FolderMacroTable FolderMacros(const MacroFolders& folders) {
   }};
 }
 
+// Strictly below root: a root itself is never inside, and "/" is never a root (an unknown
+// application folder must not switch containment off).
 bool InsideRoot(const std::string& path, const std::string& root) {
   std::string r = root;
   while (r.size() > 1 && r.back() == '/') r.pop_back();
-  if (r == "/") return true;
-  return path == r || StartsWith(path, r + "/");
+  if (r.empty() || r == "/") return false;
+  return StartsWith(path, r + "/") && path.size() > r.size() + 1;
 }
 
 bool EndsWithOldSuffix(const std::string& name) {

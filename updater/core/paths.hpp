@@ -62,8 +62,8 @@ std::optional<std::string> RealPrefix(const std::string& lexical);
 
 // Gives the resolved form of an absolute, lexically resolved folder path (RealPrefix or a memo of it).
 using RealPathFunction = std::function<std::optional<std::string>(const std::string&)>;
-// True when resolved (a RealPrefix result) is appDir or a macro folder or lies below one, each
-// folder taken in the form realOf gives.
+// True when resolved (a RealPrefix result) lies strictly below appDir or a macro folder, each
+// folder taken in the form realOf gives. A folder itself is not inside, and "/" is never a root.
 bool InsideAllowedFolders(const std::string& resolved, const MacroFolders& folders,
                           const RealPathFunction& realOf);
 

@@ -188,7 +188,7 @@ bool UpdateCheck::ReadSubLists(INotifyTarget* window, ListPair& lists) {
     const std::string target = MakeAbsolutePath(tempArea, "__" + include);
     const std::string tempRoot = tempArea + "/";
     if (!IncludeContained(include, s_.folders) || !StartsWith(target, tempRoot) ||
-        target.find("/../") != std::string::npos) {
+        target.find("/../") != std::string::npos || EndsWith(target, "/..")) {
       config.WriteLog("Sub-list outside the application folders skipped: " + include);
       continue;
     }

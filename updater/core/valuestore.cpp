@@ -35,6 +35,7 @@ struct LockTable {
   std::unordered_set<std::string> held;
   std::string folder;
   bool folderReady = false;
+  bool folderOk = false;  // EnsurePrivateFolder accepted the folder
 };
 
 LockTable& Locks() {
@@ -46,14 +47,18 @@ LockTable& Locks() {
 const std::string& FolderLocked(LockTable& t) {
   if (!t.folderReady) {
     if (t.folder.empty()) t.folder = DefaultPrivateFolders().runtime;
-    EnsurePrivateFolder(t.folder);
+    // A refused folder (a link, another user's, a shared one) is never used: locks then hold
+    // within this process only.
+    t.folderOk = EnsurePrivateFolder(t.folder).ok;
     t.folderReady = true;
   }
   return t.folder;
 }
 
+// A lock file in the private folder; a planted link is never followed. -1 without a folder.
 int OpenLockFile(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (path.empty()) return -1;
+  return ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
 }
 
 }  // namespace
@@ -154,7 +159,8 @@ bool TakeFlag(const std::string& name, std::string& path,
               const std::optional<std::chrono::steady_clock::time_point>& deadline) {
   auto& t = Locks();
   std::unique_lock lock(t.mutex);
-  path = FolderLocked(t) + name;
+  const std::string& folder = FolderLocked(t);
+  path = t.folderOk ? folder + name : std::string();
   while (t.held.count(name) != 0) {
     if (!deadline) {
       t.released.wait(lock);
