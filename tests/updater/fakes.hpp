@@ -64,6 +64,18 @@ public:
   void ShowMessage(const std::string& text, const std::string&) override { asked.push_back(text); }
 };
 
+// Records launch requests and reports every program as started.
+class FakeLauncher final : public IProcessLauncher {
+public:
+  std::vector<LaunchRequest> calls;
+  LaunchResult Launch(const LaunchRequest& r) override {
+    calls.push_back(r);
+    LaunchResult result;
+    result.started = true;
+    return result;
+  }
+};
+
 class FakeElevation final : public IElevation {
 public:
   std::vector<std::vector<std::string>> calls;
