@@ -93,6 +93,11 @@ public:
   const std::string& GetAppDirectory() const { return params_.appDir; }
   const std::string& GetBaseName() const { return params_.baseName; }
   const PrivateFolders& GetPrivateFolders() const { return params_.folders; }
+  bool IsElevatedCopy() const { return params_.elevatedCopy; }
+  const std::vector<std::string>& GetElevatedRestartArguments() const {
+    return params_.elevatedRestartArguments;
+  }
+  IElevation* elevation() const { return params_.elevation; }
   std::string GetMainIniPath() const;
 
   std::string GetIniValue(const std::string& section, const std::string& key);
