@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -45,84 +42,10 @@ void swap_record_images(unsigned char* bytes, std::size_t count) {
   }
 }
 
-template <typename T>
-void put_le(std::string& out, T value) {
-  unsigned char b[sizeof(T)];
-  std::memcpy(b, &value, sizeof(T));
-  if constexpr (!little_endian_host) std::reverse(b, b + sizeof(T));
-  out.append(reinterpret_cast<const char*>(b), sizeof(T));
-}
-
-template <typename T>
-bool get_le(ByteSource& in, T& value) {
-  unsigned char b[sizeof(T)];
-  if (!in.read(b, sizeof(T))) return false;
-  if constexpr (!little_endian_host) std::reverse(b, b + sizeof(T));
-  std::memcpy(&value, b, sizeof(T));
-  return true;
-}
-
 std::int32_t saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
 }
-
-// A file opened for reading through stdio, with its size taken at opening.
-class FileByteSource final : public ByteSource {
-public:
-  explicit FileByteSource(const std::string& name) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) {
-      error_ = EISDIR;
-      return;
-    }
-    file_ = std::fopen(name.c_str(), "rb");
-    if (file_ == nullptr) {
-      error_ = errno;
-      return;
-    }
-    if (std::fseek(file_, 0, SEEK_END) != 0) {
-      error_ = errno;
-      return;
-    }
-    const long size = std::ftell(file_);
-    if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-      error_ = errno != 0 ? errno : EIO;
-      return;
-    }
-    left_ = static_cast<std::uint64_t>(size);
-  }
-  ~FileByteSource() override {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  FileByteSource(const FileByteSource&) = delete;
-  FileByteSource& operator=(const FileByteSource&) = delete;
-
-  int error() const noexcept { return error_; }
-  std::uint64_t remaining() const noexcept override { return left_; }
-  bool read(void* buffer, std::size_t size) override {
-    if (size > left_) return false;
-    if (size != 0 && std::fread(buffer, 1, size, file_) != size) {
-      error_ = std::ferror(file_) != 0 ? errno : 0;
-      left_ = 0;
-      return false;
-    }
-    left_ -= size;
-    return true;
-  }
-  bool skip(std::uint64_t size) override {
-    if (size > left_ || size > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
-      return false;
-    if (std::fseek(file_, static_cast<long>(size), SEEK_CUR) != 0) return false;
-    left_ -= size;
-    return true;
-  }
-
-private:
-  std::FILE* file_ = nullptr;
-  std::uint64_t left_ = 0;
-  int error_ = 0;
-};
 
 Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLine>& lines) {
   char head[8];
@@ -196,7 +119,9 @@ Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLi
                                    std::to_string(n) + ": " + st.reason,
                                file);
       }
-      lines.push_back(std::move(stored));
+      // A line of no readings adds nothing to the model; keeping it would cost memory out of
+      // all proportion to its 16 bytes in the file.
+      if (stored.line.record_count() > 0) lines.push_back(std::move(stored));
     }
   }
   for (const int k : {0, 1}) {
@@ -210,19 +135,6 @@ Status parse_lines(ByteSource& in, const std::string& file, std::vector<StoredLi
 }
 
 }  // namespace
-
-bool MemoryByteSource::read(void* buffer, std::size_t size) {
-  if (size > bytes_.size() - pos_) return false;
-  if (size != 0) std::memcpy(buffer, bytes_.data() + pos_, size);
-  pos_ += size;
-  return true;
-}
-
-bool MemoryByteSource::skip(std::uint64_t size) {
-  if (size > bytes_.size() - pos_) return false;
-  pos_ += static_cast<std::size_t>(size);
-  return true;
-}
 
 void write_line(const ST_TRX_LINE& line, std::string& out) {
   const std::int32_t count = line.record_count();
@@ -335,10 +247,7 @@ Status BinaryDataFileReader::read(const std::string& file_name, T_TRXDATA& data,
   if (added != nullptr) *added = 0;
   DataFileContent content;
   FileByteSource in(file_name);
-  if (in.error() != 0) {
-    return Status::failure("cannot be opened: " + std::generic_category().message(in.error()),
-                           file_name);
-  }
+  if (!in.is_open()) return Status::failure(in.open_failure(), file_name);
   Status st = parse_binary_data(in, file_name, content.lines);
   if (!st.ok() && in.error() != 0) {
     st.reason += " (" + std::generic_category().message(in.error()) + ")";

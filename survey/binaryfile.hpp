@@ -19,10 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "frame/status.hpp"
+#include "survey/bytesource.hpp"
 #include "survey/datafile.hpp"
 #include "survey/trxdata.hpp"
 #include "survey/typedef.hpp"
@@ -32,31 +32,6 @@ namespace trx {
 // Bytes of one stored record and of a stored line's head.
 inline constexpr std::size_t RECORD_IMAGE_SIZE = 112;
 inline constexpr std::size_t LINE_HEAD_SIZE = 16;
-
-// Where the binary reader takes its bytes from: a file or memory.
-class ByteSource {
-public:
-  virtual ~ByteSource() = default;
-  // Bytes not yet read.
-  virtual std::uint64_t remaining() const noexcept = 0;
-  // Reads exactly size bytes into buffer; false when fewer are left or reading fails.
-  virtual bool read(void* buffer, std::size_t size) = 0;
-  // Moves on by size bytes (at most remaining()); false on failure.
-  virtual bool skip(std::uint64_t size) = 0;
-};
-
-// Bytes held in memory (which must outlive the source).
-class MemoryByteSource final : public ByteSource {
-public:
-  explicit MemoryByteSource(std::string_view bytes) noexcept : bytes_(bytes) {}
-  std::uint64_t remaining() const noexcept override { return bytes_.size() - pos_; }
-  bool read(void* buffer, std::size_t size) override;
-  bool skip(std::uint64_t size) override;
-
-private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
 
 // Appends the stored form of a line: head, then its records (count from the line).
 void write_line(const ST_TRX_LINE& line, std::string& out);

@@ -25,6 +25,7 @@
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
+#include "survey/bytesource.hpp"
 
 namespace trx {
 namespace {
@@ -787,13 +788,9 @@ Status parse_text_data(std::string_view bytes, const std::string& file_name,
 Status TextDataFileReader::read(const std::string& file_name, T_TRXDATA& data,
                                 std::int64_t* added) const {
   if (added != nullptr) *added = 0;
-  std::error_code ec;
-  if (std::filesystem::is_directory(file_name, ec))
-    return Status::failure("cannot be read: it is a folder", file_name);
-  std::FILE* f = std::fopen(file_name.c_str(), "rb");
-  if (f == nullptr)
-    return Status::failure("cannot be opened: " + std::generic_category().message(errno),
-                           file_name);
+  const InputFile input(file_name);
+  if (!input.is_open()) return Status::failure(input.reason(), file_name);
+  std::FILE* f = input.get();
   // The rows go to the model in batches through a small reused buffer, so neither the file
   // nor all its rows are ever held at once; a failure takes back what was added.
   Status st;
@@ -829,7 +826,6 @@ Status TextDataFileReader::read(const std::string& file_name, T_TRXDATA& data,
     if (mark) mark->restore(data);
     st = Status::failure("not enough memory to read the file", file_name);
   }
-  std::fclose(f);
   if (st.ok() && added != nullptr) *added = static_cast<std::int64_t>(count);
   return st;
 }

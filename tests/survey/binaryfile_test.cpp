@@ -322,5 +322,33 @@ TEST(BinaryFile, DamagedFilesAddNothingAndSayWhy) {
   EXPECT_FALSE(write_binary_file(dir.path("no/such/x.trxb"), data, SaveSelection::all(data)).ok());
 }
 
+// Lines of no readings are passed over while parsing, so a file of many of them costs about its
+// own size and reads as success with nothing added.
+TEST(BinaryFile, LinesOfNoReadingsAreSkippedWhileParsing) {
+  constexpr std::int32_t empty_lines = 200000;
+  Bytes b = header(1, empty_lines + 1, 0);
+  b.i16(0).i32(0).raw("[S-DATA]");
+  for (std::int32_t i = 0; i < empty_lines / 2; ++i) line_head(b, i + 1, 1, 0);
+  line_head(b, 7, 1, 1);
+  image(b, test::reading('S', 7));
+  for (std::int32_t i = 0; i < empty_lines / 2; ++i) line_head(b, i + 1, 1, 0);
+  b.raw("</TRXBIN>");
+
+  MemoryByteSource in(b.s);
+  std::vector<StoredLine> lines;
+  ASSERT_TRUE(parse_binary_data(in, "empty.trxb", lines).ok());
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].line.line_number, 7);
+  EXPECT_EQ(lines[0].line.record_count(), 1);
+
+  TempDir dir;
+  write_bytes(dir.path("empty.trxb"), b.s);
+  T_TRXDATA data;
+  std::int64_t added = -1;
+  ASSERT_TRUE(read_data_file(dir.path("empty.trxb"), data, &added).ok());
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(data.survey_count(), 1);
+}
+
 }  // namespace
 }  // namespace trx
