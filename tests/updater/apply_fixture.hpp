@@ -56,7 +56,7 @@ protected:
                          std::lock_guard lock(logMutex_);
                          logged_.push_back(line);
                        },
-                       {}});
+                       nullptr});
     return *config_;
   }
 

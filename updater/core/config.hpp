@@ -89,6 +89,9 @@ public:
   explicit Config(ConfigParams params);
 
   void SetHooks(ConfigHooks hooks);
+  // The road to the elevated copy when an ini cannot be written: starts it (without saving the
+  // update list), true when it started. When unset, the elevation service is called directly.
+  void SetAdminRestart(std::function<bool()> restart);
 
   const std::string& GetAppDirectory() const { return params_.appDir; }
   const std::string& GetBaseName() const { return params_.baseName; }
@@ -144,6 +147,7 @@ private:
 
   std::mutex hooksMutex_;
   ConfigHooks hooks_;
+  std::function<bool()> adminRestart_;
 
   frelvane::dictionary dictionary_;
 
