@@ -4,6 +4,7 @@
 
 #include "updater/core/commands.hpp"
 #include "updater/core/downloader.hpp"
+#include "updater/core/filehash.hpp"
 #include "updater/core/filetree.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/processtable.hpp"
@@ -25,6 +26,12 @@ public:
     return true;
   }
 };
+
+std::string FileDigestHexOf(const std::string& bytes) {
+  const std::string path = test::FreshFolder("digest") + "f";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return FileDigestHex(path, "sha256");
+}
 
 class Upgrade : public test::ApplyFixture {
 protected:
@@ -247,6 +254,46 @@ TEST_F(Upgrade, QuickCheckListFallsBackToThePlainName) {
   list_.SetStateDirect(UpdateCheckLocalOk);
   tasks_->FinishThreadProc(nullptr, false);
   EXPECT_EQ(Read(app_ + "upd.xml"), "<plain/>");
+}
+
+TEST_F(Upgrade, KeptArchivesAreCheckedBeforeAnythingMoves) {
+  Make("[Frelvane]\nUnZip=0\n");
+  auto zipped = [this](const std::string& name, const std::string& content) {
+    ZipWriter zip;
+    ASSERT_TRUE(zip.Create(temp_ + "/" + name + kZipSuffix).ok);
+    ASSERT_TRUE(zip.AddBytes(name, content).ok);
+    ASSERT_TRUE(zip.Close().ok);
+  };
+  zipped("a.bin", "right");
+  zipped("b.bin", "wrong");
+  updatefileinfo a, b;
+  a.name = "a.bin";
+  a.hash = "sha256:" + std::string("4a7d1ed414474e4033ac29ccb8653d9b") +
+           "fa4a2cb5a1b1b1d4a0ba0db4a8cb1f10";  // not the digest of "right"
+  b.name = "b.bin";
+  list_.Append(a);
+  list_.Append(b);
+  list_.SetStateDirect(UpdateCheckLocalOk);
+  tasks_->FinishThreadProc(nullptr, false);
+  EXPECT_EQ(list_.GetState(), UpdateCopyError);
+  EXPECT_FALSE(fs::exists(app_ + "a.bin._.zip"));
+  EXPECT_FALSE(fs::exists(app_ + "b.bin._.zip"));
+  EXPECT_TRUE(fs::exists(temp_ + "/a.bin._.zip"));
+  // The elevated copy could not check it: the list is not handed over.
+  EXPECT_FALSE(tasks_->RestartAsAdministrator(true));
+  EXPECT_TRUE(elevation_.calls.empty());
+
+  // With the right digest the whole temp area moves into the application folder.
+  DownLoadList fresh;
+  list_.RemoveAll();
+  a.hash = "sha256:" + FileDigestHexOf("right");
+  list_.Append(a);
+  list_.Append(b);
+  list_.SetStateDirect(UpdateCheckLocalOk);
+  tasks_->FinishThreadProc(nullptr, false);
+  EXPECT_EQ(list_.GetState(), UpdateCopyOk);
+  EXPECT_TRUE(fs::exists(app_ + "a.bin._.zip"));
+  EXPECT_TRUE(fs::exists(app_ + "b.bin._.zip"));
 }
 
 TEST_F(Upgrade, RestartAsAdministratorSavesTheListAndPassesTheArguments) {
