@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "frame/ui/gwinterdlg.hpp"
 #include "platform/launcher.hpp"
 #include "platform/version.hpp"
 
@@ -15,7 +16,7 @@ namespace trx {
 // "a.b.c.d.1027": the four version components in full and the build number.
 std::string about_version_text(const ProgramVersion& v);
 
-class T_ABOUTDLG final {
+class T_ABOUTDLG final : public GWINTERDLG {
 public:
   ProgramVersion version = program_version();
   int build_year = 0, build_month = 0, build_day = 0;  // 0: the build's own date
@@ -24,9 +25,14 @@ public:
   UrlOpener* opener = nullptr;  // nullptr: the desktop's
 
   T_ABOUTDLG();
+  // Shows the box modally over dialog `parent` (0: none) until OK or Esc.
   void show(int parent = 0);
   // The address a link opens ("" for another id).
   [[nodiscard]] std::string link_address(int link_id) const;
+
+private:
+  void init() override;
+  bool handler(kit::Message message) override;
 };
 
 }  // namespace trx

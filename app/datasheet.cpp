@@ -13,6 +13,7 @@
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/mainwindow.hpp"
+#include "resources/main/dialogs/dialog120.hpp"
 
 namespace trx {
 namespace {
@@ -329,6 +330,8 @@ void ST_DATASHEET::sheet_message(int type, const kit::Message& m) {
   }
 }
 
+T_SELECTCOLUMNDLG::T_SELECTCOLUMNDLG() { dialog_id = column_ids::dialog; }
+
 std::int32_t T_SELECTCOLUMNDLG::show(int parent, const ST_DATASHEET& sheet) {
   changed = false;
   mask = sheet.column_mask;
@@ -336,42 +339,45 @@ std::int32_t T_SELECTCOLUMNDLG::show(int parent, const ST_DATASHEET& sheet) {
     selected[static_cast<std::size_t>(i)] =
         ((static_cast<std::uint32_t>(sheet.column_mask) >> i) & 1U) != 0;
   }
-  kit::DialogRun run;
-  run.id = 120;
-  run.parent_id = parent;
-  run.init = [&] {
-    if (app_has_language_library()) {
-      int first_text = 5400;
-      const int fields[] = {1, 2};
-      i18n().apply_dialog_texts(120, first_text, fields);
-    }
-    kit::list_clear(1021);
-    for (int i = 0; i < ST_DATASHEET::column_count; ++i) {
-      kit::list_append(1021, sheet.column_names[static_cast<std::size_t>(i)]);
-      if (selected[static_cast<std::size_t>(i)]) kit::list_select(1021, i + 1, true);
-    }
-  };
-  run.handler = [&](const kit::Message& m) {
-    if (m.type != kit::msg_push_button) return false;
-    if (m.value(1) == 1) {
-      selected.fill(false);
-      for (int item : kit::list_selection(1021)) {
-        if (item >= 1 && item <= ST_DATASHEET::column_count)
-          selected[static_cast<std::size_t>(item - 1)] = true;
-      }
-      std::uint32_t bits = 0xFFFFFFFFU;
-      for (int i = 0; i < ST_DATASHEET::column_count; ++i) {
-        if (!selected[static_cast<std::size_t>(i)]) bits &= ~(1U << i);
-      }
-      bits |= 0x400U;  // the Field column is always shown
-      mask = static_cast<std::int32_t>(bits);
-      app_put_int_setting(6, mask);
-      changed = true;
-    }
-    return true;
-  };
-  kit::run_dialog(run);
+  sheet_ = &sheet;
+  parent_dialog_id = parent;
+  (void)show_modal();
+  sheet_ = nullptr;
   return mask;
+}
+
+void T_SELECTCOLUMNDLG::init() {
+  if (app_has_language_library()) {
+    int first_text = 5400;
+    const int fields[] = {column_ids::ok, column_ids::cancel};
+    i18n().apply_dialog_texts(column_ids::dialog, first_text, fields);
+  }
+  kit::list_clear(column_ids::column_list);
+  for (int i = 0; i < ST_DATASHEET::column_count; ++i) {
+    kit::list_append(column_ids::column_list, sheet_->column_names[static_cast<std::size_t>(i)]);
+    if (selected[static_cast<std::size_t>(i)])
+      kit::list_select(column_ids::column_list, i + 1, true);
+  }
+}
+
+bool T_SELECTCOLUMNDLG::handler(kit::Message m) {
+  if (m.type != kit::msg_push_button) return false;
+  if (m.value(1) == column_ids::ok) {
+    selected.fill(false);
+    for (int item : kit::list_selection(column_ids::column_list)) {
+      if (item >= 1 && item <= ST_DATASHEET::column_count)
+        selected[static_cast<std::size_t>(item - 1)] = true;
+    }
+    std::uint32_t bits = 0xFFFFFFFFU;
+    for (int i = 0; i < ST_DATASHEET::column_count; ++i) {
+      if (!selected[static_cast<std::size_t>(i)]) bits &= ~(1U << i);
+    }
+    bits |= 0x400U;  // the Field column is always shown
+    mask = static_cast<std::int32_t>(bits);
+    app_put_int_setting(6, mask);
+    changed = true;
+  }
+  return true;
 }
 
 }  // namespace trx

@@ -14,19 +14,21 @@
 #include <span>
 #include <string>
 
+#include "frame/ui/gwinterdlg.hpp"
 #include "kit/message.hpp"
+#include "resources/main/dialogs/dialog104.hpp"
 #include "survey/typedef.hpp"
 
 namespace trx {
 
-inline constexpr int sheet_dialog_id = 104;
-inline constexpr int sheet_grid_id = 1002;
-inline constexpr int sheet_first_field = 1190;  // header: first - last / total
-inline constexpr int sheet_last_field = 1207;
-inline constexpr int sheet_total_field = 1208;
-inline constexpr int sheet_page_list = 1209;
-inline constexpr int sheet_prev_button = 1212;
-inline constexpr int sheet_next_button = 1213;
+inline constexpr int sheet_dialog_id = sheet_ids::dialog;
+inline constexpr int sheet_grid_id = sheet_ids::grid;
+inline constexpr int sheet_first_field = sheet_ids::first_field;  // header: first - last / total
+inline constexpr int sheet_last_field = sheet_ids::last_field;
+inline constexpr int sheet_total_field = sheet_ids::total_field;
+inline constexpr int sheet_page_list = sheet_ids::page_list;
+inline constexpr int sheet_prev_button = sheet_ids::prev_button;
+inline constexpr int sheet_next_button = sheet_ids::next_button;
 
 class ST_DATASHEET final {
 public:
@@ -73,12 +75,20 @@ private:
 };
 
 // The column dialog: returns the chosen mask; `changed` tells whether OK stored a new one.
-class T_SELECTCOLUMNDLG final {
+class T_SELECTCOLUMNDLG final : public GWINTERDLG {
 public:
+  T_SELECTCOLUMNDLG();
   bool changed = false;
   std::array<bool, ST_DATASHEET::column_count> selected{};
   std::int32_t mask = 0;
+  // Shows the dialog over dialog `parent` with the sheet's columns; OK stores the new mask in
+  // the settings and sets `changed`.
   std::int32_t show(int parent, const ST_DATASHEET& sheet);
+
+private:
+  void init() override;
+  bool handler(kit::Message message) override;
+  const ST_DATASHEET* sheet_ = nullptr;  // during show only
 };
 
 }  // namespace trx

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "app/appenv.hpp"
+#include "app/commands.hpp"
 #include "frame/ui/kp_setting.hpp"
+#include "frame/ui/statusbox.hpp"
 #include "frame/trxextpar.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"
@@ -19,15 +21,17 @@
 #include "survey/datafile.hpp"
 #include "platform/single_instance.hpp"
 #include "resources/main/artwork/artwork.hpp"
+#include "resources/main/commands/command_ids.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "resources/main/menus/menus.hpp"
 
 namespace trx {
 
 namespace {
-constexpr int tree_dialog = 105;
-constexpr int tree_control = 1014;
-constexpr int show_button = 1015;
+constexpr int tree_dialog = tree_ids::dialog;
+constexpr int tree_control = tree_ids::tree;
+constexpr int show_button = tree_ids::show_button;
 constexpr std::int32_t default_mask = static_cast<std::int32_t>(0xFFFE9FFFU);
 }  // namespace
 
@@ -80,9 +84,10 @@ int TreeView1014::delete_item(std::int32_t item_id) {
 
 MainProgram::MainProgram() : data(&tree) {
   plot.sheet = &sheet;
+  register_program_commands(commands, *this);
+  commands.refresh_views = [this] { refresh_line_views(); };
   read_data = [this](const std::string& name) {
-    const Status st = read_data_file(name, data);
-    if (!st.ok()) kit::message_box(kit::buttons_ok, kit::icon_error, 1, st.message(), "TRX-Flux");
+    (void)show_status_box(read_data_file(name, data));
   };
 }
 
@@ -127,32 +132,20 @@ void MainProgram::start(const std::vector<std::string>& args) {
     const kit::Pixmap p = menu_bitmap(row.bitmap);
     kit::menu_set_bitmaps(row.command, p, p);
   }
-  kit::menu_set_bitmaps(40033, menu_bitmap(40133), menu_bitmap(40033));
-  for (int id : {40038, 40005, 40004, 40036, 40006, 40102, 40021, 40035, 40032}) {
-    static const std::pair<int, const char*> tips[] = {
-        {40038, "Import Tarn binary file *.trn from SD card"},
-        {40005, "Open .TRX file(s)"},
-        {40004, "Import from other text file"},
-        {40036, "Import DVX instrument *.fpc files"},
-        {40006, "Save to .TRX"},
-        {40102, "Delete select line"},
-        {40021, "Correction for the diurnal variations of the Earth main magnetic field."},
-        {40035, "Calc Magnetic susceptibility"},
-        {40032, "about TRX-Flux"}};
-    for (const auto& t : tips) {
-      if (t.first == id) kit::toolbar_set_tip(id, t.second);
-    }
-  }
-  // Commands whose tools are not part of this program yet stay grey.
-  for (int id : {40038, 40045, 40034, 40005, 40004, 40036, 40006, 40015, 40027, 40013, 40028, 40014,
-                 40046, 40039, 40021, 40035}) {
-    kit::menu_set_state(id, kit::menu_enabled, 0);
-  }
+  kit::menu_set_bitmaps(cmd::english, menu_bitmap(english_off_bitmap), menu_bitmap(cmd::english));
+  apply_command_states();
 
   open_command_line_files(args, open_trn, read_data);
   kit::set_colour_model(24);
   kit::set_graphics_option(3, 3);
   exit_requested = false;
+}
+
+void MainProgram::apply_command_states() {
+  for (const CommandRow& row : commands.rows()) {
+    if (!row.tip.empty()) kit::toolbar_set_tip(row.id, row.tip);
+    if (grey_at_start(row.enabled)) kit::menu_set_state(row.id, kit::menu_enabled, 0);
+  }
 }
 
 void MainProgram::run_loop() {
@@ -214,8 +207,8 @@ void MainProgram::show_line(ST_TRX_LINE& line) {
     return;
   }
   refresh_line_views();
-  kit::menu_set_state(40003, kit::menu_enabled, 1);
-  kit::menu_set_state(40016, kit::menu_enabled, 1);
+  kit::menu_set_state(cmd::menu_data_sheet, kit::menu_enabled, 1);
+  kit::menu_set_state(cmd::menu_plot, kit::menu_enabled, 1);
   update_line_menus(3);
 }
 
@@ -228,11 +221,13 @@ void MainProgram::refresh_line_views() {
 
 void MainProgram::update_line_menus(int flags) {
   const ST_TRX_LINE* w = process.working_line();
-  if ((flags & 1) != 0)
-    kit::menu_set_state(40039, kit::menu_enabled,
-                        w != nullptr && w->kind == LINE_KIND_BASE ? 1 : 0);
-  if ((flags & 2) != 0)
-    kit::menu_set_state(40012, kit::menu_enabled, process.has_repeated_positions() ? 1 : 0);
+  const bool base = w != nullptr && w->kind == LINE_KIND_BASE;
+  for (const CommandRow& row : commands.rows()) {
+    if (row.enabled == Enabled::base_line_on_show && (flags & 1) != 0)
+      kit::menu_set_state(row.id, kit::menu_enabled, base ? 1 : 0);
+    if (row.enabled == Enabled::repeated_positions && (flags & 2) != 0)
+      kit::menu_set_state(row.id, kit::menu_enabled, process.has_repeated_positions() ? 1 : 0);
+  }
 }
 
 void MainProgram::clear_line_views() {
@@ -240,8 +235,8 @@ void MainProgram::clear_line_views() {
   plot.redraw_plot();
   sheet.clear_sheet();
   process.clear_process();
-  kit::menu_set_state(40003, kit::menu_enabled, 0);
-  kit::menu_set_state(40016, kit::menu_enabled, 0);
+  kit::menu_set_state(cmd::menu_data_sheet, kit::menu_enabled, 0);
+  kit::menu_set_state(cmd::menu_plot, kit::menu_enabled, 0);
 }
 
 void MainProgram::delete_selected_line() {
@@ -266,116 +261,6 @@ void MainProgram::set_plot_channel(int command) {
   plot.redraw_plot();
 }
 
-void MainProgram::dispatch_menu_command(int id) {
-  switch (id) {
-    case 40019: {
-      if (!line_on_show()) break;
-      sheet.read_sheet_edits();
-      if (!process.save_to_line()) {
-        kit::message_box(kit::buttons_ok, kit::icon_error, 1,
-                         "Not enough memory to save the change.", "TRX-Flux");
-      }
-      refresh_line_views();
-      if (process.source_line() != nullptr) data.update_line_label(*process.source_line());
-      break;
-    }
-    case 40026: {
-      kit::select_window(right_pane);
-      kit::select_window(sheet_pane);
-      kit::dialog_select(sheet_dialog_id);
-      std::int32_t first = kit::grid_info(sheet_grid_id, kit::grid_first_sel_row);
-      std::int32_t last = kit::grid_info(sheet_grid_id, kit::grid_last_sel_row);
-      if (first == 0 && last == 0) {
-        // No selected rows: the row of the cell cursor, when the user made one current.
-        first = last = kit::grid_info(sheet_grid_id, kit::grid_current_row);
-      }
-      const std::int32_t rows = kit::grid_info(sheet_grid_id, kit::grid_row_count);
-      if (first >= 1 && first <= last && last <= rows) {
-        std::int32_t to = sheet.row_to_index(last);
-        process.remove_range(sheet.row_to_index(first), to);
-      }
-      refresh_line_views();
-      break;
-    }
-    case 40022:
-    case 40023:
-    case 40025:
-    case 40024: {
-      const T_RECORD_COMPARATOR cmp = id == 40022   ? compare_position
-                                      : id == 40023 ? compare_field
-                                      : id == 40025 ? compare_gradient
-                                                    : compare_time;
-      process.sort_records(cmp);
-      update_line_menus(2);
-      refresh_line_views();
-      break;
-    }
-    case 40012:
-      process.average_same_points();
-      refresh_line_views();
-      break;
-    case 40044: {
-      const std::int32_t mask = column_dialog.show(tree_dialog, sheet);
-      if (column_dialog.changed) sheet.init_sheet(mask);
-      break;
-    }
-    case 40043:
-    case 40040:
-    case 40047:
-    case 40041:
-    case 40042:
-      set_plot_channel(id);
-      break;
-    case 40017:
-      kit::menu_set_state(40018, kit::menu_ticked, 0);
-      kit::menu_set_state(40017, kit::menu_ticked, 1);
-      plot.zoom.style = 1;
-      plot.redraw_plot();
-      break;
-    case 40018:
-      kit::menu_set_state(40018, kit::menu_ticked, 1);
-      kit::menu_set_state(40017, kit::menu_ticked, 0);
-      plot.zoom.style = 2;
-      plot.redraw_plot();
-      break;
-    case 40048:
-      plot.interpolate_selected();
-      break;
-    case 40029:
-      plot.export_plot(1);
-      break;
-    case 40030:
-      plot.export_plot(0);
-      break;
-    case 40032:
-      about.show(0);
-      break;
-    case 40007:
-      confirm_exit();
-      break;
-    case 40037: {
-      confirm_exit();
-      if (!exit_requested) break;
-      const std::string path = program_file_path("Frelvane/frelvane");
-      std::string error;
-      ProcessLauncher& l = launcher != nullptr ? *launcher : system_launcher();
-      if (!l.start_detached(path, {}, {}, &error)) {
-        // A missing or unstartable updater must not end the program as if it had started.
-        kit::message_box(kit::buttons_ok, kit::icon_error, 1,
-                         "The updater could not be started: " + path + "\n" + error,
-                         "Check Update");
-        exit_requested = false;
-      }
-      break;
-    }
-    case 40102:
-      delete_selected_line();
-      break;
-    default:
-      if (id == T_I18N::english_command || id >= T_I18N::first_language_command)
-        i18n().switch_language(id);
-      break;
-  }
-}
+void MainProgram::dispatch_menu_command(int id) { (void)commands.dispatch(id); }
 
 }  // namespace trx

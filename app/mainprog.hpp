@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/aboutdlg.hpp"
+#include "app/commandtable.hpp"
 #include "app/datasheet.hpp"
 #include "app/trxprocess.hpp"
 #include "app/trxplot.hpp"
@@ -62,6 +63,7 @@ public:
   void handle_message(const kit::Message& m);
   void shut_down();
 
+  // Runs the command's row of `commands` (nothing for an id without a row).
   void dispatch_menu_command(int id);
   void confirm_exit();
   void show_line(ST_TRX_LINE& line);
@@ -79,14 +81,21 @@ public:
   ST_PLOT plot;
   T_SELECTCOLUMNDLG column_dialog;
   T_ABOUTDLG about;
+  // Every command of the menus, accelerators and tool bar (app/commands.hpp registers them).
+  CommandTable commands;
 
   // The working copy of the line on show.
   ST_PROCESS process;
   bool line_on_show() const { return process.source_line() != nullptr; }
 
-private:
+  // Ticks the plot channel item `command` alone and redraws the plot with its channel.
   void set_plot_channel(int command);
+  // The working copy's records; nothing when no line is on show.
   std::optional<std::span<ST_TRX_RECORD>> working_records();
+
+private:
+  // The tool-bar tips and the items grey at start, from the command table.
+  void apply_command_states();
 };
 
 }  // namespace trx

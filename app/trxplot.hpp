@@ -15,6 +15,7 @@
 
 #include "app/zoomplot.hpp"
 #include "kit/message.hpp"
+#include "resources/main/commands/command_ids.hpp"
 #include "survey/typedef.hpp"
 
 namespace trx {
@@ -26,8 +27,11 @@ struct PlotChannelItem {
   int command;
   int channel;
 };
-inline constexpr PlotChannelItem plot_channel_table[5] = {
-    {40043, 11}, {40040, 16}, {40047, 12}, {40041, 13}, {40042, 10}};
+inline constexpr PlotChannelItem plot_channel_table[5] = {{cmd::plot_field, 11},
+                                                          {cmd::plot_gradient, 16},
+                                                          {cmd::plot_diurnal, 12},
+                                                          {cmd::plot_error, 13},
+                                                          {cmd::plot_gps_z, 10}};
 
 class ST_PLOT final {
 public:

@@ -52,6 +52,54 @@ void for_each_finite_run(std::span<const float> y, std::size_t n, F run) {
   }
 }
 
+// Where one axis draws its ticks and labels. Across the axis the band's world units run from 0
+// to 1000 (1000 at the plot's edge); along it they are data units.
+struct TickLayout {
+  bool vertical;      // the y axis: along is world y
+  double label_at;    // across position of the labels
+  double major_from;  // major ticks run from here to 1000
+  double minor_from;  // minor ticks likewise
+  int max_decimals;   // label decimals are clamped to 1..max_decimals
+};
+constexpr TickLayout x_ticks{false, 350, 675, 850, 6};
+constexpr TickLayout y_ticks{true, 840, 850, 920, 4};
+
+// Major ticks with labels every a.step from a.lower, four minor ticks between them; ticks
+// below vmin are left out, labels outside [vmin, vmax] too.
+void draw_ticks(const AxisStep& a, double vmin, double vmax, const TickLayout& t) {
+  const auto tick = [&](double along, double from) {
+    if (t.vertical) {
+      kit::draw_line(from, along, 1000, along);
+    } else {
+      kit::draw_line(along, from, along, 1000);
+    }
+  };
+  const int decimals = std::clamp(a.decimals, 1, t.max_decimals);
+  const double d = a.step;
+  const double lo = vmin - 1e-7, hi = vmax + 1e-7;
+  double v = a.lower;
+  for (int n = 0; n < max_major_ticks; ++n) {
+    if (v > lo) {
+      if (v < hi) {
+        const std::string label = tick_label(v, decimals);
+        if (t.vertical) {
+          kit::draw_text(t.label_at, v, label);
+        } else {
+          kit::draw_text(v, t.label_at, label);
+        }
+      }
+      tick(v, t.major_from);
+    }
+    double u = v;
+    for (int j = 0; j < 4; ++j) {
+      u += d / 5;
+      if (u > lo) tick(u, t.minor_from);
+    }
+    v = u + d / 5;
+    if (v > a.upper + d / 2) break;
+  }
+}
+
 }  // namespace
 
 void WGZOOMPLOT::select_area(int window) {
@@ -174,24 +222,7 @@ void WGZOOMPLOT::draw_x_axis() {
   kit::set_text_alignment(1, 0.0, 0, 1);
   kit::set_text_font(10, 11);
   const auto k = static_cast<std::int32_t>(std::lround(w / 150.0));
-  const AxisStep a = nice_axis_step(view_xmin, view_xmax, k);
-  const int decimals = std::clamp(a.decimals, 1, 6);
-  const double d = a.step;
-  const double lo = view_xmin - 1e-7, hi = view_xmax + 1e-7;
-  double v = a.lower;
-  for (int tick = 0; tick < max_major_ticks; ++tick) {
-    if (v > lo) {
-      if (v < hi) kit::draw_text(v, 350, tick_label(v, decimals));
-      kit::draw_line(v, 675, v, 1000);
-    }
-    double u = v;
-    for (int j = 0; j < 4; ++j) {
-      u += d / 5;
-      if (u > lo) kit::draw_line(u, 850, u, 1000);
-    }
-    v = u + d / 5;
-    if (v > a.upper + d / 2) break;
-  }
+  draw_ticks(nice_axis_step(view_xmin, view_xmax, k), view_xmin, view_xmax, x_ticks);
 }
 
 void WGZOOMPLOT::draw_y_axis() {
@@ -210,24 +241,7 @@ void WGZOOMPLOT::draw_y_axis() {
   kit::set_text_alignment(2, 0.0, 0, 1);
   kit::set_text_font(10, 11);
   const auto k = static_cast<std::int32_t>(std::lround(h * 0.015625));
-  const AxisStep a = nice_axis_step(view_ymin, view_ymax, k);
-  const int decimals = std::clamp(a.decimals, 1, 4);
-  const double d = a.step;
-  const double lo = view_ymin - 1e-7, hi = view_ymax + 1e-7;
-  double v = a.lower;
-  for (int tick = 0; tick < max_major_ticks; ++tick) {
-    if (v > lo) {
-      if (v < hi) kit::draw_text(840, v, tick_label(v, decimals));
-      kit::draw_line(850, v, 1000, v);
-    }
-    double u = v;
-    for (int j = 0; j < 4; ++j) {
-      u += d / 5;
-      if (u > lo) kit::draw_line(920, u, 1000, u);
-    }
-    v = u + d / 5;
-    if (v > a.upper + d / 2) break;
-  }
+  draw_ticks(nice_axis_step(view_ymin, view_ymax, k), view_ymin, view_ymax, y_ticks);
 }
 
 void WGZOOMPLOT::draw_cross(float x, float y) const {

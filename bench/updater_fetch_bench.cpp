@@ -5,7 +5,7 @@
 //                                               from disk to the queued list) and N small files
 //                                               fetched from nginx on loopback
 #include "updater/core/downloader.hpp"
-#include "updater/core/listxml.hpp"
+#include "updater/core/updatecheck.hpp"
 #include "updater/core/valuestore.hpp"
 #include "tests/updater/nginx_server.hpp"
 

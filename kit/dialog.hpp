@@ -5,19 +5,37 @@
 // message; only the user's changes do. Calls on a missing dialog or control do nothing and reads
 // give 0 or empty texts. GUI thread only.
 //
-// A dialog class declares its dialog in resources/main/dialogs/ and runs it like this:
+// A dialog class declares its dialog in resources/main/dialogs/ and derives from trx::GWINTERDLG
+// (frame/ui/gwinterdlg.hpp), the one way to run a dialog: it fills the fields in init() and
+// answers the messages of its own dialog in handler(), and show_modal() does the rest.
 //
-//   kit::DialogRun run;
-//   run.id = 121;                        // loads the declaration, makes it current
-//   run.parent_id = 105;                 // current again afterwards
-//   run.init = [&] { kit::put_text(1220, formula); };
-//   run.handler = [&](const kit::Message& m) {   // only messages of dialog 121 arrive here
-//     if (m.type == kit::msg_push_button && m.value(1) == 1) { formula = kit::get_text(1220); return true; }
-//     return m.type == kit::msg_push_button && m.value(1) == 2;  // Esc and the close button press 2
+//   namespace formula_dlg {  // the named ids beside the declaration
+//   inline constexpr int id = 121, field_formula = 1220, ok = 1, cancel = 2;
+//   }
+//   class FormulaDlg final : public trx::GWINTERDLG {
+//   public:
+//     FormulaDlg() { dialog_id = formula_dlg::id; parent_dialog_id = sheet_dlg::id; }
+//     std::string formula;
+//   private:
+//     void init() override { kit::put_text(formula_dlg::field_formula, formula); }
+//     bool handler(kit::Message m) override {  // only messages of this dialog arrive here
+//       if (m.type != kit::msg_push_button) return false;
+//       if (m.value(1) == formula_dlg::ok) formula = kit::get_text(formula_dlg::field_formula);
+//       // Esc and the close button press cancel.
+//       return m.value(1) == formula_dlg::ok || m.value(1) == formula_dlg::cancel;
+//     }
 //   };
-//   kit::run_dialog(run);
+//   FormulaDlg dlg;
+//   dlg.formula = "F-T";
+//   if (dlg.show_modal()) use(dlg.formula);  // false: the dialog has no declaration
 //
-// Tests post the user's presses first (kit::post_kit_message(kit::msg_push_button, 121, 1)) and
+// show_modal() loads the dialog and makes it current, runs init(), shows it, hands it each
+// message until handler() returns true, unloads it and makes the parent current again.
+//
+// The field calls below are what init() and handler() use. kit::DialogRun and kit::run_dialog
+// are the dialog base's own helper; dialog classes do not call them.
+//
+// Tests post the user's presses first (kit::post_kit_message(kit::msg_push_button, dialog, button)) and
 // answer message boxes through a scripted kit::Prompter, so nothing waits for a person.
 #pragma once
 
@@ -54,9 +72,10 @@ inline constexpr int show_semi_modeless =
 int dialog_show(int x = -1, int y = -1, int focus_field = 0, int type = show_semi_modeless);
 void dialog_hide(int id = 0);
 
-// The whole run of a dialog: load (with parent), init, show at (x, y), after_show, then hand
-// each message to handler until it returns true; unload and make the parent current again.
-// Returns false when the dialog has no declaration.
+// The whole run of a dialog, as trx::GWINTERDLG::show_modal does it (its private helper; dialog
+// classes derive from GWINTERDLG instead): load (with parent), init, show at (x, y), after_show,
+// then hand each message to handler until it returns true; unload and make the parent current
+// again. Returns false when the dialog has no declaration.
 struct DialogRun {
   int id = 0;
   int parent_id = 0;
@@ -134,10 +153,5 @@ bool tree_delete(int id, int item);
 void tree_set_state(int id, int item, int state);  // 2 expand, 1 collapse
 int tree_selected(int id);                         // 0 when nothing is selected
 void tree_select(int id, int item);
-
-// Shows pop-up menu `menu_id` (see define_popup_menu) with its top-left corner at the bottom-left
-// corner of control `id` of the current dialog; the chosen item reaches the dialog as a command
-// message, and a checkable item is toggled first.
-void popup_menu_below(int menu_id, int id);
 
 }  // namespace kit

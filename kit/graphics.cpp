@@ -15,7 +15,9 @@
 #include <bit>
 #include <cmath>
 
-#include "kit/detail.hpp"
+#include "kit/detail/convert.hpp"
+#include "kit/detail/graphics_pane.hpp"
+#include "kit/detail/widget_messages.hpp"
 #include "kit/pcx.hpp"
 
 namespace kit {

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/detail.hpp"
+#include "kit/detail/controls.hpp"
+#include "kit/detail/convert.hpp"
+#include "kit/detail/dialogs.hpp"
+#include "kit/detail/grid_view.hpp"
+#include "kit/detail/widget_messages.hpp"
 #include "kit/kit.hpp"
 
 namespace kit {

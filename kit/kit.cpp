@@ -2,7 +2,6 @@
 #include "kit/kit.hpp"
 
 #include <QApplication>
-#include <QFontMetrics>
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +9,8 @@
 #include <memory>
 
 #include "frame/format.hpp"
-#include "kit/detail.hpp"
+#include "kit/detail/main_frame.hpp"
+#include "kit/message.hpp"
 
 namespace kit {
 namespace {
@@ -19,7 +19,6 @@ namespace {
 // Qt's own globals are gone.
 QApplication* owned_app = nullptr;
 int last_result = 0;
-int code_depth = 0;
 
 }  // namespace
 
@@ -77,23 +76,4 @@ bool parse_number(std::string_view text, double& out) {
   return true;
 }
 
-namespace detail {
-
-CodeChange::CodeChange() { ++code_depth; }
-CodeChange::~CodeChange() { --code_depth; }
-bool code_is_changing() { return code_depth > 0; }
-
-QString qs(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string str(const QString& s) { return s.toUtf8().toStdString(); }
-
-QColor colour_of(int rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
-
-int dialog_units_to_px(const QWidget* w, int units) {
-  const int acw = w ? QFontMetrics(w->font()).averageCharWidth() : 6;
-  return units * std::max(acw, 1) / 4;
-}
-
-}  // namespace detail
 }  // namespace kit

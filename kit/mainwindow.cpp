@@ -18,8 +18,14 @@
 #include <map>
 #include <memory>
 
-#include "kit/detail.hpp"
+#include "kit/detail/controls.hpp"
+#include "kit/detail/convert.hpp"
+#include "kit/detail/dialog_widget.hpp"
+#include "kit/detail/dialogs.hpp"
+#include "kit/detail/graphics_pane.hpp"
+#include "kit/detail/main_frame.hpp"
 #include "kit/dialog.hpp"
+#include "kit/message.hpp"
 
 namespace kit {
 namespace detail {
@@ -162,6 +168,11 @@ GraphicsPane* make_graphics(int id, QWidget* parent) {
   return g;
 }
 
+QMenu* popup_menu(int menu_id) {
+  auto it = st().popups.find(menu_id);
+  return it == st().popups.end() ? nullptr : it->second.get();
+}
+
 }  // namespace
 
 GraphicsPane* graphics_target() { return target.data(); }
@@ -172,13 +183,6 @@ GraphicsPane* graphics_pane(int id) {
   auto it = s.panes.find(id);
   return it == s.panes.end() ? nullptr : it->second.graphics.data();
 }
-
-QMenu* popup_menu(int menu_id) {
-  auto it = st().popups.find(menu_id);
-  return it == st().popups.end() ? nullptr : it->second.get();
-}
-
-QWidget* main_frame() { return st().frame.data(); }
 
 QAction* popup_item(int id) {
   auto it = st().popup_items.find(id);
@@ -202,6 +206,7 @@ void open_main_window(const MainWindowDecl& decl) {
   if (!s.frame.isNull()) close_main_window();
   auto* f = new MainFrame();
   s.frame = f;
+  set_dialog_owner(f);
   f->setWindowTitle(qs(decl.title));
   if (QScreen* scr = QGuiApplication::primaryScreen()) {
     const QRect a = scr->availableGeometry();
@@ -274,6 +279,7 @@ void close_main_window() {
   s.next_pane = 1;
   s.current_window = main_window_id;
   target = nullptr;
+  set_dialog_owner(nullptr);
   delete s.frame.data();
   s.frame = nullptr;
 }
@@ -467,6 +473,16 @@ void define_popup_menu(const MenuDecl& menu) {
   auto m = std::make_unique<QMenu>();
   fill_menu(m.get(), menu.items, menu.id, s.popup_items, true);
   s.popups[menu.id] = std::move(m);
+}
+
+void popup_menu_below(int menu_id, int id) {
+  Control* c = current_control(id);
+  QMenu* m = popup_menu(menu_id);
+  if (c == nullptr || m == nullptr) return;
+  m->setProperty("kit_owner", current_dialog());
+  QPoint p = c->widget->mapToGlobal(QPoint(0, c->widget->height()));
+  p.setX(std::max(0, p.x()));
+  m->popup(p);
 }
 
 bool trigger_command(int command) {

@@ -69,6 +69,10 @@ std::string status_text(int pane);
 // A pop-up menu shown by popup_menu_below; its items' ticks are set and read with
 // menu_set_state / menu_get_state like the main menu's.
 void define_popup_menu(const MenuDecl& menu);
+// Shows pop-up menu `menu_id` with its top-left corner at the bottom-left
+// corner of control `id` of the current dialog; the chosen item reaches the dialog as a command
+// message, and a checkable item is toggled first.
+void popup_menu_below(int menu_id, int id);
 
 // Delivers a command as the menu, tool bar or an accelerator would: nothing when the item or a
 // pop-up above it is grey. Returns whether the command was posted. (What a key press runs.)

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kit/detail.hpp"
+#include "kit/detail/widget_messages.hpp"
 
 namespace kit {
 namespace {
@@ -125,6 +125,15 @@ void clear_kit_messages() {
 }
 
 namespace detail {
+namespace {
+
+int code_depth = 0;  // GUI thread only
+
+}  // namespace
+
+CodeChange::CodeChange() { ++code_depth; }
+CodeChange::~CodeChange() { --code_depth; }
+bool code_is_changing() { return code_depth > 0; }
 
 void emit_message(int type, const Record& rec) {
   if (message_type_enabled(type)) {

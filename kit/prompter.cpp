@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "kit/detail.hpp"
+#include "kit/detail/convert.hpp"
 #include "kit/kit.hpp"
 
 namespace kit {

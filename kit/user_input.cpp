@@ -13,7 +13,14 @@
 #include <QApplication>
 #include <QTest>
 
-#include "kit/detail.hpp"
+#include "kit/detail/controls.hpp"
+#include "kit/detail/convert.hpp"
+#include "kit/detail/dialog_widget.hpp"
+#include "kit/detail/dialogs.hpp"
+#include "kit/detail/graphics_pane.hpp"
+#include "kit/detail/grid_view.hpp"
+#include "kit/detail/main_frame.hpp"
+#include "kit/message.hpp"
 
 namespace kit::user {
 namespace {

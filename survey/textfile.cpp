@@ -5,27 +5,21 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <cmath>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "frame/atomic_save.hpp"
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
 #include "survey/bytesource.hpp"
+#include "survey/linescan.hpp"
 
 namespace trx {
 namespace {
@@ -121,272 +115,43 @@ void write_records(std::string& out, const T_TRXDATA::LineList& list,
   }
 }
 
-// ---- Reading: lines and words -----------------------------------------------------------------
-
-// Blanks and control bytes alone (the NULs that end a file cut short, a DOS end-of-file mark)
-// hold no reading: such a line is skipped like an empty one.
-bool is_blank_line(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7F;
-  });
-}
-
-// Walks the lines of the bytes (LF ends a line; a CR before it is dropped).
-struct LineWalker {
-  std::string_view bytes;
-  std::size_t pos = 0;
-  std::int64_t number = 0;  // 1-based number of the line last returned
-
-  bool next(std::string_view& line) {
-    if (pos >= bytes.size()) return false;
-    const std::size_t lf = bytes.find('\n', pos);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
-    ++number;
-    return true;
-  }
-  bool next_nonblank(std::string_view& line) {
-    while (next(line)) {
-      if (!is_blank_line(line)) return true;
-    }
-    return false;
-  }
-};
-
-// Walks the lines of an open file through one reused buffer (LF ends a line; a CR before it
-// is dropped). A line stays valid until the next call.
-class FileLines {
-public:
-  explicit FileLines(std::FILE* file) : file_(file), buffer_(1 << 20) {}
-  std::int64_t number = 0;  // 1-based number of the line last returned
-
-  bool failed() const noexcept { return failed_; }
-  bool next(std::string_view& line) {
-    for (;;) {
-      const char* start = buffer_.data() + begin_;
-      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-      if (lf != nullptr || (eof_ && begin_ < end_)) {
-        const std::size_t len =
-            lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
-        line = std::string_view(start, len);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        begin_ += lf != nullptr ? len + 1 : len;
-        ++number;
-        return true;
-      }
-      if (eof_) return false;
-      // Move the unfinished line to the front (growing the buffer when it fills it) and read on.
-      const std::size_t rest = end_ - begin_;
-      std::memmove(buffer_.data(), start, rest);
-      begin_ = 0;
-      end_ = rest;
-      if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-      const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-      end_ += n;
-      if (n == 0) {
-        eof_ = true;
-        failed_ = std::ferror(file_) != 0;
-      }
-    }
-  }
-  bool next_nonblank(std::string_view& line) {
-    while (next(line)) {
-      if (!is_blank_line(line)) return true;
-    }
-    return false;
-  }
-
-private:
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  bool eof_ = false;
-  bool failed_ = false;
-};
-
-template <typename Lines>
-std::size_t count_nonblank(Lines& lines) {
-  std::size_t n = 0;
-  std::string_view line;
-  while (lines.next_nonblank(line)) ++n;
-  return n;
-}
-
-// Byte classes of the quick splitter: word characters, separators, and bytes whose
-// free-form meaning (quotes, slash, repeat counts, control characters) needs the full reader.
-enum : std::uint8_t { byte_word, byte_blank, byte_comma, byte_special };
-
-constexpr std::array<std::uint8_t, 256> byte_classes = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = byte_special;
-  t[0x7F] = byte_special;
-  t[static_cast<unsigned char>('\t')] = byte_blank;
-  t[static_cast<unsigned char>(' ')] = byte_blank;
-  t[static_cast<unsigned char>(',')] = byte_comma;
-  for (const char c : {'"', '\'', '/', '*'}) t[static_cast<unsigned char>(c)] = byte_special;
-  return t;
-}();
-
-std::uint8_t byte_class(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
-
-// The first position at or after i whose byte is not a word byte, or line.size().
-std::size_t word_end(std::string_view line, std::size_t i) {
-  while (i < line.size() && byte_class(line[i]) == byte_word) ++i;
-  return i;
-}
-
-#if defined(__SSE2__)
-// Masks of 64 bytes of a line from position `at` (bytes past the end count as blanks): bit i
-// of `word` is set for a word byte, of `other` for a comma or a byte the full reader must see.
-void classify_block(std::string_view line, std::size_t at, std::uint64_t& word,
-                    std::uint64_t& other) {
-  alignas(16) char tail[64];
-  const char* p = line.data() + at;
-  if (line.size() - at < 64) {
-    std::memset(tail, ' ', sizeof tail);
-    std::memcpy(tail, p, line.size() - at);
-    p = tail;
-  }
-  word = 0;
-  other = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i blank =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    const __m128i low =
-        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);  // unsigned v <= 0x20
-    __m128i odd = _mm_andnot_si128(blank, low);                   // control bytes
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
-    const auto b = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank)));
-    const auto o = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd)));
-    word |= (~(b | o) & 0xFFFFu) << (16 * k);
-    other |= o << (16 * k);
-  }
-}
-
-// The quick split of a line of words and blanks alone: false (nothing split) when the line
-// holds a comma or a byte that needs the full reader anywhere, else the words as views.
-bool split_blank_separated(std::string_view line, std::size_t max_words,
-                           std::vector<std::string_view>& views) {
-  const std::size_t n = line.size();
-  bool in_word = false;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at < n; at += 64) {
-    std::uint64_t word = 0, other = 0;
-    classify_block(line, at, word, other);
-    if (other != 0) return false;
-    // Walk the edges of the word bits: a start where a word bit follows a blank, an end
-    // where a blank follows a word bit.
-    std::uint64_t edges = word ^ ((word << 1) | (in_word ? 1U : 0U));
-    while (edges != 0) {
-      const std::size_t pos = at + static_cast<std::size_t>(__builtin_ctzll(edges));
-      edges &= edges - 1;
-      if (!in_word) {
-        start = pos;
-      } else if (views.size() < max_words) {
-        views.push_back(line.substr(start, pos - start));
-      }
-      in_word = !in_word;
-    }
-  }
-  if (in_word && views.size() < max_words) views.push_back(line.substr(start));
-  return true;
-}
-#endif
-
-// Splits a line into at most max_words words with the free-form rules: blanks, tabs and commas
-// separate, blanks around a comma belong to it, two commas in a row or a comma first give an
-// empty word, a quoted text is one word, a slash ends the line, r*v repeats. Words restart
-// empty on every call. Lines of plain words are split here; others by the free-form reader.
-Status split_words(std::string_view line, std::size_t max_words, std::vector<std::string>& words,
-                   std::vector<std::string_view>& views) {
-  views.clear();
-#if defined(__SSE2__)
-  if (split_blank_separated(line, max_words, views)) return Status::success();
-  views.clear();
-#endif
-  bool plain = true;
-  {
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    bool expect_value = true;  // at the start, or after a comma
-    while (i < n && views.size() < max_words) {
-      const std::uint8_t k = byte_class(line[i]);
-      if (k == byte_blank) {
-        ++i;
-      } else if (k == byte_comma) {
-        if (expect_value) views.emplace_back();
-        expect_value = true;
-        ++i;
-      } else {
-        const std::size_t start = i;
-        std::uint8_t c = k;
-        if (c == byte_word) {
-          i = word_end(line, i + 1);
-          if (i < n) c = byte_class(line[i]);
-        }
-        if (c == byte_special) {
-          plain = false;
-          break;
-        }
-        views.push_back(line.substr(start, i - start));
-        expect_value = false;
-      }
-    }
-    // Any such byte in the rest of the line sends the line to the full reader as well.
-    if (plain && views.size() == max_words) {
-      for (; i < n && plain; ++i) plain = byte_class(line[i]) != byte_special;
-    }
-  }
-  if (plain) return Status::success();
-  views.clear();
-
-  // As many words as the reader finds values (a repeat count gives several, a quote inside a
-  // word is text); a fault among the columns is read once more so that it is reported.
-  bool fault = false;
-  std::size_t count = count_free_values(line, max_words, fault);
-  if (fault && count < max_words) ++count;
-  words.assign(count, std::string());
-  std::vector<FreeTarget> targets;
-  targets.reserve(count);
-  for (std::string& w : words) targets.emplace_back(&w);
-  Status st = read_free(line, targets);
-  if (!st.ok()) return st;
-  for (const std::string& w : words) views.emplace_back(w);
-  return Status::success();
-}
-
 // ---- Reading: header keywords -------------------------------------------------------------------
 
+// One name of a column, UTF-8 and upper case; no name belongs to two columns.
 struct Keyword {
-  int code;
-  std::string_view name;  // UTF-8, upper case
+  Column code;
+  std::string_view name;
 };
 
+// One source line per column (two for the longest).
+// clang-format off
 constexpr Keyword keywords[] = {
-    {1, "M"},         {1, "MODE"},     {1, "模式"},      {2, "DATE"},    {2, "日期"},
-    {3, "TIME"},      {3, "时间"},     {4, "LINE"},      {4, "线"},      {4, "线号"},
-    {5, "POS"},       {5, "POSITION"}, {5, "点"},        {5, "点号"},    {6, "LAT"},
-    {6, "LATITUDE"},  {6, "纬度"},     {7, "LON"},       {7, "LONG"},    {7, "LONGITUDE"},
-    {7, "经度"},      {8, "GPS_X"},    {8, "GPSX"},      {8, "X坐标"},   {8, "横坐标"},
-    {9, "GPS_Y"},     {9, "GPSY"},     {9, "Y坐标"},     {9, "纵坐标"},  {10, "GPS_Z"},
-    {10, "GPSZ"},     {10, "Z坐标"},   {10, "高程"},     {10, "海拔"},   {11, "FIELD"},
-    {11, "T"},        {11, "总场"},    {11, "总场强度"}, {11, "场值"},   {11, "测量值"},
-    {11, "磁场值"},   {12, "CORRD"},   {12, "ΔT"},       {12, "日变后"}, {12, "DELTAT"},
-    {13, "ERR"},      {13, "ERROR"},   {13, "误差"},     {14, "A"},      {14, "AMP"},
-    {14, "振幅"},     {15, "D"},       {15, "DECAY"},    {15, "衰减"},   {16, "GRAD"},
-    {16, "GRADIENT"}, {16, "梯度"},    {16, "梯度值"},   {17, "NOTE"},   {17, "N"},
-    {18, "MSEC"},     {18, "毫秒"},
+    {Column::M, "M"}, {Column::M, "MODE"}, {Column::M, "模式"},
+    {Column::Date, "DATE"}, {Column::Date, "日期"},
+    {Column::Time, "TIME"}, {Column::Time, "时间"},
+    {Column::Line, "LINE"}, {Column::Line, "线"}, {Column::Line, "线号"},
+    {Column::Pos, "POS"}, {Column::Pos, "POSITION"}, {Column::Pos, "点"}, {Column::Pos, "点号"},
+    {Column::Latitude, "LAT"}, {Column::Latitude, "LATITUDE"}, {Column::Latitude, "纬度"},
+    {Column::Longitude, "LON"}, {Column::Longitude, "LONG"}, {Column::Longitude, "LONGITUDE"},
+        {Column::Longitude, "经度"},
+    {Column::GPS_X, "GPS_X"}, {Column::GPS_X, "GPSX"}, {Column::GPS_X, "X坐标"},
+        {Column::GPS_X, "横坐标"},
+    {Column::GPS_Y, "GPS_Y"}, {Column::GPS_Y, "GPSY"}, {Column::GPS_Y, "Y坐标"},
+        {Column::GPS_Y, "纵坐标"},
+    {Column::GPS_Z, "GPS_Z"}, {Column::GPS_Z, "GPSZ"}, {Column::GPS_Z, "Z坐标"},
+        {Column::GPS_Z, "高程"}, {Column::GPS_Z, "海拔"},
+    {Column::Field, "FIELD"}, {Column::Field, "T"}, {Column::Field, "总场"}, {Column::Field, "总场强度"},
+        {Column::Field, "场值"}, {Column::Field, "测量值"}, {Column::Field, "磁场值"},
+    {Column::CorrD, "CORRD"}, {Column::CorrD, "ΔT"}, {Column::CorrD, "日变后"},
+        {Column::CorrD, "DELTAT"},
+    {Column::Err, "ERR"}, {Column::Err, "ERROR"}, {Column::Err, "误差"},
+    {Column::A, "A"}, {Column::A, "AMP"}, {Column::A, "振幅"},
+    {Column::D, "D"}, {Column::D, "DECAY"}, {Column::D, "衰减"},
+    {Column::Grad, "GRAD"}, {Column::Grad, "GRADIENT"}, {Column::Grad, "梯度"}, {Column::Grad, "梯度值"},
+    {Column::Note, "NOTE"}, {Column::Note, "N"},
+    {Column::mSec, "MSEC"}, {Column::mSec, "毫秒"},
 };
+// clang-format on
 
 // The code page 936 text as UTF-8; false when iconv rejects it.
 bool gbk_to_utf8(std::string_view in, std::string& out) {
@@ -498,10 +263,6 @@ ST_TRX_RECORD default_row() {
   return r;
 }
 
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Time word: "hh:mm:ss", optionally ".fraction" when the last point stands at the ninth
 // character or later. The fraction is a decimal fraction of a second, its first three digits
 // giving the milliseconds ('.5' 500, '.05' 50, '.007' 7). Parts that do not read keep the
@@ -510,13 +271,8 @@ void apply_time(std::string_view w, ST_TRX_RECORD& r) {
   const std::size_t dot = w.rfind('.');
   std::string_view body = w;
   if (dot != std::string_view::npos && dot >= 8) {
-    const std::string_view fraction = w.substr(dot + 1);
-    if (all_digits(fraction)) {
-      std::int16_t ms = 0;
-      for (std::size_t i = 0; i < 3; ++i) {
-        ms = static_cast<std::int16_t>(ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0));
-      }
-      r.mSec = ms;
+    if (const auto ms = fraction_to_milliseconds(w.substr(dot + 1))) {
+      r.mSec = *ms;
       r.flags = 1;
     }
     body = w.substr(0, dot);
@@ -560,56 +316,56 @@ struct RowReader {
   std::string reason;  // set when a value fails
 
   // Applies one word to the row; false (with reason) when a mandatory value fails.
-  bool apply(int code, std::string_view w, ST_TRX_RECORD& r) {
+  bool apply(Column code, std::string_view w, ST_TRX_RECORD& r) {
     if (w.empty()) return true;  // an empty value keeps the row default
     auto fail = [&](std::string_view column) {
       reason = std::string(column) + " value \"" + std::string(w) + "\" cannot be read";
       return false;
     };
     switch (code) {
-      case 1: {
+      case Column::M: {
         const char c = w[0];
         r.M = (c == 'S' || c == 'A' || c == 'G' || c == 'Z') ? c : 'S';
         return true;
       }
-      case 2: {
+      case Column::Date: {
         std::int32_t dmy[3] = {};
         if (!plain_date(w, dmy) && !date_format.read(w, dmy).ok()) return fail("Date");
         r.Date = ST_TIME{static_cast<std::int16_t>(dmy[2]), static_cast<std::int16_t>(dmy[1]),
                          static_cast<std::int16_t>(dmy[0])};
         return true;
       }
-      case 3:
+      case Column::Time:
         apply_time(w, r);
         return true;
-      case 4:
+      case Column::Line:
         return read_value(w, r.Line) || fail("Line");
-      case 5:
+      case Column::Pos:
         return read_value(w, r.Pos) || fail("Pos");
-      case 6:
+      case Column::Latitude:
         return read_value(w, r.Latitude) || fail("Latitude");
-      case 7:
+      case Column::Longitude:
         return read_value(w, r.Longitude) || fail("Longitude");
-      case 8:
+      case Column::GPS_X:
         return read_value(w, r.GPS_X) || fail("GPS_X");
-      case 9:
+      case Column::GPS_Y:
         return read_value(w, r.GPS_Y) || fail("GPS_Y");
-      case 10:
+      case Column::GPS_Z:
         return read_value(w, r.GPS_Z) || fail("GPS_Z");
-      case 11:
+      case Column::Field:
         return read_value(w, r.Field) || fail("Field");
-      case 12:
+      case Column::CorrD:
         return read_value(w, r.CorrD) || fail("CorrD");
-      case 13:
+      case Column::Err:
         return read_value(w, r.Err) || fail("Err");
-      case 14:
+      case Column::A:
         return read_value(w, r.A) || fail("A");
-      case 15:
+      case Column::D:
         return read_value(w, r.D) || fail("D");
-      case 16:  // the ten '-' of a non-gradient row keep the default
+      case Column::Grad:  // the ten '-' of a non-gradient row keep the default
         if (w.find_first_not_of('-') != std::string_view::npos) (void)read_value(w, r.Grad);
         return true;
-      case 17: {
+      case Column::Note: {
         const std::string_view code_text = trim_trailing(w);
         for (std::size_t i = 0; i < notes.size(); ++i) {
           // The first byte rules out most codes without a call to compare.
@@ -620,13 +376,14 @@ struct RowReader {
         }
         return true;
       }
-      case 18:
+      case Column::mSec:
         (void)read_value(w, r.mSec);
         r.flags = 1;
         return true;
-      default:
-        return true;
+      case Column::none:
+        break;
     }
+    return true;  // a word under no column is skipped
   }
 };
 
@@ -640,9 +397,7 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
   count = 0;
   std::string_view header;
   if (!walker.next_nonblank(header)) {
-    if constexpr (std::is_same_v<Lines, FileLines>) {
-      if (walker.failed()) return Status::failure("the file cannot be read", file);
-    }
+    if (walker.failed()) return Status::failure("the file cannot be read", file);
     return Status::failure("the file is empty", file);
   }
   const std::int64_t header_line = walker.number;
@@ -657,7 +412,7 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
     return Status::failure("not a data file: the first line does not start with \"M Date\"", file,
                            header_line);
   }
-  std::vector<int> codes;
+  std::vector<Column> codes;
   codes.reserve(views.size());
   for (const std::string_view w : views) codes.push_back(text_column_code(w));
 
@@ -682,9 +437,7 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
       return Status::failure("not enough memory to add the readings", file, walker.number);
     ++count;
   }
-  if constexpr (std::is_same_v<Lines, FileLines>) {
-    if (walker.failed()) return Status::failure("the file cannot be read to its end", file);
-  }
+  if (walker.failed()) return Status::failure("the file cannot be read to its end", file);
   if (count == 0)
     return Status::failure("the file holds no readings after its header line", file, header_line);
   return Status::success();
@@ -692,7 +445,7 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
 
 }  // namespace
 
-int text_column_code(std::string_view word) {
+Column text_column_code(std::string_view word) {
   word = word.substr(0, 12);
   std::string text;
   const bool ascii = std::all_of(word.begin(), word.end(),
@@ -700,7 +453,7 @@ int text_column_code(std::string_view word) {
   if (ascii) {
     text.assign(word);
   } else if (!gbk_to_utf8(word, text)) {
-    return 0;
+    return Column::none;
   }
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -709,7 +462,7 @@ int text_column_code(std::string_view word) {
   for (const Keyword& k : keywords) {
     if (k.name == name) return k.code;
   }
-  return 0;
+  return Column::none;
 }
 
 std::string text_file_header(const TextFileOptions& options) {

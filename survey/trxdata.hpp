@@ -10,6 +10,7 @@
 // id that no line has gives 0 and changes nothing.
 #pragma once
 
+#include "resources/main/commands/command_ids.hpp"
 #include "survey/typedef.hpp"
 
 #include <cstdint>
@@ -25,8 +26,8 @@ namespace trx {
 class Format;
 
 // Root items of the line tree.
-inline constexpr std::int32_t TREE_ROOT_SURVEY = 40008;  // "Single Data"
-inline constexpr std::int32_t TREE_ROOT_BASE = 40011;    // "Auto Data"
+inline constexpr std::int32_t TREE_ROOT_SURVEY = tree_root::single_data;  // "Single Data"
+inline constexpr std::int32_t TREE_ROOT_BASE = tree_root::auto_data;      // "Auto Data"
 
 // Lists and search modes of find_line.
 inline constexpr std::int16_t LIST_SURVEY = 1;  // any other value: the base list

@@ -199,4 +199,13 @@ float hms_to_hours(const ST_TIME& time) noexcept;
 // the 16-bit range.
 ST_TIME hours_to_hms(float hours) noexcept;
 
+// Days of a month of the Gregorian calendar (leap years: every fourth year, except centuries
+// not divisible by 400): 28 to 31 for month 1..12 of any year, 0 for any other month.
+int days_in_month(int year, int month) noexcept;
+
+// Milliseconds of a decimal fraction of a second, given as its digits after the point: the
+// first three digits, missing ones counting as 0 ("5" 500, "05" 50, "007" 7, "1239" 123, no
+// rounding). No value when the digits are empty or hold anything other than '0' to '9'.
+std::optional<std::int16_t> fraction_to_milliseconds(std::string_view digits) noexcept;
+
 }  // namespace trx

@@ -8,16 +8,17 @@
 
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
+#include "resources/main/dialogs/dialog106.hpp"
 
 namespace trx {
 
 namespace {
 
-constexpr int degree_dialog = 106;
-constexpr int degrees_field = 1043;
-constexpr int minutes_field = 1044;
-constexpr int seconds_field = 1047;
-constexpr int sign_box = 1187;
+constexpr int degree_dialog = dms_ids::dialog;
+constexpr int degrees_field = dms_ids::degrees_field;
+constexpr int minutes_field = dms_ids::minutes_field;
+constexpr int seconds_field = dms_ids::seconds_field;
+constexpr int sign_box = dms_ids::sign_box;
 constexpr std::string_view date_placeholder = "DATEANDTIME";
 
 bool valid_date(int year, int month, int day) {
@@ -91,7 +92,7 @@ void edit_dms_angle(int field_id, int x, int y, int calling_dialog_id) {
   const DmsAngle set{kit::get_int(degrees_field), kit::get_int(minutes_field),
                      kit::get_int(seconds_field), kit::get_check(sign_box) != 0};
   const int button = kit::dialog_show(x, y, 0, kit::show_modal);
-  if (button == 1) {
+  if (button == dms_ids::ok) {
     kit::dialog_select(degree_dialog);
     const DmsAngle now{kit::get_int(degrees_field), kit::get_int(minutes_field),
                        kit::get_int(seconds_field), kit::get_check(sign_box) != 0};

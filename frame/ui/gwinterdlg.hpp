@@ -1,13 +1,17 @@
-// The dialog base every TRX-Flux dialog class derives from, and small dialog helpers: the
-// degree-minute-second entry (dialog 106) and the date picker placed over a "DATEANDTIME"
-// placeholder label.
+// The dialog base every TRX-Flux dialog class derives from (the one way to run a dialog; the
+// kit's DialogRun is its private helper), and small dialog helpers: the degree-minute-second
+// entry (dialog 106) and the date picker placed over a "DATEANDTIME" placeholder label.
 //
 // A derived class sets dialog_id (and parent_dialog_id), fills its fields in init() and
 // answers messages in handler(); show_modal() loads the dialog from its declaration, runs
 // init, shows it application-modal, runs after_show once, then hands each message of this
 // dialog to handler() (by value) until it returns true, unloads the dialog and makes the
-// parent current again. It may be called again afterwards. GUI thread only; the kit must be
-// started and the dialog declared. Nothing throws; a dialog without a declaration is not shown.
+// parent current again. It may be called again afterwards. A derived base (such as an import
+// dialog base) adds virtual operations of its own and calls them from its init() and
+// handler(). The dialog's named ids live beside its declaration (resources/main/dialogs/
+// dialogNNN.hpp); a failed Status is shown with show_status_box (frame/ui/statusbox.hpp).
+// GUI thread only; the kit must be started and the dialog declared. Nothing throws; a dialog
+// without a declaration is not shown.
 #pragma once
 
 #include <functional>

@@ -11,6 +11,8 @@
 #include "kit/mainwindow.hpp"
 #include "kit/registry.hpp"
 #include "platform/program_dir.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
+#include "resources/main/dialogs/dialog106.hpp"
 #include "resources/main/strings/strings.hpp"
 
 namespace trx {
@@ -18,29 +20,67 @@ namespace trx {
 namespace {
 
 // The 39 menu commands whose texts are string ids 1..39 and whose prompts are 301..339.
-constexpr std::array<int, 39> menu_commands = {
-    40031, 40034, 40005, 40006, 40007, 40003, 40019, 40020, 40026, 40027, 40013, 40009, 40022,
-    40023, 40025, 40024, 40012, 40016, 40017, 40018, 40029, 40030, 40010, 40021, 40001, 40032,
-    40004, 40035, 40036, 40037, 40038, 40039, 40044, 40045, 40015, 40028, 40014, 40046, 40048};
+constexpr std::array<int, 39> menu_commands = {cmd::menu_file,
+                                               cmd::transfer,
+                                               cmd::open_data,
+                                               cmd::save_as,
+                                               cmd::exit,
+                                               cmd::menu_data_sheet,
+                                               cmd::save_sheet_change,
+                                               cmd::menu_remove,
+                                               cmd::remove_selected,
+                                               cmd::condition_deletion,
+                                               cmd::moving_average,
+                                               cmd::menu_sort,
+                                               cmd::sort_by_position,
+                                               cmd::sort_by_field,
+                                               cmd::sort_by_gradient,
+                                               cmd::sort_by_time,
+                                               cmd::average_same_points,
+                                               cmd::menu_plot,
+                                               cmd::plot_polyline,
+                                               cmd::plot_spline,
+                                               cmd::plot_save_image,
+                                               cmd::plot_copy,
+                                               cmd::menu_tools,
+                                               cmd::diurnal_correction,
+                                               cmd::menu_help,
+                                               cmd::about,
+                                               cmd::import_ascii,
+                                               cmd::susceptibility,
+                                               cmd::import_fpc,
+                                               cmd::check_update,
+                                               cmd::import_tarn,
+                                               cmd::convert_single,
+                                               cmd::select_columns,
+                                               cmd::import_tarn_cs,
+                                               cmd::statistics,
+                                               cmd::spike_remove,
+                                               cmd::fill_range,
+                                               cmd::decimate,
+                                               cmd::interpolate_selected};
 
 // Plot menu items (command, text id).
-constexpr std::array<std::pair<int, int>, 5> plot_items = {
-    {{40043, 1611}, {40040, 1613}, {40047, 4207}, {40041, 1612}, {40042, 1610}}};
+constexpr std::array<std::pair<int, int>, 5> plot_items = {{{cmd::plot_field, 1611},
+                                                            {cmd::plot_gradient, 1613},
+                                                            {cmd::plot_diurnal, 4207},
+                                                            {cmd::plot_error, 1612},
+                                                            {cmd::plot_gps_z, 1610}}};
 
 // Tool-bar tips (command, text id).
-constexpr std::array<std::pair<int, int>, 9> tool_tips = {{{40038, 331},
-                                                           {40005, 303},
-                                                           {40004, 327},
-                                                           {40036, 329},
-                                                           {40006, 304},
-                                                           {40102, 399},
-                                                           {40021, 324},
-                                                           {40035, 328},
-                                                           {40032, 326}}};
+constexpr std::array<std::pair<int, int>, 9> tool_tips = {{{cmd::import_tarn, 331},
+                                                           {cmd::open_data, 303},
+                                                           {cmd::import_ascii, 327},
+                                                           {cmd::import_fpc, 329},
+                                                           {cmd::save_as, 304},
+                                                           {cmd::delete_line, 399},
+                                                           {cmd::diurnal_correction, 324},
+                                                           {cmd::susceptibility, 328},
+                                                           {cmd::about, 326}}};
 
-constexpr int tree_dialog = 105;
-constexpr int tree_field = 1014;
-constexpr int degree_dialog = 106;
+constexpr int tree_dialog = tree_ids::dialog;
+constexpr int tree_field = tree_ids::tree;
+constexpr int degree_dialog = dms_ids::dialog;
 constexpr std::string_view library_prefix = "TRX_Lang_";
 constexpr std::string_view english_name = "TRX_Lang_en";
 
@@ -153,8 +193,8 @@ void T_I18N::apply_menu_texts(int first_text_id) {
 
 void T_I18N::tree_item_texts(int first_text_id) {
   kit::dialog_select(tree_dialog);
-  kit::tree_set_label(tree_field, 40008, text_by_id(first_text_id));
-  kit::tree_set_label(tree_field, 40011, text_by_id(first_text_id + 1));
+  kit::tree_set_label(tree_field, tree_root::single_data, text_by_id(first_text_id));
+  kit::tree_set_label(tree_field, tree_root::auto_data, text_by_id(first_text_id + 1));
 }
 
 void T_I18N::apply_main_texts() {

@@ -22,13 +22,14 @@
 #include <vector>
 
 #include "frame/pe_resources.hpp"
+#include "resources/main/commands/command_ids.hpp"
 
 namespace trx {
 
 class T_I18N final {
 public:
-  static constexpr int english_command = 40033;         // "English" in the language menu
-  static constexpr int first_language_command = 49900;  // item i of the list is 49900 + i
+  static constexpr int english_command = cmd::english;  // "English" in the language menu
+  static constexpr int first_language_command = cmd::first_language;  // item i: this + i
   static constexpr std::string_view registry_key = "HKCU";
   static constexpr std::string_view registry_name = "LangDLL";
   static constexpr std::string_view title_prefix = "TRX-Flux v1.0 ";
@@ -65,13 +66,13 @@ public:
   void init_language();
 
   // Lists the language libraries of the program folder in the language menu, after "English"
-  // (40033) and a separator: item 49900 + i reads "name - file" with the name as its prompt
+  // (cmd::english) and a separator: item 49900 + i reads "name - file" with the name as its prompt
   // and the library's bitmaps 201/202 as its marks. A library that cannot be read is left out
   // and the others are still listed, numbered by their place in the list. The library in use
   // gets the check mark ("English" when none). Call once, after init_language.
   void build_language_menu();
 
-  // The language menu's command (40033 or 49900 + i). The checked item again does nothing.
+  // The language menu's command (cmd::english or cmd::first_language + i). The checked item again does nothing.
   // "English" stores "TRX_Lang_en" and changes no text until the next start; a library item
   // stores its file's whole base name and loads it at once.
   void switch_language(int command_id);
@@ -80,7 +81,7 @@ public:
   // plot menu items; each from the library when it has the id, else English.
   void apply_menu_texts(int first_text_id = 1);
 
-  // The texts of the two tree root items 40008 and 40011 (tree 1014 of dialog 105).
+  // The texts of the two tree root items tree_root::single_data and tree_root::auto_data (tree 1014 of dialog 105).
   void tree_item_texts(int first_text_id = 3001);
 
   // The menu command of the checked language item.

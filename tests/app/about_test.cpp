@@ -6,6 +6,8 @@
 #include "app/aboutdlg.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
+#include "resources/main/dialogs/dialog100.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
 namespace trx {
@@ -46,32 +48,32 @@ TEST_F(AboutTest, LinksOpenOnceEachAndButtonsClose) {
   about.opener = &opener;
   std::string label, build, title;
   QTimer::singleShot(0, [&] {
-    label = kit::get_text(1);
-    build = kit::get_text(9);
-    kit::post_kit_message(kit::msg_push_button, 100, 9975);
-    kit::post_kit_message(kit::msg_push_button, 100, 9976);
-    kit::post_kit_message(kit::msg_push_button, 100, 2);
+    label = kit::get_text(about_ids::version_label);
+    build = kit::get_text(about_ids::build_label);
+    kit::post_kit_message(kit::msg_push_button, about_ids::dialog, about_ids::home_link);
+    kit::post_kit_message(kit::msg_push_button, about_ids::dialog, about_ids::support_link);
+    kit::post_kit_message(kit::msg_push_button, about_ids::dialog, about_ids::ok);
   });
-  about.show(105);
+  about.show(tree_ids::dialog);
   EXPECT_EQ(label, "TRX-Flux ver 2.1.3.0.1027");
   EXPECT_EQ(build, "Build : 2025,03,07");
   ASSERT_EQ(opener.urls.size(), 2U);
   EXPECT_EQ(opener.urls[0], "https://h.example/a/?from=TRX-Flux&v=2.1.3.0.1027");
   EXPECT_EQ(opener.urls[1], "https://h.example/b/?f=TRX-Flux&v=2.1.3.0.1027");
-  EXPECT_FALSE(kit::dialog_loaded(100));
+  EXPECT_FALSE(kit::dialog_loaded(about_ids::dialog));
 
   // Button 1 closes too; an empty base hides its link and opens nothing.
   about.support_base.clear();
   int hidden = -1;
   QTimer::singleShot(0, [&] {
-    hidden = kit::get_state(9976);
-    kit::post_kit_message(kit::msg_push_button, 100, 9976);
-    kit::post_kit_message(kit::msg_push_button, 100, 1);
+    hidden = kit::get_state(about_ids::support_link);
+    kit::post_kit_message(kit::msg_push_button, about_ids::dialog, about_ids::support_link);
+    kit::post_kit_message(kit::msg_push_button, about_ids::dialog, about_ids::ok_press);
   });
-  about.show(105);
+  about.show(tree_ids::dialog);
   EXPECT_EQ(hidden, kit::state_hidden);
   EXPECT_EQ(opener.urls.size(), 2U);
-  EXPECT_FALSE(kit::dialog_loaded(100));
+  EXPECT_FALSE(kit::dialog_loaded(about_ids::dialog));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "kit/prompter.hpp"
 #include "frame/trxextpar.hpp"
 #include "kit/registry.hpp"
+#include "resources/main/commands/command_ids.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tools/sample_survey.hpp"
 
@@ -111,7 +112,7 @@ TEST_F(MainTest, ShowFollowsTheTreeAndDeletingTheLineOnShowEmptiesTheViews) {
   select_item(TREE_ROOT_SURVEY);
   press_show();
   EXPECT_FALSE(program->line_on_show());
-  EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(cmd::menu_data_sheet, kit::menu_enabled), 0);
 
   ST_TRX_LINE* first = program->data.line_at(LIST_SURVEY, 1);
   ST_TRX_LINE* second = program->data.line_at(LIST_SURVEY, 2);
@@ -121,20 +122,20 @@ TEST_F(MainTest, ShowFollowsTheTreeAndDeletingTheLineOnShowEmptiesTheViews) {
   EXPECT_EQ(program->process.source_line(), first);
   EXPECT_EQ(program->plot.y_values.size(), first->records->size());
   EXPECT_EQ(program->sheet.records->size(), first->records->size());
-  EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 1);
-  EXPECT_EQ(kit::menu_get_state(40016, kit::menu_enabled), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::menu_data_sheet, kit::menu_enabled), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::menu_plot, kit::menu_enabled), 1);
 
   // Deleting another line leaves the view; deleting the line on show empties it.
   select_item(second->tree_id);
-  program->dispatch_menu_command(40102);
+  program->dispatch_menu_command(cmd::delete_line);
   EXPECT_EQ(program->process.source_line(), first);
   select_item(first->tree_id);
-  program->dispatch_menu_command(40102);
+  program->dispatch_menu_command(cmd::delete_line);
   EXPECT_FALSE(program->line_on_show());
   EXPECT_FALSE(program->sheet.records.has_value());
   EXPECT_FALSE(program->plot.has_values);
-  EXPECT_EQ(kit::menu_get_state(40003, kit::menu_enabled), 0);
-  EXPECT_EQ(kit::menu_get_state(40016, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(cmd::menu_data_sheet, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(cmd::menu_plot, kit::menu_enabled), 0);
 }
 
 TEST_F(MainTest, PlotChannelAndStyleTicks) {
@@ -142,21 +143,21 @@ TEST_F(MainTest, PlotChannelAndStyleTicks) {
   select_item(program->data.line_at(LIST_SURVEY, 1)->tree_id);
   press_show();
   program->plot.zoom.range_start = 3;
-  program->dispatch_menu_command(40018);
+  program->dispatch_menu_command(cmd::plot_spline);
   EXPECT_EQ(program->plot.zoom.range_start, 3);  // the style keeps the range
-  EXPECT_EQ(kit::menu_get_state(40018, kit::menu_ticked), 1);
-  EXPECT_EQ(kit::menu_get_state(40017, kit::menu_ticked), 0);
-  program->dispatch_menu_command(40040);
+  EXPECT_EQ(kit::menu_get_state(cmd::plot_spline, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::plot_polyline, kit::menu_ticked), 0);
+  program->dispatch_menu_command(cmd::plot_gradient);
   EXPECT_EQ(program->plot.channel, 16);
-  EXPECT_EQ(kit::menu_get_state(40043, kit::menu_ticked), 0);
-  EXPECT_EQ(kit::menu_get_state(40040, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::plot_field, kit::menu_ticked), 0);
+  EXPECT_EQ(kit::menu_get_state(cmd::plot_gradient, kit::menu_ticked), 1);
   EXPECT_EQ(program->plot.zoom.range_start, -1);  // a channel change clears it
-  program->dispatch_menu_command(40040);
+  program->dispatch_menu_command(cmd::plot_gradient);
   int ticks = 0;
   for (const auto& c : plot_channel_table)
     ticks += kit::menu_get_state(c.command, kit::menu_ticked);
   EXPECT_EQ(ticks, 1);
-  program->dispatch_menu_command(40043);
+  program->dispatch_menu_command(cmd::plot_field);
 }
 
 TEST_F(MainTest, ExitQuestionAndUpdater) {
@@ -174,10 +175,10 @@ TEST_F(MainTest, ExitQuestionAndUpdater) {
 
   // "Check Update": No starts nothing; Yes starts the updater once and ends the loop.
   prompter.box_answers = {0};
-  program->dispatch_menu_command(40037);
+  program->dispatch_menu_command(cmd::check_update);
   EXPECT_TRUE(launcher.started.empty());
   prompter.box_answers = {1};
-  program->dispatch_menu_command(40037);
+  program->dispatch_menu_command(cmd::check_update);
   ASSERT_EQ(launcher.started.size(), 1U);
   EXPECT_NE(launcher.started[0].find("Frelvane/frelvane"), std::string::npos);
   EXPECT_TRUE(program->exit_requested);
@@ -186,12 +187,12 @@ TEST_F(MainTest, ExitQuestionAndUpdater) {
   launcher.succeed = false;
   prompter.box_answers = {1};
   const auto boxes = prompter.boxes.size();
-  program->dispatch_menu_command(40037);
+  program->dispatch_menu_command(cmd::check_update);
   EXPECT_FALSE(program->exit_requested);
   ASSERT_EQ(prompter.boxes.size(), boxes + 2);
   EXPECT_NE(prompter.boxes.back().text.find("Frelvane/frelvane"), std::string::npos);
   // Unknown ids do nothing.
-  program->dispatch_menu_command(40099);
+  program->dispatch_menu_command(cmd::first_language - 1);
   EXPECT_FALSE(program->exit_requested);
 }
 
@@ -201,28 +202,28 @@ TEST_F(MainTest, LoopRoutesPlotMessagesAndKeys) {
   press_show();
   // A grey popup blocks its accelerator; an enabled one posts the command.
   test::drain();
-  kit::menu_set_state(40016, kit::menu_enabled, 0);
+  kit::menu_set_state(cmd::menu_plot, kit::menu_enabled, 0);
   kit::trigger_accelerator("Ctrl+D");
   EXPECT_TRUE(test::drain().empty());
-  kit::menu_set_state(40016, kit::menu_enabled, 1);
+  kit::menu_set_state(cmd::menu_plot, kit::menu_enabled, 1);
   EXPECT_TRUE(kit::trigger_accelerator("Ctrl+D"));
   const auto msgs = test::drain();
   ASSERT_FALSE(msgs.empty());
   EXPECT_EQ(msgs.back().type, kit::msg_command);
-  EXPECT_EQ(msgs.back().value(1), 40048);
+  EXPECT_EQ(msgs.back().value(1), cmd::interpolate_selected);
   kit::trigger_accelerator("F5");
   const auto f5 = test::drain();
   ASSERT_EQ(f5.size(), 1U);
   EXPECT_EQ(f5[0].type, kit::msg_command);
-  EXPECT_EQ(f5[0].value(1), 40019);
-  kit::menu_set_state(40003, kit::menu_enabled, 0);
+  EXPECT_EQ(f5[0].value(1), cmd::save_sheet_change);
+  kit::menu_set_state(cmd::menu_data_sheet, kit::menu_enabled, 0);
   kit::trigger_accelerator("F5");
   EXPECT_TRUE(test::drain().empty());
-  kit::menu_set_state(40003, kit::menu_enabled, 1);
-  EXPECT_TRUE(kit::trigger_command(40102));
+  kit::menu_set_state(cmd::menu_data_sheet, kit::menu_enabled, 1);
+  EXPECT_TRUE(kit::trigger_command(cmd::delete_line));
   const auto tool = test::drain();
   ASSERT_FALSE(tool.empty());
-  EXPECT_EQ(tool.back().value(1), 40102);
+  EXPECT_EQ(tool.back().value(1), cmd::delete_line);
   // A Ctrl click on the plot reaches the plot through the loop.
   kit::Record r{};
   r[0] = program->plot_window_id;
@@ -362,14 +363,14 @@ TEST_F(LineViewTest, SaveChangeAfterSortingWritesTheNewOrderAndLabel) {
   auto recs = program->process.records();
   for (std::size_t i = 0; i < recs.size(); ++i)
     recs[i].Time = ST_TIME{{9, 0, static_cast<std::int16_t>(59 - i)}};
-  program->dispatch_menu_command(40024);
+  program->dispatch_menu_command(cmd::sort_by_time);
   EXPECT_EQ(program->process.records()[0].Pos, 50);
   kit::select_window(program->sheet_pane);
   kit::dialog_select(sheet_dialog_id);
   kit::grid_select_row(sheet_grid_id, 3);
-  program->dispatch_menu_command(40026);
+  program->dispatch_menu_command(cmd::remove_selected);
   ASSERT_EQ(program->process.count(), 49);
-  program->dispatch_menu_command(40019);
+  program->dispatch_menu_command(cmd::save_sheet_change);
   ASSERT_EQ(line->records->size(), 49U);
   EXPECT_EQ((*line->records)[0].Pos, 50);
   EXPECT_EQ((*line->records)[2].Pos, 47);
@@ -383,7 +384,7 @@ TEST_F(LineViewTest, RemovingSelectedRowsOrTheCursorRow) {
   kit::select_window(program->sheet_pane);
   kit::dialog_select(sheet_dialog_id);
   kit::grid_select_range(sheet_grid_id, 1, 5, 3, 9);
-  program->dispatch_menu_command(40026);
+  program->dispatch_menu_command(cmd::remove_selected);
   auto recs = program->process.records();
   ASSERT_EQ(recs.size(), 200005U);
   EXPECT_EQ(recs[100003].Pos, 100004);
@@ -394,7 +395,7 @@ TEST_F(LineViewTest, RemovingSelectedRowsOrTheCursorRow) {
   kit::grid_clear_selection(sheet_grid_id);
   kit::grid_set_current(sheet_grid_id, 2, 7);
   kit::grid_clear_selection(sheet_grid_id);
-  program->dispatch_menu_command(40026);
+  program->dispatch_menu_command(cmd::remove_selected);
   recs = program->process.records();
   ASSERT_EQ(recs.size(), 200004U);
   EXPECT_EQ(recs[100006].Pos, 100013);  // record 100 007 (Pos 100012) is gone
@@ -403,14 +404,14 @@ TEST_F(LineViewTest, RemovingSelectedRowsOrTheCursorRow) {
   kit::select_window(program->sheet_pane);
   kit::dialog_select(sheet_dialog_id);
   kit::grid_clear_selection(sheet_grid_id);
-  program->dispatch_menu_command(40026);
+  program->dispatch_menu_command(cmd::remove_selected);
   EXPECT_EQ(program->process.count(), 200004);
 }
 
 TEST_F(LineViewTest, ShowEnablesTheLineMenusByKindAndPositions) {
   show_generated(20);
-  EXPECT_EQ(kit::menu_get_state(40039, kit::menu_enabled), 0);
-  EXPECT_EQ(kit::menu_get_state(40012, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(cmd::convert_single, kit::menu_enabled), 0);
+  EXPECT_EQ(kit::menu_get_state(cmd::average_same_points, kit::menu_enabled), 0);
   // A survey line with a repeated position.
   auto recs = test::make_readings(6);
   for (auto& r : recs) r.Line = 77;
@@ -419,14 +420,14 @@ TEST_F(LineViewTest, ShowEnablesTheLineMenusByKindAndPositions) {
   ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, program->data.survey_count());
   select_item(line->tree_id);
   press_show();
-  EXPECT_EQ(kit::menu_get_state(40012, kit::menu_enabled), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::average_same_points, kit::menu_enabled), 1);
   // A base-station line.
   auto base = test::make_readings(5);
   for (auto& r : base) r.M = 'A';
   ASSERT_TRUE(program->data.add_records(base));
   select_item(program->data.line_at(LIST_BASE, 1)->tree_id);
   press_show();
-  EXPECT_EQ(kit::menu_get_state(40039, kit::menu_enabled), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::convert_single, kit::menu_enabled), 1);
 }
 
 }  // namespace

@@ -401,7 +401,7 @@ TEST(ProcessSort, ByPositionFarApart) {
 
 TEST(ProcessSort, ByFieldAndGradientShuffled) {
   std::vector<double> values(1000);
-  std::iota(values.begin(), values.end(), 40000.0);
+  std::iota(values.begin(), values.end(), 4.0e4);
   std::shuffle(values.begin(), values.end(), std::mt19937(7));
   ST_TRX_LINE line = make_line(1000, LINE_KIND_SURVEY, with_fields(values));
   for (ST_TRX_RECORD& r : *line.records) {

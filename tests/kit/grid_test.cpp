@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 
-#include "kit/detail.hpp"
+#include "kit/detail/grid_view.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"

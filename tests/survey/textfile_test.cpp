@@ -443,7 +443,8 @@ TEST(TextFile, HeaderWordsMapToColumns) {
       {"\xA6", 0},       // cut GBK character: rejected by the conversion, no column
       {"\xCE\x94T", 0},  // "ΔT" in UTF-8 is not the GBK name
   };
-  for (const Case& c : cases) EXPECT_EQ(text_column_code(c.word), c.code) << c.word;
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<int>(text_column_code(c.word)), c.code) << c.word;
 }
 
 TEST(TextFile, AcceptedAndRefusedFiles) {

@@ -238,5 +238,32 @@ TEST(Order, NotEarlier) {
   for (const auto& c : cases) EXPECT_EQ(not_earlier(c.a, c.b), c.want);
 }
 
+// Month lengths against the standard library's calendar, over years that test every leap rule.
+TEST(Calendar, DaysInMonthAgreesWithGregorianCalendar) {
+  for (const int y : {1900, 1999, 2000, 2019, 2020, 2100, 2400, 5000}) {
+    for (int m = 1; m <= 12; ++m) {
+      const auto ymd =
+          std::chrono::year{y} / std::chrono::month{static_cast<unsigned>(m)} / std::chrono::last;
+      EXPECT_EQ(days_in_month(y, m), static_cast<int>(static_cast<unsigned>(ymd.day())))
+          << y << "-" << m;
+    }
+  }
+  for (const int m : {0, 13, -1, 32767}) EXPECT_EQ(days_in_month(2020, m), 0) << m;
+}
+
+TEST(Time, FractionToMilliseconds) {
+  const struct Case {
+    std::string_view digits;
+    int ms;  // -1: no value
+  } cases[] = {
+      {"5", 500}, {"05", 50}, {"007", 7}, {"1239", 123}, {"999999", 999},
+      {"000", 0}, {"", -1},   {"5a", -1}, {"-5", -1},    {" 5", -1},
+  };
+  for (const Case& c : cases) {
+    const auto ms = fraction_to_milliseconds(c.digits);
+    EXPECT_EQ(ms ? *ms : -1, c.ms) << "[" << c.digits << "]";
+  }
+}
+
 }  // namespace
 }  // namespace trx

@@ -247,6 +247,8 @@ TEST(PrivateFolders, CreatedPrivateAndChecked) {
   const Status link = EnsurePrivateFolder(root + "link/");
   EXPECT_FALSE(link);
   EXPECT_NE(link.message.find("symbolic link"), std::string::npos);
+  EXPECT_EQ(link.code, StatusCode::Refused);
+  EXPECT_EQ(link.subject, root + "link");
   std::ofstream(root + "file") << "x";
   EXPECT_FALSE(EnsurePrivateFolder(root + "file"));
   EXPECT_FALSE(EnsurePrivateFolder("relative/x"));

@@ -7,6 +7,7 @@
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/paths.hpp"
+#include "updater/core/updatecheck.hpp"
 #include "updater/core/valuestore.hpp"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "updater/core/filetree.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/processtable.hpp"
+#include "updater/core/updatecheck.hpp"
 #include "updater/core/upgrade.hpp"
 #include "updater/core/ziparchive.hpp"
 

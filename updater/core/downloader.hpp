@@ -13,7 +13,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
-#include "updater/core/listxml.hpp"
+#include "updater/core/listfetch.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
 

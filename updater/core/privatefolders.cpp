@@ -54,7 +54,7 @@ unsigned ExpectedPeerUid() {
 
 Status EnsurePrivateFolder(const std::string& path) {
   if (path.empty() || path.front() != '/')
-    return Status::Error("private folder is not absolute: " + path);
+    return Status::Error(StatusCode::Invalid, path, "private folder is not absolute: " + path);
   // Parents are created with the default mode; only the last folder is private.
   std::string partial;
   std::size_t pos = 1;
@@ -64,7 +64,8 @@ Status EnsurePrivateFolder(const std::string& path) {
     if (!partial.empty()) {
       const bool last = slash == std::string::npos || slash + 1 >= path.size();
       if (::mkdir(partial.c_str(), last ? 0700 : 0755) != 0 && errno != EEXIST) {
-        return Status::Error("cannot create folder " + partial + ": " + std::strerror(errno));
+        return Status::Error(StatusCode::Io, partial,
+                             "cannot create folder " + partial + ": " + std::strerror(errno));
       }
       if (last) break;
     }
@@ -73,19 +74,26 @@ Status EnsurePrivateFolder(const std::string& path) {
   }
   struct stat st {};
   if (::lstat(partial.c_str(), &st) != 0)
-    return Status::Error("cannot inspect folder " + partial + ": " + std::strerror(errno));
-  if (S_ISLNK(st.st_mode)) return Status::Error("private folder is a symbolic link: " + partial);
-  if (!S_ISDIR(st.st_mode)) return Status::Error("private folder is not a folder: " + partial);
+    return Status::Error(StatusCode::Io, partial,
+                         "cannot inspect folder " + partial + ": " + std::strerror(errno));
+  if (S_ISLNK(st.st_mode))
+    return Status::Error(StatusCode::Refused, partial,
+                         "private folder is a symbolic link: " + partial);
+  if (!S_ISDIR(st.st_mode))
+    return Status::Error(StatusCode::Refused, partial,
+                         "private folder is not a folder: " + partial);
   if (st.st_uid != geteuid() && st.st_uid != ExpectedPeerUid()) {
-    return Status::Error("private folder belongs to another user: " + partial);
+    return Status::Error(StatusCode::Refused, partial,
+                         "private folder belongs to another user: " + partial);
   }
   // A shared folder such as /tmp (sticky or writable by others) is never made private:
   // narrowing it would lock every other user and service out of it.
   if ((st.st_mode & (S_ISVTX | S_IWOTH)) != 0) {
-    return Status::Error("private folder is a shared folder: " + partial);
+    return Status::Error(StatusCode::Refused, partial,
+                         "private folder is a shared folder: " + partial);
   }
   if ((st.st_mode & 077) != 0 && ::chmod(partial.c_str(), 0700) != 0) {
-    return Status::Error("cannot make folder private: " + partial);
+    return Status::Error(StatusCode::Io, partial, "cannot make folder private: " + partial);
   }
   return Status::Ok();
 }

@@ -8,6 +8,7 @@
 #include "updater/core/listxml.hpp"
 #include "updater/core/shortcut.hpp"
 #include "updater/core/textutil.hpp"
+#include "updater/core/updatecheck.hpp"
 #include "updater/core/ziparchive.hpp"
 
 #include <cerrno>

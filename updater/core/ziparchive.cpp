@@ -25,7 +25,8 @@ Status ZipReader::Open(const std::string& path, const std::string& password, int
   Close();
   path_ = path;
   password_ = password;
-  if (offset < 0) return Status::Error("Bad offset for the zip archive " + path);
+  if (offset < 0)
+    return Status::Error(StatusCode::Invalid, path, "Bad offset for the zip archive " + path);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source =
@@ -34,14 +35,16 @@ Status ZipReader::Open(const std::string& path, const std::string& password, int
   if (!source) {
     const std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
-    return Status::Error("Cannot open the zip archive " + path + ": " + why);
+    return Status::Error(StatusCode::Damaged, path,
+                         "Cannot open the zip archive " + path + ": " + why);
   }
   archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive_) {
     zip_source_free(source);
     const std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
-    return Status::Error("Cannot open the zip archive " + path + ": " + why);
+    return Status::Error(StatusCode::Damaged, path,
+                         "Cannot open the zip archive " + path + ": " + why);
   }
   zip_error_fini(&error);
   if (!password.empty()) zip_set_default_password(archive_, password.c_str());
@@ -65,16 +68,19 @@ std::string ZipReader::NameAt(int64_t index) const {
 
 Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
   if (!archive_ || index < 0 || index >= Count())
-    return Status::Error("No item " + std::to_string(index) + " in " + path_);
+    return Status::Error(StatusCode::NotFound, path_,
+                         "No item " + std::to_string(index) + " in " + path_);
   zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!in)
-    return Status::Error("Cannot read item " + std::to_string(index) + " of " + path_ + ": " +
-                         zip_strerror(archive_));
+    return Status::Error(StatusCode::Damaged, path_,
+                         "Cannot read item " + std::to_string(index) + " of " + path_ + ": " +
+                             zip_strerror(archive_));
   std::string temp = target + ".XXXXXX";
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
     zip_fclose(in);
-    return Status::Error("Cannot create " + target + ": " + std::strerror(errno));
+    return Status::Error(StatusCode::Io, target,
+                         "Cannot create " + target + ": " + std::strerror(errno));
   }
   std::string error;
   char buffer[1 << 16];
@@ -99,8 +105,9 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
   if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) {
     ::unlink(temp.c_str());
-    return Status::Error("Cannot extract item " + std::to_string(index) + " of " + path_ + " to " +
-                         target + ": " + error);
+    return Status::Error(StatusCode::Io, target,
+                         "Cannot extract item " + std::to_string(index) + " of " + path_ + " to " +
+                             target + ": " + error);
   }
   return Status::Ok();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "resources/main/commands/command_ids.hpp"
+
 namespace trx {
 namespace {
 
@@ -92,11 +94,14 @@ struct Look {
   std::string_view label;
 };
 constexpr Look looks[] = {
-    {40038, 0xFF1F6FB2U, "TRN"}, {40045, 0xFF1F8FB2U, "CS"},  {40034, 0xFF2E7D32U, "IN"},
-    {40005, 0xFFE0A000U, "TRX"}, {40004, 0xFF6A4FB0U, "ASC"}, {40036, 0xFF8E44ADU, "DVX"},
-    {40006, 0xFF00838FU, "S"},   {40007, 0xFFB71C1CU, "X"},   {40102, 0xFFC62828U, "DEL"},
-    {40021, 0xFFEF6C00U, "D"},   {40035, 0xFF5D4037U, "K"},   {40032, 0xFF1565C0U, "i"},
-    {40037, 0xFF2E7D32U, "UP"},  {40033, 0xFF1565C0U, "EN"},  {40133, 0xFF9E9E9EU, "EN"},
+    {cmd::import_tarn, 0xFF1F6FB2U, "TRN"},  {cmd::import_tarn_cs, 0xFF1F8FB2U, "CS"},
+    {cmd::transfer, 0xFF2E7D32U, "IN"},      {cmd::open_data, 0xFFE0A000U, "TRX"},
+    {cmd::import_ascii, 0xFF6A4FB0U, "ASC"}, {cmd::import_fpc, 0xFF8E44ADU, "DVX"},
+    {cmd::save_as, 0xFF00838FU, "S"},        {cmd::exit, 0xFFB71C1CU, "X"},
+    {cmd::delete_line, 0xFFC62828U, "DEL"},  {cmd::diurnal_correction, 0xFFEF6C00U, "D"},
+    {cmd::susceptibility, 0xFF5D4037U, "K"}, {cmd::about, 0xFF1565C0U, "i"},
+    {cmd::check_update, 0xFF2E7D32U, "UP"},  {cmd::english, 0xFF1565C0U, "EN"},
+    {english_off_bitmap, 0xFF9E9E9EU, "EN"},
 };
 
 }  // namespace

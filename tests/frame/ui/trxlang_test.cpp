@@ -10,17 +10,54 @@
 #include "kit/mainwindow.hpp"
 #include "kit/registry.hpp"
 #include "resources/main/strings/strings.hpp"
+#include "resources/main/commands/command_ids.hpp"
 #include "tests/frame/ui/frame_ui_env.hpp"
 #include "tests/frame/pe_writer.hpp"
 
 namespace {
 
 using trx::T_I18N;
+namespace cmd = trx::cmd;
 
-constexpr std::array<int, 39> commands = {
-    40031, 40034, 40005, 40006, 40007, 40003, 40019, 40020, 40026, 40027, 40013, 40009, 40022,
-    40023, 40025, 40024, 40012, 40016, 40017, 40018, 40029, 40030, 40010, 40021, 40001, 40032,
-    40004, 40035, 40036, 40037, 40038, 40039, 40044, 40045, 40015, 40028, 40014, 40046, 40048};
+constexpr std::array<int, 39> commands = {cmd::menu_file,
+                                          cmd::transfer,
+                                          cmd::open_data,
+                                          cmd::save_as,
+                                          cmd::exit,
+                                          cmd::menu_data_sheet,
+                                          cmd::save_sheet_change,
+                                          cmd::menu_remove,
+                                          cmd::remove_selected,
+                                          cmd::condition_deletion,
+                                          cmd::moving_average,
+                                          cmd::menu_sort,
+                                          cmd::sort_by_position,
+                                          cmd::sort_by_field,
+                                          cmd::sort_by_gradient,
+                                          cmd::sort_by_time,
+                                          cmd::average_same_points,
+                                          cmd::menu_plot,
+                                          cmd::plot_polyline,
+                                          cmd::plot_spline,
+                                          cmd::plot_save_image,
+                                          cmd::plot_copy,
+                                          cmd::menu_tools,
+                                          cmd::diurnal_correction,
+                                          cmd::menu_help,
+                                          cmd::about,
+                                          cmd::import_ascii,
+                                          cmd::susceptibility,
+                                          cmd::import_fpc,
+                                          cmd::check_update,
+                                          cmd::import_tarn,
+                                          cmd::convert_single,
+                                          cmd::select_columns,
+                                          cmd::import_tarn_cs,
+                                          cmd::statistics,
+                                          cmd::spike_remove,
+                                          cmd::fill_range,
+                                          cmd::decimate,
+                                          cmd::interpolate_selected};
 
 std::string english(int id) { return std::string(trx::builtin_text(id).value_or("")); }
 
@@ -34,13 +71,25 @@ kit::MainWindowDecl main_window() {
                             .text = english(static_cast<int>(k) + 1),
                             .prompt = english(301 + static_cast<int>(k))});
   }
-  for (int id : {40043, 40040, 40047, 40041, 40042})
+  for (int id :
+       {cmd::plot_field, cmd::plot_gradient, cmd::plot_diurnal, cmd::plot_error, cmd::plot_gps_z})
     all.children.push_back({.id = id, .text = "plot " + std::to_string(id)});
   d.menu.items = {all,
-                  {.id = 40002,
+                  {.id = cmd::menu_language,
                    .text = "&Language",
-                   .children = {{.id = 40033, .text = "English", .prompt = "English"}}}};
-  d.toolbar.commands = {40038, 40005, 40004, 40036, 40006, 0, 40102, 0, 40021, 40035, 0, 40032};
+                   .children = {{.id = cmd::english, .text = "English", .prompt = "English"}}}};
+  d.toolbar.commands = {cmd::import_tarn,
+                        cmd::open_data,
+                        cmd::import_ascii,
+                        cmd::import_fpc,
+                        cmd::save_as,
+                        0,
+                        cmd::delete_line,
+                        0,
+                        cmd::diurnal_correction,
+                        cmd::susceptibility,
+                        0,
+                        cmd::about};
   return d;
 }
 
@@ -104,7 +153,7 @@ TEST_F(Language, UnacceptableOrMissingChoicesMeanEnglish) {
     T_I18N lang;
     lang.init_language();
     EXPECT_FALSE(lang.has_language_dll()) << (c.value ? c.value : "none");
-    EXPECT_EQ(kit::menu_text(40007), english(5));
+    EXPECT_EQ(kit::menu_text(cmd::exit), english(5));
     EXPECT_EQ(lang.text_by_id(9008), english(9008));
     if (c.title_set) {
       EXPECT_EQ(kit::status_text(1), english(9002));
@@ -127,10 +176,10 @@ TEST_F(Language, PresentLibraryReplacesMainTexts) {
     EXPECT_EQ(kit::menu_text(commands[k]), "de menu " + std::to_string(k + 1)) << commands[k];
     EXPECT_EQ(kit::menu_prompt(commands[k]), "de prompt " + std::to_string(301 + k)) << commands[k];
   }
-  EXPECT_EQ(kit::menu_text(40043), "de 1611");
-  EXPECT_EQ(kit::menu_text(40047), "de 4207");
-  EXPECT_EQ(kit::toolbar_tip(40102), "de 399");
-  EXPECT_EQ(kit::toolbar_tip(40005), "de prompt 303");
+  EXPECT_EQ(kit::menu_text(cmd::plot_field), "de 1611");
+  EXPECT_EQ(kit::menu_text(cmd::plot_diurnal), "de 4207");
+  EXPECT_EQ(kit::toolbar_tip(cmd::delete_line), "de 399");
+  EXPECT_EQ(kit::toolbar_tip(cmd::open_data), "de prompt 303");
   EXPECT_EQ(kit::status_text(1), "de 9002");
   EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 de 9001");
   kit::dialog_select(106);
@@ -163,12 +212,12 @@ TEST_F(Language, MissingIdsFallBackToEnglishAlsoWhenSwitching) {
   T_I18N lang;
   lang.init_language();
   lang.build_language_menu();
-  EXPECT_EQ(kit::menu_text(40007), "de menu 5");
+  EXPECT_EQ(kit::menu_text(cmd::exit), "de menu 5");
   EXPECT_EQ(lang.checked_item(), 49901);
   lang.switch_language(49902);
   EXPECT_EQ(chosen(), "TRX_Lang_fr");
-  EXPECT_EQ(kit::menu_text(40007), english(5));  // not the previous language's text
-  EXPECT_EQ(kit::menu_text(40005), "fr menu 3");
+  EXPECT_EQ(kit::menu_text(cmd::exit), english(5));  // not the previous language's text
+  EXPECT_EQ(kit::menu_text(cmd::open_data), "fr menu 3");
   EXPECT_EQ(lang.text_by_id(9008), english(9008));
   EXPECT_EQ(kit::menu_get_state(49902, kit::menu_ticked), 1);
   EXPECT_EQ(kit::menu_get_state(49901, kit::menu_ticked), 0);
@@ -178,7 +227,7 @@ TEST_F(Language, MissingIdsFallBackToEnglishAlsoWhenSwitching) {
   lang.switch_language(49901);
   EXPECT_FALSE(lang.has_language_dll());
   EXPECT_EQ(chosen(), "TRX_Lang_de");
-  EXPECT_EQ(kit::menu_text(40005), english(3));
+  EXPECT_EQ(kit::menu_text(cmd::open_data), english(3));
   EXPECT_EQ(kit::main_window_title(), "TRX-Flux v1.0 " + english(9001));
 }
 
@@ -198,12 +247,12 @@ TEST_F(Language, MenuListsReadableLibrariesAndKeepsLongNamesWhole) {
   EXPECT_EQ(kit::menu_text(49902), "de - TRX_Lang_de.dll");
   EXPECT_EQ(kit::menu_text(49903), " - TRX_Lang_x.dll");
   EXPECT_EQ(kit::menu_text(49904), "");
-  EXPECT_EQ(kit::menu_get_state(40033, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::english, kit::menu_ticked), 1);
 
   lang.switch_language(49901);
   EXPECT_EQ(chosen(), "TRX_Lang_Chinese_Simpl");
   EXPECT_TRUE(lang.has_language_dll());
-  EXPECT_EQ(kit::menu_text(40005), "zh menu 3");
+  EXPECT_EQ(kit::menu_text(cmd::open_data), "zh menu 3");
 
   T_I18N next_start;
   next_start.init_language();
@@ -222,9 +271,9 @@ TEST_F(Language, EnglishStoresItsNameAndChangesNoText) {
   lang.switch_language(T_I18N::english_command);
   EXPECT_EQ(chosen(), "TRX_Lang_en");
   EXPECT_EQ(lang.checked_item(), T_I18N::english_command);
-  EXPECT_EQ(kit::menu_get_state(40033, kit::menu_ticked), 1);
+  EXPECT_EQ(kit::menu_get_state(cmd::english, kit::menu_ticked), 1);
   EXPECT_EQ(kit::menu_get_state(49901, kit::menu_ticked), 0);
-  EXPECT_EQ(kit::menu_text(40005), "de menu 3");  // until the next start
+  EXPECT_EQ(kit::menu_text(cmd::open_data), "de menu 3");  // until the next start
   choose("unchanged");
   lang.switch_language(T_I18N::english_command);
   EXPECT_EQ(chosen(), "unchanged");

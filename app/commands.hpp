@@ -1,0 +1,28 @@
+// Where the main window's commands come from: each module registers the rows of the commands it
+// owns into the program's command table (app/commandtable.hpp says how to add one).
+//
+// GUI thread only. The rows' handlers refer to the program, which must outlive the table (the
+// program owns it). Nothing fails.
+#pragma once
+
+#include "app/commandtable.hpp"
+
+namespace trx {
+
+class MainProgram;
+
+// Every row of the program: the rows still to come first, then each module's rows, which
+// replace those of the same id. A new feature adds its register call here.
+void register_program_commands(CommandTable& table, MainProgram& program);
+
+// Commands whose work is still to come: grey rows without a handler, with their tool-bar tips.
+void register_pending_commands(CommandTable& table);
+// Exit, check update, delete line, About and the language items (app/maincommands.cpp).
+void register_main_commands(CommandTable& table, MainProgram& program);
+// Save change, column selection, removal of selected rows, sorting, averaging
+// (app/sheetcommands.cpp).
+void register_sheet_commands(CommandTable& table, MainProgram& program);
+// Plot channel and style, interpolation, image export (app/plotcommands.cpp).
+void register_plot_commands(CommandTable& table, MainProgram& program);
+
+}  // namespace trx

@@ -1,0 +1,59 @@
+// The window of a loaded dialog: its controls by id, its radio groups, the default and cancel
+// buttons and the keys that press them. Private to kit/. GUI thread only; owned by the dialog
+// registry (kit/detail/dialogs.hpp), or by its pane when it sits in the main window.
+#pragma once
+
+#include <QButtonGroup>
+#include <QWidget>
+
+#include <map>
+
+#include "kit/decl.hpp"
+#include "kit/detail/controls.hpp"
+
+namespace kit::detail {
+
+class DialogWidget final : public QWidget {
+public:
+  // A dialog window when pane_parent is null (owned by `owner`, the main window if one is
+  // open), else a pane's content.
+  DialogWidget(const DialogDecl& decl, int parent_id, QWidget* owner, QWidget* pane_parent);
+  ~DialogWidget() override;
+
+  int id() const { return id_; }
+  int parent_id() const { return parent_id_; }
+  bool is_pane() const { return pane_; }
+  Control* control(int id);
+  void press(int button);
+  void press_default();
+  void press_cancel();
+  void set_width_units(int units);
+  QButtonGroup* radio_group(int first_id);
+  // Puts a date field in the place of the label showing `text`; returns its id, 0 when none.
+  int replace_label_with_date(const QString& text);
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void build(const DialogDecl& decl);
+  Control& add_control(const ControlDecl& c, QWidget* w);
+  void join_radio_group(const Control& c, QObject* radio_filter);
+  void apply_initial_states(const DialogDecl& decl);
+  void connect_changes(Control& c);
+
+  int id_;
+  int parent_id_;
+  bool pane_;
+  int default_button_ = 0;
+  std::map<int, Control> controls_;
+  std::map<int, QButtonGroup*> radio_groups_;
+  std::map<int, int> radio_left_;
+  bool radio_arrow_ = false;
+  QWidget* right_panel_ = nullptr;
+  QWidget* left_panel_ = nullptr;
+  friend class RadioKeyFilter;
+};
+
+}  // namespace kit::detail

@@ -1,0 +1,26 @@
+// The registry of loaded dialogs: which are loaded, which is current, and the window that owns
+// dialog windows. Private to kit/. GUI thread only; returned pointers are valid until the
+// dialog is unloaded.
+#pragma once
+
+class QWidget;
+
+namespace kit::detail {
+
+class DialogWidget;
+struct Control;
+
+DialogWidget* current_dialog_widget();
+DialogWidget* dialog_widget(int id);
+Control* current_control(int id);  // a control of the current dialog, null when missing
+// Loads dialog `id` from its declaration (a pane's content when pane_parent is set) and makes it
+// current; null when no declaration has that id.
+DialogWidget* load_dialog(int id, int parent_id, QWidget* pane_parent);
+// Called when the main window takes a pane dialog down with it.
+void forget_dialog(int id);
+void destroy_dialogs();
+// The window that dialog windows loaded from now on belong to (they stay above it and off the
+// task bar); the main window sets itself while it is open.
+void set_dialog_owner(QWidget* owner);
+
+}  // namespace kit::detail

@@ -1,0 +1,174 @@
+// The dispatcher table: each wired command id reaches its own row's handler with its id, and the
+// dispatcher refreshes the line views by the row's rule; rows still to come are grey and do
+// nothing; ids without a row do nothing; the tool-bar tips come from the rows.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "app/mainprog.hpp"
+#include "kit/mainwindow.hpp"
+#include "kit/prompter.hpp"
+#include "resources/main/commands/command_ids.hpp"
+#include "tests/app/mainwin_fixture.hpp"
+
+namespace trx {
+namespace {
+
+TEST(CommandTable, AddReplacesTheRowOfTheSameIdAndRangesCoverTheirIds) {
+  CommandTable table;
+  int refreshes = 0;
+  table.refresh_views = [&] { ++refreshes; };
+  std::vector<std::string> calls;
+  const auto record = [&](std::string name, bool changed) {
+    return [&calls, name, changed](int id) {
+      calls.push_back(name + " " + std::to_string(id));
+      return changed;
+    };
+  };
+  table.add({.id = 7, .enabled = Enabled::pending});
+  table.add({.id = 100, .last_id = 200, .handler = record("range", false)});
+  table.add({.id = 150, .handler = record("single", true), .refresh = Refresh::if_changed});
+  table.add({.id = 7, .handler = record("seven", false), .refresh = Refresh::always});
+  ASSERT_EQ(table.rows().size(), 3U);
+  EXPECT_EQ(table.rows()[0].id, 7);  // replaced in place
+  EXPECT_EQ(table.rows()[0].enabled, Enabled::always);
+
+  EXPECT_TRUE(table.dispatch(7));
+  EXPECT_TRUE(table.dispatch(150));  // the single row wins over the range
+  EXPECT_TRUE(table.dispatch(100));
+  EXPECT_TRUE(table.dispatch(200));
+  EXPECT_FALSE(table.dispatch(201));
+  EXPECT_FALSE(table.dispatch(99));
+  const std::vector<std::string> want = {"seven 7", "single 150", "range 100", "range 200"};
+  EXPECT_EQ(calls, want);
+  EXPECT_EQ(refreshes, 2);  // "seven" always, "single" because it changed the line
+}
+
+class DispatcherTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kit::set_prompter(&prompter);
+    program = std::make_unique<MainProgram>();
+    program->start({});
+    test::drain();
+    program->commands.refresh_views = [this] { ++refreshes; };
+  }
+  void TearDown() override {
+    program->shut_down();
+    program.reset();
+    kit::clear_kit_messages();
+    kit::set_prompter(nullptr);
+  }
+  test::ScriptedPrompter prompter;
+  std::unique_ptr<MainProgram> program;
+  int refreshes = 0;
+};
+
+// The commands already wired, with their refresh rule and when they are enabled. Every later
+// command adds its row here.
+struct Wired {
+  int id;
+  Refresh refresh;
+  Enabled enabled = Enabled::always;
+};
+const Wired wired[] = {
+    {cmd::save_sheet_change, Refresh::if_changed},
+    {cmd::select_columns, Refresh::none},
+    {cmd::remove_selected, Refresh::always},
+    {cmd::sort_by_position, Refresh::always},
+    {cmd::sort_by_field, Refresh::always},
+    {cmd::sort_by_gradient, Refresh::always},
+    {cmd::sort_by_time, Refresh::always},
+    {cmd::average_same_points, Refresh::always, Enabled::repeated_positions},
+    {cmd::plot_field, Refresh::none},
+    {cmd::plot_gradient, Refresh::none},
+    {cmd::plot_diurnal, Refresh::none},
+    {cmd::plot_error, Refresh::none},
+    {cmd::plot_gps_z, Refresh::none},
+    {cmd::plot_polyline, Refresh::none},
+    {cmd::plot_spline, Refresh::none},
+    {cmd::interpolate_selected, Refresh::none},
+    {cmd::plot_save_image, Refresh::none},
+    {cmd::plot_copy, Refresh::none},
+    {cmd::about, Refresh::none},
+    {cmd::exit, Refresh::none},
+    {cmd::check_update, Refresh::none},
+    {cmd::delete_line, Refresh::none},
+    {cmd::english, Refresh::none},
+    {cmd::first_language, Refresh::none},
+    {cmd::first_language + 7, Refresh::none},
+};
+
+TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
+  for (const Wired& w : wired) {
+    SCOPED_TRACE(w.id);
+    CommandRow* row = program->commands.find(w.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->refresh, w.refresh);
+    EXPECT_EQ(row->enabled, w.enabled);
+    ASSERT_TRUE(row->handler);
+    for (const bool changed : {false, true}) {
+      std::vector<int> calls;
+      row->handler = [&calls, changed](int id) {
+        calls.push_back(id);
+        return changed;
+      };
+      refreshes = 0;
+      program->dispatch_menu_command(w.id);
+      EXPECT_EQ(calls, std::vector<int>{w.id});
+      const bool refresh =
+          w.refresh == Refresh::always || (w.refresh == Refresh::if_changed && changed);
+      EXPECT_EQ(refreshes, refresh ? 1 : 0) << "changed " << changed;
+    }
+  }
+  EXPECT_FALSE(program->exit_requested);
+}
+
+TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
+  for (int id :
+       {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::open_data, cmd::import_ascii,
+        cmd::import_fpc, cmd::save_as, cmd::statistics, cmd::condition_deletion,
+        cmd::moving_average, cmd::spike_remove, cmd::fill_range, cmd::decimate, cmd::convert_single,
+        cmd::diurnal_correction, cmd::susceptibility}) {
+    SCOPED_TRACE(id);
+    const CommandRow* row = program->commands.find(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->handler);
+    EXPECT_TRUE(grey_at_start(row->enabled));
+    EXPECT_EQ(kit::menu_get_state(id, kit::menu_enabled), 0);
+    program->dispatch_menu_command(id);
+  }
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(DispatcherTest, IdsWithoutARowDoNothing) {
+  for (int id : {0, cmd::menu_file, cmd::menu_data_sheet, cmd::first_language - 1}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(program->commands.find(id), nullptr);
+    program->dispatch_menu_command(id);
+  }
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_FALSE(program->exit_requested);
+  EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(DispatcherTest, ToolBarTipsComeFromTheRows) {
+  const std::pair<int, const char*> tips[] = {
+      {cmd::import_tarn, "Import Tarn binary file *.trn from SD card"},
+      {cmd::open_data, "Open .TRX file(s)"},
+      {cmd::import_ascii, "Import from other text file"},
+      {cmd::import_fpc, "Import DVX instrument *.fpc files"},
+      {cmd::save_as, "Save to .TRX"},
+      {cmd::diurnal_correction,
+       "Correction for the diurnal variations of the Earth main magnetic field."},
+      {cmd::susceptibility, "Calc Magnetic susceptibility"},
+      {cmd::about, "about TRX-Flux"}};
+  for (const auto& [id, text] : tips) EXPECT_EQ(kit::toolbar_tip(id), text) << id;
+}
+
+}  // namespace
+}  // namespace trx

@@ -1,0 +1,67 @@
+#pragma once
+// The update check: fetching the remote list and its sub-lists, reading them and the installed
+// lists, queueing the entries whose version changed, and the check thread around it.
+// The check reaches the network only through the injected list fetch, processes only through the
+// launcher, the user only through the prompter, and windows only through the notification
+// interface.
+// Thread rule: one check runs at a time per update list (the check thread is the only writer of
+// the list while it runs).
+// Ownership: the services given at construction outlive the check.
+// Failure: CheckForUpdates returns false and reports a status text for every failed step.
+
+#include "updater/core/config.hpp"
+#include "updater/core/downloadlist.hpp"
+#include "updater/core/listfetch.hpp"
+#include "updater/core/listxml.hpp"
+#include "updater/core/notify.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/seams.hpp"
+#include "updater/core/state.hpp"
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace frelvane {
+
+// The local counterpart of a sub-list: <appdir>/<include text>.
+std::string LocalSubListPath(const std::string& appDir, const std::string& include);
+
+struct CheckServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;
+  MacroFolders folders;
+  IPrompter* prompter = nullptr;
+  IProcessLauncher* launcher = nullptr;
+  ListFetch fetch;
+  std::string runMode;      // "checkforupdates", "appenter", "appenternoprompt", ...
+  std::string programPath;  // the updater's own program file
+  // Delivers the description to the registered windows that asked for messages.
+  std::function<void(const std::string&)> deliverDescription;
+  // Status texts go through it when set (registered hosts get their form of the text).
+  Notifier* notifier = nullptr;
+};
+
+class UpdateCheck final {
+public:
+  explicit UpdateCheck(CheckServices services);
+
+  // Checks ListURL (sets the list base) and, when it is empty, offers to write a sample ini.
+  bool CheckIniOrMakeSample(INotifyTarget* window, bool ask);
+  // Fetches and reads the lists and queues the changed entries. True when both lists were read.
+  bool CheckForUpdates(INotifyTarget* window);
+  // Stores the hour in OwerCheckTm and starts the hidden list prefetch copy.
+  void StartListPrefetch();
+  // The whole check with its state changes and notices; page: the window is the welcome page.
+  void CheckThreadProc(INotifyTarget* window, bool page = false);
+
+private:
+  void Status(INotifyTarget* window, const std::string& text);
+  std::string Tr(const std::string& key) const;
+  bool SignatureOk(const std::string& path);
+  ListXmlOptions Options(const std::string& subject, std::set<std::string>* taken);
+
+  CheckServices s_;
+};
+
+}  // namespace frelvane
