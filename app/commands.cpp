@@ -12,10 +12,8 @@ void register_pending_commands(CommandTable& table) {
              .tip = "Import Tarn binary file *.trn from SD card"});
   table.add({.id = cmd::import_tarn_cs, .enabled = grey});
   table.add({.id = cmd::transfer, .enabled = grey});
-  table.add({.id = cmd::open_data, .enabled = grey, .tip = "Open .TRX file(s)"});
   table.add({.id = cmd::import_ascii, .enabled = grey, .tip = "Import from other text file"});
   table.add({.id = cmd::import_fpc, .enabled = grey, .tip = "Import DVX instrument *.fpc files"});
-  table.add({.id = cmd::save_as, .enabled = grey, .tip = "Save to .TRX"});
   table.add({.id = cmd::statistics, .enabled = grey});
   table.add({.id = cmd::condition_deletion, .enabled = grey});
   table.add({.id = cmd::moving_average, .enabled = grey});
@@ -23,17 +21,16 @@ void register_pending_commands(CommandTable& table) {
   table.add({.id = cmd::fill_range, .enabled = grey});
   table.add({.id = cmd::decimate, .enabled = grey});
   table.add({.id = cmd::convert_single, .enabled = Enabled::base_line_on_show});
-  table.add({.id = cmd::diurnal_correction,
-             .enabled = grey,
-             .tip = "Correction for the diurnal variations of the Earth main magnetic field."});
   table.add({.id = cmd::susceptibility, .enabled = grey, .tip = "Calc Magnetic susceptibility"});
 }
 
 void register_program_commands(CommandTable& table, MainProgram& program) {
   register_pending_commands(table);
   register_main_commands(table, program);
+  register_file_commands(table, program);
   register_sheet_commands(table, program);
   register_plot_commands(table, program);
+  register_diurnal_commands(table, program);
 }
 
 }  // namespace trx

@@ -19,10 +19,15 @@ void register_program_commands(CommandTable& table, MainProgram& program);
 void register_pending_commands(CommandTable& table);
 // Exit, check update, delete line, About and the language items (app/maincommands.cpp).
 void register_main_commands(CommandTable& table, MainProgram& program);
+// Open data files and save as (app/filecommands.cpp).
+void register_file_commands(CommandTable& table, MainProgram& program);
 // Save change, column selection, removal of selected rows, sorting, averaging
 // (app/sheetcommands.cpp).
 void register_sheet_commands(CommandTable& table, MainProgram& program);
 // Plot channel and style, interpolation, image export (app/plotcommands.cpp).
 void register_plot_commands(CommandTable& table, MainProgram& program);
+// The diurnal correction, which also brings the working copy of the line on show in line with
+// the model (app/diurnalcommands.cpp).
+void register_diurnal_commands(CommandTable& table, MainProgram& program);
 
 }  // namespace trx

@@ -52,7 +52,7 @@ using CommandHandler = std::function<bool(int id)>;
 
 struct CommandRow {
   int id = 0;
-  int last_id = 0;         // > id: the row covers every id from id to last_id (language items)
+  int last_id = 0;           // > id: the row covers every id from id to last_id (language items)
   CommandHandler handler{};  // empty: the command does nothing (pending rows)
   Enabled enabled = Enabled::always;
   std::string_view tip{};  // tool-bar tip set at start; empty: none

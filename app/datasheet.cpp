@@ -49,6 +49,13 @@ double* field_of(ST_TRX_RECORD& r, int column) {
   }
 }
 
+// A text that reads as zero loses its minus sign: -0.0 and values that round to zero show as
+// "0.000", never "-0.000".
+void drop_negative_zero(std::string& text) {
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+    text.erase(0, 1);
+}
+
 // A 64-bit value written with its format, left-adjusted, trailing decimal zeros dropped unless
 // the value is tiny (0 shows as 0.000).
 std::string real_text(double v, std::string_view format) {
@@ -60,6 +67,7 @@ std::string real_text(double v, std::string_view format) {
     const auto first = out.find_first_not_of(' ');
     out.erase(0, first == std::string::npos ? out.size() : first);
   }
+  drop_negative_zero(out);
   return out;
 }
 
@@ -69,6 +77,7 @@ std::string float_text(float v, std::string_view format) {
   (void)compiled_format(format).write(out, {static_cast<double>(v)});
   const auto first = out.find_first_not_of(' ');
   out.erase(0, first == std::string::npos ? out.size() : first);
+  drop_negative_zero(out);
   return out;
 }
 

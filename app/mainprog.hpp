@@ -15,8 +15,10 @@
 #include "app/aboutdlg.hpp"
 #include "app/commandtable.hpp"
 #include "app/datasheet.hpp"
+#include "app/trxcorrectd.hpp"
 #include "app/trxprocess.hpp"
 #include "app/trxplot.hpp"
+#include "app/wmm.hpp"
 #include "kit/message.hpp"
 #include "platform/launcher.hpp"
 #include "survey/trxdata.hpp"
@@ -81,6 +83,9 @@ public:
   ST_PLOT plot;
   T_SELECTCOLUMNDLG column_dialog;
   T_ABOUTDLG about;
+  // The geomagnetic model dialog (one for every caller) and the diurnal correction.
+  T_WMMDLG wmm_dialog;
+  T_CORRECTDDLG correctd_dialog{data, wmm_dialog};
   // Every command of the menus, accelerators and tool bar (app/commands.hpp registers them).
   CommandTable commands;
 

@@ -168,6 +168,8 @@ void WGZOOMPLOT::draw_curves() {
     }
   }
 
+  // The whole window was cleared above: the axes clear nothing, so that neither strip cuts the
+  // labels that the other drew where the two overlap.
   kit::set_drawing_mode(kit::mode_normal);
   kit::set_colour(colour_black);
   draw_x_axis();
@@ -208,7 +210,6 @@ void WGZOOMPLOT::draw_curves() {
 
 void WGZOOMPLOT::draw_x_axis() {
   kit::graphics_area(0, 0, 1, 0.07);
-  kit::clear_area();
   kit::set_colour(colour_black);
   const double s = (static_cast<double>(view_xmax) - view_xmin) / 0.88;
   const double left = view_xmin - 0.1 * s, right = view_xmax + 0.02 * s;
@@ -227,7 +228,6 @@ void WGZOOMPLOT::draw_x_axis() {
 
 void WGZOOMPLOT::draw_y_axis() {
   kit::graphics_area(0, 0.035, 0.10, 1.0);
-  kit::clear_area();
   kit::set_colour(colour_black);
   const double s = (static_cast<double>(view_ymax) - view_ymin) / 0.93;
   const double bottom = view_ymin - 0.035 * s;

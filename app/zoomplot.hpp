@@ -47,6 +47,8 @@ public:
   bool zoom_mouse(int type, const kit::Message& m, std::int32_t& picked) {
     return zoom_mouse(type, m.value(1), m.value(2), m.world_x(), m.world_y(), picked);
   }
+  // The axes with ticks and labels, in their strips below and left of the plot area; they draw
+  // over what is there (draw_curves clears the window first).
   void draw_x_axis();
   void draw_y_axis();
 

@@ -1,5 +1,6 @@
 // add_records with interleaved lines, one run per record: the time must grow linearly with
-// the record count.
+// the record count. 10^6 and 10^7 records both lie beyond the caches (the figure compares
+// them); 10^5 fit in them and are timed for the raw figures. 10^7 needs about 2.5 GB.
 //   pattern 0: 'S' on line 1 and 'G' on line 2 alternating;
 //   pattern 1: 1000 survey lines round-robin.
 #include "survey/trxdata.hpp"
@@ -52,7 +53,7 @@ void BM_AddRecords(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AddRecords)
-    ->ArgsProduct({{0, 1}, {100000, 1000000}})
+    ->ArgsProduct({{0, 1}, {100000, 1000000, 10000000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     // The fastest repetition: the machine is shared, and slower runs measure the neighbours.

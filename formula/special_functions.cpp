@@ -24,9 +24,12 @@ double gamma(double x) {
   double r;
   if (nonfinite(x, quiet_nan, inf, r)) return r;
   if (x > 171.7) return inf;
+  // The poles at the negative whole numbers: +inf at the even ones, -inf at the odd ones, as
+  // the product below gives for the small ones (from -171 on it would overflow before its zero
+  // factor and give NaN).
+  if (x < 0.0 && x == std::trunc(x)) return std::fmod(x, 2.0) == 0.0 ? inf : -inf;
   if (x < -190.0) {
     // Far below the small poles the product would only overflow: give its limit directly.
-    if (x == std::trunc(x)) return std::fmod(x, 2.0) == 0.0 ? inf : -inf;
     return std::fmod(std::ceil(-x), 2.0) == 0.0 ? 0.0 : -0.0;
   }
   const int n = static_cast<int>(std::round(x - 2.0));
@@ -158,6 +161,9 @@ double erfc(double x) {
   double r;
   if (nonfinite(x, 2.0, 0.0, r)) return r;
   if (x >= 2.2 && x < 6.9) return pow16(erfc_root16(x));
+  // Beyond 27.3 erfc is below the smallest subnormal number; there w^2 would also overflow
+  // for huge x and turn 0 times infinity into NaN.
+  if (x > 27.3) return 0.0;
   if (x >= 6.9) return erfc_asymptotic(x);
   return 1.0 - erf(x);
 }
@@ -188,7 +194,9 @@ double ierfc_core(double y) {
       0.6862659482740978,    0.4343974923314301,     0.24404451059319093};
   double qu = q[0];
   for (std::size_t i = 1; i < q.size(); ++i) qu = qu * u + q[i];
-  s = t * qu - z * std::exp(x * x - 0.12078223763524522);
+  // z e^a with a beyond exp's range for subnormal z: taken as one exponential there.
+  const double a = x * x - 0.12078223763524522;
+  s = t * qu - (a > 700.0 ? std::exp(std::log(z) + a) : z * std::exp(a));
   x += s * (x * s + 1.0);
   return y > 1.0 ? -x : x;
 }

@@ -39,12 +39,13 @@ double bessel_in(int n, double x);
 double bessel_kn(int n, double x);  // x > 0
 
 // --- gamma and error functions ------------------------------------------------------------
-// Gamma function; poles (0 and the negative whole numbers) give +-inf; x > 171.7 gives +inf;
-// x < -190 gives +-0 (+-inf at whole x); -inf gives NaN.
+// Gamma function; poles give +inf at +0 and the even negative whole numbers, -inf at -0 and
+// the odd ones; x > 171.7 gives +inf; other x < -190 give +-0; -inf gives NaN.
 double gamma(double x);
 // ln(gamma(x)) for x > 0 (x <= 0 is not checked); +-inf give +inf.
 double lgamma(double x);
-// Error function (odd, +-1 at +-inf) and complementary error function (0 at +inf, 2 at -inf).
+// Error function (odd, +-1 at +-inf) and complementary error function (0 at +inf and beyond
+// 27.3, where it underflows; 2 at -inf).
 double erf(double x);
 double erfc(double x);
 // Inverse of erf on -1 < x < 1 and of erfc on 0 < y < 2 (ierfc(0) = DBL_MAX); outside: NaN.

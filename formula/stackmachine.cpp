@@ -386,7 +386,8 @@ void apply_special(Machine& m, FormulaOp op) {
       acc = sf::gamma(x);
       break;
     case FormulaOp::ierfc:
-      if (std::fabs(x - 1.0) >= 1.0)
+      // The open interval (0, 2); x - 1 would round the smallest arguments onto the edge.
+      if (x <= 0.0 || x >= 2.0)
         m.fail(FormulaStatus::ierfc_domain);
       else
         acc = sf::ierfc(x);

@@ -323,4 +323,55 @@ std::vector<std::uint8_t> bmp_file_from_dib(std::span<const std::uint8_t> dib) {
   return out;
 }
 
+namespace {
+
+// Bytes of the colour table and bit-field masks between the header and the pixels.
+std::uint64_t colour_table_bytes(std::uint32_t header, std::uint32_t bit_count,
+                                 std::uint32_t compression, std::uint32_t used) {
+  std::uint64_t colours = used;
+  if (colours == 0 && bit_count <= 8) colours = std::uint64_t{1} << bit_count;
+  std::uint64_t table = colours * 4;
+  if (compression == 3 && header == 40) table += 12;  // BI_BITFIELDS masks follow the header
+  return table;
+}
+
+}  // namespace
+
+std::optional<DibSize> dib_size(std::span<const std::uint8_t> dib) {
+  const Bytes b{dib};
+  std::uint32_t header = 0, width = 0, height = 0, bit_count = 0, compression = 0, used = 0;
+  if (!b.u32(0, header) || header < 40 || !b.has(0, header) || !b.u32(4, width) ||
+      !b.u32(8, height) || !b.u16(14, bit_count) || !b.u32(16, compression) || !b.u32(32, used))
+    return std::nullopt;
+  const auto w = static_cast<std::int32_t>(width);
+  const auto h = static_cast<std::int32_t>(height);
+  // Rows run bottom-up for a positive height, top-down for a negative one.
+  const std::int64_t rows = h < 0 ? -static_cast<std::int64_t>(h) : h;
+  if (w <= 0 || rows == 0 || rows > INT32_MAX) return std::nullopt;
+  switch (bit_count) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return std::nullopt;
+  }
+  const std::uint64_t table = colour_table_bytes(header, bit_count, compression, used);
+  if (table > dib.size() - header) return std::nullopt;
+  const std::uint64_t pixels = dib.size() - header - table;
+  const bool rle = (compression == 1 && bit_count == 8) || (compression == 2 && bit_count == 4);
+  if (rle) {
+    if (h < 0 || pixels < 2) return std::nullopt;  // run-length rows run bottom-up only
+  } else if (compression == 0 || compression == 3 || compression == 6) {
+    const std::uint64_t stride = (static_cast<std::uint64_t>(w) * bit_count + 31) / 32 * 4;
+    if (pixels / stride < static_cast<std::uint64_t>(rows)) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return DibSize{w, static_cast<int>(rows)};
+}
+
 }  // namespace trx

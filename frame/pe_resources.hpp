@@ -60,4 +60,16 @@ private:
 // DIB's header is too short or names a colour table that does not fit.
 std::vector<std::uint8_t> bmp_file_from_dib(std::span<const std::uint8_t> dib);
 
+// The size in pixels a DIB declares (height as a count of rows, whichever way they run), when
+// its header is sound and its pixel data can fill that size: uncompressed and bit-field DIBs
+// need a whole row stride (rows padded to 4 bytes) for every row after the colour table;
+// run-length DIBs (8 and 4 bits) at least their end-of-bitmap code. Nothing for a damaged
+// header, a width or height of 0, a bit depth other than 1, 4, 8, 16, 24 or 32, a compression
+// other than none, run-length or bit fields, or too few pixel bytes. Reads nothing else.
+struct DibSize {
+  int width = 0;
+  int height = 0;
+};
+std::optional<DibSize> dib_size(std::span<const std::uint8_t> dib);
+
 }  // namespace trx

@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t id : {0u, 1u, 15u, 16u, 39u, 301u, 3001u, 6001u, 9001u, 9008u})
     (void)r.string(id);
   for (std::uint32_t id : {201u, 202u}) {
-    if (auto dib = r.bitmap(id)) (void)trx::bmp_file_from_dib(*dib);
+    if (auto dib = r.bitmap(id)) {
+      (void)trx::bmp_file_from_dib(*dib);
+      (void)trx::dib_size(*dib);
+    }
   }
   return 0;
 }

@@ -259,8 +259,7 @@ void apply_state(Control& c, int state) {
   if (auto* b = qobject_cast<QComboBox*>(w); b != nullptr && b->isEditable())
     b->lineEdit()->setReadOnly(ro);
   if (c.kind == Kind::Grid)
-    c.grid->setEditTriggers(ro ? QAbstractItemView::NoEditTriggers
-                               : QAbstractItemView::AllEditTriggers);
+    c.grid->setEditTriggers(ro ? QAbstractItemView::NoEditTriggers : GridView::user_edit_triggers);
 }
 
 }  // namespace kit::detail

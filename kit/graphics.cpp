@@ -21,6 +21,11 @@
 #include "kit/pcx.hpp"
 
 namespace kit {
+namespace {
+// How far short of a pixel's edge a point may fall by rounding and still count as on it.
+constexpr double pixel_snap = 1e-7;
+}  // namespace
+
 namespace detail {
 
 GraphicsPane::GraphicsPane(int id, QWidget* parent) : QWidget(parent), id_(id) {
@@ -31,13 +36,18 @@ GraphicsPane::GraphicsPane(int id, QWidget* parent) : QWidget(parent), id_(id) {
   setMinimumSize(40, 40);
 }
 
+// The pixels that drawing in the area may touch: every edge is taken to the pixel that a point
+// on it lands in (as pixel() floors), so a line on the area's right or top edge, such as an
+// axis line at the edge of its strip, is drawn at every window size. Kept inside the image.
 QRect GraphicsPane::area_rect() const {
   const double w = image.width(), h = image.height();
-  const int left = static_cast<int>(std::lround(draw.ax1 * w));
-  const int right = static_cast<int>(std::lround(draw.ax2 * w));
-  const int top = static_cast<int>(std::lround((1.0 - draw.ay2) * h));
-  const int bottom = static_cast<int>(std::lround((1.0 - draw.ay1) * h));
-  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  const int left = static_cast<int>(std::floor(draw.ax1 * w + pixel_snap));
+  const int right =
+      std::min(static_cast<int>(std::floor(draw.ax2 * w + pixel_snap)), image.width() - 1);
+  const int top = static_cast<int>(std::floor((1.0 - draw.ay2) * h + pixel_snap));
+  const int bottom =
+      std::min(static_cast<int>(std::floor((1.0 - draw.ay1) * h + pixel_snap)), image.height() - 1);
+  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QPointF GraphicsPane::to_pixels(double x, double y) const {
@@ -162,9 +172,12 @@ struct Pen {
   Pen& operator=(const Pen&) = delete;
 };
 
+// The pixel a world point lands in. A point a rounding error short of a pixel's edge (the far
+// edge of an area, computed as left + 1 * width) counts as on it.
 QPoint pixel(GraphicsPane* g, double x, double y) {
   const QPointF p = g->to_pixels(x, y);
-  return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+  return {static_cast<int>(std::floor(p.x() + pixel_snap)),
+          static_cast<int>(std::floor(p.y() + pixel_snap))};
 }
 
 bool ends_with_nocase(const QString& s, const char* ext) {
@@ -332,11 +345,15 @@ void draw_text(double x, double y, std::string_view text) {
   int px = at.x(), py = at.y();
   if (g->draw.halign == 1) px -= w / 2;
   if (g->draw.halign == 2) px -= w;
-  // A label that would run off the side of a narrow window (a right-aligned axis label in a
-  // thin axis strip) is moved inside it, so that its number stays whole and readable.
-  px = std::clamp(px, 0, std::max(0, g->image.width() - w));
   if (g->draw.valign == 1) py += (fm.ascent() - fm.descent()) / 2;
   if (g->draw.valign == 2) py += fm.ascent();
+  // A label that would run off the area it is clipped to (a right-aligned axis label in a thin
+  // axis strip, the top label of an axis at the window's edge) is moved inside it, across and
+  // up or down, so that its number stays whole and readable.
+  const QRect r = g->area_rect();
+  px = std::clamp(px, r.left(), std::max(r.left(), r.right() + 1 - w));
+  py = std::clamp(py, r.top() + fm.ascent(),
+                  std::max(r.top() + fm.ascent(), r.bottom() + 1 - fm.descent()));
   pen.p.drawText(px, py, t);
 }
 

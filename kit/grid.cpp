@@ -5,6 +5,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,29 @@
 namespace kit {
 namespace detail {
 namespace {
+
+// Paints a selected cell that has a background colour of its own (a marked cell) in that
+// colour with the selection as a frame, so that the mark stays visible while it is selected.
+class MarkedCellDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    if (!(option.state & QStyle::State_Selected) || !bg.canConvert<QColor>()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
 
 std::string trimmed(std::string s) {
   const auto a = s.find_first_not_of(' ');
@@ -127,9 +153,10 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent)
   model_ = new GridModel(dialog, grid_id);
   model_->setParent(this);
   setModel(model_);
+  setItemDelegate(new MarkedCellDelegate(this));
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
-  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  setEditTriggers(user_edit_triggers);
   setWordWrap(false);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -145,6 +172,22 @@ void GridView::apply_column_widths() {
   for (std::size_t i = 0; i < model_->columns.size(); ++i) {
     setColumnWidth(static_cast<int>(i), model_->columns[i].width * digit / 4 + 6);
   }
+}
+
+// A model reset leaves the headers' offsets where they were, and new column widths move the
+// sections under them: put each header back where its scroll bar says the cells are.
+void GridView::sync_header() {
+  updateGeometries();
+  const auto align = [](QHeaderView* h, QScrollBar* bar, ScrollMode mode) {
+    if (mode == ScrollPerItem) {
+      h->setOffsetToSectionPosition(bar->value());
+    } else {
+      h->setOffset(bar->value());
+    }
+  };
+  align(horizontalHeader(), horizontalScrollBar(), horizontalScrollMode());
+  align(verticalHeader(), verticalScrollBar(), verticalScrollMode());
+  viewport()->update();
 }
 
 void GridView::commit_open_editor() {
@@ -237,6 +280,7 @@ void grid_set_columns(int id, const std::vector<GridColumnDecl>& columns) {
   g->model_->end_reset();
   g->current_made = false;  // a new model has no cell the user made current
   g->apply_column_widths();
+  g->sync_header();
 }
 
 int grid_column_count(int id) {
@@ -277,6 +321,7 @@ void grid_set_rows(int id, int rows) {
   g->model_->rows = rows;
   g->model_->end_reset();
   g->current_made = false;
+  g->sync_header();
 }
 
 void grid_set_max_rows(int id, int max_rows) {
@@ -299,6 +344,7 @@ void grid_clear(int id) {
   m->row_labels.clear();
   m->end_reset();
   g->current_made = false;
+  g->sync_header();
 }
 
 void grid_set_provider(int id, int rows, CellProvider provider) {
@@ -315,6 +361,7 @@ void grid_set_provider(int id, int rows, CellProvider provider) {
   m->code_cells.clear();
   m->end_reset();
   g->current_made = false;
+  g->sync_header();
 }
 
 void grid_put_cell(int id, int col, int row, std::string_view text) {

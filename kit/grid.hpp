@@ -1,6 +1,7 @@
 // Grids: a table control of a dialog over a virtual model. Cells come from a provider function
 // (nothing is stored per cell unless code or the user puts a text there); the user's edits are
-// kept in an overlay that the owner lists and that a refill clears.
+// kept in an overlay that the owner lists and that a refill clears. The user opens a cell's
+// editor by a double click, F2 or typing; moving the cursor never opens one.
 //
 // Rows and columns count from 1. Calls act on grid `id` of the current dialog; a missing grid
 // does nothing and reads give 0 or empty texts. GUI thread only.

@@ -45,6 +45,47 @@ QImage to_image(const Pixmap& p) {
   return img;
 }
 
+// A tool-bar picture as a greyed button shows it: without colour and two thirds of the way to the
+// bar's background, so that it reads as unavailable whatever the style would make of it.
+QImage greyed(const QImage& picture, QColor background) {
+  QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+  const int bg = qGray(background.rgb());
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const int g = qGray(line[x]) + (bg - qGray(line[x])) * 2 / 3;
+      line[x] = qRgba(g, g, g, qAlpha(line[x]));
+    }
+  }
+  return out;
+}
+
+QIcon tool_icon(const QImage& picture, QColor background) {
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
+  icon.addPixmap(QPixmap::fromImage(greyed(picture, background)), QIcon::Disabled);
+  return icon;
+}
+
+// Gives the first pane of a splitter a quarter of its width the first time the splitter is laid
+// out with a width (sizes set before that are scaled by guesses of the panes' hints), then goes.
+class QuarterOnFirstLayout final : public QObject {
+public:
+  explicit QuarterOnFirstLayout(QSplitter* split) : QObject(split), split_(split) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Resize && split_->width() > 0) {
+      const int w = split_->width() - split_->handleWidth();
+      split_->setSizes({w / 4, w - w / 4});
+      split_->removeEventFilter(this);
+      deleteLater();
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+private:
+  QSplitter* split_;
+};
+
 class MainFrame final : public QMainWindow {
 public:
   MainFrame() { setAttribute(Qt::WA_DeleteOnClose, false); }
@@ -120,6 +161,14 @@ void show_prompt(const std::string& prompt) {
   if (auto* f = st().frame.data()) f->statusBar()->showMessage(qs(prompt));
 }
 
+// Qt itself puts an action's status tip in the status bar when the pointer enters the item (and
+// clears it with an empty tip), after the hovered signal: the prompt must be the tip, or it is
+// wiped out at once.
+MenuEntry entry_of(QAction* a, int parent, std::string prompt) {
+  a->setStatusTip(qs(prompt));
+  return MenuEntry{a, parent, std::move(prompt)};
+}
+
 void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent,
                std::map<int, MenuEntry>& table, bool popup_of_dialog) {
   for (const MenuItemDecl& item : items) {
@@ -130,7 +179,7 @@ void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent,
     if (!item.children.empty()) {
       QMenu* sub = into->addMenu(qs(item.text));
       const int pid = item.id != 0 ? item.id : st().unnamed_popup--;
-      table[pid] = MenuEntry{sub->menuAction(), parent, item.prompt};
+      table[pid] = entry_of(sub->menuAction(), parent, item.prompt);
       sub->menuAction()->setEnabled(!item.grey);
       QObject::connect(sub->menuAction(), &QAction::hovered, sub,
                        [p = item.prompt] { show_prompt(p); });
@@ -141,7 +190,7 @@ void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent,
     a->setEnabled(!item.grey);
     a->setCheckable(item.checkable || item.ticked || popup_of_dialog);
     a->setChecked(item.ticked);
-    table[item.id] = MenuEntry{a, parent, item.prompt};
+    table[item.id] = entry_of(a, parent, item.prompt);
     const int id = item.id;
     QObject::connect(a, &QAction::hovered, a, [id] {
       if (MenuEntry* e = find_entry(id)) show_prompt(e->prompt);
@@ -184,6 +233,18 @@ GraphicsPane* graphics_pane(int id) {
   return it == s.panes.end() ? nullptr : it->second.graphics.data();
 }
 
+QAction* menu_item(int id) {
+  auto it = st().menu.find(id);
+  return it == st().menu.end() ? nullptr : it->second.action.data();
+}
+
+QAction* tool_item(int command) {
+  auto it = st().tools.find(command);
+  return it == st().tools.end() ? nullptr : it->second.data();
+}
+
+QMainWindow* main_frame() { return st().frame.data(); }
+
 QAction* popup_item(int id) {
   auto it = st().popup_items.find(id);
   return it == st().popup_items.end() ? nullptr : it->second.action.data();
@@ -218,7 +279,7 @@ void open_main_window(const MainWindowDecl& decl) {
     if (top.separator) continue;
     QMenu* m = f->menuBar()->addMenu(qs(top.text));
     const int pid = top.id != 0 ? top.id : s.unnamed_popup--;
-    s.menu[pid] = MenuEntry{m->menuAction(), -1, top.prompt};
+    s.menu[pid] = entry_of(m->menuAction(), -1, top.prompt);
     m->menuAction()->setEnabled(!top.grey);
     QObject::connect(m->menuAction(), &QAction::hovered, m, [p = top.prompt] { show_prompt(p); });
     fill_menu(m, top.children, pid, s.menu, false);
@@ -247,8 +308,9 @@ void open_main_window(const MainWindowDecl& decl) {
       QAction* a = tb->addAction(QString::number(cmd));
       const int x = image * decl.toolbar.button_width;
       if (!strip.isNull() && x + decl.toolbar.button_width <= strip.width()) {
-        a->setIcon(QIcon(QPixmap::fromImage(
-            strip.copy(x, 0, decl.toolbar.button_width, decl.toolbar.button_height))));
+        a->setIcon(
+            tool_icon(strip.copy(x, 0, decl.toolbar.button_width, decl.toolbar.button_height),
+                      tb->palette().color(QPalette::Window)));
       }
       ++image;
       QObject::connect(a, &QAction::triggered, a, [cmd] { post_command(main_window_id, cmd); });
@@ -339,7 +401,15 @@ SplitPanes window_split(int window, int kind, int first_dialog) {
     s.panes[id] = p;
     (k == 0 ? out.first : out.second) = id;
   }
-  split->setSizes({1024, 1024});
+  if (kind == split_side_by_side && first_dialog != 0) {
+    // A dialog beside a picture (the tree beside the sheet and the plot) takes a quarter of the
+    // width, and a wider window widens the other side only.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->installEventFilter(new QuarterOnFirstLayout(split));
+  } else {
+    split->setSizes({1024, 1024});
+  }
   return out;
 }
 
@@ -395,7 +465,7 @@ std::string menu_text(int id) {
 }
 
 void menu_set_prompt(int id, std::string_view prompt) {
-  if (MenuEntry* e = find_entry(id)) e->prompt = std::string(prompt);
+  if (MenuEntry* e = find_entry(id)) *e = entry_of(e->action, e->parent, std::string(prompt));
 }
 
 std::string menu_prompt(int id) {
@@ -427,7 +497,7 @@ void menu_insert_after(int after_id, int id, std::string_view text, std::string_
   a->setCheckable(true);
   m->insertAction(before, a);
   const int pid = after->parent;
-  s.menu[id] = MenuEntry{a, pid, std::string(prompt)};
+  s.menu[id] = entry_of(a, pid, std::string(prompt));
   QObject::connect(a, &QAction::hovered, a, [id] {
     if (MenuEntry* e = find_entry(id)) show_prompt(e->prompt);
   });

@@ -40,7 +40,8 @@ struct SplitPanes {
 };
 // Divides window `window` (the main window or a pane) into two panes; the first holds dialog
 // `first_dialog` (loaded from its declaration and made current) unless it is 0; a pane without
-// a dialog is a graphics window.
+// a dialog is a graphics window. A side-by-side split whose first pane holds a dialog gives that
+// pane a quarter of the width when it is first laid out, and a wider window widens the second.
 SplitPanes window_split(int window, int kind, int first_dialog);
 
 bool select_window(
@@ -55,6 +56,7 @@ void menu_set_state(int id, int kind, int value);
 int menu_get_state(int id, int kind);
 void menu_set_text(int id, std::string_view text);
 std::string menu_text(int id);
+// The prompt stands in the status bar while the pointer rests on the item.
 void menu_set_prompt(int id, std::string_view prompt);
 std::string menu_prompt(int id);
 void menu_set_bitmaps(int id, const Pixmap& unchecked, const Pixmap& checked);

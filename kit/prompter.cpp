@@ -78,6 +78,9 @@ public:
     QFileDialog dlg(nullptr, qs(r.title), qs(r.start_folder));
     const QStringList filters = qt_filters(r.filters);
     dlg.setNameFilters(filters);
+    // The list shows each description as the program gave it; the patterns (made to match
+    // without regard to case) stay out of sight.
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // the kit asks itself
     if (r.save) {
       dlg.setAcceptMode(QFileDialog::AcceptSave);

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +18,17 @@ std::mutex registry_mutex;
 
 QString qs(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A text as the file keeps it: UTF-8 as readable text; anything else (a folder name in another
+// encoding) as bytes, so that it comes back byte for byte.
+QVariant stored_text(std::string_view value) {
+  const QString text = qs(value);
+  const QByteArray back = text.toUtf8();
+  if (back.size() == static_cast<qsizetype>(value.size()) &&
+      std::equal(value.begin(), value.end(), back.constData()))
+    return text;
+  return QByteArray(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 // "HKEY_CURRENT_USER\Software\X" + "Name" -> "HKEY_CURRENT_USER/Software/X/Name".
@@ -46,14 +59,19 @@ bool registry_get_text(std::string_view key, std::string_view name, std::string&
   QSettings s(QString::fromStdString(registry_file_path()), QSettings::IniFormat);
   const QVariant v = s.value(setting_key(key, name));
   if (!v.isValid()) return false;
-  value = v.toString().toUtf8().toStdString();
+  if (v.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = v.toByteArray();
+    value.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  } else {
+    value = v.toString().toUtf8().toStdString();
+  }
   return true;
 }
 
 bool registry_put_text(std::string_view key, std::string_view name, std::string_view value) {
   std::lock_guard lock(registry_mutex);
   QSettings s(QString::fromStdString(registry_file_path()), QSettings::IniFormat);
-  s.setValue(setting_key(key, name), qs(value));
+  s.setValue(setting_key(key, name), stored_text(value));
   s.sync();
   return s.status() == QSettings::NoError;
 }

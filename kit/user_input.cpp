@@ -11,7 +11,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 
 #include "kit/detail/controls.hpp"
 #include "kit/detail/convert.hpp"
@@ -20,6 +27,7 @@
 #include "kit/detail/graphics_pane.hpp"
 #include "kit/detail/grid_view.hpp"
 #include "kit/detail/main_frame.hpp"
+#include "kit/mainwindow.hpp"
 #include "kit/message.hpp"
 
 namespace kit::user {
@@ -48,6 +56,12 @@ Qt::Key qt_key(Key k) {
       return Qt::Key_Right;
     case Key::Space:
       return Qt::Key_Space;
+    case Key::End:
+      return Qt::Key_End;
+    case Key::F2:
+      return Qt::Key_F2;
+    case Key::Letter_A:
+      return Qt::Key_A;
   }
   return Qt::Key_unknown;
 }
@@ -85,11 +99,11 @@ void type_text(int id, std::string_view text) {
   QTest::keyClicks(w, detail::qs(text));
 }
 
-void press_key(int id, Key key) {
+void press_key(int id, Key key, int keys) {
   QWidget* w = widget_of(id);
   if (w == nullptr) return;
   w->setFocus();
-  QTest::keyClick(w, qt_key(key));
+  QTest::keyClick(w, qt_key(key), mods(keys));
 }
 
 void choose_item(int id, int index) {
@@ -138,6 +152,19 @@ void edit_cell(int id, int col, int row, std::string_view text) {
   g->model_->setData(i, detail::qs(text), Qt::EditRole);
 }
 
+void resize_main_window(int width, int height, int right_width) {
+  resize_main_window(width, height);
+  QMainWindow* f = detail::main_frame();
+  if (f == nullptr) return;
+  for (QSplitter* s : f->findChildren<QSplitter*>()) {
+    if (s->orientation() != Qt::Horizontal) continue;
+    const QList<int> sizes = s->sizes();
+    if (sizes.size() == 2) s->setSizes({sizes[0] + sizes[1] - right_width, right_width});
+    break;
+  }
+  QApplication::processEvents();
+}
+
 void click_cell(int id, int col, int row) {
   detail::GridView* g = detail::grid_of(id);
   if (g == nullptr) return;
@@ -164,6 +191,153 @@ void click_row_label(int id, int row) {
   QHeaderView* h = g->verticalHeader();
   const int y = h->sectionViewportPosition(row - 1) + h->sectionSize(row - 1) / 2;
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, y));
+}
+
+void double_click_cell(int id, int col, int row) {
+  detail::GridView* g = detail::grid_of(id);
+  if (g == nullptr) return;
+  const QModelIndex i = g->model_->index(row - 1, col - 1);
+  g->scrollTo(i);
+  const QPoint p = g->visualRect(i).center();
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+}
+
+bool cell_editor_open(int id) {
+  detail::GridView* g = detail::grid_of(id);
+  return g != nullptr && g->editing();
+}
+
+GridHeaderLook grid_header_look(int id) {
+  GridHeaderLook out;
+  detail::GridView* g = detail::grid_of(id);
+  if (g == nullptr) return out;
+  QCoreApplication::processEvents();
+  QHeaderView* h = g->horizontalHeader();
+  out.header_offset = h->offset();
+  out.scroll_value = g->horizontalScrollBar()->value();
+  out.scroll_offset = g->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+                          ? h->sectionPosition(h->logicalIndex(out.scroll_value))
+                          : out.scroll_value;
+  return out;
+}
+
+namespace {
+
+// The menu or menu bar that shows action `a`.
+QWidget* container_of(QAction* a) {
+  for (QObject* o : a->associatedObjects()) {
+    if (auto* w = qobject_cast<QWidget*>(o);
+        w != nullptr &&
+        (qobject_cast<QMenu*>(w) != nullptr || qobject_cast<QMenuBar*>(w) != nullptr))
+      return w;
+  }
+  return nullptr;
+}
+
+QRect geometry_in(QWidget* container, QAction* a) {
+  if (auto* m = qobject_cast<QMenu*>(container)) return m->actionGeometry(a);
+  return static_cast<QMenuBar*>(container)->actionGeometry(a);
+}
+
+// Makes the menu holding `a` show, opening the menus above it by clicks.
+QWidget* open_container(QAction* a) {
+  QWidget* c = container_of(a);
+  auto* m = qobject_cast<QMenu*>(c);
+  if (m == nullptr || m->isVisible()) return c;
+  QAction* above = m->menuAction();
+  QWidget* outer = open_container(above);
+  if (outer == nullptr) return nullptr;
+  QTest::mouseMove(outer, geometry_in(outer, above).center());
+  QTest::mouseClick(outer, Qt::LeftButton, {}, geometry_in(outer, above).center());
+  for (int k = 0; k < 50 && !m->isVisible(); ++k) QTest::qWait(10);
+  return m->isVisible() ? m : nullptr;
+}
+
+}  // namespace
+
+void hover_menu_item(int id) {
+  QAction* a = detail::menu_item(id);
+  if (a == nullptr) return;
+  QWidget* c = open_container(a);
+  if (c == nullptr) return;
+  const QPoint p = geometry_in(c, a).center();
+  QTest::mouseMove(c, p - QPoint(0, 1));
+  QTest::mouseMove(c, p);
+  QCoreApplication::processEvents();
+}
+
+void close_menus() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* m = qobject_cast<QMenu*>(w); m != nullptr && m->isVisible()) m->close();
+  }
+  QCoreApplication::processEvents();
+}
+
+std::string status_bar_message() {
+  QMainWindow* f = detail::main_frame();
+  return f == nullptr ? std::string() : detail::str(f->statusBar()->currentMessage());
+}
+
+void resize_main_window(int width, int height) {
+  QMainWindow* f = detail::main_frame();
+  if (f == nullptr) return;
+  f->resize(width, height);
+  QCoreApplication::processEvents();
+}
+
+int window_width(int window) {
+  if (window == 0) {
+    QMainWindow* f = detail::main_frame();
+    return f != nullptr && f->centralWidget() != nullptr ? f->centralWidget()->width() : 0;
+  }
+  detail::GraphicsPane* g = detail::graphics_pane(window);
+  return g == nullptr ? 0 : g->width();
+}
+
+Pixmap toolbar_button_picture(int command) {
+  QAction* a = detail::tool_item(command);
+  QMainWindow* f = detail::main_frame();
+  if (a == nullptr || f == nullptr) return {};
+  QWidget* button = nullptr;
+  for (QToolBar* tb : f->findChildren<QToolBar*>()) {
+    if ((button = tb->widgetForAction(a)) != nullptr) break;
+  }
+  if (button == nullptr) return {};
+  const QImage img = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  Pixmap p;
+  p.width = img.width();
+  p.height = img.height();
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    p.argb.insert(p.argb.end(), line, line + img.width());
+  }
+  return p;
+}
+
+namespace {
+
+QFileDialog* open_file_dialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> shown_file_filters() {
+  std::vector<std::string> out;
+  QFileDialog* d = open_file_dialog();
+  if (d == nullptr) return out;
+  auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (combo == nullptr) return out;
+  for (int i = 0; i < combo->count(); ++i) out.push_back(detail::str(combo->itemText(i)));
+  return out;
+}
+
+void cancel_file_dialog() {
+  if (QFileDialog* d = open_file_dialog()) d->reject();
 }
 
 void mouse(int window, int type, int button, int x, int y, int keys) {

@@ -3,17 +3,23 @@
 // it lives in its own library (trx_kit_user_input), which no program links. GUI thread only.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kit/decl.hpp"
 
 namespace kit::user {
 
-enum class Key { Enter, Escape, Up, Down, Left, Right, Space };
+enum class Key { Enter, Escape, Up, Down, Left, Right, Space, End, F2, Letter_A };
 
 void click(int id);  // a mouse click in the middle of control `id`
 void type_text(int id,
                std::string_view text);  // key presses into an edit, spinner or editable drop-down
-void press_key(int id, Key key);        // a key press with the focus on control `id`
-void choose_item(int id, int index);    // a click on item `index` (1-based) of a list or drop-down
+// A key press with the focus on control `id`; keys Ctrl 1 + Shift 2.
+void press_key(int id, Key key, int keys = 0);
+void choose_item(int id, int index);  // a click on item `index` (1-based) of a list or drop-down
 void double_click_item(int id, int index);  // a double click on a list item
 void choose_popup_item(int item);           // an item of the pop-up menu on show
 void close_dialog();                        // the title bar's close button of the current dialog
@@ -21,10 +27,38 @@ void close_main_window();                   // the main window's close button
 void edit_cell(int id, int col, int row,
                std::string_view text);  // a grid cell edited and committed
 void click_cell(int id, int col, int row);
+// Resizes the main window to width x height pixels and gives the right part of its side-by-side
+// split `right_width` pixels (drawing tests at many pane sizes); events are processed.
+void resize_main_window(int width, int height, int right_width);
 // Opens the editor of grid `id`'s current cell and types the text into it, leaving it open (no
 // Enter); true when the editor then holds the text.
 bool type_into_cell(int id, std::string_view text);
 void click_row_label(int id, int row);
+void double_click_cell(int id, int col, int row);
+bool cell_editor_open(int id);  // a cell editor of grid `id` is open
+// Where grid `id`'s column headings stand against its cells: the header's scroll offset and the
+// offset (pixels) the horizontal scroll bar's value stands for; equal when the headings are
+// over their own cells. scroll_value is the bar's value itself (columns when scrolling by item).
+struct GridHeaderLook {
+  int header_offset = 0;
+  int scroll_offset = 0;
+  int scroll_value = 0;
+};
+GridHeaderLook grid_header_look(int id);
+
+// Opens the menus above main-menu item or pop-up `id` as clicks would, then rests the pointer on
+// it (a pop-up of the menu bar is only pointed at, not opened).
+void hover_menu_item(int id);
+void close_menus();                              // Esc on every open menu
+std::string status_bar_message();                // the main window's status bar message on show
+void resize_main_window(int width, int height);  // the frame's outer size in pixels
+int window_width(int window);  // the width of a pane of the main window, 0 when none
+// The picture of tool-bar button `command` as drawn (enabled or greyed).
+Pixmap toolbar_button_picture(int command);
+
+// The filter texts the file dialog on show lists, and Cancel on it.
+std::vector<std::string> shown_file_filters();
+void cancel_file_dialog();
 // Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
 // click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.
 void mouse(int window, int type, int button, int x, int y, int keys = 0);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -125,6 +126,29 @@ bool FileByteSource::skip(std::uint64_t size) {
   if (std::fseek(file_.get(), static_cast<long>(size), SEEK_CUR) != 0) return false;
   left_ -= size;
   return true;
+}
+
+Status read_whole_file(const std::string& name, std::uint64_t max_bytes, std::string& out) {
+  out.clear();
+  FileByteSource in(name);
+  if (!in.is_open()) return Status::failure(in.open_failure(), name);
+  if (in.remaining() > max_bytes) {
+    return Status::failure("is too large (" + std::to_string(in.remaining()) + " bytes; at most " +
+                               std::to_string(max_bytes) + " are read)",
+                           name);
+  }
+  try {
+    out.resize(static_cast<std::size_t>(in.remaining()));
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", name);
+  }
+  if (!in.read(out.data(), out.size())) {
+    const int error = in.error();
+    out.clear();
+    return Status::failure(
+        "cannot be read" + (error != 0 ? ": " + std::generic_category().message(error) : ""), name);
+  }
+  return Status::success();
 }
 
 }  // namespace trx

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "frame/status.hpp"
+
 namespace trx {
 
 // Where a binary reader takes its bytes from: a file or memory.
@@ -144,5 +146,14 @@ template <typename T>
 bool get_be(ByteSource& in, T& value) {
   return get_bytes(in, value, std::endian::big);
 }
+
+}  // namespace trx
+
+namespace trx {
+
+// Reads a whole regular file (opened by InputFile) into out. A file larger than max_bytes is
+// refused before anything is read ("is too large ..."), so a damaged or wrong file cannot
+// exhaust memory. Failure: a Status naming the file and why; out is then empty.
+Status read_whole_file(const std::string& name, std::uint64_t max_bytes, std::string& out);
 
 }  // namespace trx

@@ -16,10 +16,9 @@ ModelCheckpoint::ModelCheckpoint(const T_TRXDATA& data) {
 }
 
 void ModelCheckpoint::restore(T_TRXDATA& data) const {
-  const auto survey_count = static_cast<std::int32_t>(survey_records_.size());
-  const auto base_count = static_cast<std::int32_t>(base_records_.size());
-  while (data.survey_count() > survey_count) data.delete_line(data.survey_lines().back()->tree_id);
-  while (data.base_count() > base_count) data.delete_line(data.base_lines().back()->tree_id);
+  // The new lines go in one pass: taking back a read costs about what the read cost.
+  data.remove_lines_after(static_cast<std::int32_t>(survey_records_.size()),
+                          static_cast<std::int32_t>(base_records_.size()));
   auto cut = [&](const T_TRXDATA::LineList& list, const std::vector<std::int32_t>& counts) {
     for (std::size_t i = 0; i < list.size() && i < counts.size(); ++i) {
       ST_TRX_LINE& line = *list[i];

@@ -2,10 +2,12 @@
 // lines told apart, and a line split into words by the free-form rules. Shared by the native
 // text file reader and the import of delimited text files of any column layout.
 //
-// Lines: LF ends a line and a CR right before it is dropped, so LF and CR LF files read alike;
-// the last line needs no line end. A line holding only blanks and control bytes (NULs of a file
-// cut short, a DOS end-of-file mark) counts as blank; next_nonblank skips such lines. Line
-// numbers are 1-based and count every line, blank or not, so they name the line in the file.
+// Lines: LF, CR LF or a lone CR ends a line, so files of any of the three conventions read
+// alike; the last line needs no line end. A limit on the line length (set_limit) lets a
+// reader refuse a file whose first line never ends without buffering all of it. A line
+// holding only blanks and control bytes (NULs of a file cut short, a DOS end-of-file mark)
+// counts as blank; next_nonblank skips such lines. Line numbers are 1-based and count every
+// line, blank or not, so they name the line in the file.
 //
 // Words (split_words): blanks, tabs and commas separate; blanks around a comma belong to it; two
 // commas in a row, or a comma first, give an empty word; a quoted text ('...' or "...") is one
@@ -42,20 +44,53 @@ inline bool is_blank_line(std::string_view line) {
   });
 }
 
+// Finds the end of the line that starts at p, within the n bytes there: LF, CR LF or a lone CR.
+// len receives the line's length without its end, skip the length of the end (0 for a last
+// line without one). false when the line may go on beyond the n bytes: more bytes follow (last
+// is false) and no line end was seen, or a CR is the last byte and its LF may follow.
+inline bool find_line_end(const char* p, std::size_t n, bool last, std::size_t& len,
+                          std::size_t& skip) {
+  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+  const std::size_t scan = lf != nullptr ? static_cast<std::size_t>(lf - p) : n;
+  const auto* cr = static_cast<const char*>(std::memchr(p, '\r', scan));
+  if (cr != nullptr) {
+    len = static_cast<std::size_t>(cr - p);
+    if (len + 1 < n) {
+      skip = p[len + 1] == '\n' ? 2 : 1;
+      return true;
+    }
+    skip = 1;
+    return last;
+  }
+  len = scan;
+  skip = lf != nullptr ? 1 : 0;
+  return lf != nullptr || (last && n > 0);
+}
+
+// No limit on the length of a line.
+inline constexpr std::size_t unlimited_line = static_cast<std::size_t>(-1);
+
 // Walks the lines of a byte buffer held by the caller.
 struct LineWalker {
   std::string_view bytes;
   std::size_t pos = 0;
   std::int64_t number = 0;  // 1-based number of the line last returned
+  // Longest line returned; a longer one ends the walk with too_long() set.
+  std::size_t limit = unlimited_line;
 
   bool failed() const noexcept { return false; }  // bytes in memory cannot fail to read
+  bool too_long() const noexcept { return overlong; }
+  void set_limit(std::size_t max_length) noexcept { limit = max_length; }
   bool next(std::string_view& line) {
     if (pos >= bytes.size()) return false;
-    const std::size_t lf = bytes.find('\n', pos);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    std::size_t len = 0, skip = 0;
+    (void)find_line_end(bytes.data() + pos, bytes.size() - pos, true, len, skip);
+    if (len > limit) {
+      overlong = true;
+      return false;
+    }
+    line = bytes.substr(pos, len);
+    pos += len + skip;
     ++number;
     return true;
   }
@@ -65,30 +100,41 @@ struct LineWalker {
     }
     return false;
   }
+
+  bool overlong = false;  // a line beyond the limit ended the walk
 };
 
 // Walks the lines of an open file through one reused buffer (1 MiB at first, doubled when a
-// line does not fit).
+// line does not fit). With a limit set, a line longer than the limit ends the walk
+// (too_long()) after at most about twice the limit was buffered.
 class FileLines {
 public:
   explicit FileLines(std::FILE* file) : file_(file), buffer_(1 << 20) {}
   std::int64_t number = 0;  // 1-based number of the line last returned
 
   bool failed() const noexcept { return failed_; }
+  bool too_long() const noexcept { return too_long_; }
+  void set_limit(std::size_t max_length) noexcept { limit_ = max_length; }
   bool next(std::string_view& line) {
     for (;;) {
       const char* start = buffer_.data() + begin_;
-      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-      if (lf != nullptr || (eof_ && begin_ < end_)) {
-        const std::size_t len =
-            lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+      const std::size_t avail = end_ - begin_;
+      std::size_t len = 0, skip = 0;
+      if (find_line_end(start, avail, eof_, len, skip)) {
+        if (len > limit_) {
+          too_long_ = true;
+          return false;
+        }
         line = std::string_view(start, len);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        begin_ += lf != nullptr ? len + 1 : len;
+        begin_ += len + skip;
         ++number;
         return true;
       }
       if (eof_) return false;
+      if (avail > limit_) {
+        too_long_ = true;
+        return false;
+      }
       refill();
     }
   }
@@ -107,8 +153,10 @@ private:
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::size_t limit_ = unlimited_line;
   bool eof_ = false;
   bool failed_ = false;
+  bool too_long_ = false;
 };
 
 // The number of lines that are not blank from the walker's position on.

@@ -319,7 +319,7 @@ struct RowReader {
   bool apply(Column code, std::string_view w, ST_TRX_RECORD& r) {
     if (w.empty()) return true;  // an empty value keeps the row default
     auto fail = [&](std::string_view column) {
-      reason = std::string(column) + " value \"" + std::string(w) + "\" cannot be read";
+      reason = std::string(column) + " value " + quote_excerpt(w) + " cannot be read";
       return false;
     };
     switch (code) {
@@ -387,6 +387,9 @@ struct RowReader {
   }
 };
 
+// Longest first line (and blank lines before it) a text data file may have, in bytes.
+constexpr std::size_t max_header_line = std::size_t{1} << 20;
+
 // Reads the rows from the lines and hands each to take(row), which returns false when memory
 // runs out. any_msec tells whether some row has a non-zero mSec (when none has, the caller
 // clears every row's flags). Returns the number of rows through count.
@@ -396,10 +399,18 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
   any_msec = false;
   count = 0;
   std::string_view header;
+  // A header line is a few hundred bytes; a file whose first line runs on for a megabyte is
+  // refused without holding the rest of it. Data lines are not cut.
+  walker.set_limit(max_header_line);
   if (!walker.next_nonblank(header)) {
+    if (walker.too_long())
+      return Status::failure("not a data file: its first line is longer than " +
+                                 std::to_string(max_header_line) + " bytes",
+                             file, walker.number + 1);
     if (walker.failed()) return Status::failure("the file cannot be read", file);
     return Status::failure("the file is empty", file);
   }
+  walker.set_limit(unlimited_line);
   const std::int64_t header_line = walker.number;
 
   std::vector<std::string> words;
@@ -424,6 +435,10 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
     if (!st.ok())
       return Status::failure("the line cannot be split into words: " + st.reason, file,
                              walker.number);
+    // A line of separators alone ("," or "/") holds no value: skipped like a blank line
+    // rather than read as a reading made of defaults.
+    if (std::all_of(views.begin(), views.end(), [](std::string_view w) { return w.empty(); }))
+      continue;
     ST_TRX_RECORD r = defaults;
     for (std::size_t k = 0; k < views.size(); ++k) {
       if (!reader.apply(codes[k], views[k], r))

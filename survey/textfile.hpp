@@ -2,7 +2,8 @@
 // then one line per reading. The writer produces a fixed column layout; the reader takes the
 // columns in any order under English or Chinese (code page 936) names.
 //
-// Layout as written, lines ended by CR LF (LF alone is read too; blank lines are skipped):
+// Layout as written, lines ended by CR LF (LF or a lone CR is read too; blank lines and lines
+// of separators alone are skipped; line scanning in survey/linescan.hpp):
 //   M       Date     Time mSec  Line    Pos     Latitude ... Field     CorrD   Err A   D       Grad Note
 //   S 07.03.2019 10:15:02 000     10      0   46.2150000 ...
 // Every value is written so that it reads back: a number too wide for its column is written
@@ -74,10 +75,10 @@ Status write_text_file(const std::string& file_name, const T_TRXDATA& data,
                        const SaveSelection& selection, const TextFileOptions& options);
 
 // Parses the bytes of a text data file into its rows (cleared first; left empty on failure).
-// file_name only labels failures. Rejected: a first non-blank line whose first two words are
-// not exactly "M" and "Date", no data line after the header, a line that does not split into
-// words, a Date, Line, Pos, Latitude, Longitude, GPS_X, GPS_Y, GPS_Z, Field, CorrD, Err, A or
-// D value that does not read.
+// file_name only labels failures. Rejected: a first non-blank line longer than 1 MiB or whose
+// first two words are not exactly "M" and "Date", no data line after the header, a line that
+// does not split into words, a Date, Line, Pos, Latitude, Longitude, GPS_X, GPS_Y, GPS_Z,
+// Field, CorrD, Err, A or D value that does not read (the reason quotes at most 40 bytes of it).
 Status parse_text_data(std::string_view bytes, const std::string& file_name,
                        std::vector<ST_TRX_RECORD>& rows);
 

@@ -409,6 +409,39 @@ int T_TRXDATA::delete_line(std::int32_t id) {
   return sink_ != nullptr ? sink_->delete_item(id) : 1;
 }
 
+void T_TRXDATA::remove_lines_after(std::int32_t survey_count, std::int32_t base_count) {
+  // An index entry names the first line of its key, so only entries that name a removed line
+  // go, and the index stays valid for the lines that remain.
+  auto unindex = [](auto& index, auto key, std::size_t position) {
+    const auto it = index.find(key);
+    if (it != index.end() && it->second == position) index.erase(it);
+  };
+  const auto keep_survey = static_cast<std::size_t>(std::max(survey_count, 0));
+  while (survey_.size() > keep_survey) {
+    const std::size_t i = survey_.size() - 1;
+    const ST_TRX_LINE& line = *survey_[i];
+    const std::int32_t id = line.tree_id;
+    if (index_ok_) {
+      unindex(survey_by_number_, line.line_number, i);
+      unindex(survey_by_id_, id, i);
+    }
+    survey_.pop_back();
+    if (sink_ != nullptr) (void)sink_->delete_item(id);
+  }
+  const auto keep_base = static_cast<std::size_t>(std::max(base_count, 0));
+  while (base_.size() > keep_base) {
+    const std::size_t i = base_.size() - 1;
+    const ST_TRX_LINE& line = *base_[i];
+    const std::int32_t id = line.tree_id;
+    if (index_ok_) {
+      unindex(base_by_date_, date_key(line.date), i);
+      unindex(base_by_id_, id, i);
+    }
+    base_.pop_back();
+    if (sink_ != nullptr) (void)sink_->delete_item(id);
+  }
+}
+
 void T_TRXDATA::update_line_label(const ST_TRX_LINE& line) {
   if (sink_ == nullptr) return;
   try {

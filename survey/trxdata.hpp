@@ -97,6 +97,12 @@ public:
   // Id counters stay: an id is never given twice.
   int delete_line(std::int32_t id);
 
+  // Removes and frees every line after the first survey_count lines of the survey list and
+  // the first base_count lines of the base list, last line first, deleting each tree item.
+  // One pass, whatever the number of lines: the cost is that of the lines removed. Counts
+  // at or above a list's size leave it as it is. Id counters stay.
+  void remove_lines_after(std::int32_t survey_count, std::int32_t base_count);
+
   // Sends the line's label (line_label) to the tree.
   void update_line_label(const ST_TRX_LINE& line);
 

@@ -14,7 +14,7 @@ packages=(
 
 # "tools/install-deps.sh bench" adds the speed peers that only the benchmarks run.
 if [ "${1:-}" = bench ]; then
-  packages+=(libmuparser-dev python3-pandas aria2 openssl util-linux)
+  packages+=(libmuparser-dev python3-pandas aria2 openssl util-linux gmt)
 fi
 
 missing=()

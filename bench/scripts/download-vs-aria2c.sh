@@ -56,7 +56,9 @@ for round in 1 2 3; do
   fi
   s=$(now); curl -s -o "$work/out/curl.bin" "$url"; e=$(now)
   curls+=("$(elapsed "$s" "$e")"); rm -f "$work/out/curl.bin"
-  echo "round $round: ours ${ours[-1]} s${have_aria:+, aria2c ${aria[-1]:-n/a} s}, curl ${curls[-1]} s"
+  peer="n/a"
+  [ "$have_aria" -eq 1 ] && peer="${aria[-1]} s"
+  echo "round $round: ours ${ours[-1]} s, aria2c $peer, curl ${curls[-1]} s"
 done
 
 mbps() { awk -v s="$size_mb" -v t="$1" 'BEGIN { printf "%.1f", s / t }'; }

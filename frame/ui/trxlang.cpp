@@ -129,14 +129,17 @@ std::unique_ptr<PeResources> load_library(const std::string& file_name) {
   return lib;
 }
 
-kit::Pixmap library_bitmap(const PeResources& lib, std::uint32_t id) {
-  const auto dib = lib.bitmap(id);
-  if (!dib) return {};
-  const std::vector<std::uint8_t> file = bmp_file_from_dib(*dib);
-  return kit::pixmap_from_image_data(file);
-}
-
 }  // namespace
+
+std::optional<kit::Pixmap> language_menu_mark(const PeResources& lib, std::uint32_t id) {
+  const auto dib = lib.bitmap(id);
+  if (!dib) return kit::Pixmap{};
+  // Checked before anything is decoded: a few bytes may declare a picture of gigabytes.
+  const auto size = dib_size(*dib);
+  if (!size || size->width > max_menu_mark_side || size->height > max_menu_mark_side)
+    return std::nullopt;
+  return kit::pixmap_from_image_data(bmp_file_from_dib(*dib));
+}
 
 bool T_I18N::acceptable_library_name(std::string_view base_name) {
   if (!iequal_prefix(base_name, library_prefix)) return false;
@@ -260,7 +263,10 @@ void T_I18N::build_language_menu() {
     const int id = first_language_command + static_cast<int>(names_.size());
     const std::string name = lib->string(0).value_or(std::string());
     kit::menu_insert_after(after, id, name + " - " + file, name);
-    kit::menu_set_bitmaps(id, library_bitmap(*lib, 201), library_bitmap(*lib, 202));
+    // A library whose marks are refused is listed without marks.
+    const auto unchecked = language_menu_mark(*lib, unchecked_mark_bitmap);
+    const auto checked = language_menu_mark(*lib, checked_mark_bitmap);
+    if (unchecked && checked) kit::menu_set_bitmaps(id, *unchecked, *checked);
     if (lib == library_.get()) checked_item_ = id;
     after = id;
   }

@@ -16,12 +16,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frame/pe_resources.hpp"
+#include "kit/decl.hpp"
 #include "resources/main/commands/command_ids.hpp"
 
 namespace trx {
@@ -106,5 +108,17 @@ private:
 
 // The program's language texts.
 T_I18N& i18n();
+
+// The bitmaps of a language library that mark its menu item, and the largest side a mark may
+// have (a menu check mark is far smaller).
+inline constexpr std::uint32_t unchecked_mark_bitmap = 201;
+inline constexpr std::uint32_t checked_mark_bitmap = 202;
+inline constexpr int max_menu_mark_side = 64;
+
+// Menu mark `id` of library `lib`: an empty pixmap when the library has no such bitmap; nothing
+// when its bitmap is refused (damaged, larger than max_menu_mark_side on a side, or with too
+// few pixel bytes for its size), so that the library is listed without marks. Decodes only
+// marks that passed the checks.
+std::optional<kit::Pixmap> language_menu_mark(const PeResources& lib, std::uint32_t id);
 
 }  // namespace trx

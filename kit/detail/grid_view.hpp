@@ -57,10 +57,18 @@ private:
 
 class GridView final : public QTableView {
 public:
+  // What opens a cell's editor: a double click, F2 or typing; moving the cursor never does.
+  static constexpr QAbstractItemView::EditTriggers user_edit_triggers =
+      QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+      QAbstractItemView::AnyKeyPressed;
+
   GridView(int dialog, int grid_id, QWidget* parent);
   GridModel* model_ = nullptr;
   bool current_made = false;
   void apply_column_widths();
+  // After the columns changed: the header scrolls with the cells again.
+  void sync_header();
+  bool editing() const { return state() == EditingState; }
   // Hands the text of a cell still being typed in to the model, as Enter would.
   void commit_open_editor();
 

@@ -75,6 +75,8 @@ struct Wired {
   Enabled enabled = Enabled::always;
 };
 const Wired wired[] = {
+    {cmd::open_data, Refresh::none},
+    {cmd::save_as, Refresh::none},
     {cmd::save_sheet_change, Refresh::if_changed},
     {cmd::select_columns, Refresh::none},
     {cmd::remove_selected, Refresh::always},
@@ -100,6 +102,7 @@ const Wired wired[] = {
     {cmd::english, Refresh::none},
     {cmd::first_language, Refresh::none},
     {cmd::first_language + 7, Refresh::none},
+    {cmd::diurnal_correction, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -128,11 +131,10 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id :
-       {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::open_data, cmd::import_ascii,
-        cmd::import_fpc, cmd::save_as, cmd::statistics, cmd::condition_deletion,
-        cmd::moving_average, cmd::spike_remove, cmd::fill_range, cmd::decimate, cmd::convert_single,
-        cmd::diurnal_correction, cmd::susceptibility}) {
+  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_ascii,
+                 cmd::import_fpc, cmd::statistics, cmd::condition_deletion, cmd::moving_average,
+                 cmd::spike_remove, cmd::fill_range, cmd::decimate, cmd::convert_single,
+                 cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "app/datasheet.hpp"
 #include "app/trxplot.hpp"
@@ -245,6 +247,95 @@ TEST_F(PlotTest, CurveAndMarkersAreDrawnAndTheInvertingModeRestores) {
   kit::set_drawing_mode(kit::mode_normal);
   EXPECT_EQ(kit::graphics_picture().argb, clean.argb);
   (void)before;
+}
+
+// Whether the picture holds a dark vertical run over rows [r1, r2) in one of columns [c1, c2),
+// or (rows and columns swapped) a dark horizontal run.
+bool dark_run(const kit::Pixmap& p, bool vertical, int c1, int c2, int r1, int r2) {
+  for (int c = std::max(0, c1); c < c2; ++c) {
+    bool all = true;
+    for (int r = r1; r < r2 && all; ++r)
+      all = (vertical ? pixel_at(p, c, r) : pixel_at(p, r, c)) == 0;
+    if (all) return true;
+  }
+  return false;
+}
+
+// The axis lines are drawn at every pane size: the y axis at the right edge of its strip and the
+// x axis at the top of its strip, whatever the fractions of 0.1 * width and 0.93 * height.
+TEST_F(PlotTest, AxisLinesAtEveryPaneSize) {
+  show(make_readings(50));
+  std::set<int> widths, heights;
+  for (int step = 0; step < 24; ++step) {
+    kit::user::resize_main_window(1040, 640 + step, 520 + step);
+    test::drain();
+    plot.redraw_plot();
+    const auto p = kit::graphics_picture();
+    widths.insert(p.width);
+    heights.insert(p.height);
+    SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height));
+    EXPECT_TRUE(dark_run(p, true, p.width / 20, p.width / 8, p.height / 5, p.height * 4 / 5));
+    EXPECT_TRUE(dark_run(p, false, p.height * 9 / 10, p.height, p.width / 5, p.width * 9 / 10));
+  }
+  EXPECT_GE(widths.size(), 10U);
+  EXPECT_GE(heights.size(), 10U);
+}
+
+// Axis labels are whole: the top y label, at the window's top edge, is moved down inside the
+// window; the first x label, centred on the y axis, is not cut by the y axis strip.
+TEST_F(PlotTest, AxisLabelsAreWhole) {
+  ASSERT_TRUE(kit::select_window(plot_pane));
+  // y from 0 to 2000/1.05: the full view ends exactly on the tick 2000.
+  std::vector<float> x(20), y(20);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = static_cast<float>(i + 1);
+    y[i] = static_cast<float>(i) * (2000.0F / 1.05F) / 19.0F;
+  }
+  WGZOOMPLOT w;
+  w.x_points = x;
+  w.y_points = y;
+  w.points_set = true;
+  w.draw_curves();
+  ASSERT_FLOAT_EQ(w.view_ymax, 2000.0F);
+  auto p = kit::graphics_picture();
+  const int label_columns = p.width * 8 / 100;  // left of the tick marks
+  int dark_on_top_rows = 0, dark_below = 0;
+  for (int c = 0; c < label_columns; ++c) {
+    for (int r = 0; r < 2; ++r) dark_on_top_rows += pixel_at(p, c, r) == 0;
+    for (int r = 2; r < 16; ++r) dark_below += pixel_at(p, c, r) == 0;
+  }
+  EXPECT_EQ(dark_on_top_rows, 0);  // not cut at the top edge
+  EXPECT_GT(dark_below, 10);       // but drawn
+
+  // Zoomed to start on the tick 60: its label, drawn alone on a blank window with the axis
+  // settings, has every dark pixel in the plot's picture too.
+  w.zoomed = true;
+  w.view_xmin = 60;
+  w.view_xmax = 100;
+  w.view_ymin = 0;
+  w.view_ymax = 2000;
+  w.draw_curves();
+  p = kit::graphics_picture();
+  kit::graphics_area(0, 0, 1, 1);
+  kit::clear_area();
+  kit::graphics_area(0, 0, 1, 0.07);
+  const double s = 40.0 / 0.88;
+  kit::graphics_units(60 - 0.1 * s, 0, 100 + 0.02 * s, 1000);
+  kit::set_colour(0);
+  kit::set_text_alignment(1, 0.0, 0, 1);
+  kit::set_text_font(10, 11);
+  kit::draw_text(60, 350, "60.0");
+  const auto alone = kit::graphics_picture();
+  int label = 0, lost = 0;
+  for (int r = p.height * 93 / 100; r < p.height; ++r) {
+    for (int c = 0; c < p.width * 15 / 100; ++c) {
+      if (pixel_at(alone, c, r) != 0) continue;
+      ++label;
+      lost += pixel_at(p, c, r) != 0;
+    }
+  }
+  EXPECT_GT(label, 10);
+  EXPECT_EQ(lost, 0);
 }
 
 TEST_F(PlotTest, ManyPointsInTheSplineStyleAreAPolylineWithMarkers) {

@@ -1,6 +1,8 @@
 // The data sheet: cell texts, paging, reading edits back, marking cells and the column dialog.
 #include <QTimer>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,7 +52,12 @@ TEST(SheetCells, TextOfEachKindOfValue) {
       {"latitude", [](ST_TRX_RECORD& x) { x.Latitude = 45.12345; }, CH_LATITUDE, "45.12345"},
       {"mode", [](ST_TRX_RECORD& x) { x.M = 'G'; }, CH_M, "G"},
       {"pos", [](ST_TRX_RECORD& x) { x.Pos = -42; }, CH_POS, "-42"},
-      {"tiny grad", [](ST_TRX_RECORD& x) { x.Grad = -1e-6; }, CH_GRAD, "-0.000"},
+      // A value that reads as zero shows without a minus sign; other negatives keep it.
+      {"tiny grad", [](ST_TRX_RECORD& x) { x.Grad = -1e-6; }, CH_GRAD, "0.000"},
+      {"negative zero", [](ST_TRX_RECORD& x) { x.Field = -0.0; }, CH_FIELD, "0.000"},
+      {"rounds to zero", [](ST_TRX_RECORD& x) { x.GPS_Z = -0.0004; }, CH_GPS_Z, "0"},
+      {"err rounds to zero", [](ST_TRX_RECORD& x) { x.Err = -0.001F; }, CH_ERR, "0.00"},
+      {"negative field", [](ST_TRX_RECORD& x) { x.Field = -12.5; }, CH_FIELD, "-12.5"},
   };
   for (const Case& c : cases) {
     ST_TRX_RECORD x = r;
@@ -184,6 +191,25 @@ TEST_F(SheetTest, ReadOnlyColumnsAndMarkedCells) {
   EXPECT_EQ(sheet.grid_column_of(0), 0);
   EXPECT_EQ(sheet.grid_column_of(CH_A), 0);  // hidden by the default mask
   EXPECT_EQ(sheet.grid_column_of(CH_GRAD), 14);
+}
+
+// The green mark of a picked record stays visible while its cell is the selected one.
+TEST_F(SheetTest, MarkedCellShowsGreenWhileSelected) {
+  auto recs = make_readings(30);
+  sheet.fill_sheet(std::span<ST_TRX_RECORD>(recs));
+  sheet.show_record_cell(CH_FIELD, 3);
+  select();
+  ASSERT_EQ(kit::grid_info(sheet_grid_id, kit::grid_first_sel_row), 3);
+  const std::string path = testing::TempDir() + "marked_cell.png";
+  ASSERT_TRUE(kit::save_dialog_picture(path));
+  const QImage picture = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(picture.isNull());
+  int green = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x)
+      green += (picture.pixel(x, y) & 0xFFFFFFU) == 0x00FF00U;
+  }
+  EXPECT_GT(green, 100);  // most of one cell
 }
 
 TEST_F(SheetTest, ColumnDialog) {

@@ -333,6 +333,23 @@ TEST(SpecialValues, HandbookValuesAndPublishedSpecialCases) {
       {"gamma(-200.5)", sf::gamma(-200.5), 0.0, 0},
       {"gamma(-201)", sf::gamma(-201.0), -inf, 0},
       {"gamma(-3)", sf::gamma(-3.0), -inf, 0},
+      // Poles where the product would overflow before its zero factor: the sign rule holds.
+      {"gamma(-170)", sf::gamma(-170.0), inf, 0},
+      {"gamma(-171)", sf::gamma(-171.0), -inf, 0},
+      {"gamma(-180)", sf::gamma(-180.0), inf, 0},
+      {"gamma(-190)", sf::gamma(-190.0), inf, 0},
+      {"gamma(-191)", sf::gamma(-191.0), -inf, 0},
+      // erfc beyond the underflow, where x*x overflows.
+      {"erfc(27.2)", sf::erfc(27.2), 9.8813129168249309e-324, 0},
+      {"erfc(1e10)", sf::erfc(1e10), 0.0, 0},
+      {"erfc(1.35e154)", sf::erfc(1.35e154), 0.0, 0},
+      {"erfc(1e200)", sf::erfc(1e200), 0.0, 0},
+      {"erfc(DBL_MAX)", sf::erfc(1.7976931348623157e308), 0.0, 0},
+      // ierfc of the smallest arguments (reference: Boost's erfc_inv).
+      {"ierfc(1e-17)", sf::ierfc(1e-17), 6.0626939981635681, 2e-15 * 6.06},
+      {"ierfc(1e-300)", sf::ierfc(1e-300), 26.209469960516124, 2e-15 * 26.2},
+      {"ierfc(1e-310)", sf::ierfc(1e-310), 26.644806559364763, 1e-13 * 26.6},
+      {"ierfc(5e-324)", sf::ierfc(4.9406564584124654e-324), 27.213293210812949, 1e-13 * 27.2},
       {"fresc(inf)", sf::fresnel_c(inf), 0.5, 0},
       {"fresc(-inf)", sf::fresnel_c(-inf), -0.5, 0},
       // Near the top of the range: overflow only where the true value overflows.

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "frame/pe_resources.hpp"
 #include "frame/trxextpar.hpp"
@@ -75,6 +78,43 @@ TEST(ExtPar, BadTextsChangeOnlyWhatWasReadBeforeTheFault) {
     EXPECT_EQ(p.ellipsoid_name, c.name) << c.text;
     EXPECT_EQ(p.zone_width, c.zone) << c.text;
     EXPECT_EQ(p.central_meridian, c.meridian) << c.text;
+  }
+}
+
+// NaN and infinities take the field's default and are reported; negative values stay; the
+// name keeps its first 32 characters, whole.
+TEST(ExtPar, NonFiniteValuesFallBackAndLongNamesAreCut) {
+  const std::string long_ascii(40, 'E');
+  std::string long_utf8;
+  for (int i = 0; i < 40; ++i) long_utf8 += "\xE5\x8C\x97";  // 40 times a three-byte character
+  const struct Case {
+    std::string text;
+    bool ok;
+    std::string name;
+    float meridian, elevation;
+    double longitude, latitude;
+  } cases[] = {
+      {"1,\"K\",3,NaN,Inf,-Inf,nan", false, "K", 117.0f, 0.0f, 110.0, 30.0},
+      {"1,\"K\",3,-300,-5,-70.5,-33.25", true, "K", -300.0f, -5.0f, -70.5, -33.25},
+      {"1,\"K\",3,100,1,infinity,2", false, "K", 100.0f, 1.0f, 110.0, 2.0},
+      {"1,\"" + long_ascii + "\",6,117,0,110,30", true, long_ascii.substr(0, 32), 117.0f, 0.0f,
+       110.0, 30.0},
+      {"1,\"" + long_utf8 + "\",6,117,0,110,30", true, long_utf8.substr(0, 96), 117.0f, 0.0f, 110.0,
+       30.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    T_TRXEXTPAR p;
+    const trx::Status st = p.parse_ext_params(c.text);
+    EXPECT_EQ(st.ok(), c.ok) << st.message();
+    EXPECT_EQ(p.ellipsoid_name, c.name);
+    EXPECT_EQ(p.central_meridian, c.meridian);
+    EXPECT_EQ(p.elevation, c.elevation);
+    EXPECT_EQ(p.longitude, c.longitude);
+    EXPECT_EQ(p.latitude, c.latitude);
+    T_TRXEXTPAR q;
+    EXPECT_TRUE(q.parse_ext_params(p.format_ext_params()));
+    EXPECT_EQ(q, p);
   }
 }
 
@@ -249,6 +289,53 @@ TEST(BmpFromDib, ColourTablesAndBadHeaders) {
   pe_test::put32(dib8, 32, 0x40000000u);  // a table larger than the bitmap
   EXPECT_TRUE(trx::bmp_file_from_dib(dib8).empty());
   EXPECT_TRUE(trx::bmp_file_from_dib(std::vector<std::uint8_t>(20, 0)).empty());
+}
+
+// A DIB's declared size counts only when its pixel bytes can fill it.
+TEST(DibSize, DeclaredSizeOnlyWhenThePixelsFillIt) {
+  const auto with_size = [](std::vector<std::uint8_t> d, std::int32_t w, std::int32_t h) {
+    pe_test::put32(d, 4, static_cast<std::uint32_t>(w));
+    pe_test::put32(d, 8, static_cast<std::uint32_t>(h));
+    return d;
+  };
+  auto cut = pe_test::solid_dib(16, 16, 0x123456);
+  cut.pop_back();
+  auto rle = pe_test::solid_dib(4, 4, 0);
+  rle.resize(40 + 1024 + 2);
+  pe_test::put16(rle, 14, 8);
+  pe_test::put32(rle, 16, 1);  // BI_RLE8: an end-of-bitmap code is enough
+  auto bad_depth = pe_test::solid_dib(2, 2, 0);
+  pe_test::put16(bad_depth, 14, 7);
+  auto jpeg = pe_test::solid_dib(2, 2, 0);
+  pe_test::put32(jpeg, 16, 4);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> dib;
+    int width, height;  // 0: refused
+  } const cases[] = {
+      {"whole", pe_test::solid_dib(16, 16, 0x123456), 16, 16},
+      {"top-down rows", with_size(pe_test::solid_dib(3, 5, 0), 3, -5), 3, 5},
+      {"one byte short", cut, 0, 0},
+      {"5600 x 5600 in a few bytes", with_size(pe_test::solid_dib(2, 2, 0), 5600, 5600), 0, 0},
+      {"height of the most negative number", with_size(pe_test::solid_dib(2, 2, 0), 2, INT32_MIN),
+       0, 0},
+      {"zero width", with_size(pe_test::solid_dib(2, 2, 0), 0, 2), 0, 0},
+      {"negative width", with_size(pe_test::solid_dib(2, 2, 0), -2, 2), 0, 0},
+      {"run-length", rle, 4, 4},
+      {"seven bits", bad_depth, 0, 0},
+      {"jpeg inside", jpeg, 0, 0},
+      {"header only", std::vector<std::uint8_t>(20, 0), 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto size = trx::dib_size(c.dib);
+    if (c.width == 0) {
+      EXPECT_FALSE(size) << c.what;
+    } else {
+      ASSERT_TRUE(size) << c.what;
+      EXPECT_EQ(size->width, c.width) << c.what;
+      EXPECT_EQ(size->height, c.height) << c.what;
+    }
+  }
 }
 
 // ---- built-in strings ----

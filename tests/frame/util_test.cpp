@@ -315,9 +315,8 @@ TEST(FileVersionNumber, ProgramVersionPacked) {
   const int packed = trx::file_version_number("?", 2);
   EXPECT_EQ(packed, v.major * 1000 + v.minor * 100 + v.patch * 10 + v.tweak);
   EXPECT_EQ(trx::file_version_number("?", 1), packed);
-  EXPECT_EQ(trx::version_text(packed), std::to_string(v.major) + '.' + std::to_string(v.minor) +
-                                           '.' + std::to_string(v.patch) + '.' +
-                                           std::to_string(v.tweak));
+  // The project version as CMake states it.
+  EXPECT_EQ(trx::version_text(packed), TRX_TEST_PROJECT_VERSION);
 }
 
 class FileBuildDate : public ::testing::Test {
@@ -377,12 +376,17 @@ TEST_F(FileBuildDate, ShortOrMissingFileCountsAsStampZero) {
 
 TEST_F(FileBuildDate, ProgramItselfIsItsBuildDate) {
   using namespace std::chrono;
-  const auto day = floor<days>(sys_seconds{seconds{trx::program_build_epoch_seconds() + 8 * 3600}});
-  const year_month_day ymd{day};
+  // The day of the configure run at UTC+8, from the time CMake took (the program's own time
+  // stamp comes from the same run, a moment earlier).
+  auto day_at = [](long long epoch) {
+    return year_month_day{floor<days>(sys_seconds{seconds{epoch + 8 * 3600}})};
+  };
   const auto d = trx::file_build_date("?", 8);
-  EXPECT_EQ(d.year, static_cast<int>(ymd.year()));
-  EXPECT_EQ(d.month, static_cast<int>(static_cast<unsigned>(ymd.month())));
-  EXPECT_EQ(d.day, static_cast<int>(static_cast<unsigned>(ymd.day())));
+  const year_month_day got{year{d.year}, month{static_cast<unsigned>(d.month)},
+                           day{static_cast<unsigned>(d.day)}};
+  const long long configured = TRX_TEST_CONFIGURE_EPOCH;
+  EXPECT_TRUE(got == day_at(configured) || got == day_at(configured - 60))
+      << d.year << "-" << d.month << "-" << d.day;
   EXPECT_GE(d.year, 2024);
 }
 

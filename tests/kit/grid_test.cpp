@@ -2,6 +2,10 @@
 // labels.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QFocusEvent>
 
@@ -158,6 +162,58 @@ TEST_F(GridTest, RowLabelsAreZeroPaddedAndOverridable) {
   EXPECT_EQ(kit::grid_row_label(big_grid, 1), ">>>");
   kit::grid_set_row_label(big_grid, 1, "");
   EXPECT_EQ(kit::grid_row_label(big_grid, 1), "");
+}
+
+// Moving the cursor never opens an editor (Ctrl+End on a million rows opened one); a double
+// click, F2 or typing does.
+TEST_F(GridTest, EditorsOpenOnDoubleClickF2OrTypingOnly) {
+  using kit::user::Key;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"click", [] { kit::user::click_cell(big_grid, 2, 5); }, false},
+      {"arrow down", [] { kit::user::press_key(big_grid, Key::Down); }, false},
+      {"ctrl+end", [] { kit::user::press_key(big_grid, Key::End, 1); }, false},
+      {"double click", [] { kit::user::double_click_cell(big_grid, 2, 3); }, true},
+      {"f2", [] { kit::user::press_key(big_grid, Key::F2); }, true},
+      {"typing", [] { kit::user::press_key(big_grid, Key::Letter_A); }, true},
+  };
+  for (const Case& c : cases) {
+    kit::grid_set_current(big_grid, 2, 2);
+    drain();
+    ASSERT_FALSE(kit::user::cell_editor_open(big_grid)) << c.what;
+    c.act();
+    drain();
+    EXPECT_EQ(kit::user::cell_editor_open(big_grid), c.opens) << c.what;
+    kit::user::press_key(big_grid, Key::Escape);  // the editor loses the focus and closes
+    drain();
+  }
+  EXPECT_EQ(kit::grid_info(big_grid, kit::grid_row_count), 1'000'000);
+}
+
+// After the columns are replaced while the grid is scrolled right, each heading still stands
+// over its own cells.
+TEST_F(GridTest, HeadingsStayOverTheirCellsWhenColumnsShrinkWhileScrolled) {
+  const auto columns = [](int n, int width) {
+    std::vector<kit::GridColumnDecl> out;
+    for (int k = 1; k <= n; ++k)
+      out.push_back({.width = width + 8 * (k % 3),
+                     .kind = kit::CellKind::Text,
+                     .label = "C" + std::to_string(k)});
+    return out;
+  };
+  kit::grid_set_columns(big_grid, columns(14, 40));
+  drain();
+  kit::user::press_key(big_grid, kit::user::Key::End, 1);  // Ctrl+End: the right end
+  drain();
+  ASSERT_GT(kit::user::grid_header_look(big_grid).scroll_value, 0);
+  kit::grid_set_columns(big_grid, columns(10, 24));
+  drain();
+  const auto look = kit::user::grid_header_look(big_grid);
+  EXPECT_EQ(look.header_offset, look.scroll_offset) << "scroll bar at " << look.scroll_value;
 }
 
 TEST(GridDeclared, MaximumRowsCellsByCodeColoursAndColumnStates) {

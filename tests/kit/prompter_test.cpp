@@ -5,10 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <QTimer>
 
 #include "kit/kit.hpp"
 #include "kit/prompter.hpp"
 #include "kit/registry.hpp"
+#include "kit/user_input.hpp"
 #include "tests/kit/kit_test_util.hpp"
 
 using namespace kit_test;
@@ -158,6 +164,61 @@ TEST(Registry, TextsAndNumbersByKeyAndNameInTheUsersFile) {
   EXPECT_FALSE(kit::registry_put_text(user, "LangDLL", "x"));
   ::unsetenv("TRXFLUX_CONFIG_DIR");
   fs::remove_all(dir);
+}
+
+// Folder names are bytes: one that is not UTF-8 comes back as it went in; UTF-8 texts stay
+// readable in the file.
+TEST(Registry, TextsThatAreNotUtf8AreKeptByteForByte) {
+  const fs::path dir = fs::temp_directory_path() / ("kit_registry8_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ::setenv("TRXFLUX_CONFIG_DIR", dir.c_str(), 1);
+  const char* user = "HKEY_CURRENT_USER\\Software\\Velmorande\\TRX-Flux";
+  const std::vector<std::string> values = {
+      "/home/u/surveys",
+      "/home/u/Gr\xC3\xBC\xC3\x9F"
+      "e",                     // UTF-8
+      "/home/u/caf\xE9",       // Latin-1
+      "/home/u/\x80\xFF\xC3",  // stray bytes, a cut sequence at the end
+      "@ByteArray(x)",         // looks like the file's own byte notation
+      std::string("/a\0b", 4),
+  };
+  for (const std::string& v : values) {
+    ASSERT_TRUE(kit::registry_put_text(user, "LastPath", v));
+    std::string back;
+    ASSERT_TRUE(kit::registry_get_text(user, "LastPath", back));
+    EXPECT_EQ(back, v);
+  }
+  ASSERT_TRUE(kit::registry_put_text(user, "LastPath",
+                                     "/home/u/Gr\xC3\xBC\xC3\x9F"
+                                     "e"));
+  std::ifstream in(kit::registry_file_path());
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("Gr\xC3\xBC\xC3\x9F"
+                      "e"),
+            std::string::npos)
+      << file;
+  ::unsetenv("TRXFLUX_CONFIG_DIR");
+  fs::remove_all(dir);
+}
+
+// The kit's own file dialog lists each filter's text as the program gave it; the patterns that
+// match without regard to case stay out of sight.
+TEST(QtFileDialog, FilterTextsShowAsGiven) {
+  kit::set_prompter(nullptr);
+  std::vector<std::string> shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    shown = kit::user::shown_file_filters();
+    if (!shown.empty()) kit::user::cancel_file_dialog();
+  });
+  poll.start(10);
+  std::string path = fs::temp_directory_path().string();
+  EXPECT_FALSE(kit::choose_file(kit::file_save,
+                                "Bitmap file(*.bmp)|*.bmp|PNG file(*.png)|*.png|All files|*.*|",
+                                path, "Save image"));
+  poll.stop();
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Bitmap file(*.bmp)", "PNG file(*.png)", "All files"}));
 }
 
 }  // namespace

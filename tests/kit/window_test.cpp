@@ -6,7 +6,11 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +153,68 @@ TEST_F(WindowTest, TicksTextsPromptsInsertedItemsAndTips) {
   EXPECT_EQ(kit::toolbar_tip(40005), "Open .TRX file(s)");
   kit::status_set_text(1, "Ready");
   EXPECT_EQ(kit::status_text(1), "Ready");
+}
+
+// The prompt of the item under the pointer stands in the status bar: an item, a sub-pop-up, an
+// item of it, an inserted item, and prompts the program changed.
+TEST_F(WindowTest, MenuPromptsShowInTheStatusBarUnderThePointer) {
+  kit::menu_set_state(40003, kit::menu_enabled, 1);
+  kit::menu_set_prompt(40020, "remove points");
+  kit::menu_set_prompt(40026, "remove the selected points");
+  kit::menu_insert_after(40033, 49901, "Deutsch - TRX_Lang_de.dll", "Deutsch");
+  const std::vector<std::pair<int, std::string>> cases = {
+      {40007, "exit program"},  {40005, "open *.TRX file(s)"},
+      {40020, "remove points"}, {40026, "remove the selected points"},
+      {49901, "Deutsch"},
+  };
+  for (const auto& [id, prompt] : cases) {
+    kit::user::hover_menu_item(id);
+    drain();
+    EXPECT_EQ(kit::user::status_bar_message(), prompt) << id;
+    kit::user::close_menus();
+  }
+}
+
+// At the size of a 1600x1000 screen's window the tree pane takes at most a quarter of the width
+// and the rest goes to the sheet and the plot.
+TEST_F(WindowTest, TheTreePaneTakesAtMostAQuarterOfTheWidth) {
+  kit::user::resize_main_window(1280, 800);
+  drain();
+  const int whole = kit::user::window_width(kit::main_window_id);
+  const int right = kit::user::window_width(plot);
+  ASSERT_GT(whole, 1000);
+  EXPECT_LE(whole - right, whole / 4 + 8) << whole << " " << right;  // the handle is a few pixels
+  EXPECT_GT(whole - right, 40);                                      // the tree is still there
+}
+
+// A greyed tool-bar button looks greyed whatever the style: its picture is without colour and
+// much paler than the enabled one.
+TEST_F(WindowTest, GreyedToolBarIconsLookGreyed) {
+  kit::menu_set_state(40005, kit::menu_enabled, 0);
+  drain();
+  const kit::Pixmap on = kit::user::toolbar_button_picture(40038);
+  const kit::Pixmap off = kit::user::toolbar_button_picture(40005);
+  ASSERT_GT(on.width, 16);
+  ASSERT_EQ(on.width, off.width);
+  ASSERT_EQ(on.height, off.height);
+  // The middle pixel is inside the icon on both buttons.
+  const auto mid = [](const kit::Pixmap& p) {
+    return p.argb[static_cast<std::size_t>(p.height / 2 * p.width + p.width / 2)];
+  };
+  const auto chroma = [](std::uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return std::max({r, g, b}) - std::min({r, g, b});
+  };
+  EXPECT_EQ(mid(on) & 0xFFFFFFu, 0x336699u);
+  const auto grey = [](std::uint32_t c) {
+    return static_cast<int>((((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) /
+                            32);
+  };
+  const int background = grey(on.argb[0]);  // the button's corner
+  EXPECT_LT(chroma(mid(off)), 24) << std::hex << mid(off);
+  // Paler: at most half as far from the background as the enabled picture.
+  EXPECT_LE(std::abs(grey(mid(off)) - background) * 2, std::abs(grey(mid(on)) - background))
+      << std::hex << mid(on) << " " << mid(off) << " on " << on.argb[0];
 }
 
 TEST_F(WindowTest, ClosingTheMainWindowOnlyAsks) {

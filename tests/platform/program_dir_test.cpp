@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,6 +54,43 @@ TEST(ProgramDir, ExecutableFolderWithoutOverride) {
     EXPECT_TRUE(std::filesystem::equivalent(dir, TRX_TEST_BINARY_DIR)) << dir;
     EXPECT_EQ(trx::program_file_path("x.trx"), dir + "x.trx");
   }
+}
+
+// Run-time files go to the program folder while it is writable, else to the per-user data
+// folder; readers look in both.
+TEST(ProgramDir, WritableDataFolderFallsBackToUserFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / ("data-dir-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "program");
+  fs::create_directories(root / "user");
+  ScopedEnv program("TRXFLUX_PROGRAM_DIR", (root / "program").c_str());
+  ScopedEnv user("XDG_DATA_HOME", (root / "user").c_str());
+  const std::string user_dir = (root / "user").string() + "/Velmorande/TRX-Flux/";
+  EXPECT_EQ(trx::user_data_dir(), user_dir);
+
+  const std::string in_program = (root / "program").string() + "/trxfmt/";
+  EXPECT_EQ(trx::writable_data_dir("trxfmt/"), in_program);
+  EXPECT_TRUE(fs::is_directory(in_program));
+  EXPECT_TRUE(fs::is_empty(in_program));  // the probe file is gone
+  EXPECT_EQ(trx::data_dirs("trxfmt/"),
+            (std::vector<std::string>{in_program, user_dir + "trxfmt/"}));
+
+  if (::geteuid() != 0) {  // permissions do not bind root
+    fs::permissions(root / "program", fs::perms::owner_write, fs::perm_options::remove);
+    fs::remove_all(in_program);
+    const std::string fallback = trx::writable_data_dir("other/");
+    fs::permissions(root / "program", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(fallback, user_dir + "other/");
+    EXPECT_TRUE(fs::is_directory(fallback));
+  }
+  {
+    // A program "folder" that is a file cannot be written into either.
+    std::ofstream(root / "program" / "plain").put('x');
+    ScopedEnv plain("TRXFLUX_PROGRAM_DIR", (root / "program" / "plain").c_str());
+    EXPECT_EQ(trx::writable_data_dir("trxfmt/"), user_dir + "trxfmt/");
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Helpers of the native data file tests: a private temporary folder, whole-file reads and
-// writes, the fixture folder, and a little-endian byte builder for hand-made binary files.
+// writes, the fixture folder, and a little- and big-endian byte builder for hand-made binary files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -71,6 +71,23 @@ struct Bytes {
     std::memcpy(b, &v, sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + sizeof(T));
     s.append(reinterpret_cast<const char*>(b), sizeof(T));
+    return *this;
+  }
+  // The same, most significant byte first.
+  template <typename T>
+  Bytes& be(T v) {
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    if constexpr (std::endian::native == std::endian::little) std::reverse(b, b + sizeof(T));
+    s.append(reinterpret_cast<const char*>(b), sizeof(T));
+    return *this;
+  }
+  // Writes value big-endian over the bytes at offset (which must exist).
+  template <typename T>
+  Bytes& be_at(std::size_t offset, T v) {
+    Bytes tmp;
+    tmp.be(v);
+    s.replace(offset, sizeof(T), tmp.s);
     return *this;
   }
   Bytes& i16(std::int16_t v) { return le(v); }

@@ -462,6 +462,15 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
   for (int i = 0; i < 40000; ++i)
     late_fault += "S 07.03.2019 10:15:03 " + std::to_string(99 + i / 15000) + " 2 47000\r\n";
   late_fault += "A 07.03.2019 10:15:03 1 2 x\r\n";
+  // As many lines as rows: taking the read back must not cost a pass over the lines per line.
+  std::string many_lines = header + "\r\n";
+  for (int i = 0; i < 33000; ++i)
+    many_lines += "S 07.03.2019 10:15:03 " + std::to_string(1000 + i) + " 2 47000\r\n";
+  many_lines += "S 07.03.2019 10:15:03 1 2 x\r\n";
+  // A CR LF split by the reader's first 1 MiB read: still one line end.
+  const std::string crlf_head = "M Date Line\r\nS 07.03.2019 5";
+  const std::string crlf_split =
+      crlf_head + std::string((1 << 20) - 1 - crlf_head.size(), ' ') + "\r\nS 07.03.2019 x\r\n";
   const struct Case {
     const char* name;
     std::string text;
@@ -478,6 +487,7 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
        header + "\r\n" + row1 + "\r\nS 07.03.2019 10:15:03 10 2 47x51\r\n", -1,
        "Field value \"47x51\"", 3},
       {"bad Field after 40,000 rows", late_fault, -1, "Field value \"x\"", 40002},
+      {"bad Field after 33,000 distinct lines", many_lines, -1, "Field value \"x\"", 33002},
       {"unterminated quote", header + "\r\n" + row1 + "\r\nS 'x\r\n", -1, "cannot be split", 3},
       {"blank first line", "\r\n" + header + "\r\n" + row1 + "\r\n", 1, "", 0},
       {"blank lines between rows: both neighbours read",
@@ -488,6 +498,23 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
        "47000.5\r\n",
        1, "", 0},
       {"250,000 rows", big, 250000, "", 0},
+      {"a 10 MB bad value: the reason quotes an excerpt",
+       header + "\r\n" + row1 + "\r\nS 07.03.2019 10:15:03 10 2 " + std::string(10 << 20, 'x'), -1,
+       "Field value \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" cannot be read", 3},
+      {"3 MB first line without a line end", std::string(3 << 20, 'M'), -1,
+       "first line is longer than 1048576 bytes", 1},
+      {"a header line of 3 MB", "M Date" + std::string(3 << 20, ' ') + "Time\r\n" + row1, -1,
+       "first line is longer than 1048576 bytes", 1},
+      {"blank lines of 3 MB before the header",
+       std::string(3 << 20, ' ') + "\r\n" + header + "\r\n" + row1, -1,
+       "first line is longer than 1048576 bytes", 1},
+      {"lines of separators alone are skipped",
+       header + "\r\n,\r\n" + row1 + "\r\n/\r\n , ,\r\n" + row2 + "\r\n,/\r\n", 2, "", 0},
+      {"separators alone hold no readings", header + "\r\n,\r\n/\r\n", -1, "no readings", 1},
+      {"CR line ends", header + "\r" + row1 + "\r" + row2 + "\r", 2, "", 0},
+      {"CR line ends, bad value on line 3", header + "\r" + row1 + "\rS 07.03.2019 10:15:03 1 x\r",
+       -1, "Pos value \"x\"", 3},
+      {"CR LF across the first read", crlf_split, -1, "Line value \"x\"", 3},
       {"a 3 MB line",
        header + "\r\nS 07.03.2019" + std::string(3 << 20, ' ') + "10:15:03 7\r\n" + row1, 2, "", 0},
   };
@@ -504,6 +531,7 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
     if (c.readings < 0) {
       EXPECT_FALSE(st.ok());
       EXPECT_THAT(st.reason, HasSubstr(c.reason));
+      EXPECT_LT(st.reason.size(), 200U);
       EXPECT_EQ(st.file, file);
       EXPECT_EQ(st.line, c.line);
       EXPECT_EQ(added, 0);
@@ -529,6 +557,31 @@ TEST(TextFile, GbkColumnsAndCorrectedFieldSynonymsRead) {
   EXPECT_EQ(rows[0].CorrD, 12.5);
 }
 
+// The bytes in memory take the same line rules as a file: CR, LF and CR LF ends, lines of
+// separators alone skipped, an endless first line refused.
+TEST(TextFile, BytesInMemoryFollowTheFileLineRules) {
+  const struct Case {
+    const char* name;
+    std::string text;
+    std::size_t rows;  // 0: refused
+    std::string reason;
+  } cases[] = {
+      {"mixed line ends", "M Date Line\rS 01.02.2019 1\nS 01.02.2019 2\r\nS 01.02.2019 3", 3, ""},
+      {"separators alone", "M Date Line\n,\n/\nS 01.02.2019 1\n , \n", 1, ""},
+      {"endless first line", "M Date Line" + std::string(2 << 20, ' '), 0, "longer than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ST_TRX_RECORD> rows;
+    const Status st = parse_text_data(c.text, "memory.trx", rows);
+    EXPECT_EQ(rows.size(), c.rows);
+    if (c.rows == 0) {
+      EXPECT_THAT(st.reason, HasSubstr(c.reason));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].Line, static_cast<int>(i + 1));
+  }
+}
+
 TEST(TextFile, MissingFileAndFailedSaveAreReported) {
   TempDir dir;
   T_TRXDATA data;
@@ -536,6 +589,9 @@ TEST(TextFile, MissingFileAndFailedSaveAreReported) {
   EXPECT_FALSE(missing.ok());
   EXPECT_EQ(missing.file, dir.path("none.trx"));
   EXPECT_FALSE(read_text_file(dir.root(), data).ok());
+  // A name that leads to an endless device is refused, not read until memory runs out.
+  std::filesystem::create_symlink("/dev/zero", dir.path("zero.trx"));
+  EXPECT_FALSE(read_text_file(dir.path("zero.trx"), data).ok());
 
   ASSERT_TRUE(data.add_records(golden_records()));
   const std::string target = dir.path("kept.trx");

@@ -1,5 +1,6 @@
 // Data model under memory exhaustion: every allocation of an add is made to fail in turn;
 // a failed add must leave lists, counts, ids and tree calls exactly as they were.
+#include "survey/datafile.hpp"
 #include "survey/trxdata.hpp"
 #include "tests/survey/survey_fixtures.hpp"
 #include "tests/survey/failing_new.hpp"
@@ -129,6 +130,27 @@ TEST(TrxDataOutOfMemory, FailedAddChangesNothing) {
         ASSERT_EQ(d.delete_line(60001), 1);
       },
       [&](T_TRXDATA& d) { return d.add_records(after_delete); }, "add after delete");
+}
+
+// Taking back a failed read removes its lines in one pass: no index is rebuilt per removed
+// line (which made refusing a file of many lines quadratic). The allocation count shows it.
+TEST(TrxDataOutOfMemory, TakingBackManyLinesRebuildsNoIndex) {
+  T_TRXDATA data;
+  ASSERT_TRUE(data.add_records(std::vector{reading('S', 1), reading('A', 0, day1)}));
+  const ModelCheckpoint mark(data);
+  std::vector<ST_TRX_RECORD> rows;
+  for (int i = 0; i < 2000; ++i)
+    rows.push_back(reading(i % 2 ? 'S' : 'A', 100 + i,
+                           ST_TIME{static_cast<std::int16_t>(2000 + i / 2), 1, 1}));
+  ASSERT_TRUE(data.add_records(rows));
+  ASSERT_EQ(data.survey_count() + data.base_count(), 2002);
+  failing_new::allocations = 0;
+  mark.restore(data);
+  EXPECT_LT(failing_new::allocations, 100);
+  EXPECT_EQ(data.survey_count(), 1);
+  EXPECT_EQ(data.base_count(), 1);
+  EXPECT_EQ(data.find_line(LIST_SURVEY, FIND_BY_NUMBER, 1, ST_TIME{}), 1);
+  EXPECT_EQ(data.find_line(LIST_BASE, FIND_BY_DATE, 0, day1), 1);
 }
 
 }  // namespace

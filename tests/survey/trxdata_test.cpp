@@ -96,6 +96,28 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
        {"insert 40008 60001 -", "label 60001 L: 00003  - 2 Points",
         "label 60001 L: 00003  - 3 Points"},
        {"1 3 60001 0/0/0 3 pos 1 2 1"}},
+      {"removing the lines after a mark deletes them last first; the rest stay searchable",
+       [](T_TRXDATA& d) {
+         ASSERT_TRUE(d.add_records(survey_run({{'S', 1}, {'S', 2}, {'S', 3}})));
+         ASSERT_TRUE(
+             d.add_records(std::vector{reading('A', 0, day1, 4), reading('A', 0, day2, 5)}));
+         d.remove_lines_after(1, 1);
+         d.remove_lines_after(5, 5);  // beyond the lists: no change
+         EXPECT_EQ(d.find_line(LIST_SURVEY, FIND_BY_NUMBER, 2, ST_TIME{}), 0);
+         EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_DATE, 0, day2), 0);
+         EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_ID, 50002, ST_TIME{}), 0);
+         ASSERT_TRUE(d.add_records(survey_run({{'S', 1}, {'S', 2}})));
+         EXPECT_EQ(d.find_line(LIST_SURVEY, FIND_BY_ID, 60004, ST_TIME{}), 2);
+         EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_DATE, 0, day1), 1);
+       },
+       {"insert 40008 60001 -", "label 60001 L: 00001  - 1 Points", "insert 40008 60002 -",
+        "label 60002 L: 00002  - 1 Points", "insert 40008 60003 -",
+        "label 60003 L: 00003  - 1 Points", "insert 40011 50001 -",
+        "label 50001 07/03/2019 - 1 Points", "insert 40011 50002 -",
+        "label 50002 08/03/2019 - 1 Points", "delete 60003", "delete 60002", "delete 50002",
+        "label 60001 L: 00001  - 2 Points", "insert 40008 60004 -",
+        "label 60004 L: 00002  - 1 Points"},
+       {"1 1 60001 0/0/0 2 pos 1 1", "1 2 60004 0/0/0 1 pos 2", "2 0 50001 2019/3/7 1 pos 4"}},
       {"adding nothing and deleting an unknown id change nothing",
        [](T_TRXDATA& d) {
          EXPECT_TRUE(d.add_records({}));

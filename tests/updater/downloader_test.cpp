@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 namespace frelvane {
@@ -120,6 +121,76 @@ TEST(DownloaderHelpers, UrlEncode) {
       {"http://h/p?a=1&b=$,;:@!*()'-_.", "http://h/p?a=1&b=$,;:@!*()'-_."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(UrlEncode(in), out) << in;
+}
+
+// A fetcher that serves one body from memory: a ranged request gets 206 from its offset, and the
+// first cutAfter requests end after that many body bytes, as a dropped connection would.
+class MemoryFetcher final : public IFetcher {
+public:
+  std::string body;
+  int cuts = 0;
+  std::size_t cutAfter = 0;
+  std::vector<int64_t> ranges;  // rangeStart of every request
+  std::mutex mutex;
+
+  FetchResult Fetch(const FetchRequest& request, const Sink& sink) override {
+    bool cut = false;
+    {
+      std::lock_guard lock(mutex);
+      ranges.push_back(request.rangeStart);
+      if (cuts > 0) {
+        --cuts;
+        cut = true;
+      }
+    }
+    FetchResult result;
+    const auto from = static_cast<std::size_t>(std::max<int64_t>(request.rangeStart, 0));
+    result.reply.httpStatus = request.rangeStart >= 0 ? 206 : 200;
+    result.reply.contentLength = static_cast<int64_t>(body.size() - from);
+    result.reply.contentRangeStart = request.rangeStart >= 0 ? request.rangeStart : -1;
+    std::string_view rest = std::string_view(body).substr(from);
+    if (cut) rest = rest.substr(0, cutAfter);
+    if (request.onHeaders && !request.onHeaders(result.reply)) {
+      result.aborted = true;
+      return result;
+    }
+    for (std::size_t at = 0; at < rest.size(); at += 1000) {
+      if (!sink(rest.data() + at, std::min<std::size_t>(1000, rest.size() - at))) {
+        result.aborted = true;
+        return result;
+      }
+    }
+    result.ok = !cut;
+    return result;
+  }
+};
+
+// The downloader reaches the network only through the fetcher it is given: a fake one serves a
+// segmented download and a single stream that resumes after a cut.
+TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
+  const std::string root = test::FreshFolder("dlseam");
+  MemoryFetcher fake;
+  for (int i = 0; i < 300000; ++i) fake.body += static_cast<char>('a' + i % 23);
+  FetchServices s;
+  s.fetcher = &fake;
+  s.timeouts.retryDelay = std::chrono::milliseconds(0);
+  Fetcher segmented(s);
+  EXPECT_EQ(segmented.DownloadWithThreads("http://nowhere.invalid/f.bin", root + "seg.bin", false,
+                                          -1, nullptr),
+            0);
+  EXPECT_EQ(*ReadWholeFile(root + "seg.bin"), fake.body);
+  EXPECT_GT(fake.ranges.size(), 2u);  // the size query and one request per part
+
+  s.threadsPerFile = 1;
+  fake.ranges.clear();
+  fake.cuts = 1;
+  fake.cutAfter = 120000;
+  Fetcher single(s);
+  EXPECT_EQ(single.DownloadWithThreads("http://nowhere.invalid/f.bin", root + "one.bin", false, -1,
+                                       nullptr),
+            0);
+  EXPECT_EQ(*ReadWholeFile(root + "one.bin"), fake.body);
+  EXPECT_EQ(fake.ranges, (std::vector<int64_t>{-1, 120000}));
 }
 
 class DownloaderTest : public ::testing::Test {

@@ -105,6 +105,13 @@ TEST(LanguageChoice, OwnFileOverridesBuiltinKeyByKey) {
   LoadConfiguredLanguage(file, "de.lan", app, "upd");
   EXPECT_EQ(file.Translate("MAIN", "Finish"), "Fertig");
   EXPECT_EQ(file.Translate("MAIN", "Next"), "Continue");
+
+  // The file the ini names loads, not a lower-case namesake beside it.
+  std::ofstream(app + "Deutsch.lan") << "[MAIN]\nFinish=Fertig\n";
+  std::ofstream(app + "deutsch.lan") << "[MAIN]\nFinish=Wrong\n";
+  CLanguage named;
+  LoadConfiguredLanguage(named, "Deutsch.lan", app, "upd");
+  EXPECT_EQ(named.Translate("MAIN", "Finish"), "Fertig");
 }
 
 TEST(LanguageFormat, TranslationsNeverReachPrintf) {

@@ -22,6 +22,42 @@ TEST(ListXml, ParseActionFlags) {
   for (const auto& [text, flags] : cases) EXPECT_EQ(ParseActionFlags(text), flags) << text;
 }
 
+// The parse alone: items in document order, nothing checked against folders, failures coded.
+TEST(ListXml, ParseIsAFunctionOfBytes) {
+  using K = ListItem::Kind;
+  struct Row {
+    const char* xml;
+    StatusCode code;
+    std::vector<K> kinds;
+  };
+  const Row rows[] = {
+      {"<update><file path=\"/etc/passwd\" ver=\"1\"/><include>../x.xml</include></update>",
+       StatusCode::Ok,
+       {K::File, K::Include}},
+      {"<update><description>d</description><run path=\"a&#9;b\"/><run path=\"p\"/></update>",
+       StatusCode::Ok,
+       {K::Description, K::Dropped, K::Run}},
+      {"<update><include url=\"\"></include></update>", StatusCode::Ok, {}},
+      {"<other/>", StatusCode::NotFound, {}},
+      {"<update><file", StatusCode::Damaged, {}},
+      {"<?xml version=\"1.0\" encoding=\"no-such-code\"?><update/>", StatusCode::Damaged, {}},
+  };
+  for (const auto& row : rows) {
+    ListDocument document;
+    const Status st = ParseListXml(row.xml, "subject", document);
+    EXPECT_EQ(st.code, row.code) << row.xml;
+    if (!st) {
+      EXPECT_EQ(st.subject, "subject") << row.xml;
+    }
+    std::vector<K> kinds;
+    for (const auto& item : document.items) kinds.push_back(item.kind);
+    EXPECT_EQ(kinds, row.kinds) << row.xml;
+  }
+  ListDocument broken;
+  const Status st = ParseListXml("<update><file path=\"x\"", "list.xml", broken);
+  EXPECT_GE(st.rangeFirst, 0);
+}
+
 TEST(ListXml, EncodingsAndBrokenDocuments) {
   DownLoadList entries, list;
   MacroFolders folders;
@@ -114,6 +150,26 @@ TEST(ListXml, NestedDescriptionsAreCollectedOnce) {
   ASSERT_EQ(entries.GetCount(), 2);
   EXPECT_EQ(entries.GetAt(0).name, std::string(kDepth, 'x'));
   EXPECT_EQ(entries.GetAt(1).name, "second");
+}
+
+// Includes nested in includes: collected once, and a text longer than a path is dropped, so the
+// texts collected stay within the size of the document.
+TEST(ListXml, NestedIncludesAreCollectedOnce) {
+  constexpr int kDepth = 20000;
+  std::string xml = "<update>";
+  for (int i = 0; i < kDepth; ++i) xml += "<include>a";
+  for (int i = 0; i < kDepth; ++i) xml += "</include>";
+  xml += "<include>sub.xml</include></update>";
+  MacroFolders folders;
+  folders.appDir = test::FreshFolder("nestedinc");
+  DownLoadList entries, list;
+  ListXmlOptions o;
+  o.folders = &folders;
+  ASSERT_TRUE(LoadListXmlBytes(xml, entries, true, list, o));
+  std::size_t collected = 0;
+  for (const auto& include : list.includeUrls()) collected += include.size();
+  EXPECT_LE(collected, xml.size());
+  EXPECT_EQ(list.includeUrls(), (std::vector<std::string>{"sub.xml"}));
 }
 
 TEST(ListXml, RemoveSelfFromList) {

@@ -1,6 +1,7 @@
-// Segmented HTTP downloader over libcurl.
+// Segmented HTTP downloader over the fetcher seam.
 #include "updater/core/downloader.hpp"
 
+#include "updater/core/curlfetcher.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/language.hpp"
@@ -8,10 +9,7 @@
 #include "updater/core/textutil.hpp"
 #include "updater/core/ziparchive.hpp"
 
-#include <curl/curl.h>
-
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -26,12 +24,7 @@ namespace frelvane {
 
 namespace {
 
-std::atomic<int> g_lastDownloadId{0};
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+std::atomic<int> lastDownloadId{0};
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -55,28 +48,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   }
   return true;
 }
-
-// "Content-Range: bytes N-M/T" -> N; -1 when absent or malformed.
-int64_t ContentRangeStart(std::string_view header) {
-  const auto colon = header.find(':');
-  if (colon == std::string_view::npos) return -1;
-  std::string value = Trim(header.substr(colon + 1));
-  if (!StartsWith(ToLowerAscii(value), "bytes ")) return -1;
-  value = Trim(std::string_view(value).substr(6));
-  int64_t start = -1;
-  const auto r = std::from_chars(value.data(), value.data() + value.size(), start);
-  if (r.ec != std::errc() || r.ptr == value.data() || r.ptr == value.data() + value.size() ||
-      *r.ptr != '-')
-    return -1;
-  return start;
-}
-
-struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 }  // namespace
 
@@ -184,7 +155,7 @@ struct CSegmentDownloader::Download {
 
 namespace {
 
-// One range transfer: the state the write callback counts with.
+// One range transfer: the state the body sink counts with.
 struct RangeTransfer {
   CSegmentDownloader::Download* d = nullptr;
   int fd = -1;
@@ -197,22 +168,40 @@ struct RangeTransfer {
   // Per attempt.
   int64_t resume = 0;
   int64_t discard = 0;
-  int64_t contentRangeStart = -1;
   bool validated = false;
   bool badReply = false;  // this attempt failed; another may follow
   bool fatal = false;     // the range fails now
   bool gotBytes = false;
-  CURL* curl = nullptr;
+
+  void StartAttempt(int64_t offset) {
+    resume = offset + written;
+    discard = 0;
+    validated = badReply = fatal = gotBytes = false;
+  }
 };
+
+// The whole-file road learnt the length from the reply: the window hears it.
+void TakeAnnouncedLength(RangeTransfer& r, int64_t length) {
+  r.lengthKnown = true;
+  r.remaining = r.expected = length;
+  {
+    std::lock_guard lock(r.d->progressMutex);
+    r.d->total = length;
+  }
+  if (r.d->window) {
+    r.d->window->OnFileSize(r.d->item, length);
+    r.d->window->OnPartSize(r.d->item, 0, length);
+    r.d->window->OnRangeThreads(r.d->item, 1);
+  }
+}
 
 // Checks the reply once its headers are in: the status and, for a resumed range, where the
 // bytes start.
-void Validate(RangeTransfer& r) {
+void Validate(RangeTransfer& r, const FetchReply& reply) {
   r.validated = true;
-  long status = 0;
-  curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, &status);
+  const long status = reply.httpStatus;
   if (r.resume > 0) {
-    if (status == 206 && r.contentRangeStart == r.resume) return;
+    if (status == 206 && reply.contentRangeStart == r.resume) return;
     if (status == 200) {
       r.discard = r.resume;  // the server ignored the range
       return;
@@ -220,7 +209,7 @@ void Validate(RangeTransfer& r) {
     r.badReply = true;
     return;
   }
-  const bool ok = status == 200 || (status == 206 && r.contentRangeStart == 0);
+  const bool ok = status == 200 || (status == 206 && reply.contentRangeStart == 0);
   if (!r.wholeFile) {
     if (!ok) r.badReply = true;
     return;
@@ -229,39 +218,12 @@ void Validate(RangeTransfer& r) {
     r.fatal = true;  // 404 or any other status on the whole-file road
     return;
   }
-  if (!r.lengthKnown) {
-    curl_off_t length = -1;
-    curl_easy_getinfo(r.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length >= 0) {
-      r.lengthKnown = true;
-      r.remaining = r.expected = length;
-      {
-        std::lock_guard lock(r.d->progressMutex);
-        r.d->total = length;
-      }
-      if (r.d->window) {
-        r.d->window->OnFileSize(r.d->item, length);
-        r.d->window->OnPartSize(r.d->item, 0, length);
-        r.d->window->OnRangeThreads(r.d->item, 1);
-      }
-    }
-  }
+  if (!r.lengthKnown && reply.contentLength >= 0) TakeAnnouncedLength(r, reply.contentLength);
 }
 
-size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
-  auto& r = *static_cast<RangeTransfer*>(user);
-  const std::string_view line(data, size * count);
-  if (StartsWith(line, "HTTP/")) r.contentRangeStart = -1;  // a new response (after a redirect)
-  if (line.size() > 14 && EqualsNoCase(line.substr(0, 14), "content-range:"))
-    r.contentRangeStart = ContentRangeStart(line);
-  return size * count;
-}
-
-size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
-  auto& r = *static_cast<RangeTransfer*>(user);
-  std::size_t n = size * count;
-  if (!r.validated) Validate(r);
-  if (r.badReply || r.fatal || r.d->failed.load()) return 0;
+// Takes one body block; false ends the transfer (a failure, or the range is complete).
+bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
+  if (r.badReply || r.fatal || r.d->failed.load()) return false;
   if (r.discard > 0) {
     const auto skip =
         static_cast<std::size_t>(std::min<int64_t>(r.discard, static_cast<int64_t>(n)));
@@ -269,14 +231,14 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     data += skip;
     n -= skip;
   }
-  if (n == 0) return size * count;
+  if (n == 0) return true;
   std::size_t take = n;
   if (r.lengthKnown)
     take = static_cast<std::size_t>(std::min<int64_t>(r.remaining, static_cast<int64_t>(n)));
   if (take > 0) {
     if (!WriteAll(r.fd, data, take)) {
       r.fatal = true;  // a failed write fails the range
-      return 0;
+      return false;
     }
     r.written += static_cast<int64_t>(take);
     if (r.lengthKnown) r.remaining -= static_cast<int64_t>(take);
@@ -284,14 +246,22 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     r.d->Report(static_cast<int64_t>(take), r.part, false);
   }
   // The range is complete: end this connection.
-  if (r.lengthKnown && r.remaining == 0) return 0;
-  return size * count;
+  return !(r.lengthKnown && r.remaining == 0);
+}
+
+// True when the attempt just made completed the range.
+bool RangeComplete(const RangeTransfer& r, const FetchResult& result) {
+  if (r.badReply || !r.validated) return false;
+  if (r.lengthKnown && r.remaining == 0 && r.discard == 0) return true;
+  // No announced length: only a clean end of the reply completes the file, and a whole-file reply
+  // to a resumed request must first have given back every byte already held.
+  return !r.lengthKnown && result.ok && r.discard == 0;
 }
 
 }  // namespace
 
 Fetcher::Fetcher(FetchServices services) : s_(std::move(services)) {
-  GlobalInit();
+  if (!s_.fetcher) s_.fetcher = &CurlFetcher::Shared();
   if (!s_.clock) s_.clock = &systemClock_;
   if (s_.threadsPerFile < 1) s_.threadsPerFile = 1;
 }
@@ -312,14 +282,13 @@ bool Fetcher::ProxyUsable(bool show) {
   std::vector<std::string> fields;
   if (SplitString(proxy, ':', fields) >= 2 && !fields[0].empty() && !fields[1].empty()) return true;
   if (show && s_.prompter)
-    s_.prompter->ShowMessage(CLanguage::Instance().Translate("MAIN", "The proxy set error!"),
-                             "Frelvane");
+    s_.prompter->ShowMessage(Language().Translate("MAIN", "The proxy set error!"), "Frelvane");
   if (s_.config) s_.config->WriteLog("The proxy set error!");
   return false;
 }
 
 std::string Fetcher::Note(const char* key, const std::string& arg) const {
-  return CLanguage::Instance().Format("MAIN", key, {ScrubUrlUserinfo(arg)});
+  return Language().Format("MAIN", key, {ScrubUrlUserinfo(arg)});
 }
 
 void Fetcher::AppendNote(int item, const char* key, const std::string& arg) {
@@ -429,79 +398,39 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
 
 CSegmentDownloader::CSegmentDownloader(Fetcher& fetcher, int threadsPerFile)
     : fetcher_(fetcher),
-      id_(++g_lastDownloadId),
+      id_(++lastDownloadId),
       threadsPerFile_(threadsPerFile < 1 ? 1 : threadsPerFile) {}
 
-namespace {
-
-// A fresh easy handle with the options every request shares.
-std::unique_ptr<CURL, CurlFree> NewHandle(Fetcher& fetcher, const std::string& url,
-                                          curl_slist* headers) {
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-  if (!curl) return curl;
-  CURL* c = curl.get();
-  const FetchServices& s = fetcher.services();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.timeouts.connect.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.timeouts.stall.count()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "frelvane");
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
-  if (s.config) {
-    const std::string proxy = s.config->GetIniValue("Frelvane", "Proxy");
-    if (!proxy.empty()) {
-      std::vector<std::string> fields;
-      // A bad value gives no handle: the request fails (FetchUpdateFile shows it once up front).
-      if (SplitString(proxy, ':', fields) < 2 || fields[0].empty() || fields[1].empty())
-        return nullptr;
-      const std::string address = "http://" + fields[0] + ":" + fields[1];
-      curl_easy_setopt(c, CURLOPT_PROXY, address.c_str());
-      const std::string user = s.config->GetIniValue("Frelvane", "ProxyUser");
-      if (!user.empty()) {
-        const auto comma = user.find(',');
-        const std::string name = user.substr(0, comma);
-        const std::string password =
-            comma == std::string::npos ? std::string() : user.substr(comma + 1);
-        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, name.c_str());
-        if (comma != std::string::npos)
-          curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());
-        curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
-      }
-    }
-  }
-  return curl;
+std::optional<FetchRequest> Fetcher::BaseRequest(const std::string& url) const {
+  FetchRequest request;
+  request.url = url;
+  request.connectTimeout = s_.timeouts.connect;
+  request.stallTimeout = s_.timeouts.stall;
+  if (!s_.config) return request;
+  const std::string proxy = s_.config->GetIniValue("Frelvane", "Proxy");
+  if (proxy.empty()) return request;
+  std::vector<std::string> fields;
+  // A bad value gives no request: it fails (FetchUpdateFile shows it once up front).
+  if (SplitString(proxy, ':', fields) < 2 || fields[0].empty() || fields[1].empty())
+    return std::nullopt;
+  request.proxy = fields[0] + ":" + fields[1];
+  const std::string user = s_.config->GetIniValue("Frelvane", "ProxyUser");
+  const auto comma = user.find(',');
+  request.proxyUser = user.substr(0, comma);
+  if (comma != std::string::npos) request.proxyPassword = user.substr(comma + 1);
+  return request;
 }
-
-curl_slist* NoCacheHeaders() {
-  curl_slist* list = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  return curl_slist_append(list, "Pragma: no-cache");
-}
-
-}  // namespace
 
 int64_t CSegmentDownloader::QuerySize(const std::string& url) {
-  std::unique_ptr<curl_slist, SlistFree> headers(NoCacheHeaders());
-  auto curl = NewHandle(fetcher_, url, headers.get());
-  if (!curl) return -1;
+  const auto request = fetcher_.BaseRequest(url);
+  if (!request) return -1;
   // The body is not wanted: the first byte of it ends the request.
-  curl_easy_setopt(
-      curl.get(), CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
-  const CURLcode rc = curl_easy_perform(curl.get());
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (rc != CURLE_OK && rc != CURLE_WRITE_ERROR) return -1;
+  const FetchResult result =
+      fetcher_.services().fetcher->Fetch(*request, [](const char*, std::size_t) { return false; });
+  if (!result.ok && !result.aborted) return -1;
+  const long status = result.reply.httpStatus;
   if (status != 200 && status != 206) return -1;
-  curl_off_t length = -1;
-  curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  return length < 0 ? -2 : static_cast<int64_t>(length);
+  return result.reply.contentLength < 0 ? -2 : result.reply.contentLength;
 }
 
 bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fileName,
@@ -521,43 +450,23 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
   r.wholeFile = length <= 0;
   r.lengthKnown = !r.wholeFile;
   r.remaining = r.expected = r.wholeFile ? 0 : length;
-  std::unique_ptr<curl_slist, SlistFree> headers(NoCacheHeaders());
   int attempts = 0;
   bool ok = false;
-  while (true) {
-    if (d.failed.load()) break;
-    if (++attempts > timeouts.attempts) break;
-    r.resume = offset + r.written;
-    r.discard = 0;
-    r.contentRangeStart = -1;
-    r.validated = r.badReply = r.fatal = r.gotBytes = false;
-    auto curl = NewHandle(fetcher_, url_, headers.get());
-    if (!curl) break;
-    r.curl = curl.get();
-    const std::string range = std::to_string(r.resume) + "-";
-    if (r.resume > 0) curl_easy_setopt(r.curl, CURLOPT_RANGE, range.c_str());
-    curl_easy_setopt(r.curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    curl_easy_setopt(r.curl, CURLOPT_HEADERDATA, &r);
-    curl_easy_setopt(r.curl, CURLOPT_WRITEFUNCTION, WriteCallback);
-    curl_easy_setopt(r.curl, CURLOPT_WRITEDATA, &r);
-    const CURLcode rc = curl_easy_perform(r.curl);
-    long status = 0;
-    curl_easy_getinfo(r.curl, CURLINFO_RESPONSE_CODE, &status);
-    if (!r.validated && status != 0) Validate(r);  // a reply without a body
-    r.curl = nullptr;
+  while (!d.failed.load() && ++attempts <= timeouts.attempts) {
+    r.StartAttempt(offset);
+    auto request = fetcher_.BaseRequest(url_);
+    if (!request) break;
+    if (r.resume > 0) request->rangeStart = r.resume;
+    request->onHeaders = [&r](const FetchReply& reply) {
+      Validate(r, reply);
+      return !(r.badReply || r.fatal);
+    };
+    const FetchResult result = fetcher_.services().fetcher->Fetch(
+        *request, [&r](const char* data, std::size_t n) { return TakeBody(r, data, n); });
+    if (!r.validated && result.reply.httpStatus != 0) Validate(r, result.reply);  // no body
     if (r.fatal) break;
-    if (!r.badReply && r.validated) {
-      if (r.lengthKnown && r.remaining == 0 && r.discard == 0) {
-        ok = true;
-        break;
-      }
-      // No announced length: only a clean end of the reply completes the file, and a whole-file
-      // reply to a resumed request must first have given back every byte already held.
-      if (!r.lengthKnown && rc == CURLE_OK && r.discard == 0) {
-        ok = true;
-        break;
-      }
-    }
+    ok = RangeComplete(r, result);
+    if (ok) break;
     if (r.gotBytes) attempts = 0;
     if (noRetry) break;
     std::this_thread::sleep_for(timeouts.retryDelay);
@@ -583,55 +492,28 @@ bool CSegmentDownloader::DownloadSingleStream(const std::string& url, const std:
   return ok;
 }
 
-bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
-                                      bool singleStream, int item, INotifyTarget* window) {
-  url_ = url;
-  if (threadsPerFile_ < 2 || singleStream)
-    return DownloadSingleStream(url, target, singleStream, item, window);
-  target_ = target;
-  size_ = QuerySize(url);
-  if (size_ == -1) {
-    const std::string encoded = UrlEncode(url);
-    if (encoded != url) {
-      const int64_t s = QuerySize(encoded);
-      if (s >= 0 || s == -2) {
-        size_ = s;
-        url_ = encoded;
-      }
-    }
-  }
-  if (size_ < 0) {
-    ::unlink(target.c_str());
-    return false;
-  }
-  if (size_ == 0) {
-    // An announced empty file.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    if (window) {
-      window->OnFileSize(item, 0);
-      window->OnBytesReceived(item, 0);
-    }
-    return true;
-  }
-  const PartPlan plan = PlanParts(size_, threadsPerFile_);
-  partCount_ = plan.partCount;
-  if (window) {
-    window->OnFileSize(item, size_);
-    window->OnPartSize(item, 0, plan.partSize);
-  }
-  Download d(fetcher_, id_, size_, item, window, static_cast<int>(plan.partCount));
+int64_t CSegmentDownloader::QueryAnnouncedSize() {
+  const int64_t size = QuerySize(url_);
+  if (size != -1) return size;
+  const std::string encoded = UrlEncode(url_);
+  if (encoded == url_) return size;
+  const int64_t s = QuerySize(encoded);
+  if (s < 0 && s != -2) return size;
+  url_ = encoded;
+  return s;
+}
+
+bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan,
+                                    std::vector<std::string>& partFiles) {
   std::vector<std::thread> threads;
-  std::vector<std::string> partFiles;
   int lastRunning = -1;
   auto sendRunning = [&] {
     const int running = d.running.load();
-    if (running != lastRunning && window) window->OnRangeThreads(item, running);
+    if (running != lastRunning && d.window) d.window->OnRangeThreads(d.item, running);
     lastRunning = running;
   };
   for (int64_t j = 0; j < plan.partCount; ++j) {
-    const std::string name = target + ".part" + std::to_string(j);
+    const std::string name = target_ + ".part" + std::to_string(j);
     const int64_t offset = j * plan.partSize;
     const int64_t length = std::min(size_ - offset, plan.partSize);
     partFiles.push_back(name);
@@ -655,52 +537,88 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
   }
   for (auto& t : threads) t.join();
   sendRunning();
+  return !d.failed.load();
+}
 
-  int64_t joined = -1;
-  if (!d.failed.load()) {
-    // Join into a temporary file beside the target, then rename it over the target.
-    std::string temp = target + ".XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    bool ok = out >= 0;
-    std::vector<char> buffer(1 << 16);
-    for (const auto& part : partFiles) {
-      if (!ok) break;
-      const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
-      if (in < 0) {
-        ok = false;
-        break;
-      }
-      // The kernel copies the part where it can; plain reads and writes otherwise.
-      bool copied = false;
-      for (bool first = true;; first = false) {
-        const ssize_t c = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (c > 0) {
-          copied = true;
-          continue;
-        }
-        if (c == 0) copied = copied || first;
-        break;
-      }
-      while (!copied) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
-          ok = false;
-          break;
-        }
-      }
-      ::close(in);
+namespace {
+
+// Appends the whole of in to out: the kernel copies where it can; plain reads and writes otherwise.
+bool AppendFile(int in, int out) {
+  bool copied = false;
+  for (bool first = true;; first = false) {
+    const ssize_t c = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (c > 0) {
+      copied = true;
+      continue;
     }
-    if (out >= 0) {
-      if (ok && (::fchmod(out, 0644) != 0 || ::fsync(out) != 0)) ok = false;
-      if (::close(out) != 0) ok = false;
-      if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-      if (!ok) ::unlink(temp.c_str());
-    }
-    joined = ok ? FileSize(target) : -1;
+    if (c == 0) copied = copied || first;
+    break;
   }
+  if (copied) return true;
+  std::vector<char> buffer(1 << 16);
+  while (true) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
+int64_t CSegmentDownloader::JoinParts(const std::vector<std::string>& partFiles,
+                                      const std::string& target) {
+  // Join into a temporary file beside the target, then rename it over the target.
+  std::string temp = target + ".XXXXXX";
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return -1;
+  bool ok = true;
+  for (const auto& part : partFiles) {
+    const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = in >= 0 && AppendFile(in, out);
+    if (in >= 0) ::close(in);
+    if (!ok) break;
+  }
+  if (ok && (::fchmod(out, 0644) != 0 || ::fsync(out) != 0)) ok = false;
+  if (::close(out) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok ? FileSize(target) : -1;
+}
+
+bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
+                                      bool singleStream, int item, INotifyTarget* window) {
+  url_ = url;
+  if (threadsPerFile_ < 2 || singleStream)
+    return DownloadSingleStream(url, target, singleStream, item, window);
+  target_ = target;
+  size_ = QueryAnnouncedSize();
+  if (size_ < 0) {
+    ::unlink(target.c_str());
+    return false;
+  }
+  if (size_ == 0) {
+    // An announced empty file.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (window) {
+      window->OnFileSize(item, 0);
+      window->OnBytesReceived(item, 0);
+    }
+    return true;
+  }
+  const PartPlan plan = PlanParts(size_, threadsPerFile_);
+  partCount_ = plan.partCount;
+  if (window) {
+    window->OnFileSize(item, size_);
+    window->OnPartSize(item, 0, plan.partSize);
+  }
+  Download d(fetcher_, id_, size_, item, window, static_cast<int>(plan.partCount));
+  std::vector<std::string> partFiles;
+  const bool fetched = FetchParts(d, plan, partFiles);
+  const int64_t joined = fetched ? JoinParts(partFiles, target) : -1;
   for (const auto& part : partFiles) ::unlink(part.c_str());
   if (joined == size_) {
     if (window) window->OnBytesReceived(item, size_);

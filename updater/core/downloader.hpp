@@ -1,9 +1,9 @@
 #pragma once
-// The segmented HTTP downloader (libcurl): one URL into one file, split into byte ranges fetched
+// The segmented HTTP downloader: one URL into one file, split into byte ranges fetched
 // on threads of their own into part files, resumed after dropped connections, joined in order and
 // accepted only at the announced length; the zipped variant ("<url>._.zip") unpacked through
 // libzip; every fetched update file checked against the hash its list gives.
-// Only http and https are spoken (redirects too), TLS is verified, caches are bypassed.
+// Every request goes through the IFetcher seam (libcurl's CurlFetcher unless another is given).
 // Thread rule: a Fetcher may be used from several threads at once (one download per call); each
 // download joins every part thread it started before it returns. Progress reaches the window
 // through the notification interface, coalesced (at most one byte count per 50 ms per download).
@@ -13,6 +13,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/listfetch.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
@@ -20,9 +21,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frelvane {
 
@@ -55,10 +58,12 @@ struct DownloadTimeouts {
 
 struct FetchServices {
   Config* config = nullptr;
-  DownLoadList* list = nullptr;   // the update list (entry notes and hashes); may be null
-  IPrompter* prompter = nullptr;  // shows "The proxy set error!"
-  IClock* clock = nullptr;        // waits of the file moves; default: the system clock
-  int threadsPerFile = 8;         // below 1 counts as 1
+  IFetcher* fetcher = nullptr;          // the requests; default: CurlFetcher::Shared()
+  DownLoadList* list = nullptr;         // the update list (entry notes and hashes); may be null
+  IPrompter* prompter = nullptr;        // shows "The proxy set error!"
+  IClock* clock = nullptr;              // waits of the file moves; default: the system clock
+  const CLanguage* language = nullptr;  // texts of the entry notes and messages; null: English
+  int threadsPerFile = 8;               // below 1 counts as 1
   DownloadTimeouts timeouts;
 };
 
@@ -87,7 +92,12 @@ public:
 
   const FetchServices& services() const { return s_; }
 
+  // A request for url with the timeouts and the proxy of the settings; nullopt when the [Frelvane]
+  // Proxy value cannot be used.
+  std::optional<FetchRequest> BaseRequest(const std::string& url) const;
+
 private:
+  const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
   std::string Note(const char* key, const std::string& arg) const;
   void AppendNote(int item, const char* key, const std::string& arg);
 
@@ -117,6 +127,13 @@ public:
   struct Download;  // shared state of one download's part threads
 
 private:
+  // The announced size of url_ (the encoded form of the address is tried when the plain one fails,
+  // and kept when it answers); below 0 as QuerySize says.
+  int64_t QueryAnnouncedSize();
+  // Fetches every part into its part file, at most threadsPerFile_ + 1 at once.
+  bool FetchParts(Download& d, const PartPlan& plan, std::vector<std::string>& partFiles);
+  // Joins the part files in order into a temporary file renamed over target; its size or -1.
+  int64_t JoinParts(const std::vector<std::string>& partFiles, const std::string& target);
   bool DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
                             int item, INotifyTarget* window);
   bool DownloadRangeToFile(Download& d, const std::string& fileName, int partIndex, int64_t offset,

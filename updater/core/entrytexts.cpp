@@ -22,20 +22,19 @@ bool HoldsSeparator(const std::string& item) {
 
 }  // namespace
 
-namespace {
-thread_local ListPathCache* t_pathCache = nullptr;
+std::optional<std::string> ListPathCache::RealFolder(const std::string& folder) {
+  auto it = real_.find(folder);
+  if (it == real_.end()) it = real_.emplace(folder, RealPrefix(folder)).first;
+  return it->second;
 }
 
-ListPathCache::ListPathCache() : outer_(t_pathCache) { t_pathCache = this; }
-ListPathCache::~ListPathCache() { t_pathCache = outer_; }
-
-std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders) {
+std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders,
+                                           ListPathCache* cache) {
   if (path.empty() || HasDriveForm(path)) return std::nullopt;
   const auto expanded = ExpandAllowedMacros(path, folders);
   if (!expanded) return std::nullopt;
   const auto lexical = LexicalPath(*expanded);
   if (!lexical) return std::nullopt;
-  ListPathCache* cache = t_pathCache;
   if (!cache) {
     const auto resolved = RealPrefix(*lexical);
     if (!resolved || !InsideAllowedFolders(*resolved, folders, RealPrefix)) return std::nullopt;
@@ -45,11 +44,7 @@ std::optional<std::string> ResolveListPath(const std::string& path, const MacroF
   // looked up once. The path's own resolved form is its folder's plus the last component, which
   // is exactly what resolving the whole path gives unless that component is a link; a link is
   // resolved every time. The verdict is then the same as without the cache.
-  auto realOf = [cache](const std::string& folder) {
-    auto it = cache->real_.find(folder);
-    if (it == cache->real_.end()) it = cache->real_.emplace(folder, RealPrefix(folder)).first;
-    return it->second;
-  };
+  auto realOf = [cache](const std::string& folder) { return cache->RealFolder(folder); };
   std::optional<std::string> resolved;
   const auto slash = lexical->rfind('/');
   struct stat st {};
@@ -64,7 +59,7 @@ std::optional<std::string> ResolveListPath(const std::string& path, const MacroF
 }
 
 int ParseTargetList(const std::string& name, const std::string& list, const MacroFolders& folders,
-                    std::vector<std::string>& paths, const LogFunction& log) {
+                    std::vector<std::string>& paths, const LogFunction& log, ListPathCache* cache) {
   const std::string defaultTarget = ExpandPathMacros(folders.appDir, name, folders);
   std::vector<std::string> items;
   SplitString(ReplaceAll(ReplaceAll(list, ",", ";"), "|", ";"), ';', items);
@@ -79,7 +74,7 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
       const auto slash = defaultTarget.rfind('/');
       candidate = defaultTarget.substr(0, slash + 1) + item;
     }
-    const auto path = ResolveListPath(candidate, folders);
+    const auto path = ResolveListPath(candidate, folders, cache);
     if (!path) {
       if (log) log("Target outside the application folders dropped: " + item);
       continue;
@@ -94,23 +89,24 @@ int ParseTargetList(const std::string& name, const std::string& list, const Macr
 }
 
 int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders,
-                    std::vector<std::string>& paths, const LogFunction& log) {
-  const auto defaultTarget = ResolveListPath(entry.name, folders);
+                    std::vector<std::string>& paths, const LogFunction& log, ListPathCache* cache) {
+  const auto defaultTarget = ResolveListPath(entry.name, folders, cache);
   if (!defaultTarget) {
     if (log) log("Entry outside the application folders refused: " + entry.name);
     return 0;
   }
   std::vector<std::string> out;
-  ParseTargetList(entry.name, entry.dstname, folders, out, log);
+  ParseTargetList(entry.name, entry.dstname, folders, out, log, cache);
   if (out.empty()) out.push_back(*defaultTarget);
   paths.insert(paths.end(), out.begin(), out.end());
   return static_cast<int>(paths.size());
 }
 
 int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders,
-                      std::vector<std::string>& paths, const LogFunction& log) {
-  if (!ResolveListPath(entry.name, folders)) return 0;
-  return ParseTargetList(entry.name, entry.shortcut, folders, paths, log);
+                      std::vector<std::string>& paths, const LogFunction& log,
+                      ListPathCache* cache) {
+  if (!ResolveListPath(entry.name, folders, cache)) return 0;
+  return ParseTargetList(entry.name, entry.shortcut, folders, paths, log, cache);
 }
 
 std::string BuildFileUrl(const DownLoadList& list, const std::string& fileName) {
@@ -147,20 +143,20 @@ bool SetEntryMessage(DownLoadList& list, int index, const std::string& text) {
   return true;
 }
 
-std::optional<std::string> GetDownloadInfoText(const DownLoadList& list, int index) {
+std::optional<std::string> GetDownloadInfoText(const DownLoadList& list, int index,
+                                               const CLanguage& language) {
   std::string text;
   {
     std::lock_guard lock(EntryTextMutex());
     if (index < 0 || index >= list.GetCount()) return std::nullopt;
     text = list.GetAt(index).message;
   }
-  if (text.empty())
-    return CLanguage::Instance().Translate("MAIN", "This file is not to start the download");
+  if (text.empty()) return language.Translate("MAIN", "This file is not to start the download");
   return text;
 }
 
 bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders,
-                    std::string& buffer) {
+                    std::string& buffer, const CLanguage& language) {
   buffer.clear();
   updatefileinfo entry;
   {
@@ -168,7 +164,6 @@ bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& fol
     if (index < 0 || index >= list.GetCount()) return false;
     entry = list.GetAt(index);
   }
-  const CLanguage& language = CLanguage::Instance();
   auto label = [&](const char* key) { return language.Translate("MAIN", key) + "\n"; };
   std::string text = label("The URL:") + ScrubUrlUserinfo(BuildFileUrl(list, entry)) + "\n";
   text += label("The target file:");

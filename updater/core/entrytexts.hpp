@@ -10,6 +10,7 @@
 // refuse the entry. Index errors give false.
 
 #include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/paths.hpp"
 
 #include <functional>
@@ -23,42 +24,48 @@ namespace frelvane {
 
 using LogFunction = std::function<void(const std::string& line)>;
 
-// The absolute, lexically normalised form of a list path (macros expanded, "\" taken as "/",
-// relative paths against the application folder), or nullopt when it lies outside the
-// application folder and the macro folders, names a system-folder macro or has a drive form.
-std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders);
-
-// While one lives, ResolveListPath on this thread remembers the resolved form (symbolic links
-// followed) of each folder it met, so a list of many files in few folders resolves each folder
-// once; every verdict stays the one ResolveListPath gives without it. A file that is a symbolic
-// link is still followed every time. Make one only for a short batch: the file system may change.
+// Remembers the resolved form (symbolic links followed) of each folder a batch of list paths met,
+// so a list of many files in few folders resolves each folder once; every verdict stays the one
+// ResolveListPath gives without it. A file that is a symbolic link is still followed every time.
+// Handed explicitly to the functions below; make one only for a short batch (the file system may
+// change). Thread rule: one thread at a time.
 class ListPathCache final {
 public:
-  ListPathCache();
-  ~ListPathCache();
+  ListPathCache() = default;
   ListPathCache(const ListPathCache&) = delete;
   ListPathCache& operator=(const ListPathCache&) = delete;
 
+  // RealPrefix of an absolute, lexically resolved folder, looked up once.
+  std::optional<std::string> RealFolder(const std::string& folder);
+
 private:
-  ListPathCache* outer_;
   std::map<std::string, std::optional<std::string>> real_;  // lexical folder -> RealPrefix of it
-  friend std::optional<std::string> ResolveListPath(const std::string&, const MacroFolders&);
 };
+
+// The absolute, lexically normalised form of a list path (macros expanded, "\" taken as "/",
+// relative paths against the application folder), or nullopt when it lies outside the
+// application folder and the macro folders, names a system-folder macro or has a drive form.
+// cache: null resolves every folder afresh.
+std::optional<std::string> ResolveListPath(const std::string& path, const MacroFolders& folders,
+                                           ListPathCache* cache = nullptr);
 
 // Appends the resolved items of a destination or shortcut list (items separated by ";", "," or
 // "|"; empty items skipped; a bare file name replaces the last component of the entry's default
 // target) to paths, skipping a path this call already added (exact comparison). Items outside the
 // allowed folders are dropped and logged. Returns the number of paths in paths.
 int ParseTargetList(const std::string& name, const std::string& list, const MacroFolders& folders,
-                    std::vector<std::string>& paths, const LogFunction& log = {});
+                    std::vector<std::string>& paths, const LogFunction& log = {},
+                    ListPathCache* cache = nullptr);
 
 // The target files of an entry: its destination list, else its default target alone. Returns 0
 // (paths untouched) when the default target lies outside the allowed folders.
 int GetEntryTargets(const updatefileinfo& entry, const MacroFolders& folders,
-                    std::vector<std::string>& paths, const LogFunction& log = {});
+                    std::vector<std::string>& paths, const LogFunction& log = {},
+                    ListPathCache* cache = nullptr);
 // The shortcut files of an entry; 0 when it has no shortcut list or its name lies outside.
 int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders,
-                      std::vector<std::string>& paths, const LogFunction& log = {});
+                      std::vector<std::string>& paths, const LogFunction& log = {},
+                      ListPathCache* cache = nullptr);
 
 // The download address of an entry: its own url when set, else the list's file-address pattern
 // with "{listurl-base}" and "{filename}" filled in, normalised.
@@ -75,7 +82,8 @@ bool AppendEntryMessage(DownLoadList& list, int index, const std::string& text);
 bool SetEntryMessage(DownLoadList& list, int index, const std::string& text);
 // The text the "Download info" command shows: the message text, or the translated
 // "This file is not to start the download" when it is empty; nullopt for a bad index.
-std::optional<std::string> GetDownloadInfoText(const DownLoadList& list, int index);
+std::optional<std::string> GetDownloadInfoText(const DownLoadList& list, int index,
+                                               const CLanguage& language = EnglishLanguage());
 
 // Size of the information-text buffer in characters, terminator included.
 inline constexpr std::size_t kEntryInfoChars = 2048;
@@ -83,6 +91,6 @@ inline constexpr std::size_t kEntryInfoChars = 2048;
 // shortcuts, actions; labels translated), cut to 2047 characters without splitting a character.
 // False (buffer emptied) for an index outside the list.
 bool BuildEntryInfo(const DownLoadList& list, int index, const MacroFolders& folders,
-                    std::string& buffer);
+                    std::string& buffer, const CLanguage& language = EnglishLanguage());
 
 }  // namespace frelvane

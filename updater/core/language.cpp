@@ -114,6 +114,11 @@ CLanguage& CLanguage::Instance() {
   return language;
 }
 
+const CLanguage& EnglishLanguage() {
+  static const CLanguage english;
+  return english;
+}
+
 std::string CLanguage::Translate(const std::string& section, const std::string& key) const {
   const auto s = table_.find(section);
   if (s == table_.end()) return key;
@@ -295,13 +300,16 @@ std::string_view BuiltinLanguageTable(int id) {
 
 void LoadConfiguredLanguage(CLanguage& language, const std::string& configured,
                             const std::string& appDir, const std::string& baseName) {
-  const std::string choice = ToLowerAscii(Trim(configured));
+  // Lower-cased only to compare with the built-in names: the file the ini names is opened as
+  // written.
+  const std::string file = Trim(configured);
+  const std::string choice = ToLowerAscii(file);
   if (choice == "frelvanecn.lan") {
     language.LoadResource(kLanguageSimplifiedChinese);
   } else if (choice == "frelvanebig.lan") {
     language.LoadResource(kLanguageTraditionalChinese);
   } else if (!choice.empty()) {
-    language.LoadFile(MakeAbsolutePath(appDir, choice));
+    language.LoadFile(MakeAbsolutePath(appDir, file));
   }
   language.LoadFile(MakeAbsolutePath(appDir, baseName + ".lan"));
 }

@@ -31,7 +31,8 @@ class CLanguage final {
 public:
   using Table = std::map<std::string, std::map<std::string, std::string>>;
 
-  // The process-wide table.
+  // The process-wide table, filled by the program at start-up. Core services never read it: they
+  // are handed the table they use.
   static CLanguage& Instance();
 
   // The value of key in section when present and not empty, else the key.
@@ -65,6 +66,10 @@ private:
   mutable std::set<std::string> logged_;
 };
 
+// An empty table that is never filled: every text is its English key. The services of the core
+// use it when they were given no table.
+const CLanguage& EnglishLanguage();
+
 // Decodes a language file to UTF-8: a UTF-8 BOM is stripped, UTF-16 with a BOM is decoded, valid
 // UTF-8 stays, anything else is converted from GB18030 line by line (a line that does not convert
 // becomes empty).
@@ -76,7 +81,8 @@ std::vector<std::string> FormatSpecifiers(std::string_view text);
 // The built-in table bytes (UTF-8 language-file text); empty for an unknown id.
 std::string_view BuiltinLanguageTable(int id);
 
-// Loads the language the ini chose (lower-cased, trimmed value of Langage or Language), then
+// Loads the language the ini chose (the trimmed value of Langage or Language; the built-in names
+// compare without case, a file name is opened as written), then
 // "<appDir><baseName>.lan" over it.
 void LoadConfiguredLanguage(CLanguage& language, const std::string& configured,
                             const std::string& appDir, const std::string& baseName);

@@ -93,7 +93,8 @@ std::string LastUrlSegment(const std::string& url) {
 // Keeps only the contained items of a destination or shortcut list; nullopt when it had items
 // and none of them is contained.
 std::optional<std::string> ContainedItems(const std::string& name, const std::string& list,
-                                          const MacroFolders& folders, const LogFunction& log) {
+                                          const MacroFolders& folders, const LogFunction& log,
+                                          ListPathCache& cache) {
   std::vector<std::string> items;
   SplitString(ReplaceAll(ReplaceAll(list, ",", ";"), "|", ";"), ';', items);
   std::string kept;
@@ -102,7 +103,7 @@ std::optional<std::string> ContainedItems(const std::string& name, const std::st
     if (item.empty()) continue;
     any = true;
     std::vector<std::string> out;
-    if (ParseTargetList(name, item, folders, out) == 0) {
+    if (ParseTargetList(name, item, folders, out, {}, &cache) == 0) {
       if (log) log("List item outside the application folders dropped: " + item);
       continue;
     }
@@ -129,8 +130,9 @@ void AddRunEntry(updatefileinfo entry, DownLoadList& entries) {
   entries.Append(entry);
 }
 
-bool IncludeContained(const std::string& include, const MacroFolders& folders) {
-  return ResolveListPath(include, folders).has_value();
+bool IncludeContained(const std::string& include, const MacroFolders& folders,
+                      ListPathCache& cache) {
+  return ResolveListPath(include, folders, &cache).has_value();
 }
 
 }  // namespace
@@ -154,172 +156,284 @@ int ParseActionFlags(std::string_view text) {
   return flags;
 }
 
-bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote,
-                      DownLoadList& updateList, const ListXmlOptions& options) {
-  auto log = [&](const std::string& line) {
-    if (options.log) options.log(ScrubUrlUserinfo(line));
-  };
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  std::string converted;
+namespace {
+
+// The bytes in UTF-8 (or in a form pugixml reads itself); converted holds a converted copy.
+Status ConvertDeclaredEncoding(std::string_view& bytes, pugi::xml_encoding& encoding,
+                               std::string& converted, const std::string& subject) {
+  encoding = pugi::encoding_auto;
   const std::string declared = DeclaredEncoding(bytes);
-  if (!declared.empty() && declared != "utf-8" && declared != "utf8" && declared != "utf-16" &&
-      declared != "utf16" && declared != "iso-8859-1" && declared != "latin1" &&
-      declared != "us-ascii" && declared != "ascii") {
-    auto utf8 = ConvertToUtf8(bytes, declared);
-    if (!utf8) {
-      log("List " + options.errorSubject + ": cannot convert from the declared encoding " +
-          declared);
-      return false;
+  if (declared.empty() || declared == "utf-8" || declared == "utf8" || declared == "utf-16" ||
+      declared == "utf16" || declared == "iso-8859-1" || declared == "latin1" ||
+      declared == "us-ascii" || declared == "ascii")
+    return Status::Ok();
+  auto utf8 = ConvertToUtf8(bytes, declared);
+  if (!utf8) {
+    return Status::Error(
+        StatusCode::Damaged, subject,
+        "List " + subject + ": cannot convert from the declared encoding " + declared);
+  }
+  converted = std::move(*utf8);
+  bytes = converted;
+  encoding = pugi::encoding_utf8;
+  return Status::Ok();
+}
+
+ListItem ReadRunElement(const pugi::xml_node& node) {
+  ListItem item;
+  const std::string fields[] = {GetAttributeText(node, "path"), GetAttributeText(node, "param"),
+                                GetAttributeText(node, "wait"), GetAttributeText(node, "key")};
+  bool tab = false;
+  for (const auto& f : fields) tab = tab || f.find(kRunFieldSeparator) != std::string::npos;
+  if (tab) {
+    item.notes.push_back("Run element with a tab character in a value dropped: " + fields[0]);
+    return item;
+  }
+  item.kind = ListItem::Kind::Run;
+  updatefileinfo& e = item.entry;
+  e.flags = kRunEntryFlags;
+  for (int i = 0; i < 4; ++i) e.name += fields[i] + kRunFieldSeparator;
+  e.name.pop_back();
+  e.dstname = e.name;
+  e.version = "999";
+  return item;
+}
+
+ListItem ReadFileElement(const pugi::xml_node& node) {
+  ListItem item;
+  item.kind = ListItem::Kind::File;
+  updatefileinfo& e = item.entry;
+  e.name = FirstAttribute(node, {"path", "Path", "File", "file", "Name", "name"});
+  e.url = FirstAttribute(node, {"URL", "url", "Url"});
+  e.dstname = FirstAttribute(node, {"DesName", "desname", "dstname", "DstName"});
+  e.version = FirstAttribute(node, {"ver", "Ver", "md5", "MD5"});
+  e.shortcut = FirstAttribute(node, {"shortcut", "ShortCut", "SHORTCUT"});
+  e.shortcuticon = FirstAttribute(
+      node, {"shortcuticon", "shorticon", "ShortCutIcon", "SHORTCUTICON", "SHORTICON"});
+  e.iconindex = FirstAttribute(
+      node, {"iconindex", "ICONINDEX", "IconIndex", "shortcuticonindex", "SHORTCUTICONINDEX"});
+  e.flags = ParseActionFlags(
+      FirstAttribute(node, {"oper", "Oper", "OPER", "do", "Do", "DO", "Action", "action", "ACTION",
+                            "Activity", "activity", "ACTIVITY"}));
+  e.hash = MakeHashText(FirstAttribute(node, {"sha256", "SHA256"}),
+                        FirstAttribute(node, {"md5", "MD5"}));
+  const std::string lower = ToLowerAscii(e.name);
+  if (StartsWith(lower, "http:") || StartsWith(lower, "https:")) {
+    e.url = e.name;
+    e.name.clear();
+  }
+  if (!e.url.empty() && e.name.empty()) e.name = LastUrlSegment(e.url);
+  // The name is checked and compared in the form it is stored and used in.
+  e.name = NormalizeEntryName(e.name);
+  return item;
+}
+
+// Reads the element node (not inside a description) into document.
+void ReadListElement(const pugi::xml_node& node, ListDocument& document) {
+  const std::string_view element = node.name();
+  if (element == "description") {
+    ListItem item;
+    item.kind = ListItem::Kind::Description;
+    item.entry.flags = kDescriptionEntryFlags;
+    item.entry.name = GetNodeText(node);
+    item.entry.dstname = item.entry.name;
+    item.entry.version = "999";
+    document.items.push_back(std::move(item));
+  } else if (element == "run") {
+    document.items.push_back(ReadRunElement(node));
+  } else if (element == "include") {
+    std::string include = GetAttributeText(node, "url");
+    if (include.empty()) include = GetNodeText(node);
+    if (include.empty()) return;
+    ListItem item;
+    if (include.size() > kMaxIncludeBytes) {
+      item.notes.push_back(
+          "Sub-list name longer than a path can be dropped: " + include.substr(0, 64) + "...");
+      document.items.push_back(std::move(item));
+      return;
     }
-    converted = std::move(*utf8);
-    bytes = converted;
-    encoding = pugi::encoding_utf8;
+    item.kind = ListItem::Kind::Include;
+    item.include = std::move(include);
+    document.items.push_back(std::move(item));
+  } else if (element == "file") {
+    document.items.push_back(ReadFileElement(node));
   }
-  pugi::xml_document doc;
-  const unsigned parseOptions = pugi::parse_default & ~pugi::parse_doctype;
-  const pugi::xml_parse_result result =
-      doc.load_buffer(bytes.data(), bytes.size(), parseOptions, encoding);
-  if (result.status == pugi::status_out_of_memory || result.status == pugi::status_io_error ||
-      result.status == pugi::status_internal_error) {
-    if (options.prompter) {
-      options.prompter->ShowMessage(
-          CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
-              ScrubUrlUserinfo(options.errorSubject),
-          "Frelvane");
-    }
-    return false;
-  }
-  if (!result) {
-    log("List " + options.errorSubject + " is not well formed: " + result.description() +
-        " at offset " + std::to_string(result.offset));
-    return false;
-  }
-  pugi::xml_node root;
-  for (const char* name : {"update", "updates", "frelvane"}) {
-    root = doc.child(name);
-    if (root) break;
-  }
-  if (!root) return false;
+}
 
-  if (remote) {
-    if (options.defaultFileUrl) updateList.set_fileUrlPattern(kDefaultFileUrlPattern);
-    if (const pugi::xml_node fileurl = root.child("fileurl"))
-      updateList.set_fileUrlPattern(GetNodeText(fileurl));
+// The element a nested element of the same kind lies in: its text already holds the text of
+// every element of that kind inside it, so those are not collected again (which would cost the
+// square of the nesting depth in time and memory).
+struct OpenElements {
+  pugi::xml_node description;
+  pugi::xml_node include;
+
+  // False for a description inside a description or an include inside an include.
+  bool Enter(const pugi::xml_node& node) {
+    const std::string_view name = node.name();
+    pugi::xml_node* open = name == "description" ? &description
+                           : name == "include"   ? &include
+                                                 : nullptr;
+    if (!open) return true;
+    if (*open) return false;
+    *open = node;
+    return true;
   }
+  void Leave(const pugi::xml_node& node) {
+    if (node == description) description = pugi::xml_node();
+    if (node == include) include = pugi::xml_node();
+  }
+};
 
-  std::set<std::string> ownNames;
-  std::set<std::string>& names = options.takenNames ? *options.takenNames : ownNames;
-  static const MacroFolders noFolders;
-  const MacroFolders& folders = options.folders ? *options.folders : noFolders;
-
-  const ListPathCache pathCache;
-  // Every node below the root in document order, an element before its children.
+// Every node below root in document order, an element before its children.
+void WalkListElements(const pugi::xml_node& root, ListDocument& document) {
   pugi::xml_node node = root.first_child();
-  // The outermost description being walked through: its text already holds the text of every
-  // description inside it, so those are not collected again (which would cost the square of the
-  // nesting depth in time and memory).
-  pugi::xml_node openDescription;
+  OpenElements open;
   while (node) {
-    if (node.type() == pugi::node_element) {
-      const std::string_view element = node.name();
-      if (element == "description" && openDescription) {
-        // Inside another description: its text is part of that one's.
-      } else if (element == "description") {
-        openDescription = node;
-        updatefileinfo e;
-        e.flags = kDescriptionEntryFlags;
-        e.name = GetNodeText(node);
-        e.dstname = e.name;
-        e.version = "999";
-        AddDocumentEntry(std::move(e), entries);
-      } else if (element == "run") {
-        const std::string fields[] = {
-            GetAttributeText(node, "path"), GetAttributeText(node, "param"),
-            GetAttributeText(node, "wait"), GetAttributeText(node, "key")};
-        bool tab = false;
-        for (const auto& f : fields) tab = tab || f.find(kRunFieldSeparator) != std::string::npos;
-        if (tab) {
-          log("Run element with a tab character in a value dropped: " + fields[0]);
-        } else {
-          updatefileinfo e;
-          e.flags = kRunEntryFlags;
-          for (int i = 0; i < 4; ++i) e.name += fields[i] + kRunFieldSeparator;
-          e.name.pop_back();
-          e.dstname = e.name;
-          e.version = "999";
-          AddRunEntry(std::move(e), entries);
-        }
-      } else if (element == "include") {
-        if (remote) {
-          std::string include = GetAttributeText(node, "url");
-          if (include.empty()) include = GetNodeText(node);
-          if (!include.empty()) {
-            if (IncludeContained(include, folders)) {
-              updateList.AddIncludeUrl(include);
-            } else {
-              log("Sub-list outside the application folders dropped: " + include);
-            }
-          }
-        }
-      } else if (element == "file") {
-        updatefileinfo e;
-        e.name = FirstAttribute(node, {"path", "Path", "File", "file", "Name", "name"});
-        e.url = FirstAttribute(node, {"URL", "url", "Url"});
-        e.dstname = FirstAttribute(node, {"DesName", "desname", "dstname", "DstName"});
-        e.version = FirstAttribute(node, {"ver", "Ver", "md5", "MD5"});
-        e.shortcut = FirstAttribute(node, {"shortcut", "ShortCut", "SHORTCUT"});
-        e.shortcuticon = FirstAttribute(
-            node, {"shortcuticon", "shorticon", "ShortCutIcon", "SHORTCUTICON", "SHORTICON"});
-        e.iconindex = FirstAttribute(node, {"iconindex", "ICONINDEX", "IconIndex",
-                                            "shortcuticonindex", "SHORTCUTICONINDEX"});
-        e.flags = ParseActionFlags(
-            FirstAttribute(node, {"oper", "Oper", "OPER", "do", "Do", "DO", "Action", "action",
-                                  "ACTION", "Activity", "activity", "ACTIVITY"}));
-        e.hash = MakeHashText(FirstAttribute(node, {"sha256", "SHA256"}),
-                              FirstAttribute(node, {"md5", "MD5"}));
-        const std::string lower = ToLowerAscii(e.name);
-        if (StartsWith(lower, "http:") || StartsWith(lower, "https:")) {
-          e.url = e.name;
-          e.name.clear();
-        }
-        if (!e.url.empty() && e.name.empty()) e.name = LastUrlSegment(e.url);
-        // Remote documents decide what gets written: their paths must stay inside. The local list
-        // only serves the compare here.
-        std::optional<std::string> dst = e.dstname, shortcut = e.shortcut;
-        // The name is checked in the form it is stored and used in.
-        e.name = NormalizeEntryName(e.name);
-        if (remote) {
-          // A blank name names no file (it would resolve to the application folder itself).
-          const bool named = !e.name.empty();
-          dst = named && ResolveListPath(e.name, folders)
-                    ? ContainedItems(e.name, e.dstname, folders, log)
-                    : std::nullopt;
-          shortcut = dst ? ContainedItems(e.name, e.shortcut, folders, log) : std::nullopt;
-        }
-        if (!dst || !shortcut) {
-          log("File entry outside the application folders dropped: " + e.name);
-        } else {
-          e.dstname = *dst;
-          e.shortcut = *shortcut;
-          // Names as the list model stores them, so duplicates compare as they will be used.
-          const std::string key = ToLowerAscii(e.name);
-          if (names.insert(key).second) AddDocumentEntry(std::move(e), entries);
-        }
-      }
-    }
+    if (node.type() == pugi::node_element && open.Enter(node)) ReadListElement(node, document);
     // Next node in document order: first child, else next sibling of the nearest ancestor.
     if (node.first_child()) {
       node = node.first_child();
       continue;
     }
     while (node && node != root && !node.next_sibling()) {
-      if (node == openDescription) openDescription = pugi::xml_node();
+      open.Leave(node);
       node = node.parent();
     }
     if (!node || node == root) break;
-    if (node == openDescription) openDescription = pugi::xml_node();
+    open.Leave(node);
     node = node.next_sibling();
   }
+}
+
+// Keeps the contained items of a file entry's destination and shortcut lists; false when the
+// entry itself is to be dropped.
+bool KeepContainedFile(ListItem& item, const MacroFolders& folders, ListPathCache& cache) {
+  updatefileinfo& e = item.entry;
+  auto note = [&item](const std::string& line) { item.notes.push_back(line); };
+  // A blank name names no file (it would resolve to the application folder itself).
+  const bool named = !e.name.empty();
+  const std::optional<std::string> dst =
+      named && ResolveListPath(e.name, folders, &cache)
+          ? ContainedItems(e.name, e.dstname, folders, note, cache)
+          : std::nullopt;
+  const std::optional<std::string> shortcut =
+      dst ? ContainedItems(e.name, e.shortcut, folders, note, cache) : std::nullopt;
+  if (!dst || !shortcut) {
+    note("File entry outside the application folders dropped: " + e.name);
+    return false;
+  }
+  e.dstname = *dst;
+  e.shortcut = *shortcut;
+  return true;
+}
+
+// Moves the document's entries into entries (file names not yet taken), its includes and
+// file-address pattern into updateList (remote documents), and logs every note in order.
+void MergeListDocument(ListDocument& document, DownLoadList& entries, bool remote,
+                       DownLoadList& updateList, const ListXmlOptions& options,
+                       const LogFunction& log) {
+  if (remote) {
+    if (options.defaultFileUrl) updateList.set_fileUrlPattern(kDefaultFileUrlPattern);
+    if (document.fileUrl) updateList.set_fileUrlPattern(*document.fileUrl);
+  }
+  std::set<std::string> ownNames;
+  std::set<std::string>& names = options.takenNames ? *options.takenNames : ownNames;
+  for (ListItem& item : document.items) {
+    for (const auto& line : item.notes) log(line);
+    switch (item.kind) {
+      case ListItem::Kind::Description:
+        AddDocumentEntry(std::move(item.entry), entries);
+        break;
+      case ListItem::Kind::Run:
+        AddRunEntry(std::move(item.entry), entries);
+        break;
+      case ListItem::Kind::Include:
+        if (remote) updateList.AddIncludeUrl(item.include);
+        break;
+      case ListItem::Kind::File:
+        // Names as the list model stores them, so duplicates compare as they will be used.
+        if (names.insert(ToLowerAscii(item.entry.name)).second)
+          AddDocumentEntry(std::move(item.entry), entries);
+        break;
+      case ListItem::Kind::Dropped:
+        break;
+    }
+  }
+}
+
+// The one error the user sees: a list that could not be read for want of memory or I/O.
+void ShowFormatError(const ListXmlOptions& options) {
+  if (!options.prompter) return;
+  const CLanguage& language = options.language ? *options.language : EnglishLanguage();
+  options.prompter->ShowMessage(language.Translate("MAIN", "The xml file format error!") + "\r\n" +
+                                    ScrubUrlUserinfo(options.errorSubject),
+                                "Frelvane");
+}
+
+}  // namespace
+
+Status ParseListXml(std::string_view bytes, const std::string& subject, ListDocument& document) {
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  std::string converted;
+  if (Status st = ConvertDeclaredEncoding(bytes, encoding, converted, subject); !st) return st;
+  pugi::xml_document doc;
+  const unsigned parseOptions = pugi::parse_default & ~pugi::parse_doctype;
+  const pugi::xml_parse_result result =
+      doc.load_buffer(bytes.data(), bytes.size(), parseOptions, encoding);
+  if (result.status == pugi::status_out_of_memory || result.status == pugi::status_io_error ||
+      result.status == pugi::status_internal_error) {
+    return Status::Error(StatusCode::Io, subject,
+                         "List " + subject + " could not be read: " + result.description());
+  }
+  if (!result) {
+    return Status::Error(StatusCode::Damaged, subject,
+                         "List " + subject + " is not well formed: " + result.description() +
+                             " at offset " + std::to_string(result.offset))
+        .WithRange(result.offset, result.offset);
+  }
+  pugi::xml_node root;
+  for (const char* name : {"update", "updates", "frelvane"}) {
+    root = doc.child(name);
+    if (root) break;
+  }
+  if (!root)
+    return Status::Error(StatusCode::NotFound, subject, "List " + subject + " has no known root");
+  if (const pugi::xml_node fileurl = root.child("fileurl")) document.fileUrl = GetNodeText(fileurl);
+  WalkListElements(root, document);
+  return Status::Ok();
+}
+
+void FilterContainedItems(ListDocument& document, const MacroFolders& folders) {
+  // One cache for the document: its files lie in few folders.
+  ListPathCache cache;
+  for (ListItem& item : document.items) {
+    if (item.kind == ListItem::Kind::Include && !IncludeContained(item.include, folders, cache)) {
+      item.kind = ListItem::Kind::Dropped;
+      item.notes.push_back("Sub-list outside the application folders dropped: " + item.include);
+    } else if (item.kind == ListItem::Kind::File && !KeepContainedFile(item, folders, cache)) {
+      item.kind = ListItem::Kind::Dropped;
+    }
+  }
+}
+
+bool LoadListXmlBytes(std::string_view bytes, DownLoadList& entries, bool remote,
+                      DownLoadList& updateList, const ListXmlOptions& options) {
+  const LogFunction log = [&](const std::string& line) {
+    if (options.log) options.log(ScrubUrlUserinfo(line));
+  };
+  ListDocument document;
+  const Status parsed = ParseListXml(bytes, options.errorSubject, document);
+  if (parsed.code == StatusCode::Io) {
+    ShowFormatError(options);
+    return false;
+  }
+  if (parsed.code == StatusCode::Damaged) log(parsed.message);
+  if (!parsed) return false;
+  // Remote documents decide what gets written: their paths must stay inside. The local list only
+  // serves the compare.
+  static const MacroFolders noFolders;
+  if (remote) FilterContainedItems(document, options.folders ? *options.folders : noFolders);
+  MergeListDocument(document, entries, remote, updateList, options, log);
   return true;
 }
 
@@ -328,12 +442,7 @@ bool LoadListXml(const std::string& path, DownLoadList& entries, bool remote,
   if (!FileExists(path)) return false;
   const auto bytes = ReadWholeFile(path, 256u << 20);
   if (!bytes) {
-    if (options.prompter) {
-      options.prompter->ShowMessage(
-          CLanguage::Instance().Translate("MAIN", "The xml file format error!") + "\r\n" +
-              ScrubUrlUserinfo(options.errorSubject),
-          "Frelvane");
-    }
+    ShowFormatError(options);
     return false;
   }
   return LoadListXmlBytes(*bytes, entries, remote, updateList, options);

@@ -31,23 +31,33 @@ public:
   void Sleep(std::chrono::milliseconds duration) override;
 };
 
-// One HTTP(S) request; the body is streamed to a sink.
+// The headers of the final response of a request (after redirects).
+struct FetchReply {
+  long httpStatus = 0;
+  int64_t contentLength = -1;      // -1 when the server gave none
+  int64_t contentRangeStart = -1;  // N of "Content-Range: bytes N-M/T"; -1 when absent or malformed
+};
+
+// One HTTP(S) request; the body is streamed to a sink. Only http and https are spoken (redirects
+// too, and a request that starts on https stays on https), TLS is verified, caches are bypassed.
 struct FetchRequest {
   std::string url;
   int64_t rangeStart = -1;  // >= 0: ask for the bytes from this offset on
-  std::string proxy;        // "host:port", empty = system settings
+  std::string proxy;        // "host:port" of an http proxy, empty = system settings
   std::string proxyUser;    // empty = none
   std::string proxyPassword;
-  // Called once when the response headers arrived, before the first body block (status, content
-  // length or -1); returning false aborts the transfer. May be empty.
-  std::function<bool(long httpStatus, int64_t contentLength)> onHeaders;
+  std::chrono::seconds connectTimeout{60};
+  std::chrono::seconds stallTimeout{30};  // this long without a byte ends the transfer
+  // Called once when the first body block arrived, before it goes to the sink; returning false
+  // aborts the transfer. Not called for a reply without a body. May be empty.
+  std::function<bool(const FetchReply& reply)> onHeaders;
 };
 
 struct FetchResult {
-  bool ok = false;  // transfer completed (any HTTP status)
-  long httpStatus = 0;
-  int64_t contentLength = -1;  // -1 when the server gave none
-  std::string error;           // why the transfer failed, for the log (no credentials)
+  bool ok = false;       // the transfer completed (any HTTP status)
+  bool aborted = false;  // onHeaders or the sink ended it
+  FetchReply reply;      // the final response's headers (httpStatus 0: no response)
+  std::string error;     // why the transfer failed, for the log (no credentials)
 };
 
 class IFetcher {

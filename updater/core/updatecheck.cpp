@@ -4,13 +4,13 @@
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/language.hpp"
+#include "updater/core/listcompare.hpp"
 #include "updater/core/textutil.hpp"
 
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unordered_map>
 
 #ifndef FRELVANE_SAMPLE_LIST_URL
 #define FRELVANE_SAMPLE_LIST_URL "https://updates.example.com/update/frelvaneen.xml"
@@ -41,7 +41,7 @@ std::string LocalSubListPath(const std::string& appDir, const std::string& inclu
 UpdateCheck::UpdateCheck(CheckServices services) : s_(std::move(services)) {}
 
 std::string UpdateCheck::Tr(const std::string& key) const {
-  return CLanguage::Instance().Translate("MAIN", key);
+  return Language().Translate("MAIN", key);
 }
 
 void UpdateCheck::Status(INotifyTarget* window, const std::string& text) {
@@ -59,6 +59,7 @@ ListXmlOptions UpdateCheck::Options(const std::string& subject, std::set<std::st
   o.folders = &s_.folders;
   o.log = [this](const std::string& line) { s_.config->WriteLog(line); };
   o.prompter = s_.prompter;
+  o.language = s_.language;
   o.errorSubject = subject;
   o.takenNames = taken;
   return o;
@@ -121,65 +122,65 @@ void UpdateCheck::StartListPrefetch() {
   if (!result.started) config.WriteLog("The list prefetch did not start: " + result.error);
 }
 
-bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
+bool UpdateCheck::FetchListAndSignature(const std::string& url, const std::string& target) {
   Config& config = *s_.config;
-  DownLoadList& list = *s_.list;
-  const std::string listUrl = config.GetIniValue("UPDATEINFO", "ListURL");
-  if (listUrl.size() <= 4) return false;
-  list.RemoveAll();
-  list.set_description("");
-  list.ClearIncludeUrls();
-  Status(window, Tr("try to download the list file..."));
+  ForceDeleteFile(config.GetAppDirectory(), target, config.fileSystem());
+  ForceDeleteFile(config.GetAppDirectory(), SignaturePath(target), config.fileSystem());
+  config.dictionary().SetAt("__down|" + target, url);
+  bool ok = s_.fetch && s_.fetch(url, target, ListFetchKind::List);
+  if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
+    ok = s_.fetch(url + ".sig", SignaturePath(target), ListFetchKind::Signature) &&
+         SignatureOk(target);
+  }
+  return ok;
+}
 
-  const std::string xmlPath = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
+std::optional<std::string> UpdateCheck::TakeQuickList(INotifyTarget* window,
+                                                      const std::string& listUrl,
+                                                      const std::string& xmlPath) {
+  Config& config = *s_.config;
   const std::string quickPath = xmlPath + ".xml";
-  std::string remotePath;
+  // Never replaces a .xml.xml that is already there: the prefetch's list wins.
+  if (::renameat2(AT_FDCWD, xmlPath.c_str(), AT_FDCWD, quickPath.c_str(), RENAME_NOREPLACE) == 0) {
+    ::renameat2(AT_FDCWD, SignaturePath(xmlPath).c_str(), AT_FDCWD,
+                SignaturePath(quickPath).c_str(), 0);
+  }
+  config.SetListTempXmlPath(quickPath);
+  StartListPrefetch();
+  if (!SignatureOk(quickPath)) {
+    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+    return std::nullopt;
+  }
+  return quickPath;
+}
+
+std::optional<std::string> UpdateCheck::FetchMainList(INotifyTarget* window,
+                                                      const std::string& listUrl) {
+  Config& config = *s_.config;
+  const std::string xmlPath = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
   const bool quickMode = s_.runMode == "checkforupdates" || s_.runMode == "appenternoprompt" ||
                          s_.runMode == "appenter";
-  if (quickMode && config.GetIniBool("Frelvane", "QuickCheck", "1")) {
-    // Never replaces a .xml.xml that is already there: the prefetch's list wins.
-    if (::renameat2(AT_FDCWD, xmlPath.c_str(), AT_FDCWD, quickPath.c_str(), RENAME_NOREPLACE) ==
-        0) {
-      ::renameat2(AT_FDCWD, SignaturePath(xmlPath).c_str(), AT_FDCWD,
-                  SignaturePath(quickPath).c_str(), 0);
-    }
-    config.SetListTempXmlPath(quickPath);
-    StartListPrefetch();
-    remotePath = quickPath;
-    if (!SignatureOk(remotePath)) {
-      Status(window, Tr("error when download the list file.") + "\n" + listUrl);
-      return false;
-    }
-  } else {
-    ForceDeleteFile(config.GetAppDirectory(), xmlPath, config.fileSystem());
-    ForceDeleteFile(config.GetAppDirectory(), SignaturePath(xmlPath), config.fileSystem());
-    config.dictionary().SetAt("__down|" + xmlPath, listUrl);
-    bool ok = s_.fetch && s_.fetch(listUrl, xmlPath, ListFetchKind::List);
-    if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
-      ok = s_.fetch(listUrl + ".sig", SignaturePath(xmlPath), ListFetchKind::Signature) &&
-           SignatureOk(xmlPath);
-    }
-    if (!ok) {
-      Status(window, Tr("error when download the list file.") + "\n" + listUrl);
-      return false;
-    }
-    const auto bytes = ReadWholeFile(xmlPath, 256u << 20);
-    if (!bytes || config.fileSystem().ReplaceFile(quickPath, *bytes) != 0) {
-      config.WriteLog("Cannot copy the list file to " + quickPath);
-    }
-    if (const auto sig = ReadWholeFile(SignaturePath(xmlPath), 1024)) {
-      config.fileSystem().ReplaceFile(SignaturePath(quickPath), *sig);
-    }
-    remotePath = xmlPath;
+  if (quickMode && config.GetIniBool("Frelvane", "QuickCheck", "1"))
+    return TakeQuickList(window, listUrl, xmlPath);
+  if (!FetchListAndSignature(listUrl, xmlPath)) {
+    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+    return std::nullopt;
   }
+  // The copy the next quick check starts from.
+  const std::string quickPath = xmlPath + ".xml";
+  const auto bytes = ReadWholeFile(xmlPath, 256u << 20);
+  if (!bytes || config.fileSystem().ReplaceFile(quickPath, *bytes) != 0) {
+    config.WriteLog("Cannot copy the list file to " + quickPath);
+  }
+  if (const auto sig = ReadWholeFile(SignaturePath(xmlPath), 1024)) {
+    config.fileSystem().ReplaceFile(SignaturePath(quickPath), *sig);
+  }
+  return xmlPath;
+}
 
-  DownLoadList remote, local;
-  std::set<std::string> remoteNames;
-  const std::string localPath =
-      MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
-  LoadListXml(remotePath, remote, true, list, Options(listUrl, &remoteNames));
-  LoadListXml(localPath, local, false, list, Options(localPath, nullptr));
-
+bool UpdateCheck::ReadSubLists(INotifyTarget* window, ListPair& lists) {
+  Config& config = *s_.config;
+  DownLoadList& list = *s_.list;
   const std::string tempArea = config.GetListTempDirectory();
   for (const auto& include : list.includeUrls()) {
     if (include.empty()) continue;
@@ -191,47 +192,54 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
       config.WriteLog("Sub-list outside the application folders skipped: " + include);
       continue;
     }
-    ForceDeleteFile(config.GetAppDirectory(), target, config.fileSystem());
-    ForceDeleteFile(config.GetAppDirectory(), SignaturePath(target), config.fileSystem());
-    config.dictionary().SetAt("__down|" + target, address);
-    bool ok = s_.fetch && s_.fetch(address, target, ListFetchKind::List);
-    if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
-      ok = s_.fetch(address + ".sig", SignaturePath(target), ListFetchKind::Signature) &&
-           SignatureOk(target);
-    }
-    if (!ok) {
+    if (!FetchListAndSignature(address, target)) {
       Status(window, Tr("error when download the sub list file.") + "\n" + address);
       return false;
     }
-    ListXmlOptions subOptions = Options(address, &remoteNames);
+    ListXmlOptions subOptions = Options(address, &lists.remoteNames);
     subOptions.defaultFileUrl = false;
-    LoadListXml(target, remote, true, list, subOptions);
+    LoadListXml(target, lists.remote, true, list, subOptions);
     const std::string localSub = LocalSubListPath(config.GetAppDirectory(), include);
-    LoadListXml(localSub, local, false, list, Options(localSub, nullptr));
+    LoadListXml(localSub, lists.local, false, list, Options(localSub, nullptr));
   }
+  return true;
+}
 
-  // Compare: name -> first local entry.
-  const std::vector<updatefileinfo> localEntries = local.Entries();
-  std::unordered_map<std::string, std::size_t> localIndex;
-  localIndex.reserve(localEntries.size());
-  for (std::size_t i = 0; i < localEntries.size(); ++i) localIndex.emplace(localEntries[i].name, i);
-  const bool checkLost = config.GetIniBool("Frelvane", "CheckLostFile", "0");
-  for (const auto& r : remote.Entries()) {
-    if (r.version.empty()) continue;
-    const bool fileEntry = r.flags != kDescriptionEntryFlags && r.flags != kRunEntryFlags;
-    if (checkLost && fileEntry && !(r.flags & kActionDel)) {
+void UpdateCheck::QueueChangedEntries(const ListPair& lists) {
+  LostFileProbe lost;
+  if (s_.config->GetIniBool("Frelvane", "CheckLostFile", "0")) {
+    lost = [this](const updatefileinfo& entry) {
       std::vector<std::string> targets;
-      GetEntryTargets(r, s_.folders, targets);
-      bool lost = false;
-      for (const auto& t : targets) lost = lost || !FileExists(t);
-      if (lost) {
-        list.Append(r);
-        continue;
-      }
-    }
-    const auto it = localIndex.find(r.name);
-    if (it == localIndex.end() || localEntries[it->second].version != r.version) list.Append(r);
+      GetEntryTargets(entry, s_.folders, targets);
+      for (const auto& t : targets)
+        if (!FileExists(t)) return true;
+      return false;
+    };
   }
+  for (auto& e : CompareLists(lists.remote.Entries(), lists.local.Entries(), lost))
+    s_.list->Append(e);
+}
+
+bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
+  Config& config = *s_.config;
+  DownLoadList& list = *s_.list;
+  const std::string listUrl = config.GetIniValue("UPDATEINFO", "ListURL");
+  if (listUrl.size() <= 4) return false;
+  list.RemoveAll();
+  list.set_description("");
+  list.ClearIncludeUrls();
+  Status(window, Tr("try to download the list file..."));
+  const std::optional<std::string> remotePath = FetchMainList(window, listUrl);
+  if (!remotePath) return false;
+
+  ListPair lists;
+  const std::string localPath =
+      MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
+  LoadListXml(*remotePath, lists.remote, true, list, Options(listUrl, &lists.remoteNames));
+  LoadListXml(localPath, lists.local, false, list, Options(localPath, nullptr));
+  if (!ReadSubLists(window, lists)) return false;
+
+  QueueChangedEntries(lists);
   list.SplitSpecialEntries();
   const std::string description = list.description();
   if (!description.empty() && s_.deliverDescription) s_.deliverDescription(description);
@@ -254,8 +262,8 @@ void UpdateCheck::CheckThreadProc(INotifyTarget* window, bool page) {
     if (CheckIniOrMakeSample(window, window != nullptr) && CheckForUpdates(window)) {
       if ((now > last ? now - last : last - now) > 48) StartListPrefetch();
       if (window) window->OnCommand(WorkerCommand::CheckFinished);
-      Status(window, CLanguage::Instance().Format("MAIN", "Found %d files need to update...",
-                                                  {static_cast<int64_t>(list.GetCount())}));
+      Status(window, Language().Format("MAIN", "Found %d files need to update...",
+                                       {static_cast<int64_t>(list.GetCount())}));
       list.SetState(3, window);
       if (list.GetCount() == 0 && list.GetState() == 3)
         Status(window, Tr("Find nothing to update."));

@@ -11,6 +11,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/listfetch.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/notify.hpp"
@@ -19,6 +20,7 @@
 #include "updater/core/state.hpp"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,6 +35,7 @@ struct CheckServices {
   MacroFolders folders;
   IPrompter* prompter = nullptr;
   IProcessLauncher* launcher = nullptr;
+  const CLanguage* language = nullptr;  // the texts shown and logged; null: English
   ListFetch fetch;
   std::string runMode;      // "checkforupdates", "appenter", "appenternoprompt", ...
   std::string programPath;  // the updater's own program file
@@ -56,6 +59,21 @@ public:
   void CheckThreadProc(INotifyTarget* window, bool page = false);
 
 private:
+  const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
+  // The remote and local documents of one check.
+  struct ListPair {
+    DownLoadList remote, local;
+    std::set<std::string> remoteNames;  // lower-cased names the remote documents took
+  };
+  // Deletes target and its signature, fetches both and verifies; true when both are in place.
+  bool FetchListAndSignature(const std::string& url, const std::string& target);
+  // The remote list to read (the quick-check copy or a fresh fetch); nullopt after a failure.
+  std::optional<std::string> FetchMainList(INotifyTarget* window, const std::string& listUrl);
+  std::optional<std::string> TakeQuickList(INotifyTarget* window, const std::string& listUrl,
+                                           const std::string& xmlPath);
+  // Fetches and reads every contained sub-list with its local counterpart.
+  bool ReadSubLists(INotifyTarget* window, ListPair& lists);
+  void QueueChangedEntries(const ListPair& lists);
   void Status(INotifyTarget* window, const std::string& text);
   std::string Tr(const std::string& key) const;
   bool SignatureOk(const std::string& path);

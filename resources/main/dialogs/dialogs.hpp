@@ -10,9 +10,14 @@ namespace trx {
 void register_main_dialogs();
 
 const kit::DialogDecl& dialog100();
+const kit::DialogDecl& dialog103();
 const kit::DialogDecl& dialog104();
 const kit::DialogDecl& dialog105();
 const kit::DialogDecl& dialog106();
+const kit::DialogDecl& dialog108();
+const kit::DialogDecl& dialog109();
+const kit::DialogDecl& dialog110();
+const kit::DialogDecl& dialog115();
 const kit::DialogDecl& dialog120();
 
 }  // namespace trx

@@ -150,6 +150,10 @@ constexpr Entry entries[] = {
     {9044,
      "This tool requires you to select a range on the Plot.\n\nYou can hold on Ctrl / Ctrl+shift "
      "and click point to select the range."},
+    // Diurnal correction and geomagnetic model: readings held at the base day's ends, and the
+    // coefficient file used when none was released before the survey date.
+    {9045, "%d reading(s) lie outside the base-station times; the nearest base value was used."},
+    {9046, "No coefficient file released before %s; %s used."},
     // Save-as dialog (108).
     {4001, "Save to *.TRX"},
     {4002, "Single Data"},

@@ -324,4 +324,59 @@ TEST(LanguageBitmaps, LibraryBitmapDecodesToAPixmap) {
   EXPECT_EQ(kit::pixmap_from_image_data(dib).width, 0);  // without the file header it is no picture
 }
 
+// Marks larger than a menu's check mark, or whose pixels cannot fill their declared size, are
+// refused before anything is decoded; a library without marks has empty ones.
+TEST(LanguageBitmaps, MenuMarksAreRefusedWhenTooLargeOrShort) {
+  const auto declared = [](int w, int h) {
+    auto d = pe_test::solid_dib(2, 2, 0x112233);
+    pe_test::put32(d, 4, static_cast<std::uint32_t>(w));
+    pe_test::put32(d, 8, static_cast<std::uint32_t>(h));
+    return d;
+  };
+  auto short_pixels = pe_test::solid_dib(16, 16, 0x112233);
+  short_pixels.resize(short_pixels.size() - 48);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> dib;
+    int width;  // -1: refused
+  } const cases[] = {
+      {"16 x 16", pe_test::solid_dib(16, 16, 0x112233), 16},
+      {"64 x 64", pe_test::solid_dib(64, 64, 0x112233), 64},
+      {"65 x 1", pe_test::solid_dib(65, 1, 0x112233), -1},
+      {"5600 x 5600 declared in 52 bytes", declared(5600, 5600), -1},
+      {"16 x 16 missing its last row", short_pixels, -1},
+  };
+  for (const Case& c : cases) {
+    pe_test::Library lib;
+    lib.strings[0] = pe_test::u16("xx");
+    lib.bitmaps[trx::unchecked_mark_bitmap] = c.dib;
+    const auto bytes = pe_test::write_library(lib);
+    trx::PeResources r;
+    ASSERT_TRUE(trx::PeResources::parse(bytes, r)) << c.what;
+    const auto mark = trx::language_menu_mark(r, trx::unchecked_mark_bitmap);
+    if (c.width < 0) {
+      EXPECT_FALSE(mark) << c.what;
+    } else {
+      ASSERT_TRUE(mark) << c.what;
+      EXPECT_EQ(mark->width, c.width) << c.what;
+    }
+    const auto none = trx::language_menu_mark(r, trx::checked_mark_bitmap);
+    ASSERT_TRUE(none) << c.what;
+    EXPECT_EQ(none->width, 0) << c.what;
+  }
+}
+
+TEST_F(Language, ALibraryWithHugeMarksIsListedWithoutThem) {
+  auto lib = full_library("xx");
+  lib.bitmaps[201] = pe_test::solid_dib(2, 2, 0xFF0000);
+  pe_test::put32(lib.bitmaps[201], 4, 5600);
+  pe_test::put32(lib.bitmaps[201], 8, 5600);
+  put_library("TRX_Lang_xx.dll", lib);
+  T_I18N lang;
+  lang.init_language();
+  lang.build_language_menu();
+  ASSERT_EQ(lang.library_names().size(), 1u);
+  EXPECT_EQ(kit::menu_text(49901), "xx - TRX_Lang_xx.dll");
+}
+
 }  // namespace

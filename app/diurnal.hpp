@@ -1,0 +1,82 @@
+// The diurnal correction: for every survey reading, the base-station field of the reading's
+// day is interpolated at its time of day with a natural cubic spline, and
+// CorrD = Field - base field + reference value is stored in the reading.
+//
+// Plain C++ without Qt. Functions work on the caller's data model and belong to the thread
+// that owns it (the GUI thread in the program); the spline is a value. Failure: a survey date
+// without a base line (or with an empty one) stops the pass; the result names the date.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "survey/trxdata.hpp"
+#include "survey/typedef.hpp"
+
+namespace trx {
+
+// One base reading: time of day in decimal hours and total field in nT.
+struct BasePair final {
+  float hours = 0.0f;
+  float field = 0.0f;
+};
+
+// A natural cubic spline through base readings, all in float. Knots closer than one second
+// (1/3600 h) count as one second apart, so equal times stay finite. The second derivatives
+// come from 26 sweeps of successive over-relaxation (factor 8 - 4 sqrt 3), which converge for
+// the diagonally dominant system of a natural spline.
+class NaturalSpline final {
+public:
+  // Builds the spline through the pairs, which are sorted here by hours (stable). An empty
+  // span gives a spline whose value is 0; one pair gives a constant.
+  explicit NaturalSpline(std::span<const BasePair> pairs);
+
+  // The interpolated field at t hours. Outside [first hours, last hours] the end value is
+  // held (y_1 before, y_k after), never extrapolated; the ends themselves are inside.
+  [[nodiscard]] float value(float t) const noexcept;
+  // True when t lies before the first or after the last knot.
+  [[nodiscard]] bool outside(float t) const noexcept;
+  [[nodiscard]] std::size_t size() const noexcept { return x_.size(); }
+
+private:
+  // Length of segment c (hours, at least one second) and its slope (nT per hour).
+  [[nodiscard]] float length(std::size_t c) const noexcept;
+  [[nodiscard]] float slope(std::size_t c) const noexcept;
+
+  std::vector<float> x_, y_;  // knots sorted by x
+  std::vector<float> m_;      // second derivatives at the knots
+};
+
+// Receives progress of a correction pass: the running count of corrected readings, starting
+// at 2 for the first one (the count starts at 1 and is raised before each report).
+class ProgressSink {
+public:
+  virtual ~ProgressSink() = default;
+  virtual void put_progress(std::int32_t count) = 0;
+};
+
+// Outcome of a correction pass.
+struct DiurnalResult final {
+  bool complete = true;             // false when a date without base data stopped the pass
+  ST_TIME failed_date{};            // that date (year, month, day)
+  std::int32_t failed_line = -1;    // 0-based survey line where the pass stopped, -1 none
+  std::int32_t progress_count = 1;  // 1 + the readings corrected
+  std::int32_t outside_count = 0;   // readings outside their day's base times (end value held)
+};
+
+// Corrects every survey line of the model, run by run (a run: consecutive records with the
+// date of its first record), each against the spline of its own day's base line. Progress is
+// reported for every reading when there are fewer than 300 survey readings, otherwise when the
+// count is a multiple of (readings / 100). A run whose date has no base line (or an empty one)
+// stops the pass: earlier runs stay corrected, that run and all later ones are untouched.
+// CorrD is computed in double from the float spline value and reference (nT). Runs against the
+// same base line share its spline, which depends on that line alone.
+DiurnalResult correct_survey(T_TRXDATA& data, float reference, ProgressSink& progress);
+
+// Corrects a copy of records (the working copy of a line on show) the same way, each record
+// by its own date and time; stops at the first date without base data like correct_survey.
+DiurnalResult correct_records(std::span<ST_TRX_RECORD> records, const T_TRXDATA& data,
+                              float reference);
+
+}  // namespace trx

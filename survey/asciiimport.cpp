@@ -1,0 +1,185 @@
+// The text import: line scanning, preview and the import run.
+#include "survey/asciiimport.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <new>
+
+#include "frame/util.hpp"
+#include "survey/bytesource.hpp"
+
+namespace trx {
+namespace {
+
+bool blank_line(std::string_view line) noexcept {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string trimmed(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The non-blank lines of the bytes; CR LF, LF and a lone CR end a line.
+std::vector<AsciiImport::TextLine> scan_lines(std::string_view bytes) {
+  std::vector<AsciiImport::TextLine> lines;
+  std::size_t pos = 0;
+  std::int64_t number = 0;
+  while (pos < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", pos);
+    const std::size_t stop = end == std::string_view::npos ? bytes.size() : end;
+    ++number;
+    const std::string_view line = bytes.substr(pos, stop - pos);
+    if (!blank_line(line)) lines.push_back({pos, line.size(), number});
+    pos = stop;
+    if (pos < bytes.size()) {
+      pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+    }
+  }
+  return lines;
+}
+
+// Calls the progress callback at most every 50 ms.
+class Throttle final {
+public:
+  explicit Throttle(const AsciiImport::Progress& progress) : progress_(progress) {}
+  void tick(std::int64_t done) {
+    if (!progress_ || (done & 255) != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(50)) return;
+    last_ = now;
+    progress_(done);
+  }
+  void finish(std::int64_t done) const {
+    if (progress_) progress_(done);
+  }
+
+private:
+  const AsciiImport::Progress& progress_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+AsciiImport::AsciiImport(std::string bytes, std::string file_name)
+    : bytes_(std::move(bytes)), file_name_(std::move(file_name)), lines_(scan_lines(bytes_)) {}
+
+Status AsciiImport::open(const std::string& file_name, AsciiImport& out) {
+  FileByteSource in(file_name);
+  if (!in.is_open()) return Status::failure("the file " + in.open_failure(), file_name);
+  if (in.remaining() > std::numeric_limits<std::size_t>::max() / 2) {
+    return Status::failure("the file is too large", file_name);
+  }
+  try {
+    std::string bytes(static_cast<std::size_t>(in.remaining()), '\0');
+    if (!in.read(bytes.data(), bytes.size())) {
+      return Status::failure("the file cannot be read", file_name);
+    }
+    out = AsciiImport(std::move(bytes), file_name);
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", file_name);
+  }
+  return Status::success();
+}
+
+int AsciiImport::max_skip() const noexcept {
+  if (lines_.empty()) return -1;
+  return std::min(line_count() - 1, static_cast<int>(MAX_SKIP_ROWS));
+}
+
+AsciiImport::Preview AsciiImport::preview(int skip) const {
+  Preview p;
+  skip = std::clamp(skip, 0, std::max(max_skip(), 0));
+  const auto first = static_cast<std::size_t>(skip);
+  for (std::size_t i = 0; i < first && i < lines_.size(); ++i) {
+    p.skipped.push_back(trimmed(text(lines_[i])));
+  }
+  if (first >= lines_.size()) return p;
+  p.column_count = count_fields(text(lines_[first]), true);
+  std::vector<std::string> fields;
+  for (std::size_t i = first; i < lines_.size(); ++i) {
+    if (p.rows.size() == PREVIEW_ROWS) {
+      p.more = true;
+      break;
+    }
+    const int own = std::min(count_fields(text(lines_[i]), true), p.column_count);
+    fields.assign(static_cast<std::size_t>(std::max(own, 0)), std::string());
+    // A line that does not split shows as far as it goes: blank cells.
+    split_line_fields(text(lines_[i]), fields);
+    fields.resize(static_cast<std::size_t>(p.column_count));
+    p.rows.push_back(fields);
+  }
+  return p;
+}
+
+AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_count,
+                                      std::vector<ST_TRX_RECORD>& readings,
+                                      const Progress& progress) const {
+  Result result;
+  for (int k = 1; k <= ASCII_CHANNEL_COUNT; ++k) {
+    if (check_format_entry(k, format.entry(k), column_count) != EntryFault::none) {
+      result.bad_channels.push_back(k);
+    }
+  }
+  if (!result.bad_channels.empty()) return result;
+  const CompiledAsciiFormat compiled(format, column_count);
+  const auto skip = static_cast<std::size_t>(std::clamp(format.skip_rows, 0, MAX_SKIP_ROWS));
+  const std::size_t first = std::min(skip, lines_.size());
+  result.data_lines = static_cast<int>(lines_.size() - first);
+  readings.clear();
+  readings.reserve(static_cast<std::size_t>(result.data_lines));
+  std::vector<std::string> columns(static_cast<std::size_t>(std::max(column_count, 0)));
+  Throttle throttle(progress);
+  for (std::size_t i = first; i < lines_.size(); ++i) {
+    ST_TRX_RECORD reading;
+    int failed = 1;  // "M" stands for a line that did not split
+    if (split_line_fields(text(lines_[i]), columns)) failed = compiled.parse(columns, reading);
+    if (failed == 0) {
+      readings.push_back(reading);
+    } else {
+      result.errors.push_back({lines_[i].number, failed});
+    }
+    throttle.tick(static_cast<std::int64_t>(i + 1));
+  }
+  throttle.finish(static_cast<std::int64_t>(lines_.size()));
+  result.imported = static_cast<int>(readings.size());
+  return result;
+}
+
+AsciiImport::Result AsciiImport::run(const ST_ASCIIFORMAT& format, int column_count,
+                                     T_TRXDATA& data, const Progress& progress) const {
+  std::vector<ST_TRX_RECORD> readings;
+  Result result;
+  try {
+    result = read(format, column_count, readings, progress);
+  } catch (const std::bad_alloc&) {
+    result = Result{};
+    result.status = Status::failure("not enough memory to read the file", file_name_);
+    return result;
+  }
+  if (result.imported > 0) {
+    result.added = data.add_records(readings);
+    if (!result.added) {
+      result.status =
+          Status::failure("not enough memory to add the readings; nothing was added", file_name_);
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> default_column_labels(int count) {
+  std::vector<std::string> labels;
+  for (int c = 1; c <= count; ++c) labels.push_back("Ch" + std::to_string(c));
+  return labels;
+}
+
+bool header_column_labels(std::string_view line, std::vector<std::string>& labels) {
+  if (count_fields(line, true) < static_cast<int>(labels.size())) return false;
+  while (!line.empty() && line.front() == '/') line.remove_prefix(1);
+  return split_line_fields(line, labels);
+}
+
+}  // namespace trx

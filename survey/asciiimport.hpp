@@ -1,0 +1,110 @@
+// The text import: a foreign text file of any column layout, its preview, and the import of
+// its data lines into readings through an import format (survey/asciiformat.hpp).
+//
+// Lines end with CR LF, LF or a lone CR; blank lines (blanks and tabs only) count for
+// nothing: not as skipped rows, not as data lines, not in the preview. Lines are taken whole.
+// Line numbers in reports are physical, counted from 1 at the top of the file.
+//
+// Thread rule: an AsciiImport belongs to one thread; run() touches the data model given to it
+// on that thread. Ownership: the import keeps its own copy of the file's bytes. Failure: a
+// line that does not read is reported and skipped; the import itself reports a format that is
+// not usable, and a data model that could not take the readings (nothing added).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/status.hpp"
+#include "survey/asciiformat.hpp"
+#include "survey/trxdata.hpp"
+
+namespace trx {
+
+// Rows the preview shows.
+inline constexpr int PREVIEW_ROWS = 20;
+
+class AsciiImport final {
+public:
+  // One non-blank line: where it lies in the bytes (without its line end), and its number.
+  struct TextLine {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::int64_t number = 0;  // physical line number, 1-based
+  };
+
+  struct Preview {
+    std::vector<std::string> skipped;            // the skipped lines, trimmed
+    int column_count = 0;                        // fields of the first data line, empties counted
+    std::vector<std::vector<std::string>> rows;  // up to PREVIEW_ROWS rows of column_count cells
+    bool more = false;                           // a data line follows the last row shown
+  };
+
+  // A line that did not import: its physical number and the channel that failed (1 "M" when
+  // the line did not split into the columns).
+  struct LineError {
+    std::int64_t line = 0;
+    int channel = 0;
+  };
+
+  struct Result {
+    std::vector<int> bad_channels;  // channels whose setting is unusable; nothing imported
+    std::vector<LineError> errors;
+    int imported = 0;    // readings made
+    int data_lines = 0;  // data lines after the skipped rows
+    bool added = false;  // the data model took the readings
+    Status status;       // not ok: the data model could not take them (nothing added)
+  };
+
+  // Called with the count of lines done (skipped rows included), at most about 20 times a
+  // second and once at the end.
+  using Progress = std::function<void(std::int64_t done)>;
+
+  // Takes the bytes of the file; file_name only labels failures.
+  explicit AsciiImport(std::string bytes = {}, std::string file_name = {});
+
+  // Reads the whole file into out; a failure names the file and leaves out unchanged.
+  static Status open(const std::string& file_name, AsciiImport& out);
+
+  [[nodiscard]] const std::string& file_name() const noexcept { return file_name_; }
+  // The non-blank lines in file order.
+  [[nodiscard]] const std::vector<TextLine>& lines() const noexcept { return lines_; }
+  [[nodiscard]] int line_count() const noexcept { return static_cast<int>(lines_.size()); }
+  // The text of a line of lines().
+  [[nodiscard]] std::string_view text(const TextLine& line) const noexcept {
+    return std::string_view(bytes_).substr(line.offset, line.size);
+  }
+  // The largest row count that may be skipped: min(line count - 1, 59); -1 without lines.
+  [[nodiscard]] int max_skip() const noexcept;
+
+  // The preview with `skip` rows skipped (clamped to 0..max_skip()).
+  [[nodiscard]] Preview preview(int skip) const;
+
+  // Reads every data line after format.skip_rows rows into readings: each line starts from
+  // the default reading; coordinates and CorrD stay zero. Nothing is read when a channel's
+  // setting is unusable for column_count columns.
+  Result read(const ST_ASCIIFORMAT& format, int column_count, std::vector<ST_TRX_RECORD>& readings,
+              const Progress& progress = {}) const;
+
+  // read(), then hands the readings to the data model in one call of add_records.
+  Result run(const ST_ASCIIFORMAT& format, int column_count, T_TRXDATA& data,
+             const Progress& progress = {}) const;
+
+private:
+  std::string bytes_;
+  std::string file_name_;
+  std::vector<TextLine> lines_;
+};
+
+// Labels "Ch1" .. "Ch<n>".
+std::vector<std::string> default_column_labels(int count);
+
+// Takes column labels from a header line: its leading "/" characters dropped, then split like
+// a data line into labels.size() texts. False (labels unchanged) when the line holds fewer
+// fields than labels (empty fields counted) or does not split.
+bool header_column_labels(std::string_view line, std::vector<std::string>& labels);
+
+}  // namespace trx

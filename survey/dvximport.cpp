@@ -1,0 +1,182 @@
+// *.fpc files: header keywords, free-form samples, the mean, and the import run.
+#include "survey/dvximport.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <new>
+
+#include "frame/freeform.hpp"
+#include "frame/util.hpp"
+#include "survey/bytesource.hpp"
+
+namespace trx {
+namespace {
+
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+constexpr std::int32_t kLineLimit = 99999;
+
+// The text split into lines (LF, CR LF or a lone CR end a line).
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    lines.push_back(text.substr(0, end));
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+  return lines;
+}
+
+// Position of word in line without regard to ASCII case, or npos.
+std::size_t find_nocase(std::string_view line, std::string_view word, std::size_t from = 0) {
+  const auto it =
+      std::search(line.begin() + static_cast<std::ptrdiff_t>(std::min(from, line.size())),
+                  line.end(), word.begin(), word.end(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                  });
+  return it == line.end() ? std::string_view::npos : static_cast<std::size_t>(it - line.begin());
+}
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\f\v") == std::string_view::npos;
+}
+
+// The lines from first on, joined with LF, for the free-form reader.
+std::string join_from(const std::vector<std::string_view>& lines, std::size_t first) {
+  std::string out;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    out += lines[i];
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+Status FpcReader::mean_value(std::string_view text, const std::string& file_name, double& mean) {
+  const std::vector<std::string_view> lines = split_lines(text);
+  std::size_t i = 0;
+  std::size_t at = std::string_view::npos;
+  for (; i < lines.size(); ++i) {
+    if ((at = find_nocase(lines[i], "Components:")) != std::string_view::npos) break;
+  }
+  if (i == lines.size()) return Status::failure("has no \"Components:\" line", file_name);
+  const bool rectangular = find_nocase(lines[i], "Rectangular", at) != std::string_view::npos;
+  for (++i; i < lines.size(); ++i) {
+    if (find_nocase(lines[i], "Sample") != std::string_view::npos) break;
+  }
+  if (i == lines.size()) return Status::failure("has no \"Sample\" header line", file_name);
+  const std::size_t first = i + 1;  // 0-based index of the first line after the header
+  const std::string samples = join_from(lines, first);
+  FreeFormFile reader(samples, file_name);
+  double sum = 0;
+  std::int64_t count = 0;
+  for (;;) {
+    std::size_t next = first + static_cast<std::size_t>(reader.line());
+    while (next < lines.size() && is_blank(lines[next])) ++next;
+    if (next >= lines.size()) break;
+    double number = 0, c1 = 0, c2 = 0, c3 = 0;
+    Status st = reader.read({&number, &c1, &c2, &c3});
+    const std::int64_t line = static_cast<std::int64_t>(first) + reader.line();
+    if (!st.ok())
+      return Status::failure("sample " + std::to_string(count + 1) + ": " + st.reason, file_name,
+                             line);
+    const double v = rectangular ? std::sqrt(c1 * c1 + c2 * c2 + c3 * c3) : c1;
+    if (!std::isfinite(number) || !std::isfinite(v))
+      return Status::failure("sample " + std::to_string(count + 1) + " is not a finite number",
+                             file_name, line);
+    sum += v;
+    ++count;
+  }
+  if (count == 0) return Status::failure("holds no sample after its \"Sample\" line", file_name);
+  mean = sum / static_cast<double>(count);
+  return Status::success();
+}
+
+std::vector<std::string> list_fpc_files(const std::string& folder) {
+  std::vector<std::string> names;
+  for_each_file(
+      "*.fpc",
+      [&](std::string_view name, int) {
+        names.emplace_back(name);
+        return true;
+      },
+      folder);
+  return names;
+}
+
+bool parse_dvx_line_number(std::string_view text, std::int32_t& line) {
+  std::int32_t value = 0;
+  std::string_view trimmed = text;
+  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+    trimmed.remove_prefix(1);
+  if (trimmed.empty() || !read_free(text, {&value}).ok()) return false;
+  if (value < -kLineLimit || value > kLineLimit) return false;
+  line = value;
+  return true;
+}
+
+bool file_local_time(const std::string& path, ST_TIME& date, ST_TIME& time) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return false;
+  const auto system = std::chrono::file_clock::to_sys(written);
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return false;
+  date = ST_TIME{static_cast<std::int16_t>(local.tm_year + 1900),
+                 static_cast<std::int16_t>(local.tm_mon + 1),
+                 static_cast<std::int16_t>(local.tm_mday)};
+  time = ST_TIME{static_cast<std::int16_t>(local.tm_hour), static_cast<std::int16_t>(local.tm_min),
+                 static_cast<std::int16_t>(local.tm_sec)};
+  return true;
+}
+
+Status DvxImport::run(const std::string& folder, const std::vector<std::string>& file_names,
+                      std::int32_t line, T_TRXDATA& data, DvxImportResult& result,
+                      void (*progress)(const DvxImportResult&, void*), void* progress_context) {
+  result = DvxImportResult{};
+  std::vector<ST_TRX_RECORD> readings;
+  std::string text;
+  try {
+    readings.reserve(file_names.size());
+    for (const std::string& name : file_names) {
+      ++result.listed;
+      const std::string path = (std::filesystem::path(folder) / name).string();
+      double mean = 0;
+      ST_TRX_RECORD r;
+      Status st = read_whole_file(path, kMaxFileBytes, text);
+      if (st.ok()) st = FpcReader::mean_value(text, path, mean);
+      if (st.ok() && !file_local_time(path, r.Date, r.Time))
+        st = Status::failure("its time of last change cannot be read", path);
+      if (st.ok()) {
+        r.M = 'S';
+        r.Line = line;
+        r.Pos = ++result.imported;
+        r.Field = mean;
+        readings.push_back(r);
+      } else {
+        result.errors.push_back(std::move(st));
+      }
+      if (progress != nullptr) progress(result, progress_context);
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to import the files");
+  }
+  if (!data.add_survey_line(line, readings)) {
+    result.imported = 0;
+    return Status::failure("not enough memory to add the readings");
+  }
+  return Status::success();
+}
+
+}  // namespace trx

@@ -1,0 +1,66 @@
+// The *.fpc text files of the DVX instrument and their import: each file is a series of samples
+// of one measurement and becomes one survey reading whose Field is the mean sample value.
+//
+// File layout as read: any leading lines; the first line holding "Components:" (any case) says
+// whether samples are rectangular components ("Rectangular" at or after it on that line); any
+// header lines; the first later line holding "Sample" (any case, also inside a word); then the
+// samples to the end of the file: four numbers each (number, c1, c2, c3), starting on the next
+// non-blank line and going on over later lines when one holds fewer. The value of a sample is
+// sqrt(c1^2 + c2^2 + c3^2) for rectangular components, else c1.
+//
+// Plain C++ without Qt. FpcReader is a pure function of the bytes; DvxImport reads files and
+// adds to the model (the model belongs to the caller's thread). Failure: a Status naming the
+// file, the physical line where there is one, and why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/status.hpp"
+#include "survey/trxdata.hpp"
+#include "survey/typedef.hpp"
+
+namespace trx {
+
+class FpcReader final {
+public:
+  // The mean sample value (sum / count in double) of a file's text. Line ends LF, CR LF or a
+  // lone CR. Fails when the components or sample header line is missing, when no sample
+  // follows, when a sample value does not read as a finite number, or when the file ends
+  // inside a sample. Blank lines anywhere are passed over.
+  static Status mean_value(std::string_view text, const std::string& file_name, double& mean);
+};
+
+// Names of the regular files matching "*.fpc" (any case) in the folder, in name order.
+std::vector<std::string> list_fpc_files(const std::string& folder);
+
+// The receiving line number of a text: a whole number (free-form) in -99999..99999.
+bool parse_dvx_line_number(std::string_view text, std::int32_t& line);
+
+// What a run did: files read, files listed, and why each failed file failed.
+struct DvxImportResult final {
+  std::int32_t imported = 0;
+  std::int32_t listed = 0;
+  std::vector<Status> errors;
+  std::int32_t error_count() const noexcept { return listed - imported; }
+};
+
+class DvxImport final {
+public:
+  // Reads the named files of the folder in order; each good one gives a reading 'S' of the
+  // line, Pos 1, 2, ... in order of the good files, Field the mean, Date and Time the file's
+  // last write in local time, flags 0. progress (optional) is called after each file with the
+  // result so far. The readings go to the model in one add_survey_line; fails only when that
+  // runs out of memory (nothing added).
+  static Status run(const std::string& folder, const std::vector<std::string>& file_names,
+                    std::int32_t line, T_TRXDATA& data, DvxImportResult& result,
+                    void (*progress)(const DvxImportResult&, void*) = nullptr,
+                    void* progress_context = nullptr);
+};
+
+// Local date and time of a file's last write; false when it cannot be read.
+bool file_local_time(const std::string& path, ST_TIME& date, ST_TIME& time);
+
+}  // namespace trx

@@ -1,0 +1,411 @@
+// SD-card files: block chain, reading headers, times, coordinates and the import.
+#include "survey/tarncard.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "frame/freeform.hpp"
+#include "frame/util.hpp"
+#include "survey/bytesource.hpp"
+
+namespace trx {
+namespace {
+
+constexpr std::int32_t kLineLimit = 99999;
+constexpr double kMaxCounterSeconds = 2e9;
+
+// A big-endian field of a header at offset (the caller has checked the bounds).
+template <class T>
+T field(const unsigned char* h, std::size_t offset) {
+  T value;
+  std::memcpy(&value, h + offset, sizeof(T));
+  if constexpr (std::endian::native == std::endian::little && sizeof(T) == 2)
+    value = swap_bytes2(value);
+  if constexpr (std::endian::native == std::endian::little && sizeof(T) == 4)
+    value = swap_bytes4(value);
+  if constexpr (std::endian::native == std::endian::little && sizeof(T) == 8)
+    value = swap_bytes8(value);
+  return value;
+}
+
+// Date and time of a 7-byte mark (int16 year, month, day, hour, minute, second).
+void mark_at(const unsigned char* h, std::size_t offset, ST_TIME& date, ST_TIME& time) {
+  date = ST_TIME{field<std::int16_t>(h, offset), h[offset + 2], h[offset + 3]};
+  time = ST_TIME{static_cast<std::int8_t>(h[offset + 4]), static_cast<std::int8_t>(h[offset + 5]),
+                 static_cast<std::int8_t>(h[offset + 6])};
+}
+
+bool valid_moment(const ST_TIME& date, const ST_TIME& time) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int y = date.year();
+  const int m = date.month();
+  if (y < 1970 || y > 2037 || m < 1 || m > 12) return false;
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  const int last = days[m - 1] + (m == 2 && leap ? 1 : 0);
+  return date.day() >= 1 && date.day() <= last && time.hour() >= 0 && time.hour() <= 23 &&
+         time.minute() >= 0 && time.minute() <= 59 && time.second() >= 0 && time.second() <= 59;
+}
+
+// The bytes of a card by offset: all of them in memory, or a window over a file that is read
+// forward in pieces, so that a large card never has to be held whole.
+class CardWindow {
+public:
+  explicit CardWindow(std::string_view bytes) : memory_(bytes), size_(bytes.size()) {}
+  explicit CardWindow(ByteSource& in) : size_(in.remaining()), in_(&in), buffer_(kWindowBytes) {}
+
+  std::uint64_t size() const noexcept { return size_; }
+  bool failed() const noexcept { return failed_; }
+
+  // n bytes at offset, or nullptr when they pass the end (or reading fails). Offsets asked for
+  // never go back before an earlier one.
+  const unsigned char* at(std::uint64_t offset, std::size_t n) {
+    if (offset > size_ || n > size_ - offset) return nullptr;
+    if (in_ == nullptr) return reinterpret_cast<const unsigned char*>(memory_.data() + offset);
+    if (offset < start_) return nullptr;
+    if (offset + n > start_ + held_ && !refill(offset, n)) return nullptr;
+    return buffer_.data() + (offset - start_);
+  }
+
+private:
+  static constexpr std::size_t kWindowBytes = 1 << 20;
+
+  bool refill(std::uint64_t offset, std::size_t n) {
+    if (n > buffer_.size()) return false;
+    if (offset < start_ + held_) {
+      const auto keep = static_cast<std::size_t>(start_ + held_ - offset);
+      std::memmove(buffer_.data(), buffer_.data() + (offset - start_), keep);
+      held_ = keep;
+    } else {
+      if (!in_->skip(offset - (start_ + held_))) return fail();
+      held_ = 0;
+    }
+    start_ = offset;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - held_, in_->remaining()));
+    if (!in_->read(buffer_.data() + held_, want)) return fail();
+    held_ += want;
+    return held_ >= n;
+  }
+  bool fail() {
+    failed_ = true;
+    return false;
+  }
+
+  std::string_view memory_;
+  std::uint64_t size_ = 0;
+  ByteSource* in_ = nullptr;
+  std::vector<unsigned char> buffer_;
+  std::uint64_t start_ = 0;  // file offset of buffer_[0]
+  std::size_t held_ = 0;
+  bool failed_ = false;
+};
+
+// One block of the chain. header is set for an "SPTH" block (its first 1000 bytes).
+struct Block {
+  bool spth = false;
+  const unsigned char* header = nullptr;
+};
+
+// Walks the block chain from the first byte. The chain ends at the end of the bytes, at a
+// negative length, at an "SPTH" block with fewer than 1000 bytes, and after a block whose step
+// leaves the file.
+class BlockChain {
+public:
+  explicit BlockChain(CardWindow& bytes) : bytes_(bytes) {}
+
+  bool next(Block& block) {
+    if (ended_) return false;
+    const unsigned char* start = bytes_.at(pos_, 6);
+    if (start == nullptr) return false;
+    const std::int16_t length = field<std::int16_t>(start, 4);
+    if (length < 0) return false;
+    block.spth = std::memcmp(start, "SPTH", 4) == 0;
+    const bool data = std::memcmp(start, "SPTD", 4) == 0;
+    block.header = nullptr;
+    if (block.spth) {
+      block.header = bytes_.at(pos_, TARN_HEADER_BYTES);
+      if (block.header == nullptr) return false;
+    }
+    const std::uint64_t step =
+        block.spth || data ? static_cast<std::uint64_t>(length / 512) * 512 + 512 : 512;
+    const std::uint64_t left = bytes_.size() - pos_;
+    if (step > left) ended_ = true;
+    pos_ += std::min(step, left);
+    return true;
+  }
+
+private:
+  CardWindow& bytes_;
+  std::uint64_t pos_ = 0;
+  bool ended_ = false;
+};
+
+// The back-in-time rule of the count: the 12-byte stamp at 580 compared as year, then
+// month*1e8 + day*1e6 + hour*1e4 + minute*100 + second.
+struct Stamp {
+  std::int16_t year = 0;
+  std::int64_t rest = 0;
+};
+Stamp stamp_of(const unsigned char* h) {
+  const auto b = [&](std::size_t o) { return static_cast<std::int64_t>(h[o]); };
+  const auto sb = [&](std::size_t o) {
+    return static_cast<std::int64_t>(static_cast<std::int8_t>(h[o]));
+  };
+  return Stamp{field<std::int16_t>(h, 580),
+               b(582) * 100000000 + b(583) * 1000000 + sb(584) * 10000 + sb(585) * 100 + sb(586)};
+}
+bool earlier(const Stamp& s, const Stamp& previous) {
+  return s.year < previous.year || (s.year == previous.year && s.rest < previous.rest);
+}
+
+int sensor_count(const unsigned char* h) {
+  const std::int32_t status = field<std::int32_t>(h, 360);
+  return ((status >> 10) & 1) + ((status >> 11) & 1);
+}
+
+// Calls f(header) for every "SPTH" block up to the back-in-time stop; f returns false to stop.
+template <class F>
+void for_each_header(CardWindow& bytes, F&& f) {
+  BlockChain chain(bytes);
+  Block block;
+  Stamp previous;
+  while (chain.next(block)) {
+    if (!block.spth) continue;
+    const Stamp s = stamp_of(block.header);
+    if (earlier(s, previous)) return;
+    previous = s;
+    if (!f(block.header)) return;
+  }
+}
+
+double elevation_of(const unsigned char* h) {
+  const std::string_view text(reinterpret_cast<const char*>(h + 476), 8);
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos || nul == 0) return 0;
+  double value = 0;
+  if (!read_free(text.substr(0, nul), {&value}).ok() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+// Degrees of one coordinate word (see parse_tarn_coordinates); false when it does not read.
+bool degrees_of(std::string_view word, double& degrees) {
+  if (word.find('.') != std::string_view::npos) {
+    double v = 0;
+    if (read_real_literal(word, v) != RealLiteral::ok || !std::isfinite(v)) return false;
+    const double whole = std::trunc(v / 100);
+    degrees = whole + (v - 100 * whole) / 60;
+    return true;
+  }
+  if (word.size() < 3 || word.size() > 9) return false;
+  std::int32_t whole = 0;
+  std::int32_t minutes = 0;
+  if (!read_free(word.substr(0, 2), {&whole}).ok() || !read_free(word.substr(2), {&minutes}).ok())
+    return false;
+  degrees = whole + minutes / 10000.0 / 60;
+  return true;
+}
+
+bool negates(std::string_view hemisphere, char letter) {
+  return !hemisphere.empty() && (hemisphere[0] == letter || hemisphere[0] == letter + ('a' - 'A'));
+}
+
+// Date and time of a reading under GPS time; false (with a reason) when its numbers are
+// damaged.
+bool gps_moment(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, std::string& why) {
+  if (std::abs(timing.time_zone) > 24) timing.time_zone = static_cast<std::int8_t>(h[530]);
+  const bool second_mark = h[43] >= 96;
+  ST_TIME date, time;
+  mark_at(h, second_mark ? 880 : 580, date, time);
+  const std::int64_t q = second_mark ? field<std::int64_t>(h, 892) : 0;
+  const std::int32_t rate = field<std::int32_t>(h, 120);
+  const int divider = static_cast<std::int8_t>(h[110]);
+  if (rate <= 0 || divider <= 0) {
+    why = "clock rate " + std::to_string(rate) + " / divider " + std::to_string(divider) +
+          " cannot time a reading";
+    return false;
+  }
+  // The difference wraps instead of overflowing, as the instrument's 64-bit counter does.
+  const auto delta = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(field<std::int64_t>(h, 140)) - static_cast<std::uint64_t>(q));
+  const double per_second = static_cast<double>(rate) / divider;
+  const double s = std::round(std::round(static_cast<double>(delta) * 1e6 / per_second) / 1e6);
+  if (!std::isfinite(s) || std::fabs(s) > kMaxCounterSeconds) {
+    why = "the counter gives no usable time";
+    return false;
+  }
+  if (!valid_moment(date, time)) {
+    ++timing.clock_fallbacks;
+    return true;  // the clock date and time already stand in the reading
+  }
+  r.Date = date;
+  r.Time = time;
+  const std::int32_t c = second_mark ? -1 : 1;
+  add_seconds(r.Date, r.Time, timing.time_zone * 3600 + static_cast<std::int32_t>(s) + c);
+  return true;
+}
+
+// One reading of a header with at least one sensor.
+bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, std::string& why) {
+  r = ST_TRX_RECORD{};
+  const int n = sensor_count(h);
+  const std::int32_t status = field<std::int32_t>(h, 360);
+  const int base = (status & 1) != 0 ? 0 : 1;
+  r.M = "SGAZ"[n + 2 * base - 1];
+  r.GPS_Z = elevation_of(h);
+  mark_at(h, 452, r.Date, r.Time);
+  if (timing.gps_time && !gps_moment(h, timing, r, why)) return false;
+  r.Line = std::clamp(field<std::int32_t>(h, 560), -kLineLimit, kLineLimit);
+  r.Pos = std::clamp(field<std::int32_t>(h, 564), -kLineLimit, kLineLimit);
+  const std::string_view coordinates(reinterpret_cast<const char*>(h + 44), 32);
+  parse_tarn_coordinates(coordinates.substr(0, coordinates.find('\0')), r.Latitude, r.Longitude);
+  const double f1 = field<double>(h, 248);
+  const double f2 = field<double>(h, 336);
+  const double e1 = field<double>(h, 544);
+  const double e2 = field<double>(h, 552);
+  double e = 0;
+  if (n == 2) {
+    r.Field = f1;
+    r.Grad = f1 - f2;
+    e = e1 + e2;
+  } else {
+    const bool first = ((status >> 10) & 1) != 0;
+    r.Field = first ? f1 : f2;
+    e = first ? e1 : e2;
+  }
+  r.Err = static_cast<float>(std::min(e, 99.99));
+  if (r.Err > 99.99F) r.Err = 99.99F;
+  r.A = 9;
+  return true;
+}
+
+}  // namespace
+
+bool parse_tarn_coordinates(std::string_view text, double& latitude, double& longitude) {
+  latitude = 0;
+  longitude = 0;
+  std::string words[4];
+  if (!read_free(text, {&words[0], &words[1], &words[2], &words[3]}).ok()) return false;
+  double lat = 0;
+  double lon = 0;
+  if (!degrees_of(words[0], lat) || !degrees_of(words[2], lon)) return false;
+  latitude = negates(words[1], 'S') ? -lat : lat;
+  longitude = negates(words[3], 'W') ? -lon : lon;
+  return true;
+}
+
+namespace {
+
+std::int64_t count_in(CardWindow& bytes) {
+  std::int64_t count = 0;
+  for_each_header(bytes, [&](const unsigned char* h) {
+    if (sensor_count(h) > 0) ++count;
+    return true;
+  });
+  return count;
+}
+
+Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
+               TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
+  out.clear();
+  std::string why;
+  try {
+    if (expected > 0)
+      out.reserve(static_cast<std::size_t>(
+          std::min<std::int64_t>(expected, static_cast<std::int64_t>(bytes.size() / 512 + 1))));
+    for_each_header(bytes, [&](const unsigned char* h) {
+      if (sensor_count(h) == 0) return true;
+      ST_TRX_RECORD r;
+      if (!decode_header(h, timing, r, why)) {
+        why = "reading " + std::to_string(out.size() + 1) + ": " + why;
+        return false;
+      }
+      out.push_back(r);
+      return expected < 0 || static_cast<std::int64_t>(out.size()) < expected;
+    });
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory to read the file";
+  }
+  if (why.empty() && bytes.failed()) why = "the file cannot be read to its end";
+  if (why.empty() && expected >= 0 && static_cast<std::int64_t>(out.size()) < expected) {
+    why = "the file ends after " + std::to_string(out.size()) + " of its " +
+          std::to_string(expected) + " readings";
+  }
+  if (!why.empty()) {
+    out.clear();
+    out.shrink_to_fit();
+    return Status::failure(why, file_name);
+  }
+  return Status::success();
+}
+
+}  // namespace
+
+std::int64_t count_tarn_readings(std::string_view bytes) {
+  CardWindow window(bytes);
+  return count_in(window);
+}
+
+Status read_tarn_card(std::string_view bytes, const std::string& file_name, std::int64_t expected,
+                      TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
+  CardWindow window(bytes);
+  return read_in(window, file_name, expected, timing, out);
+}
+
+Status count_tarn_file(const std::string& path, std::int64_t& count) {
+  count = 0;
+  FileByteSource in(path);
+  if (!in.is_open()) return Status::failure(in.open_failure(), path);
+  try {
+    CardWindow window(in);
+    count = count_in(window);
+    if (window.failed()) {
+      count = 0;
+      return Status::failure("cannot be read to its end", path);
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", path);
+  }
+  return Status::success();
+}
+
+Status read_tarn_card_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
+                           std::vector<ST_TRX_RECORD>& out) {
+  out.clear();
+  FileByteSource in(path);
+  if (!in.is_open()) return Status::failure(in.open_failure(), path);
+  try {
+    CardWindow window(in);
+    return read_in(window, path, expected, timing, out);
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", path);
+  }
+}
+
+Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
+                         const ProjectionSettings& projection, T_TRXDATA& data,
+                         std::int64_t* added) {
+  if (added != nullptr) *added = 0;
+  std::vector<ST_TRX_RECORD> all;
+  std::vector<ST_TRX_RECORD> one;
+  try {
+    std::int64_t total = 0;
+    for (const TarnFile& file : files) total += std::max<std::int64_t>(file.count, 0);
+    all.reserve(static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24)));
+    for (const TarnFile& file : files) {
+      const Status st = read_tarn_card_file(file.path, file.count, timing, one);
+      if (!st.ok()) return st;
+      all.insert(all.end(), one.begin(), one.end());
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to import the files");
+  }
+  for (ST_TRX_RECORD& r : all) project_record(r, projection);
+  if (!data.add_records(all)) return Status::failure("not enough memory to add the readings");
+  if (added != nullptr) *added = static_cast<std::int64_t>(all.size());
+  return Status::success();
+}
+
+}  // namespace trx

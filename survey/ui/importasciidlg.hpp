@@ -1,0 +1,68 @@
+// The text import dialog (dialog 115, "Import ASCII file"): the user picks a foreign text
+// file, sets for each import channel a column or a constant and its layout in a panel, sees
+// the first data lines in a preview grid, may skip header rows and name the columns from one
+// of them, loads or saves the format as a *.trxfmt file, and imports. The reading itself is
+// AsciiImport (survey/asciiimport.hpp); this class only configures it and shows its report.
+//
+// One module-level instance (import_ascii_dialog()); the format, the column labels and the
+// channel on show survive from one opening to the next. GUI thread only. Failures are shown
+// to the user: lines that did not import and unusable settings in the report list, an
+// unreadable text file or *.trxfmt file in a message box naming the file and the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/ui/gwinterdlg.hpp"
+#include "survey/asciiformat.hpp"
+#include "survey/asciiimport.hpp"
+#include "survey/trxdata.hpp"
+
+namespace trx {
+
+class T_IMPORTASCIIDLG final : public GWINTERDLG {
+public:
+  T_IMPORTASCIIDLG();
+
+  // Asks for the file (starting in "LastPath"), then runs the dialog until it is closed;
+  // readings go to `data`. Nothing is shown when no file is chosen or the file has no line.
+  void show(T_TRXDATA& data);
+
+  // The format record (kept for the whole run).
+  [[nodiscard]] const ST_ASCIIFORMAT& format() const noexcept { return format_; }
+  [[nodiscard]] const std::vector<std::string>& column_labels() const noexcept { return labels_; }
+
+protected:
+  void init() override;
+  bool handler(kit::Message message) override;
+
+private:
+  void fill_preview(int skip);
+  void show_channel_settings();
+  void colour_columns();
+  void put_labels();
+  void set_entry();
+  void enter_pressed();
+  void load_format();
+  void save_format();
+  void import_file();
+  void enable_panel(bool column);
+  std::string channel_text(int k) const;
+
+  ST_ASCIIFORMAT format_;
+  std::vector<std::string> labels_;
+  int column_count_ = 0;
+  int current_channel_ = 1;
+  int last_changed_list_ = 0;
+  bool header_list_ = true;  // list 1138 holds a report, not file lines
+  int skipped_listed_ = 0;
+  AsciiImport import_;
+  AsciiImport::Preview preview_;
+  T_TRXDATA* data_ = nullptr;
+};
+
+// The dialog's one instance.
+T_IMPORTASCIIDLG& import_ascii_dialog();
+
+}  // namespace trx

@@ -1,0 +1,352 @@
+// The WMM dialog, the site-location dialog and the diurnal correction dialog on the offscreen kit,
+// with a program folder of the test's own and the scripted prompter.
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/trxcorrectd.hpp"
+#include "app/wmm.hpp"
+#include "frame/trxextpar.hpp"
+#include "frame/ui/trxlang.hpp"
+#include "kit/dialog.hpp"
+#include "kit/kit.hpp"
+#include "kit/message.hpp"
+#include "kit/prompter.hpp"
+#include "resources/main/dialogs/dialog103.hpp"
+#include "resources/main/dialogs/dialog109.hpp"
+#include "resources/main/dialogs/dialog110.hpp"
+#include "resources/main/dialogs/dialogs.hpp"
+#include "tests/app/line_builder.hpp"
+#include "tests/kit/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace wmm = trx::wmm_ids;
+namespace loc = trx::wmmloc_ids;
+namespace cd = trx::correctd_ids;
+
+class KitEnvironment final : public ::testing::Environment {
+public:
+  void SetUp() override {
+    char folder[] = "/tmp/trx-geomag-ui-XXXXXX";
+    if (::mkdtemp(folder) != nullptr) {
+      folder_ = folder;
+      ::setenv("TRXFLUX_CONFIG_DIR", folder, 1);
+    }
+    kit::start_kit();
+    trx::register_main_dialogs();
+  }
+  void TearDown() override {
+    kit::stop_kit();
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+
+private:
+  std::string folder_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kit_environment =
+    ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+
+// Runs `step` once dialog `id` is the current one (polled from the Qt event loop, which the
+// modal loops keep running).
+void when_current(int id, std::function<void()> step, int tries = 500) {
+  QTimer::singleShot(5, [=] {
+    if (kit::current_dialog() == id) {
+      step();
+    } else if (tries > 0) {
+      when_current(id, step, tries - 1);
+    }
+  });
+}
+
+void press(int dialog, int button) { kit::post_kit_message(kit::msg_push_button, dialog, button); }
+
+// A program folder of the test's own, the scripted prompter, and a clean message queue.
+class GeomagUi : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/trx-geomag-prog-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ::setenv("TRXFLUX_PROGRAM_DIR", root_.c_str(), 1);
+    kit::set_prompter(&prompter_);
+    trx::ext_par() = {};
+  }
+  void TearDown() override {
+    kit::set_prompter(nullptr);
+    kit::clear_kit_messages();
+    ::unsetenv("TRXFLUX_PROGRAM_DIR");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void copy_cof(const char* name) {
+    fs::copy_file(std::string(TRX_GEOMAG_DATA_DIR) + "/" + name, root_ / name);
+  }
+  void write(const fs::path& relative, const std::string& text) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << text;
+  }
+  fs::path root_;
+  kit_test::ScriptedPrompter prompter_;
+};
+
+TEST_F(GeomagUi, WmmDialogComputesAndOnlyOkHandsTheFieldOver) {
+  copy_cof("WMM2020.COF");
+  trx::T_WMMDLG dlg;
+  std::string item;
+  int y = 0, m = 0, d = 0;
+  when_current(wmm::dialog, [&] {
+    item = kit::list_item_text(wmm::model_list, 2);
+    (void)trx::get_picked_date(dlg.date_picker, y, m, d);
+    kit::put_real(wmm::longitude_field, 21);
+    kit::put_real(wmm::latitude_field, 0);
+    kit::put_real(wmm::elevation_field, 18000);
+    press(wmm::dialog, wmm::calc);
+    press(wmm::dialog, wmm::cancel);
+  });
+  // 31 December 2019 is the decimal year 2020.0; the 2020 model was released before it.
+  const auto cancelled = dlg.show(trx::ST_TIME{{2019, 12, 31}});
+  EXPECT_EQ(item, "WMM-2020        12/10/2019");
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20191231);
+  EXPECT_FALSE(cancelled.ok);
+  EXPECT_EQ(cancelled.total_field, 0.0f);     // nothing taken before an OK
+  EXPECT_EQ(trx::ext_par().longitude, 21.0);  // the site is kept even though cancelled
+  EXPECT_EQ(trx::ext_par().elevation, 18000.0f);
+
+  when_current(wmm::dialog, [&] {
+    press(wmm::dialog, wmm::calc);
+    press(wmm::dialog, wmm::ok);
+  });
+  const auto taken = dlg.show(trx::ST_TIME{{2019, 12, 31}});
+  EXPECT_TRUE(taken.ok);
+  EXPECT_NEAR(taken.total_field, 32745.6, 0.3);  // published test value of the model
+  EXPECT_NEAR(dlg.wmm_inclination, -26.46, 0.01);
+  EXPECT_NEAR(dlg.wmm_declination, 1.05, 0.01);
+  EXPECT_TRUE(prompter_.boxes.empty());
+
+  when_current(wmm::dialog, [&] { press(wmm::dialog, wmm::cancel); });
+  const auto again = dlg.show();
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.total_field, taken.total_field);  // the previous OK's value
+}
+
+TEST_F(GeomagUi, WmmDialogWithoutUsableCoefficientFiles) {
+  for (bool bad_file : {false, true}) {
+    if (bad_file) write("bad.cof", "no header\n");
+    prompter_.boxes.clear();
+    trx::T_WMMDLG dlg;
+    int calc_state = -1;
+    std::string group;
+    when_current(wmm::dialog, [&] {
+      calc_state = kit::get_state(wmm::calc);
+      group = kit::get_text(wmm::parameter_box);
+      press(wmm::dialog, wmm::cancel);
+    });
+    (void)dlg.show();
+    ASSERT_EQ(prompter_.boxes.size(), 1u) << bad_file;
+    EXPECT_EQ(prompter_.boxes[0].text, "No WMM*.cof Found!");
+    EXPECT_EQ(prompter_.boxes[0].title, "WMM Calc");
+    EXPECT_EQ(group, trx::i18n().text_by_id(9019));
+    EXPECT_EQ(calc_state, kit::state_disabled);
+  }
+}
+
+TEST_F(GeomagUi, SurveyDateBeforeEveryFileUsesTheOldestAndSaysSo) {
+  copy_cof("WMM2020.COF");
+  trx::T_WMMDLG dlg;
+  when_current(wmm::dialog, [&] {
+    press(wmm::dialog, wmm::calc);
+    press(wmm::dialog, wmm::ok);
+  });
+  const auto r = dlg.show(trx::ST_TIME{{2019, 7, 23}});
+  EXPECT_TRUE(r.ok);
+  EXPECT_GT(r.total_field, 20000.0f);
+  ASSERT_EQ(prompter_.boxes.size(), 1u);
+  EXPECT_EQ(prompter_.boxes[0].text,
+            "No coefficient file released before 2019/7/23; WMM2020.COF used.");
+}
+
+TEST_F(GeomagUi, LoadFromFillsTheSiteOnlyOnOk) {
+  copy_cof("WMM2020.COF");
+  write("Location/Test.trxloc", "[Empty]\n[Towns]\n\"Alpha Town\", 12.5, 45.25, 300\nBeta 1 2 3\n");
+  trx::T_WMMDLG dlg;
+  double lon_after_ok = 0, lat_after_ok = 0, elev_after_ok = 0, lon_after_cancel = 0;
+  std::string section;
+  when_current(wmm::dialog, [&] {
+    kit::put_real(wmm::longitude_field, 100);
+    press(wmm::dialog, wmm::load_from);
+    when_current(loc::dialog, [&] {
+      kit::list_select(loc::section_list, 2);
+      kit::post_kit_message(kit::msg_field_changed, loc::dialog, loc::section_list,
+                            loc::section_list);
+      when_current(loc::dialog, [&] {
+        section = kit::list_item_text(loc::section_list, 2);
+        press(loc::dialog, loc::ok);
+        when_current(wmm::dialog, [&] {
+          lon_after_ok = kit::get_real(wmm::longitude_field);
+          lat_after_ok = kit::get_real(wmm::latitude_field);
+          elev_after_ok = kit::get_real(wmm::elevation_field);
+          kit::put_real(wmm::longitude_field, 7);
+          press(wmm::dialog, wmm::load_from);
+          when_current(loc::dialog, [&] {
+            press(loc::dialog, loc::cancel);
+            when_current(wmm::dialog, [&] {
+              lon_after_cancel = kit::get_real(wmm::longitude_field);
+              press(wmm::dialog, wmm::cancel);
+            });
+          });
+        });
+      });
+    });
+  });
+  (void)dlg.show();
+  EXPECT_EQ(section, "Towns");
+  EXPECT_NEAR(lon_after_ok, 12.5, 1e-5);
+  EXPECT_NEAR(lat_after_ok, 45.25, 1e-5);
+  EXPECT_NEAR(elev_after_ok, 300, 1e-2);
+  EXPECT_NEAR(lon_after_cancel, 7, 1e-5);
+  EXPECT_TRUE(dlg.site_dialog.site_longitude == 12.5f);
+}
+
+// A base day 2019-07-22 from 8:00, one reading a minute, Field = 50000 + 10 * hours, and a
+// survey line of that day inside the base times.
+void fill_day(trx::T_TRXDATA& data, bool with_base = true) {
+  trx::test::LINE_SHAPE base;
+  base.date = trx::ST_TIME{{2019, 7, 22}};
+  base.time = trx::ST_TIME{{8, 0, 0}};
+  base.seconds_step = 60;
+  base.first_field = 50080;
+  base.field_step = 10.0 / 60;
+  if (with_base) {
+    ASSERT_TRUE(
+        data.add_base_line(base.date, trx::test::make_records(120, trx::LINE_KIND_BASE, base)));
+  }
+  trx::test::LINE_SHAPE survey = base;
+  survey.time = trx::ST_TIME{{8, 30, 0}};
+  survey.first_field = 49000;
+  survey.field_step = 1;
+  ASSERT_TRUE(data.add_survey_line(1, trx::test::make_records(20, trx::LINE_KIND_SURVEY, survey)));
+}
+
+TEST_F(GeomagUi, CorrectionWithTheBaseMeanTwiceGivesTheSameValues) {
+  trx::T_TRXDATA data;
+  fill_day(data);
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  int passes = 0;
+  dlg.after_pass = [&](const trx::DiurnalResult& r, float) { passes += r.complete ? 1 : 0; };
+  std::vector<double> first;
+  when_current(cd::dialog, [&] {
+    kit::put_radio(cd::average_radio, 1);
+    press(cd::dialog, cd::ok);
+    when_current(cd::dialog, [&] {
+      for (const auto& r : *data.survey_lines()[0]->records) first.push_back(r.CorrD);
+      press(cd::dialog, cd::ok);
+      press(cd::dialog, cd::cancel);
+    });
+  });
+  dlg.show();
+  EXPECT_EQ(passes, 2);
+  const float mean = data.mean_base_field();
+  EXPECT_NEAR(dlg.reference, mean, 0.006);  // as field 1031 shows it, "(f10.2)"
+  const auto& recs = *data.survey_lines()[0]->records;
+  ASSERT_EQ(first.size(), recs.size());
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    EXPECT_EQ(recs[i].CorrD, first[i]) << i;
+    const double base = 50000 + 10 * trx::hms_to_hours(recs[i].Time);
+    EXPECT_NEAR(recs[i].CorrD, recs[i].Field - base + dlg.reference, 0.02) << i;
+  }
+  EXPECT_TRUE(prompter_.boxes.empty());
+}
+
+TEST_F(GeomagUi, ModelReferenceNeverComputedAsksAndCancelCorrectsNothing) {
+  copy_cof("WMM2020.COF");
+  trx::T_TRXDATA data;
+  fill_day(data);
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  bool wmm_opened = false;
+  when_current(cd::dialog, [&] {
+    press(cd::dialog, cd::ok);  // "Calc by WMM" is preselected and its field reads 0.00
+    when_current(wmm::dialog, [&] {
+      wmm_opened = true;
+      press(wmm::dialog, wmm::cancel);
+      when_current(cd::dialog, [&] { press(cd::dialog, cd::cancel); });
+    });
+  });
+  dlg.show();
+  EXPECT_TRUE(wmm_opened);
+  for (const auto& r : *data.survey_lines()[0]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
+}
+
+TEST_F(GeomagUi, WithoutBaseLinesOnlyTheModelRadioIsEnabled) {
+  trx::T_TRXDATA data;
+  fill_day(data, false);
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  int ok = -1, average = -1, user = -1, user_field = -1, model = -1, points = -1;
+  when_current(cd::dialog, [&] {
+    ok = kit::get_state(cd::ok);
+    average = kit::get_state(cd::average_radio);
+    user = kit::get_state(cd::user_radio);
+    user_field = kit::get_state(cd::user_field);
+    model = kit::get_state(cd::model_radio);
+    points = kit::get_int(cd::points_field);
+    press(cd::dialog, cd::cancel);
+  });
+  dlg.show();
+  EXPECT_EQ(ok, kit::state_disabled);
+  EXPECT_EQ(average, kit::state_disabled);
+  EXPECT_EQ(user, kit::state_disabled);
+  EXPECT_EQ(user_field, kit::state_disabled);
+  EXPECT_EQ(model, kit::state_enabled);
+  EXPECT_EQ(points, 20);
+}
+
+TEST_F(GeomagUi, MissingBaseDayAndReadingsOutsideAreReported) {
+  trx::T_TRXDATA data;
+  fill_day(data);
+  auto late = trx::test::make_records(3, trx::LINE_KIND_SURVEY);
+  for (auto& r : late) {
+    r.Line = 2;
+    r.Date = trx::ST_TIME{{2019, 7, 22}};
+    r.Time = trx::ST_TIME{{11, 0, 0}};  // after the last base reading (9:59)
+  }
+  ASSERT_TRUE(data.add_survey_line(2, late));
+  auto missing = late;
+  for (auto& r : missing) {
+    r.Line = 3;
+    r.Date = trx::ST_TIME{{2019, 7, 23}};
+  }
+  ASSERT_TRUE(data.add_survey_line(3, missing));
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  when_current(cd::dialog, [&] {
+    kit::put_radio(cd::average_radio, 2);
+    kit::put_real(cd::user_field, 48000);
+    press(cd::dialog, cd::ok);
+    press(cd::dialog, cd::cancel);
+  });
+  dlg.show();
+  ASSERT_EQ(prompter_.boxes.size(), 2u);
+  EXPECT_EQ(prompter_.boxes[0].text, "You have no basis data at :2019/7/23!");
+  EXPECT_EQ(prompter_.boxes[0].title, "Error");
+  EXPECT_EQ(prompter_.boxes[0].icon, kit::icon_error);
+  EXPECT_EQ(prompter_.boxes[1].text,
+            "3 reading(s) lie outside the base-station times; the nearest base value was used.");
+  const double held = 50080 + 10 * (119.0 / 60);
+  for (const auto& r : *data.survey_lines()[1]->records)
+    EXPECT_NEAR(r.CorrD, r.Field - held + 48000, 0.02);
+  for (const auto& r : *data.survey_lines()[2]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Text import: preview, import run over sample files, header labels.
+#include "survey/asciiimport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "native_fixtures.hpp"
+#include "survey/trxdata.hpp"
+
+namespace trx {
+namespace {
+
+AsciiImport open_sample(const std::string& name) {
+  AsciiImport import;
+  EXPECT_TRUE(AsciiImport::open(test::data_path(name), import).ok()) << name;
+  return import;
+}
+
+ST_ASCIIFORMAT format_from_file(const std::string& name) {
+  ST_ASCIIFORMAT f;
+  EXPECT_TRUE(load_trxfmt(test::data_path(name), f).ok()) << name;
+  return f;
+}
+
+std::string lines_of(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += std::to_string(i) + ",2,3\n";
+  return s;
+}
+
+TEST(AsciiImportPreview, SkipChoicesAndColumns) {
+  EXPECT_EQ(AsciiImport(lines_of(5)).max_skip(), 4);
+  EXPECT_EQ(AsciiImport(lines_of(200)).max_skip(), 59);
+  EXPECT_EQ(AsciiImport("\n  \n").max_skip(), -1);
+
+  const AsciiImport import("head\n\n1,,3,4\n5,6\n");
+  const AsciiImport::Preview p = import.preview(1);
+  EXPECT_EQ(p.skipped, (std::vector<std::string>{"head"}));
+  EXPECT_EQ(p.column_count, 4);
+  ASSERT_EQ(p.rows.size(), 2U);
+  EXPECT_EQ(p.rows[0], (std::vector<std::string>{"1", "", "3", "4"}));
+  EXPECT_EQ(p.rows[1], (std::vector<std::string>{"5", "6", "", ""}));
+  EXPECT_FALSE(p.more);
+
+  EXPECT_EQ(AsciiImport(lines_of(21)).preview(0).rows.size(), 20U);
+  EXPECT_TRUE(AsciiImport(lines_of(21)).preview(0).more);
+  EXPECT_FALSE(AsciiImport(lines_of(21)).preview(1).more);
+}
+
+TEST(AsciiImportRun, CommaFileWithHeaderRowsAndBlankLines) {
+  const AsciiImport import = open_sample("ascii_comma_two_header_rows_blank_lines.csv");
+  const ST_ASCIIFORMAT f = format_from_file("trxfmt_comma_six_columns.trxfmt");
+  EXPECT_EQ(import.preview(f.skip_rows).column_count, 6);
+  T_TRXDATA data;
+  std::vector<std::int64_t> progress;
+  const auto r = import.run(f, 6, data, [&](std::int64_t done) { progress.push_back(done); });
+  EXPECT_TRUE(r.bad_channels.empty());
+  EXPECT_EQ(r.imported, 8);
+  EXPECT_EQ(r.data_lines, 10);
+  ASSERT_EQ(r.errors.size(), 2U);
+  EXPECT_EQ(r.errors[0].line, 6);  // negative Field
+  EXPECT_EQ(r.errors[0].channel, AC_FIELD);
+  EXPECT_EQ(r.errors[1].line, 11);  // too few fields
+  EXPECT_EQ(r.errors[1].channel, AC_M);
+  EXPECT_TRUE(r.added);
+  EXPECT_TRUE(r.status.ok());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), import.line_count());
+
+  EXPECT_EQ(data.count_survey_records(), 8);
+  const std::int32_t at = data.find_line(LIST_SURVEY, FIND_BY_NUMBER, 11, ST_TIME{});
+  ASSERT_GT(at, 0);
+  const ST_TRX_LINE* line11 = data.survey_lines()[static_cast<std::size_t>(at - 1)].get();
+  ASSERT_TRUE(line11->has_records());
+  EXPECT_EQ(line11->records->size(), 4U);
+  const ST_TRX_RECORD& last = line11->records->back();  // the last line, without a line end
+  EXPECT_EQ(last.Pos, 5);
+  EXPECT_EQ(last.Field, 52353.5);
+  EXPECT_EQ(last.Grad, 2.4);
+  EXPECT_EQ(last.Date, (ST_TIME{2020, 5, 17}));
+  EXPECT_EQ(last.Time, (ST_TIME{12, 31, 20}));
+  EXPECT_EQ(last.M, 'S');
+  EXPECT_EQ(last.Note, 1);
+  EXPECT_EQ(last.GPS_X, 0.0);
+  EXPECT_EQ(last.CorrD, 0.0);
+  EXPECT_EQ(last.mSec, 0);
+}
+
+TEST(AsciiImportRun, DefaultFormatReportsSixChannelsAndImportsNothing) {
+  const AsciiImport import = open_sample("ascii_comma_two_header_rows_blank_lines.csv");
+  T_TRXDATA data;
+  const auto r = import.run(ST_ASCIIFORMAT{}, 6, data);
+  EXPECT_EQ(r.bad_channels,
+            (std::vector<int>{AC_DATE, AC_TIME, AC_LINE, AC_POS, AC_FIELD, AC_GRAD}));
+  EXPECT_EQ(r.imported, 0);
+  EXPECT_FALSE(r.added);
+  EXPECT_EQ(data.count_survey_records(), 0);
+}
+
+TEST(AsciiImportRun, SkipBeyondTheFileImportsNothing) {
+  ST_ASCIIFORMAT f = format_from_file("trxfmt_comma_six_columns.trxfmt");
+  f.skip_rows = 50;
+  const AsciiImport import(lines_of(10));
+  std::vector<ST_TRX_RECORD> readings;
+  const auto r = import.read(f, 6, readings);
+  EXPECT_EQ(r.imported, 0);
+  EXPECT_EQ(r.data_lines, 0);
+  EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(AsciiImportRun, MillisecondsDoNotLeakIntoLaterLines) {
+  const AsciiImport import = open_sample("ascii_blank_separated_ddmmyyyy_no_header.txt");
+  ST_ASCIIFORMAT f;
+  f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
+  f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
+  f.entry(AC_DATE) = {SOURCE_COLUMN, 3, "DD.MM.YYYY"};
+  f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "hh:mm:ss"};
+  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
+  f.entry(AC_GRAD) = {SOURCE_COLUMN, 6, "f"};
+  std::vector<ST_TRX_RECORD> r;
+  ASSERT_EQ(import.read(f, 6, r).imported, 3);
+  EXPECT_EQ(r[0].mSec, 0);
+  EXPECT_EQ(r[1].mSec, 250);
+  EXPECT_TRUE(r[1].has_flag(FLAG_MSEC_VALID));
+  EXPECT_EQ(r[2].mSec, 0);
+  EXPECT_FALSE(r[2].has_flag(FLAG_MSEC_VALID));
+  EXPECT_EQ(r[2].Date, (ST_TIME{2020, 5, 17}));
+}
+
+TEST(AsciiImportRun, TabFileWithFloatHoursAndPositionalFileWithCrEnds) {
+  {
+    const AsciiImport import = open_sample("ascii_tab_header_mmddyy_float_hours.dat");
+    ST_ASCIIFORMAT f;
+    f.skip_rows = 1;
+    f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
+    f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
+    f.entry(AC_DATE) = {SOURCE_COLUMN, 3, "MM/DD/YY"};
+    f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "float"};
+    f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
+    f.entry(AC_GRAD) = {SOURCE_CONSTANT, 0, "0.0"};
+    std::vector<ST_TRX_RECORD> r;
+    ASSERT_EQ(import.read(f, 5, r).imported, 2);
+    EXPECT_EQ(r[0].Time, (ST_TIME{12, 30, 0}));
+    EXPECT_EQ(r[1].Time, (ST_TIME{13, 0, 0}));
+    EXPECT_EQ(r[1].Date, (ST_TIME{2020, 5, 17}));
+  }
+  const AsciiImport import = open_sample("ascii_positional_yyyymmdd_hhmmss_cr_ends.xyz");
+  EXPECT_EQ(import.line_count(), 2);
+  ST_ASCIIFORMAT f;
+  f.entry(AC_DATE) = {SOURCE_COLUMN, 1, "YYYYMMDD"};
+  f.entry(AC_TIME) = {SOURCE_COLUMN, 2, "hhmmss"};
+  f.entry(AC_LINE) = {SOURCE_COLUMN, 3, "i"};
+  f.entry(AC_POS) = {SOURCE_COLUMN, 4, "i"};
+  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
+  f.entry(AC_GRAD) = {SOURCE_CONSTANT, 0, "0.0"};
+  std::vector<ST_TRX_RECORD> r;
+  ASSERT_EQ(import.read(f, 5, r).imported, 2);
+  EXPECT_EQ(r[0].Time, (ST_TIME{12, 30, 45}));
+  EXPECT_EQ(r[0].mSec, 500);
+  EXPECT_EQ(r[1].Pos, 4);
+}
+
+TEST(AsciiImportHeader, LabelsFromHeaderLine) {
+  std::vector<std::string> labels = default_column_labels(6);
+  EXPECT_EQ(labels.front(), "Ch1");
+  EXPECT_EQ(labels.back(), "Ch6");
+  ASSERT_TRUE(header_column_labels("//X Y Date/Time Field Grad Note", labels));
+  EXPECT_EQ(labels, (std::vector<std::string>{"X", "Y", "Date/Time", "Field", "Grad", "Note"}));
+  const auto before = labels;
+  EXPECT_FALSE(header_column_labels("A B C D", labels));
+  EXPECT_EQ(labels, before);
+}
+
+}  // namespace
+}  // namespace trx

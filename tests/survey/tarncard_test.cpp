@@ -1,0 +1,322 @@
+// SD-card files: the block chain, the count's back-in-time stop, reading values, times and
+// coordinates, and damaged cards (which add nothing and say why).
+#include "survey/tarncard.hpp"
+#include "tests/survey/native_fixtures.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace trx {
+namespace {
+
+using test::Bytes;
+using ::testing::HasSubstr;
+
+// The fields of one "SPTH" header that the tests set.
+struct Spth {
+  std::int32_t status = 1 | 1 << 10;
+  double f1 = 47850.0, f2 = 0, e1 = 0.5, e2 = 0;
+  std::int32_t line = 12, pos = 1;
+  std::string coordinates = "3958.1234 N 11630.1234 E";
+  std::string elevation = std::string("100\0", 4);
+  ST_TIME mark_date{2019, 3, 7}, mark_time{10, 15, 0};
+  ST_TIME mark2_date{}, mark2_time{};
+  ST_TIME clock_date{2019, 3, 7}, clock_time{18, 15, 0};
+  std::uint8_t version = 50;
+  std::int32_t rate = 1000;
+  std::int8_t divider = 1;
+  std::int64_t counter = 0, counter2 = 0;
+  std::int8_t time_zone = 8;
+  std::int16_t length = 1000;
+};
+
+void put_mark(Bytes& b, std::size_t offset, const ST_TIME& d, const ST_TIME& t) {
+  b.be_at(offset, d.year());
+  b.s[offset + 2] = static_cast<char>(d.month());
+  b.s[offset + 3] = static_cast<char>(d.day());
+  for (int i = 0; i < 3; ++i) b.s[offset + 4 + i] = static_cast<char>(t.v[i]);
+}
+
+// Builds card images block by block on Bytes, big-endian as the instrument writes them.
+struct TrnBuilder {
+  Bytes b;
+  // An "SPTH" block padded to its step.
+  TrnBuilder& spth(const Spth& h) {
+    const std::size_t at = b.s.size();
+    const std::size_t step =
+        h.length < 0 ? 1024 : static_cast<std::size_t>(h.length / 512) * 512 + 512;
+    b.s.append(std::max<std::size_t>(step, TARN_HEADER_BYTES), '\0');
+    b.s.replace(at, 4, "SPTH");
+    b.be_at(at + 4, h.length);
+    b.s[at + 43] = static_cast<char>(h.version);
+    b.s.replace(at + 44, h.coordinates.size(), h.coordinates);
+    b.s[at + 110] = static_cast<char>(h.divider);
+    b.be_at(at + 120, h.rate).be_at(at + 140, h.counter).be_at(at + 248, h.f1);
+    b.be_at(at + 336, h.f2).be_at(at + 360, h.status);
+    put_mark(b, at + 452, h.clock_date, h.clock_time);
+    b.s.replace(at + 476, h.elevation.size(), h.elevation);
+    b.s[at + 530] = static_cast<char>(h.time_zone);
+    b.be_at(at + 544, h.e1).be_at(at + 552, h.e2).be_at(at + 560, h.line).be_at(at + 564, h.pos);
+    put_mark(b, at + 580, h.mark_date, h.mark_time);
+    put_mark(b, at + 880, h.mark2_date, h.mark2_time);
+    b.be_at(at + 892, h.counter2);
+    return *this;
+  }
+  // A block of another tag with content length and the bytes its step covers.
+  TrnBuilder& block(std::string_view tag, std::int16_t length, std::size_t size) {
+    const std::size_t at = b.s.size();
+    b.s.append(size, '\0');
+    b.s.replace(at, 4, tag);
+    b.be_at(at + 4, length);
+    return *this;
+  }
+};
+
+Spth at_minute(int minute) {
+  Spth h;
+  h.mark_time = ST_TIME{10, static_cast<std::int16_t>(minute), 0};
+  return h;
+}
+
+std::vector<ST_TRX_RECORD> read_all(std::string_view bytes, TarnTiming& timing) {
+  std::vector<ST_TRX_RECORD> out;
+  const Status st = read_tarn_card(bytes, "card.trn", -1, timing, out);
+  EXPECT_TRUE(st.ok()) << st.message();
+  return out;
+}
+std::vector<ST_TRX_RECORD> read_all(std::string_view bytes) {
+  TarnTiming timing;
+  return read_all(bytes, timing);
+}
+
+TEST(TarnCard, GoldenFileReadsAsWritten) {
+  const std::string bytes = test::read_bytes(test::data_path("tarn_two_readings.trn"));
+  ASSERT_EQ(bytes.size(), 2048U);
+  EXPECT_EQ(count_tarn_readings(bytes), 2);
+  TarnTiming timing;
+  const auto r = read_all(bytes, timing);
+  ASSERT_EQ(r.size(), 2U);
+  EXPECT_EQ(r[0].M, 'S');
+  EXPECT_EQ(r[0].Field, 47850.25);
+  EXPECT_EQ(r[0].Err, 0.5F);
+  EXPECT_EQ(r[0].Line, 12);
+  EXPECT_EQ(r[0].Pos, 3);
+  EXPECT_NEAR(r[0].Latitude, 39.968723, 1e-6);
+  EXPECT_NEAR(r[0].Longitude, 116.502057, 1e-6);
+  EXPECT_EQ(r[0].GPS_Z, 1234.5);
+  EXPECT_EQ(r[0].Date, (ST_TIME{2019, 3, 7}));
+  EXPECT_EQ(r[0].Time, (ST_TIME{18, 15, 6}));  // mark + 8 h + round(2.5) s + 1 s
+  EXPECT_EQ(r[0].A, 9);
+  EXPECT_EQ(r[1].M, 'Z');
+  EXPECT_EQ(r[1].Field, 47851.5);
+  EXPECT_EQ(r[1].Grad, 1.5);
+  EXPECT_EQ(r[1].Err, 99.99F);
+  EXPECT_EQ(r[1].Line, 99999);
+  EXPECT_EQ(r[1].Pos, -4);
+  EXPECT_NEAR(r[1].Latitude, -39.968723, 1e-6);
+  EXPECT_NEAR(r[1].Longitude, -116.502057, 1e-6);
+  EXPECT_EQ(r[1].GPS_Z, 0.0);
+  EXPECT_EQ(r[1].Time, (ST_TIME{18, 16, 1}));
+}
+
+TEST(TarnCard, ChainAndCount) {
+  // A reading a minute earlier ends the count.
+  EXPECT_EQ(count_tarn_readings(TrnBuilder().spth(at_minute(5)).spth(at_minute(4)).b.s), 1);
+  // "SPTD" of length 1500 is stepped over by 1536; other tags by 512.
+  TrnBuilder steps;
+  steps.spth(at_minute(1)).block("SPTD", 1500, 1536).block("SPGX", 3000, 512).spth(at_minute(2));
+  EXPECT_EQ(count_tarn_readings(steps.b.s), 2);
+  // A sensorless header between two good ones is passed over by both count and read, but its
+  // stamp still takes part in the back-in-time rule.
+  Spth none = at_minute(2);
+  none.status = 1;
+  EXPECT_EQ(count_tarn_readings(TrnBuilder().spth(at_minute(1)).spth(none).spth(at_minute(3)).b.s),
+            2);
+  EXPECT_EQ(read_all(TrnBuilder().spth(at_minute(1)).spth(none).spth(at_minute(3)).b.s).size(), 2U);
+  Spth late_none = at_minute(9);
+  late_none.status = 0;
+  EXPECT_EQ(
+      count_tarn_readings(TrnBuilder().spth(at_minute(1)).spth(late_none).spth(at_minute(3)).b.s),
+      1);
+  // Negative length, a step past the end, a cut header: the chain ends there.
+  Spth negative = at_minute(2);
+  negative.length = -600;
+  EXPECT_EQ(
+      count_tarn_readings(TrnBuilder().spth(at_minute(1)).spth(negative).spth(at_minute(3)).b.s),
+      1);
+  Spth long_step = at_minute(2);
+  long_step.length = 30000;
+  const std::string cut = TrnBuilder().spth(at_minute(1)).spth(long_step).b.s;
+  EXPECT_EQ(count_tarn_readings(cut), 2);
+  EXPECT_EQ(count_tarn_readings(cut.substr(0, 1024 + 999)), 1);
+  EXPECT_EQ(count_tarn_readings(""), 0);
+}
+
+TEST(TarnCard, Times) {
+  const struct Case {
+    const char* name;
+    std::uint8_t version;
+    double seconds;  // counter difference in seconds of R/k
+    std::int32_t zone_in;
+    ST_TIME time;
+    std::int32_t zone_out;
+  } cases[] = {
+      {"second mark, 2.5 s, zone 8", 100, 2.5, 8, ST_TIME{18, 20, 2}, 8},
+      {"first mark, 1 s, zone 0", 50, 1.0, 0, ST_TIME{10, 15, 2}, 0},
+      {"zone 25 takes the header's", 50, 0, 25, ST_TIME{15, 15, 1}, 5},
+  };
+  for (const Case& c : cases) {
+    Spth h;
+    h.version = c.version;
+    h.rate = 4000;
+    h.divider = 4;
+    h.time_zone = 5;
+    h.mark2_date = ST_TIME{2019, 3, 7};
+    h.mark2_time = ST_TIME{10, 20, 0};
+    h.counter2 = 7000;
+    h.counter = (c.version >= 96 ? h.counter2 : 0) + static_cast<std::int64_t>(c.seconds * 1000);
+    TarnTiming timing;
+    timing.time_zone = c.zone_in;
+    const auto r = read_all(TrnBuilder().spth(h).b.s, timing);
+    ASSERT_EQ(r.size(), 1U) << c.name;
+    EXPECT_EQ(r[0].Time, c.time) << c.name;
+    EXPECT_EQ(timing.time_zone, c.zone_out) << c.name;
+  }
+  // No fix (year 0): the clock's date and time, counted.
+  Spth nofix;
+  nofix.mark_date = ST_TIME{};
+  TarnTiming timing;
+  const auto r = read_all(TrnBuilder().spth(nofix).spth(at_minute(1)).b.s, timing);
+  ASSERT_EQ(r.size(), 2U);
+  EXPECT_EQ(r[0].Time, (ST_TIME{18, 15, 0}));
+  EXPECT_EQ(timing.clock_fallbacks, 1);
+  // The clock itself when GPS time is off.
+  TarnTiming clock;
+  clock.gps_time = false;
+  EXPECT_EQ(read_all(TrnBuilder().spth(at_minute(1)).b.s, clock)[0].Time, (ST_TIME{18, 15, 0}));
+}
+
+TEST(TarnCard, ValuesAndCoordinates) {
+  Spth one;
+  one.status = 1 << 11;  // sensor 2 only, base station
+  one.f2 = 47000.5;
+  one.e2 = 0.25;
+  one.elevation = "12345678";
+  const auto r = read_all(TrnBuilder().spth(one).b.s);
+  ASSERT_EQ(r.size(), 1U);
+  EXPECT_EQ(r[0].M, 'A');
+  EXPECT_EQ(r[0].Field, 47000.5);
+  EXPECT_EQ(r[0].Err, 0.25F);
+  EXPECT_EQ(r[0].Grad, 0.0);
+  EXPECT_EQ(r[0].GPS_Z, 0.0);
+
+  const struct Case {
+    const char* text;
+    double lat, lon;
+    bool ok;
+  } cases[] = {
+      {"3958.1234 N 11630.1234 E", 39.968723, 116.502057, true},
+      {"3958.1234 s 11630.1234 w", -39.968723, -116.502057, true},
+      {"39581234 N 11630123 E", 39.968723, 12.050205, true},  // (I2,F7.4) layout
+      {"", 0, 0, false},
+      {"abc N def E", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    double lat = 7, lon = 7;
+    EXPECT_EQ(parse_tarn_coordinates(c.text, lat, lon), c.ok) << c.text;
+    EXPECT_NEAR(lat, c.lat, 1e-6) << c.text;
+    EXPECT_NEAR(lon, c.lon, 1e-6) << c.text;
+  }
+  // A blank coordinate text after a valid one: 0, 0, never the previous reading's.
+  Spth blank = at_minute(1);
+  blank.coordinates = "";
+  const auto two = read_all(TrnBuilder().spth(at_minute(0)).spth(blank).b.s);
+  ASSERT_EQ(two.size(), 2U);
+  EXPECT_EQ(two[1].Latitude, 0.0);
+  EXPECT_EQ(two[1].Longitude, 0.0);
+}
+
+TEST(TarnCard, DamagedCardsAddNothingAndSayWhy) {
+  Spth zero_divider = at_minute(1);
+  zero_divider.divider = 0;
+  Spth zero_rate = at_minute(1);
+  zero_rate.rate = 0;
+  Spth negative = at_minute(1);
+  negative.length = -600;
+  const std::string two = TrnBuilder().spth(at_minute(0)).spth(at_minute(1)).b.s;
+  const struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"k 0", TrnBuilder().spth(at_minute(0)).spth(zero_divider).b.s, "divider 0"},
+      {"R 0", TrnBuilder().spth(at_minute(0)).spth(zero_rate).b.s, "clock rate 0"},
+      {"L -600", TrnBuilder().spth(at_minute(0)).spth(negative).b.s, "after 1 of its 2"},
+      {"cut in a header", two.substr(0, 1024 + 500), "after 1 of its 2"},
+  };
+  for (const Case& c : cases) {
+    TarnTiming timing;
+    std::vector<ST_TRX_RECORD> out;
+    const Status st = read_tarn_card(c.bytes, "card.trn", 2, timing, out);
+    EXPECT_THAT(st.reason, HasSubstr(c.reason)) << c.name;
+    EXPECT_EQ(st.file, "card.trn");
+    EXPECT_TRUE(out.empty()) << c.name;
+  }
+}
+
+// Files are read forward through a window: a card larger than the window counts and reads
+// as the same bytes held in memory.
+TEST(TarnCard, FilesReadThroughAWindowAgreeWithMemory) {
+  TrnBuilder big;
+  for (int i = 0; i < 1500; ++i) {
+    Spth h = at_minute(i % 60);
+    h.mark_time.hour() = static_cast<std::int16_t>(i / 60);
+    h.line = i;
+    big.spth(h).block("SPTD", 700, 1024).block("XXXX", 0, 512);
+  }
+  test::TempDir dir;
+  test::write_bytes(dir.path("big.trn"), big.b.s);
+  std::int64_t count = -1;
+  ASSERT_TRUE(count_tarn_file(dir.path("big.trn"), count).ok());
+  EXPECT_EQ(count, 1500);
+  EXPECT_EQ(count_tarn_readings(big.b.s), 1500);
+  TarnTiming timing;
+  std::vector<ST_TRX_RECORD> out;
+  ASSERT_TRUE(read_tarn_card_file(dir.path("big.trn"), count, timing, out).ok());
+  ASSERT_EQ(out.size(), 1500U);
+  EXPECT_EQ(out.back().Line, 1499);
+  EXPECT_THAT(count_tarn_file(dir.path("missing.trn"), count).reason,
+              HasSubstr("cannot be opened"));
+}
+
+TEST(TarnCard, ImportIsAllOrNothing) {
+  test::TempDir dir;
+  test::write_bytes(dir.path("a.trn"), TrnBuilder().spth(at_minute(0)).spth(at_minute(1)).b.s);
+  test::write_bytes(dir.path("b.trn"), TrnBuilder().spth(at_minute(0)).b.s);
+  ProjectionSettings projection;
+  projection.has_ellipsoid = true;
+  projection.flattening = 1 / 298.257223563;
+  T_TRXDATA data;
+  TarnTiming timing;
+  std::int64_t added = -1;
+  // b.trn was listed with 2 readings but holds 1: nothing is added.
+  Status st = import_tarn_files({{dir.path("a.trn"), 2}, {dir.path("b.trn"), 2}}, timing,
+                                projection, data, &added);
+  EXPECT_THAT(st.reason, HasSubstr("after 1 of its 2"));
+  EXPECT_EQ(st.file, dir.path("b.trn"));
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(data.survey_count(), 0);
+  st = import_tarn_files({{dir.path("a.trn"), 2}, {dir.path("b.trn"), 1}}, timing, projection, data,
+                         &added);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(added, 3);
+  ASSERT_EQ(data.survey_count(), 1);
+  const ST_TRX_RECORD& first = data.survey_lines()[0]->records->front();
+  EXPECT_NEAR(first.GPS_Y, 20457302.976, 50000);  // projected into zone 20
+  EXPECT_GT(first.GPS_X, 4e6);
+}
+
+}  // namespace
+}  // namespace trx
