@@ -35,12 +35,15 @@ public:
   int renameFailures = 0;  // how many renames fail with renameError (-1: all)
   int replaceError = 0;    // returned by ReplaceFile
   int unlinkError = 0;
-  std::string unlinkFailPath;  // only this path fails (empty: all, when unlinkError set)
+  std::string unlinkFailPath;    // only this path fails (empty: all, when unlinkError set)
+  std::string renameFailTarget;  // only renames onto paths beginning with this fail (empty: all)
   int renames = 0;
 
   int Rename(const std::string& from, const std::string& to) override {
     ++renames;
-    if (renameError && (renameFailures < 0 || renameFailures-- > 0)) return renameError;
+    if (renameError && (renameFailTarget.empty() || to.rfind(renameFailTarget, 0) == 0) &&
+        (renameFailures < 0 || (renameFailures > 0 && renameFailures-- > 0)))
+      return renameError;
     return FileSystem::Rename(from, to);
   }
   int Unlink(const std::string& path) override {
@@ -62,6 +65,18 @@ public:
     return answer;
   }
   void ShowMessage(const std::string& text, const std::string&) override { asked.push_back(text); }
+};
+
+// Records launch requests and reports every program as started.
+class FakeLauncher final : public IProcessLauncher {
+public:
+  std::vector<LaunchRequest> calls;
+  LaunchResult Launch(const LaunchRequest& r) override {
+    calls.push_back(r);
+    LaunchResult result;
+    result.started = true;
+    return result;
+  }
 };
 
 class FakeElevation final : public IElevation {

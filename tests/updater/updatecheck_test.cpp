@@ -27,17 +27,6 @@ std::string Fixture(const std::string& name) {
   return *ReadWholeFile(std::string(TRX_TEST_DATA_DIR) + "/updater/" + name);
 }
 
-class FakeLauncher final : public IProcessLauncher {
-public:
-  std::vector<LaunchRequest> calls;
-  LaunchResult Launch(const LaunchRequest& r) override {
-    calls.push_back(r);
-    LaunchResult result;
-    result.started = true;
-    return result;
-  }
-};
-
 // An Ed25519 key pair made for the test.
 struct KeyPair {
   KeyPair() {
@@ -130,7 +119,7 @@ protected:
   std::string root_, app_;
   test::FakeClock clock_{1'700'000'000};
   test::FakePrompter prompter_;
-  FakeLauncher launcher_;
+  test::FakeLauncher launcher_;
   DownLoadList list_;
   std::unique_ptr<Config> config_;
   std::unique_ptr<UpdateCheck> check_;

@@ -178,6 +178,11 @@ void Config::SetHooks(ConfigHooks hooks) {
   hooks_ = std::move(hooks);
 }
 
+void Config::SetAdminRestart(std::function<bool()> restart) {
+  std::lock_guard lock(hooksMutex_);
+  adminRestart_ = std::move(restart);
+}
+
 std::string Config::GetMainIniPath() const {
   return ReduceDoubleSlashes(params_.appDir + "/" + params_.baseName + ".ini");
 }
@@ -275,8 +280,17 @@ bool Config::WriteIniValue(const std::string& section, const std::string& key,
     const std::string text = Format(
         "Can't write to file\n%s\nRequest run as administrator.\nRestart program now?", {path});
     if (prompter_->AskYesNo(text, Format("Frelvane", {}), Answer::No) == Answer::Yes) {
-      if (params_.elevation) params_.elevation->RestartElevated(params_.elevatedRestartArguments);
-      RequestRestart();
+      std::function<bool()> restart;
+      {
+        std::lock_guard lock(hooksMutex_);
+        restart = adminRestart_;
+      }
+      if (restart) {
+        if (restart()) RequestRestart();
+      } else {
+        if (params_.elevation) params_.elevation->RestartElevated(params_.elevatedRestartArguments);
+        RequestRestart();
+      }
     }
     return false;
   }

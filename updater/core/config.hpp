@@ -92,6 +92,9 @@ public:
   explicit Config(ConfigParams params);
 
   void SetHooks(ConfigHooks hooks);
+  // The road to the elevated copy when an ini cannot be written: starts it (without saving the
+  // update list), true when it started. When unset, the elevation service is called directly.
+  void SetAdminRestart(std::function<bool()> restart);
 
   // Ok when the configuration can be used: Refused when the application folder is unknown, not
   // absolute or the root folder "/" (containment would then be off); the program shows it and ends.
@@ -100,6 +103,11 @@ public:
   const std::string& GetAppDirectory() const { return params_.appDir; }
   const std::string& GetBaseName() const { return params_.baseName; }
   const PrivateFolders& GetPrivateFolders() const { return params_.folders; }
+  bool IsElevatedCopy() const { return params_.elevatedCopy; }
+  const std::vector<std::string>& GetElevatedRestartArguments() const {
+    return params_.elevatedRestartArguments;
+  }
+  IElevation* elevation() const { return params_.elevation; }
   std::string GetMainIniPath() const;
 
   std::string GetIniValue(const std::string& section, const std::string& key);
@@ -146,6 +154,7 @@ private:
 
   std::mutex hooksMutex_;
   ConfigHooks hooks_;
+  std::function<bool()> adminRestart_;
 
   frelvane::dictionary dictionary_;
 

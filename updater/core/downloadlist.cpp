@@ -176,7 +176,7 @@ void DownLoadList::SplitSpecialEntries() {
   description_ = ReplaceAll(d, "\\n", "\r\n");
 }
 
-void DownLoadList::CopyTo(DownLoadList& other, bool withEntries) const {
+void DownLoadList::CopyTo(DownLoadList& other, bool withEntries, bool notify) const {
   if (&other == this) return;
   int32_t state;
   std::string description, listBase, pattern, temp, spare;
@@ -196,7 +196,11 @@ void DownLoadList::CopyTo(DownLoadList& other, bool withEntries) const {
     restart = restartNeeded_;
     if (withEntries) entries = entries_;
   }
-  other.SetState(state);
+  if (notify) {
+    other.SetState(state);
+  } else {
+    other.SetStateDirect(state);
+  }
   std::lock_guard lock(other.mutex_);
   other.description_ = std::move(description);
   other.listBase_ = std::move(listBase);

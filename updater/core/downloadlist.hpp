@@ -106,9 +106,9 @@ public:
   // Moves description and run entries out of the entries (see the source for the rules).
   void SplitSpecialEntries();
 
-  // Copies state (through other.SetState), texts, arrays, restartNeeded and, when withEntries,
-  // the entries; values are not copied.
-  void CopyTo(DownLoadList& other, bool withEntries) const;
+  // Copies state (through other.SetState, or SetStateDirect without notify), texts, arrays,
+  // restartNeeded and, when withEntries, the entries; values are not copied.
+  void CopyTo(DownLoadList& other, bool withEntries, bool notify = true) const;
 
   // Archive.
   std::string Serialize() const;

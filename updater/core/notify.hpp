@@ -45,6 +45,11 @@ public:
   virtual void OnPartSize(int /*row*/, int /*part*/, int64_t /*bytes*/) {}   // 1069
 
   virtual void OnCommand(WorkerCommand /*command*/) {}
+
+  // Calls of the check and upgrade workers on the wizard page that started them.
+  virtual void OnClearList() {}            // empty the page's file list
+  virtual void OnUpdateWizardButtons() {}  // enable the wizard buttons for the new state
+  virtual void OnAutoNext() {}             // go on to the next page when Auto Next is ticked
 };
 
 }  // namespace frelvane

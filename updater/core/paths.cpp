@@ -267,12 +267,25 @@ bool ForceDeleteFile(const std::string& appDir, const std::string& path, FileSys
 
 namespace {
 
-// Copies source to a temporary file in the target's folder, fsyncs, renames it over the target.
-int CopyAcross(const std::string& source, const std::string& target, FileSystem& fs) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+// The mode a new file gets: 0755 for a program (ELF magic or "#!"), else 0644.
+mode_t NewFileMode(int fd) {
+  char head[4] = {};
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  const bool elf = n == 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+  const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
+  return elf || script ? 0755 : 0644;
+}
+
+}  // namespace
+
+int CopyFileReplacing(const std::string& source, const std::string& target, FileSystem& fs,
+                      const struct stat* like) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return errno;
-  struct stat st {};
-  ::fstat(in, &st);
+  struct stat old {};
+  if (!like && ::stat(target.c_str(), &old) == 0) like = &old;
+  const mode_t mode = like ? (like->st_mode & 07777) : NewFileMode(in);
+  // mkostemp opens O_CREAT|O_EXCL under an unpredictable name: a planted link is never followed.
   std::string temp = target + ".XXXXXX";
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
@@ -298,20 +311,18 @@ int CopyAcross(const std::string& source, const std::string& target, FileSystem&
       }
     }
   }
-  if (!err && ::fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  if (!err && ::fchmod(out, mode) != 0) err = errno;
+  // An elevated copy keeps the owner of the file it replaces, so the user can still write it.
+  if (!err && like && ::geteuid() == 0 && (like->st_uid != 0 || like->st_gid != 0)) {
+    if (::fchown(out, like->st_uid, like->st_gid) != 0) err = errno;
+  }
   if (!err && ::fsync(out) != 0) err = errno;
   if (::close(out) != 0 && !err) err = errno;
   ::close(in);
   if (!err) err = fs.Rename(temp, target);
-  if (err) {
-    ::unlink(temp.c_str());
-    return err;
-  }
-  fs.Unlink(source);
-  return 0;
+  if (err) ::unlink(temp.c_str());
+  return err;
 }
-
-}  // namespace
 
 bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs,
                        IClock& clock) {
@@ -319,7 +330,11 @@ bool MoveFileWithRetry(const std::string& source, const std::string& target, Fil
   if (::stat(source.c_str(), &st) != 0) return false;
   for (int attempt = 0; attempt < kMoveTries; ++attempt) {
     int err = fs.Rename(source, target);
-    if (err == EXDEV) err = CopyAcross(source, target, fs);
+    if (err == EXDEV) {
+      // Across file systems: a copy that keeps the source's mode, as the rename would have.
+      err = CopyFileReplacing(source, target, fs, &st);
+      if (err == 0) fs.Unlink(source);
+    }
     if (err == 0) return true;
     if (attempt + 1 < kMoveTries) clock.Sleep(kMoveRetryDelay);
   }

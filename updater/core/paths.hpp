@@ -11,6 +11,7 @@
 #include "updater/core/seams.hpp"
 
 #include <functional>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,14 @@ inline constexpr int kMoveTries = 20;
 inline constexpr std::chrono::milliseconds kMoveRetryDelay{800};
 bool MoveFileWithRetry(const std::string& source, const std::string& target, FileSystem& fs,
                        IClock& clock);
+
+// Replaces target by a copy of source so that target is always either the old file or the new
+// one: the bytes go to a new file under an unpredictable name in target's folder (O_CREAT|O_EXCL),
+// every write checked, fsynced, renamed over target (through fs). The new file takes mode and
+// owner from like when given, else from a present target, else 0755 for a program (ELF magic or
+// "#!") and 0644 for anything else. source stays. Returns 0 or an errno value.
+int CopyFileReplacing(const std::string& source, const std::string& target, FileSystem& fs,
+                      const struct stat* like = nullptr);
 
 void CreateDirectoryChain(const std::string& path);
 std::string GetParentFolder(const std::string& path);

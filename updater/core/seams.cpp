@@ -154,6 +154,12 @@ bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments)
   return launcher_.Launch(request).started;
 }
 
+bool LogindPower::Reboot() {
+  LaunchRequest request;
+  request.argv = {"systemctl", "reboot"};
+  return launcher_.Launch(request).started;
+}
+
 Answer WindowlessPrompter::AskYesNo(const std::string& text, const std::string& title,
                                     Answer defaultAnswer) {
   if (log_) log_(title + ": " + text + (defaultAnswer == Answer::Yes ? " [Yes]" : " [No]"));

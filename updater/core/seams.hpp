@@ -113,6 +113,24 @@ private:
   IProcessLauncher& launcher_;
 };
 
+// Restarting the computer.
+class IPower {
+public:
+  virtual ~IPower() = default;
+  // Asks the system to restart; true when the request was accepted.
+  virtual bool Reboot() = 0;
+};
+
+// logind through "systemctl reboot" (argument vector, not waited for).
+class LogindPower final : public IPower {
+public:
+  explicit LogindPower(IProcessLauncher& launcher) : launcher_(launcher) {}
+  bool Reboot() override;
+
+private:
+  IProcessLauncher& launcher_;
+};
+
 // Questions and messages for the user.
 enum class Answer { No = 0, Yes = 1 };
 

@@ -112,4 +112,74 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
   return Status::Ok();
 }
 
+ZipWriter::~ZipWriter() { Discard(); }
+
+void ZipWriter::Discard() {
+  if (archive_) zip_discard(archive_);
+  archive_ = nullptr;
+  buffers_.clear();
+}
+
+Status ZipWriter::Create(const std::string& path, const std::string& password) {
+  Discard();
+  path_ = path;
+  password_ = password;
+  int error = 0;
+  archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive_) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    const std::string why = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return Status::Error("Cannot create the zip archive " + path + ": " + why);
+  }
+  return Status::Ok();
+}
+
+Status ZipWriter::Added(const std::string& itemName, long long index) {
+  if (index < 0) {
+    return Status::Error("Cannot add " + itemName + " to " + path_ + ": " + zip_strerror(archive_));
+  }
+  const auto i = static_cast<zip_uint64_t>(index);
+  if (!password_.empty() &&
+      zip_file_set_encryption(archive_, i, ZIP_EM_TRAD_PKWARE, password_.c_str()) != 0) {
+    return Status::Error("Cannot encrypt " + itemName + " in " + path_ + ": " +
+                         zip_strerror(archive_));
+  }
+  return Status::Ok();
+}
+
+Status ZipWriter::AddFile(const std::string& itemName, const std::string& sourcePath) {
+  if (!archive_) return Status::Error("No zip archive is open for " + itemName);
+  zip_source_t* source = zip_source_file(archive_, sourcePath.c_str(), 0, -1);
+  if (!source) return Status::Error("Cannot read " + sourcePath + ": " + zip_strerror(archive_));
+  const zip_int64_t index = zip_file_add(archive_, itemName.c_str(), source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) zip_source_free(source);
+  return Added(itemName, index);
+}
+
+Status ZipWriter::AddBytes(const std::string& itemName, std::string bytes) {
+  if (!archive_) return Status::Error("No zip archive is open for " + itemName);
+  buffers_.push_back(std::move(bytes));
+  const std::string& b = buffers_.back();
+  zip_source_t* source = zip_source_buffer(archive_, b.data(), b.size(), 0);
+  if (!source) return Status::Error("Cannot add " + itemName + ": " + zip_strerror(archive_));
+  const zip_int64_t index = zip_file_add(archive_, itemName.c_str(), source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) zip_source_free(source);
+  return Added(itemName, index);
+}
+
+Status ZipWriter::Close() {
+  if (!archive_) return Status::Error("No zip archive is open: " + path_);
+  if (zip_close(archive_) != 0) {
+    const std::string why = zip_strerror(archive_);
+    Discard();
+    ::unlink(path_.c_str());
+    return Status::Error("Cannot write the zip archive " + path_ + ": " + why);
+  }
+  archive_ = nullptr;
+  buffers_.clear();
+  return Status::Ok();
+}
+
 }  // namespace frelvane

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <deque>
 
 struct zip;
 
@@ -39,6 +40,35 @@ private:
   zip* archive_ = nullptr;
   std::string path_;
   std::string password_;
+};
+
+// Writing zip archives through libzip: items from files or bytes, deflated, with traditional
+// PKWARE encryption when a password is given, names stored as UTF-8.
+// Thread rule: one ZipWriter per thread. Ownership: the writer owns its libzip handle; file items
+// are read when the archive is closed, so their files must stay until Close.
+// Failure: every call returns a Status naming the archive and item; an archive that is not
+// closed successfully is removed.
+class ZipWriter final {
+public:
+  ZipWriter() = default;
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+  ~ZipWriter();
+  // Creates (truncates) the archive at path.
+  Status Create(const std::string& path, const std::string& password = {});
+  Status AddFile(const std::string& itemName, const std::string& sourcePath);
+  Status AddBytes(const std::string& itemName, std::string bytes);
+  // Writes the archive.
+  Status Close();
+  // Drops the archive without writing it.
+  void Discard();
+
+private:
+  Status Added(const std::string& itemName, long long index);
+  zip* archive_ = nullptr;
+  std::string path_;
+  std::string password_;
+  std::deque<std::string> buffers_;  // bytes of AddBytes items, never moved, alive until Close
 };
 
 }  // namespace frelvane

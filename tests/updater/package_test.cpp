@@ -1,0 +1,244 @@
+// The offline package: the trailer, damaged packages, a round trip through a fake program, the
+// entries it leaves out, and what making a package must not change.
+#include "apply_fixture.hpp"
+
+#include "updater/core/downloader.hpp"
+#include "updater/core/package.hpp"
+#include "updater/core/state.hpp"
+#include "updater/core/ziparchive.hpp"
+
+#include <filesystem>
+#include <random>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PackageTrailer, EncodesLittleEndianAndTheMarker) {
+  const std::string t = EncodePackageTrailer(1000000, 300000, false);
+  EXPECT_EQ(t, std::string("\x40\x42\x0F\x00\xE0\x93\x04\x00", 8) + "FrelvaneZip0");
+  const PackageTrailer d = DecodePackageTrailer(t, 1300020);
+  EXPECT_EQ(d.kind, PackageTrailer::Kind::Valid);
+  EXPECT_EQ(d.programBytes, 1000000u);
+  EXPECT_EQ(d.archiveBytes, 300000u);
+  EXPECT_FALSE(d.allFiles);
+  EXPECT_TRUE(DecodePackageTrailer(EncodePackageTrailer(5, 30, true), 55).allFiles);
+}
+
+TEST(PackageTrailer, DamagedAndAbsent) {
+  using K = PackageTrailer::Kind;
+  const std::tuple<std::string, uint64_t, K> cases[] = {
+      {EncodePackageTrailer(1000, 300, true), 1321, K::Damaged},  // sum differs
+      {EncodePackageTrailer(1000, 300, true), 1000, K::Damaged},  // archive past the end
+      {EncodePackageTrailer(0, 300, true), 320, K::Damaged},      // no program
+      {EncodePackageTrailer(1000, 21, true), 1041, K::Damaged},   // smaller than any zip
+      {EncodePackageTrailer(1000, 300, true), 1320, K::Valid},
+      {std::string(8, '\0') + "FrelvaneZip2", 1320, K::None},
+      {"short", 5, K::None},
+  };
+  for (const auto& [bytes, length, kind] : cases) {
+    EXPECT_EQ(DecodePackageTrailer(bytes, length).kind, kind) << length;
+  }
+}
+
+TEST(Package, EntriesLeftOut) {
+  const std::pair<int32_t, bool> cases[] = {
+      {0, false},
+      {1, false},
+      {4, false},
+      {8, false},
+      {2, true},
+      {6, true},
+      {16, true},
+      {32, true},
+      {kRunEntryFlags, true},
+      {kDescriptionEntryFlags, true},
+  };
+  for (const auto& [flags, skipped] : cases) {
+    updatefileinfo e;
+    e.flags = flags;
+    EXPECT_EQ(PackageSkipsEntry(e), skipped) << flags;
+  }
+}
+
+TEST(Package, DialogStateTable) {
+  struct Case {
+    int state, entries;
+    const char* message;
+    bool ok, changed, all;
+  };
+  const Case cases[] = {
+      {0, 3, "you can't make package before check version.", false, true, false},
+      {2, 0, "you can't make package before check version.", false, true, false},
+      {3, 0, "all files are new,you only can make update package with all files.", true, false,
+       true},
+      {4, 2, "you can't make package before download files.", false, true, false},
+      {6, 2, "%d files update.", true, true, false},
+      {9, 1, "%d files update.", true, true, false},
+  };
+  for (const auto& c : cases) {
+    const PackageDialogState d = PackageDialogStateFor(c.state, c.entries);
+    EXPECT_EQ(d.message, c.message) << c.state;
+    EXPECT_EQ(d.okEnabled, c.ok) << c.state;
+    EXPECT_EQ(d.changedEnabled, c.changed) << c.state;
+    EXPECT_EQ(d.allSelected, c.all) << c.state;
+  }
+}
+
+class PackageTest : public test::ApplyFixture {
+protected:
+  void SetUp() override {
+    ApplyFixture::SetUp();
+    program_ = root_ + "fake-program";
+    std::string bytes(1 << 20, '\0');
+    std::mt19937 random(7);
+    for (auto& c : bytes) c = static_cast<char>(random());
+    Write(program_, bytes);
+    Write(app_ + "upd.ini",
+          "[UPDATEINFO]\nListURL=http://lists.test/upd.xml\n[Frelvane]\nProxyUser=me,secret\n"
+          "PackagePassword=736563726574\n[UpdateEvent]\nUpdateDownloadOk={app}event.xml\n");
+    Write(app_ + "event.xml", "<c><path name='{app}event-ran'/></c>");
+    MakeConfig();
+    notifier_ = std::make_unique<Notifier>(app_);
+    notifier_->AttachTo(list_, config_.get(), [this](const std::string& c, INotifyTarget*, bool) {
+      events_.push_back(c);
+    });
+    temp_ = config_->GetListTempDirectory();
+    Write(config_->GetListTempXmlPath(),
+          "<update><file path='a.dll' ver='2'/><file path='b.dll' ver='2' action='del'/>"
+          "<file path='c.dll' ver='2'/></update>");
+    Write(app_ + "upd.xml", "<update><file path='a.dll' ver='1'/></update>");
+    Write(app_ + "c.dll", "installed c");
+    Write(temp_ + "/a.dll" + kCompletedSuffix, "fetched a");
+    Queue("a.dll", 0);
+    Queue("b.dll", kActionDel);
+    Queue("c.dll", 0);
+    list_.SetStateDirect(UpdateDownloadOk);
+    list_.AddIncludeUrl("sub.xml");
+    list_.set_fileUrlPattern("{listurl-base}/files/{filename}");
+  }
+  void Queue(const std::string& name, int32_t flags) {
+    updatefileinfo e;
+    e.name = name;
+    e.flags = flags;
+    e.version = "2";
+    list_.Append(e);
+  }
+  OfflinePackage Make(DownLoadList& list, const std::string& program) {
+    PackageServices s;
+    s.config = config_.get();
+    s.updateList = &list;
+    s.folders = folders_;
+    s.language = &language_;
+    s.prompter = &prompter_;
+    s.programPath = program;
+    return OfflinePackage(s);
+  }
+  std::vector<std::string> Items(const std::string& package) {
+    const auto size = fs::file_size(package);
+    std::string last = Read(package).substr(size - kPackageTrailerBytes);
+    const PackageTrailer t = DecodePackageTrailer(last, size);
+    ZipReader zip;
+    EXPECT_TRUE(zip.Open(package, "secret", t.programBytes, t.archiveBytes).ok);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < zip.Count(); ++i) names.push_back(zip.NameAt(i));
+    return names;
+  }
+
+  std::string program_, temp_;
+  DownLoadList list_;
+  CLanguage language_;
+  std::unique_ptr<Notifier> notifier_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(PackageTest, RoundTripOfTheChangedFiles) {
+  const std::string out = root_ + "desk/mypatch";
+  ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {{"myappname", "Demo"}}, false).ok)
+      << (prompter_.asked.empty() ? "" : prompter_.asked.back());
+  EXPECT_EQ(Items(out), (std::vector<std::string>{"oldxml", "frelvane.ini", "newxml", "dwonlist",
+                                                  "0", "2", "frelvane.lan"}));
+  struct stat st {};
+  ::stat(out.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(Read(out).substr(0, 1 << 20), Read(program_));
+
+  DownLoadList loaded;
+  EXPECT_FALSE(Make(loaded, out).LoadOfflinePackage());
+  EXPECT_EQ(loaded.GetValue("myappname"), "Demo");
+  ASSERT_EQ(loaded.GetCount(), 3);
+  EXPECT_EQ(loaded.GetAt(2).name, "c.dll");
+  EXPECT_TRUE(prompter_.asked.empty());
+
+  // The packaged ini carries no credentials and no package secret.
+  const std::string dest = root_ + "ini-out";
+  const auto size = fs::file_size(out);
+  const PackageTrailer t = DecodePackageTrailer(Read(out).substr(size - 20), size);
+  ASSERT_TRUE(
+      Make(list_, out).ExtractZipItem(out, t.programBytes, t.archiveBytes, "FRELVANE.INI", dest));
+  EXPECT_EQ(Read(dest).find("ProxyUser"), std::string::npos);
+  EXPECT_EQ(Read(dest).find("PackagePassword"), std::string::npos);
+  EXPECT_NE(Read(dest).find("ListURL"), std::string::npos);
+  // Without the password nothing comes out.
+  ZipReader plain;
+  ASSERT_TRUE(plain.Open(out, "", t.programBytes, t.archiveBytes).ok);
+  EXPECT_FALSE(plain.ExtractTo(*plain.FindNoCase("0"), root_ + "no-password").ok);
+  EXPECT_FALSE(fs::exists(root_ + "no-password"));
+}
+
+TEST_F(PackageTest, MakingAPackageChangesNothingElse) {
+  const std::string out = root_ + "desk/mypatch";
+  ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {}, true).ok);
+  EXPECT_TRUE(events_.empty());  // no state notification, so no [UpdateEvent] command
+  EXPECT_EQ(list_.includeUrls(), (std::vector<std::string>{"sub.xml"}));
+  EXPECT_EQ(list_.fileUrlPattern(), "{listurl-base}/files/{filename}");
+  EXPECT_TRUE(list_.GetValue("defaultpackagepath").empty());
+  EXPECT_EQ(list_.GetState(), UpdateDownloadOk);
+  // A package made by a package carries the program once.
+  const std::string again = root_ + "desk/again";
+  ASSERT_TRUE(Make(list_, out).MakeOfflinePackage(again, {}, true).ok);
+  const auto size = fs::file_size(again);
+  const PackageTrailer t = DecodePackageTrailer(Read(again).substr(size - 20), size);
+  EXPECT_EQ(t.programBytes, 1u << 20);
+  EXPECT_TRUE(t.allFiles);
+}
+
+TEST_F(PackageTest, MissingSourceWritesNothing) {
+  fs::remove(app_ + "c.dll");
+  const std::string out = root_ + "desk/mypatch";
+  EXPECT_FALSE(Make(list_, program_).MakeOfflinePackage(out, {}, false).ok);
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].rfind("Can't find the file\r\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(out));
+  // No temporary archive is left behind either.
+  for (const auto& e : fs::directory_iterator(root_ + "tmp")) {
+    EXPECT_EQ(e.path().filename().string().rfind("__mypackeg", 0), std::string::npos);
+  }
+}
+
+TEST_F(PackageTest, DamagedPackagesLoadNothing) {
+  const std::string zipless = root_ + "zipless";
+  Write(zipless,
+        std::string(100, 'x') + std::string(30, 'z') + EncodePackageTrailer(100, 30, true));
+  const std::string badSum = root_ + "badsum";
+  Write(badSum, std::string(100, 'x') + EncodePackageTrailer(100, 30, true));
+  const std::string plain = root_ + "plain";
+  Write(plain, std::string(100, 'x'));
+  for (const auto& path : {zipless, badSum}) {
+    DownLoadList loaded;
+    prompter_.asked.clear();
+    EXPECT_FALSE(Make(loaded, path).LoadOfflinePackage());
+    EXPECT_EQ(loaded.GetCount(), 0);
+    EXPECT_EQ(prompter_.asked,
+              (std::vector<std::string>{"Find some wrong in this update package!"}))
+        << path;
+  }
+  DownLoadList loaded;
+  prompter_.asked.clear();
+  EXPECT_FALSE(Make(loaded, plain).LoadOfflinePackage());
+  EXPECT_TRUE(prompter_.asked.empty());  // an ordinary program is no package
+}
+
+}  // namespace
+}  // namespace frelvane

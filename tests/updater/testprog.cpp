@@ -1,0 +1,57 @@
+// A small program for the updater's process tests. What it does depends on its file name:
+//   echo*      writes its arguments (NUL-terminated each) to "<own path>.out" and ends;
+//   sleep*     writes "<own path>.ready", sleeps the milliseconds of its first argument
+//              (default 200), writes "<own path>.done" and ends; SIGTERM ends it at once;
+//   stubborn*  ignores SIGTERM, writes "<own path>.ready" and sleeps until it is killed.
+// Files are written under a temporary name and renamed, so a reader never sees a partial one.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string OwnPath() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".tmp";
+  if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::rename(temp.c_str(), path.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string self = OwnPath();
+  const std::string name = self.substr(self.rfind('/') + 1);
+  if (name.rfind("echo", 0) == 0) {
+    std::string out;
+    for (int i = 1; i < argc; ++i) out.append(argv[i], std::strlen(argv[i]) + 1);
+    WriteFile(self + ".out", out);
+    return 0;
+  }
+  if (name.rfind("sleep", 0) == 0) {
+    WriteFile(self + ".ready", "");
+    const long ms = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 200;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    WriteFile(self + ".done", "");
+    return 0;
+  }
+  if (name.rfind("stubborn", 0) == 0) {
+    std::signal(SIGTERM, SIG_IGN);
+    WriteFile(self + ".ready", "");
+    for (;;) pause();
+  }
+  return 2;
+}

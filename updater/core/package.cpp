@@ -1,0 +1,327 @@
+// The offline package.
+#include "updater/core/package.hpp"
+
+#include "updater/core/downloader.hpp"
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/ini.hpp"
+#include "updater/core/listxml.hpp"
+#include "updater/core/state.hpp"
+#include "updater/core/textutil.hpp"
+#include "updater/core/ziparchive.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef FRELVANE_PACKAGE_PASSWORD_HEX
+#define FRELVANE_PACKAGE_PASSWORD_HEX ""
+#endif
+
+namespace frelvane {
+
+namespace {
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+uint32_t GetU32(std::string_view b) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[i]);
+  return v;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  if (hex.size() % 2) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+// Copies length bytes of in from offset to out; false on a short read or a failed write.
+bool CopyRange(int in, int out, uint64_t offset, uint64_t length) {
+  char buffer[1 << 16];
+  while (length > 0) {
+    const std::size_t want =
+        length < sizeof buffer ? static_cast<std::size_t>(length) : sizeof buffer;
+    const ssize_t n = ::pread(in, buffer, want, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    offset += static_cast<uint64_t>(n);
+    length -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+uint64_t FileLength(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The trailer of an open file.
+PackageTrailer ReadTrailer(int fd) {
+  const uint64_t length = FileLength(fd);
+  if (length < kPackageTrailerBytes) return {};
+  char last[kPackageTrailerBytes];
+  if (::pread(fd, last, sizeof last, static_cast<off_t>(length - sizeof last)) !=
+      static_cast<ssize_t>(sizeof last))
+    return {};
+  return DecodePackageTrailer(std::string_view(last, sizeof last), length);
+}
+
+}  // namespace
+
+std::string EncodePackageTrailer(uint32_t programBytes, uint32_t archiveBytes, bool allFiles) {
+  std::string out;
+  PutU32(out, programBytes);
+  PutU32(out, archiveBytes);
+  out += allFiles ? kPackageMarkerAll : kPackageMarkerChanged;
+  return out;
+}
+
+PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLength) {
+  PackageTrailer t;
+  if (lastBytes.size() < kPackageTrailerBytes) return t;
+  const std::string_view tail = lastBytes.substr(lastBytes.size() - kPackageTrailerBytes);
+  const std::string_view marker = tail.substr(8);
+  if (marker != kPackageMarkerAll && marker != kPackageMarkerChanged) return t;
+  t.allFiles = marker == kPackageMarkerAll;
+  t.programBytes = GetU32(tail.substr(0, 4));
+  t.archiveBytes = GetU32(tail.substr(4, 4));
+  const bool sound = t.programBytes >= 1 && t.archiveBytes >= kMinZipBytes &&
+                     uint64_t{t.programBytes} + t.archiveBytes + kPackageTrailerBytes == fileLength;
+  t.kind = sound ? PackageTrailer::Kind::Valid : PackageTrailer::Kind::Damaged;
+  return t;
+}
+
+bool PackageSkipsEntry(const updatefileinfo& entry) {
+  return (entry.flags & (kActionDel | 16 | 32)) != 0 || (entry.flags & kDescriptionEntryFlags) != 0;
+}
+
+PackageDialogState PackageDialogStateFor(int state, int entryCount) {
+  PackageDialogState d;
+  if (state <= UpdateCheckRemoteError) {
+    d.message = "you can't make package before check version.";
+    d.okEnabled = false;
+  } else if (entryCount == 0) {
+    d.message = "all files are new,you only can make update package with all files.";
+    d.changedEnabled = false;
+    d.allSelected = true;
+  } else if (state <= UpdateDownloadError) {
+    d.message = "you can't make package before download files.";
+    d.okEnabled = false;
+  } else {
+    d.message = "%d files update.";
+  }
+  return d;
+}
+
+std::optional<std::string> PackagePassword(Config& config) {
+  std::string hex = Trim(config.GetIniValue("Frelvane", "PackagePassword"));
+  if (hex.empty()) hex = FRELVANE_PACKAGE_PASSWORD_HEX;
+  return FromHex(hex);
+}
+
+OfflinePackage::OfflinePackage(PackageServices services) : s_(std::move(services)) {}
+
+std::string OfflinePackage::Tr(const std::string& key) const {
+  return s_.language ? s_.language->Translate("MAIN", key) : key;
+}
+
+std::string OfflinePackage::ProgramPath() const {
+  if (!s_.programPath.empty()) return s_.programPath;
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+Status OfflinePackage::Fail(const std::string& text) {
+  if (s_.config) s_.config->WriteLog(ReplaceAll(text, "\r\n", " "));
+  if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"));
+  return Status::Error(text);
+}
+
+std::optional<std::string> OfflinePackage::PackagedIni() {
+  const auto bytes = ReadWholeFile(s_.config->GetMainIniPath(), 16u << 20);
+  if (!bytes) return std::nullopt;
+  // Credentials and the package secret stay on this computer.
+  IniDocument doc = IniDocument::Parse(*bytes);
+  doc.Set("Frelvane", "ProxyUser", nullptr);
+  doc.Set("Frelvane", "PackagePassword", nullptr);
+  return doc.Text();
+}
+
+Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
+                                          const std::map<std::string, std::string>& values,
+                                          bool allFiles) {
+  Config& config = *s_.config;
+  const std::string& appDir = config.GetAppDirectory();
+  const auto password = PackagePassword(config);
+  if (!password) return Fail("[Frelvane] PackagePassword is not a hex text.");
+  std::string archivePath = config.GetTempBase() + "__mypackeg-XXXXXX";
+  const int archiveFd = ::mkostemp(archivePath.data(), O_CLOEXEC);
+  if (archiveFd < 0) return Fail(Tr("Failed to create temporary files") + "\r\n" + archivePath);
+  ::close(archiveFd);
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { ::unlink(path.c_str()); }
+  } cleanup{archivePath};
+  ZipWriter zip;
+  if (!zip.Create(archivePath, *password)) {
+    return Fail(Tr("Failed to create temporary files") + "\r\n" + archivePath);
+  }
+  Status added = Status::Ok();
+  auto check = [&added](Status s) {
+    if (added && !s) added = s;
+  };
+  const std::string localList = MakeAbsolutePath(appDir, config.GetBaseName() + ".xml");
+  if (Exists(localList)) check(zip.AddFile("oldxml", localList));
+  if (const auto ini = PackagedIni()) check(zip.AddBytes("frelvane.ini", *ini));
+
+  // The remote list, read into a list of its own: the update list is never written.
+  const std::string tempList = config.GetListTempXmlPath();
+  bool fetchedHere = false;
+  if (!Exists(tempList) && s_.fetch) {
+    fetchedHere = s_.fetch(config.GetIniValue("UPDATEINFO", "ListURL"), tempList);
+  }
+  DownLoadList full;
+  ListXmlOptions options;
+  options.folders = &s_.folders;
+  options.log = [&config](const std::string& l) { config.WriteLog(l); };
+  LoadListXml(tempList, full, true, full, options);
+  s_.updateList->CopyTo(full, false, false);
+  RemoveSelfFromList(full, ProgramPath());
+  if (const auto newList = ReadWholeFile(tempList, 256u << 20)) {
+    check(zip.AddBytes("newxml", *newList));
+  }
+  if (fetchedHere) ::unlink(tempList.c_str());
+
+  DownLoadList packaged;
+  (allFiles ? full : *s_.updateList).CopyTo(packaged, true, false);
+  if (!allFiles) {
+    for (const auto& [k, v] : s_.updateList->values()) packaged.SetValue(k, v);
+  }
+  for (const auto& [k, v] : values) packaged.SetValue(k, v);
+  check(zip.AddBytes(kListArchiveZipItem, packaged.Serialize()));
+
+  const std::string tempArea = config.GetListTempDirectory();
+  auto log = [&config](const std::string& l) { config.WriteLog(l); };
+  const std::vector<updatefileinfo> entries = packaged.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (PackageSkipsEntry(entries[i])) continue;
+    const std::string fetched = MakeAbsolutePath(tempArea, entries[i].name) + kCompletedSuffix;
+    std::vector<std::string> targets;
+    GetEntryTargets(entries[i], s_.folders, targets, log);
+    const std::string target = targets.empty() ? std::string() : targets.front();
+    const std::string source = Exists(fetched) ? fetched : target;
+    if (source.empty() || !Exists(source)) {
+      zip.Discard();
+      return Fail(Tr("Can't find the file") + "\r\n" + fetched + "\r\n" + target);
+    }
+    check(zip.AddFile(std::to_string(i), source));
+  }
+  if (s_.language) check(zip.AddBytes("frelvane.lan", s_.language->SaveBytes()));
+  if (!added) {
+    zip.Discard();
+    return Fail(added.message);
+  }
+  if (const Status closed = zip.Close(); !closed) return Fail(closed.message);
+  return WritePackage(outPath, archivePath, allFiles);
+}
+
+Status OfflinePackage::WritePackage(const std::string& outPath, const std::string& archivePath,
+                                    bool allFiles) {
+  const int program = ::open(ProgramPath().c_str(), O_RDONLY | O_CLOEXEC);
+  const int archive = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string temp = outPath + ".XXXXXX";
+  const int out = program >= 0 && archive >= 0 ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
+  bool ok = out >= 0;
+  if (ok) {
+    // A package made by a package carries only the program, never the old archive.
+    const PackageTrailer own = ReadTrailer(program);
+    const uint64_t e =
+        own.kind == PackageTrailer::Kind::Valid ? own.programBytes : FileLength(program);
+    const uint64_t z = FileLength(archive);
+    ok = e > 0 && e <= UINT32_MAX && z <= UINT32_MAX && CopyRange(program, out, 0, e) &&
+         CopyRange(archive, out, 0, z);
+    const std::string trailer =
+        EncodePackageTrailer(static_cast<uint32_t>(e), static_cast<uint32_t>(z), allFiles);
+    ok = ok && ::write(out, trailer.data(), trailer.size()) == static_cast<ssize_t>(trailer.size());
+    ok = ok && ::fchmod(out, 0755) == 0 && ::fsync(out) == 0;
+    if (::close(out) != 0) ok = false;
+    ok = ok && ::rename(temp.c_str(), outPath.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+  }
+  if (program >= 0) ::close(program);
+  if (archive >= 0) ::close(archive);
+  if (!ok) return Fail(Tr("Can't create file\n") + outPath);
+  return Status::Ok();
+}
+
+bool OfflinePackage::ExtractZipItem(const std::string& zipPath, int64_t offset, int64_t length,
+                                    const std::string& itemName, const std::string& destPath) {
+  const auto password = PackagePassword(*s_.config);
+  if (!password) return false;
+  ZipReader zip;
+  if (!zip.Open(zipPath, *password, offset, length)) return false;
+  const auto index = zip.FindNoCase(itemName);
+  return index && zip.ExtractTo(*index, destPath).ok;
+}
+
+bool OfflinePackage::LoadOfflinePackage() {
+  const std::string program = ProgramPath();
+  const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const PackageTrailer trailer = ReadTrailer(fd);
+  ::close(fd);
+  if (trailer.kind == PackageTrailer::Kind::None) return false;
+  const std::string damaged = Tr("Find some wrong in this update package!");
+  if (trailer.kind == PackageTrailer::Kind::Damaged) {
+    Fail(damaged);
+    return false;
+  }
+  std::string temp = s_.config->GetTempBase() + "__list4frelvane-XXXXXX";
+  const int tfd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (tfd < 0) {
+    Fail(damaged);
+    return false;
+  }
+  ::close(tfd);
+  std::optional<std::string> bytes;
+  if (ExtractZipItem(program, trailer.programBytes, trailer.archiveBytes, kListArchiveZipItem,
+                     temp)) {
+    bytes = ReadWholeFile(temp, 256u << 20);
+  }
+  ::unlink(temp.c_str());
+  if (!bytes || !s_.updateList->LoadBytes(*bytes)) {
+    Fail(damaged);
+    return false;
+  }
+  s_.updateList->SplitSpecialEntries();
+  return false;
+}
+
+}  // namespace frelvane

@@ -1,0 +1,103 @@
+#pragma once
+// The offline package: one executable that carries an update to a computer without network
+// access. Layout: the updater's own program (E bytes), a zip archive (Z bytes, items protected by
+// the package password), then a 20-byte trailer: E and Z as little-endian uint32 and the marker
+// "FrelvaneZip1" (all files) or "FrelvaneZip0" (changed files). Items, in order: "oldxml",
+// "frelvane.ini" (without proxy credentials and the package password), "newxml", "dwonlist" (the
+// list archive), "0", "1", ... (file entries by index), "frelvane.lan".
+// Reading the trailer is a pure function of bytes (DecodePackageTrailer); the archive is opened
+// in place, never copied out.
+// Thread rule: MakeOfflinePackage and LoadOfflinePackage run on the thread that called them and
+// only read the update list (the detection loads into it before any worker starts).
+// Ownership: the services outlive the calls.
+// Failure: MakeOfflinePackage shows its failure through the prompter and returns it as a Status;
+// a damaged package is reported ("Find some wrong in this update package!") and loads nothing.
+
+#include "updater/core/config.hpp"
+#include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/seams.hpp"
+#include "updater/core/status.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace frelvane {
+
+inline constexpr const char* kPackageMarkerAll = "FrelvaneZip1";
+inline constexpr const char* kPackageMarkerChanged = "FrelvaneZip0";
+inline constexpr std::size_t kPackageMarkerBytes = 12;
+inline constexpr std::size_t kPackageTrailerBytes = 20;
+inline constexpr uint32_t kMinZipBytes = 22;  // an empty archive's end record
+
+std::string EncodePackageTrailer(uint32_t programBytes, uint32_t archiveBytes, bool allFiles);
+
+struct PackageTrailer {
+  enum class Kind { None, Valid, Damaged };
+  Kind kind = Kind::None;
+  uint32_t programBytes = 0;  // E
+  uint32_t archiveBytes = 0;  // Z
+  bool allFiles = false;
+};
+// Reads the last bytes of a file of fileLength bytes: None without a marker; Damaged unless
+// E >= 1, Z >= 22 and E + Z + 20 equals the length.
+PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLength);
+
+// Entries a package leaves out: delete-only, kinds 16 and 32, description and run entries.
+bool PackageSkipsEntry(const updatefileinfo& entry);
+
+// What dialog 166 shows for an update state and a number of queued entries.
+struct PackageDialogState {
+  std::string message;  // key of section "PATCH" ("%d files update." takes the count)
+  bool okEnabled = true;
+  bool changedEnabled = true;  // radio "with difference"
+  bool allSelected = false;    // radio "with all file" selected
+};
+PackageDialogState PackageDialogStateFor(int state, int entryCount);
+
+// The package password: [Frelvane] PackagePassword in hex, else the build's default (hex);
+// empty = no encryption; nullopt when the text is not hex.
+std::optional<std::string> PackagePassword(Config& config);
+
+struct PackageServices {
+  Config* config = nullptr;
+  DownLoadList* updateList = nullptr;
+  MacroFolders folders;
+  const CLanguage* language = nullptr;  // translates the messages; its table is packaged
+  IPrompter* prompter = nullptr;        // failure messages
+  // Fetches url into target (the list when it is missing); true when the file is in place.
+  std::function<bool(const std::string& url, const std::string& target)> fetch;
+  std::string programPath;  // the running program; default /proc/self/exe
+};
+
+class OfflinePackage final {
+public:
+  explicit OfflinePackage(PackageServices services);
+
+  // Writes the package to outPath (replaced only when complete, mode 0755) with values in the
+  // packaged list; allFiles: the whole remote list, else the queued entries.
+  Status MakeOfflinePackage(const std::string& outPath,
+                            const std::map<std::string, std::string>& values, bool allFiles);
+  // The start-up detection: when the program carries a valid package, its list (with values)
+  // is loaded into the update list. Always false (the install road is not open).
+  bool LoadOfflinePackage();
+  // Extracts one item of the package archive at zipPath (offset, length) to destPath.
+  bool ExtractZipItem(const std::string& zipPath, int64_t offset, int64_t length,
+                      const std::string& itemName, const std::string& destPath);
+
+private:
+  Status Fail(const std::string& text);
+  std::string Tr(const std::string& key) const;
+  std::string ProgramPath() const;
+  std::optional<std::string> PackagedIni();
+  Status WritePackage(const std::string& outPath, const std::string& archivePath, bool allFiles);
+
+  PackageServices s_;
+};
+
+}  // namespace frelvane

@@ -1,0 +1,353 @@
+// The upgrade tasks and the two restarts.
+#include "updater/core/upgrade.hpp"
+
+#include "updater/core/downloader.hpp"
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/filehash.hpp"
+#include "updater/core/filetree.hpp"
+#include "updater/core/listxml.hpp"
+#include "updater/core/shortcut.hpp"
+#include "updater/core/textutil.hpp"
+#include "updater/core/updatecheck.hpp"
+#include "updater/core/ziparchive.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace frelvane {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+int ToInt(const std::string& text) {
+  int value = 0;
+  const std::string t = Trim(text);
+  std::from_chars(t.data(), t.data() + t.size(), value);
+  return value;
+}
+
+}  // namespace
+
+bool RunWaitText(std::string_view text) {
+  const std::string lower = ToLowerAscii(Trim(text));
+  if ((!lower.empty() && lower.front() == 'n') || lower == "off") return false;
+  return lower.find_first_of("1yto") != std::string::npos;
+}
+
+RunText SplitRunText(const std::string& text) {
+  std::vector<std::string> fields;
+  SplitString(text, kRunFieldSeparator, fields);
+  fields.resize(std::max<std::size_t>(fields.size(), 3));
+  return {fields[0], fields[1], fields[2]};
+}
+
+UpgradeTasks::UpgradeTasks(UpgradeServices services) : s_(std::move(services)) {
+  if (!s_.elevation && s_.config) s_.elevation = s_.config->elevation();
+}
+
+std::string UpgradeTasks::Tr(const std::string& key) const {
+  return s_.language ? s_.language->Translate("MAIN", key) : key;
+}
+
+std::string UpgradeTasks::Fmt(const std::string& key, const std::vector<FormatArg>& args) const {
+  static const CLanguage english;
+  return (s_.language ? *s_.language : english).Format("MAIN", key, args);
+}
+
+void UpgradeTasks::Log(const std::string& line) {
+  if (s_.config) s_.config->WriteLog(line);
+}
+
+void UpgradeTasks::Status(INotifyTarget* window, const std::string& text, int64_t image, bool log) {
+  if (s_.notifier) {
+    s_.notifier->SendStatusText(window, text, image);
+  } else if (window) {
+    window->OnStatusText(text, image);
+  }
+  if (log) Log(text);
+}
+
+std::string UpgradeTasks::TempArea() { return s_.config->GetListTempDirectory(); }
+
+void UpgradeTasks::FinishThreadProc(INotifyTarget* window, bool page) {
+  DownLoadList& list = *s_.list;
+  if (list.GetState() == UpdateCheckLocalOk) {
+    if (page && window) window->OnClearList();
+    list.SetState(UpdateCopy, window);
+    list.SetState(DoUpgradeTasks(window) ? UpdateCopyOk : UpdateCopyError, window);
+  }
+  if (page && window) {
+    window->OnUpdateWizardButtons();
+    window->OnCommand(WorkerCommand::UpgradeEnded);
+    window->OnCommand(WorkerCommand::AutoFinish);
+  }
+}
+
+bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
+  Config& config = *s_.config;
+  if (config.GetIniBool("Frelvane", "icacls", "0")) {
+    Log("icacls is set: no access rights are granted to other users");
+  }
+  Status(window, Tr("Copy from temporary directory"), 1);
+  if (!config.GetIniBool("Frelvane", "UnZip", "1")) {
+    if (!CheckKeptArchives()) return false;
+    MoveDirectoryTree(TempArea(), config.GetAppDirectory(), "", config.fileSystem());
+    return true;
+  }
+  std::vector<bool> actionable;
+  const bool copied = CopyPhase(window, actionable);
+  Status(window, Tr("Do upgrade tasks"), 1);
+  ActionPhase(window, actionable);
+  for (const auto& text : s_.list->runCommands()) RunActions(text, window);
+  if (!copied) {
+    Log("Update not completed: the temporary files and the local list are kept for the next run");
+    return false;
+  }
+  // The sub-lists leave the temp area before it goes, so the installed ones are the compared ones.
+  InstallSubLists();
+  Status(window, Tr("Clear temp files"), 7);
+  if (!RemoveDirectoryTree(TempArea(), MakeTreeGuard(config.GetAppDirectory(),
+                                                     config.GetPrivateFolders().tempBase))) {
+    Log("The temporary folder was not wholly removed: " + TempArea());
+  }
+  Status(window, Fmt("Update completed,done %d files", {int64_t{s_.list->GetCount()}}), 7);
+  if (s_.list->restartNeeded()) Status(window, Tr("Need to restart your computer"), 1);
+  InstallLocalList();
+  return true;
+}
+
+bool UpgradeTasks::CopyPhase(INotifyTarget* window, std::vector<bool>& actionable) {
+  const std::vector<updatefileinfo> entries = s_.list->Entries();
+  const int n = static_cast<int>(entries.size());
+  const std::string tempArea = TempArea();
+  actionable.assign(entries.size(), true);
+  auto log = [this](const std::string& line) { Log(line); };
+  bool ok = true;
+  for (int i = 0; i < n; ++i) {
+    const updatefileinfo& e = entries[i];
+    if (window) window->OnCopyProgress(i, n);
+    Status(window, Fmt("Copying files[%d/%d]...", {int64_t{i + 1}, int64_t{n}}), -1, false);
+    if (e.flags & kActionDel) continue;
+    std::vector<std::string> targets;
+    if (GetEntryTargets(e, s_.folders, targets, log) == 0) {
+      Log("Entry skipped, its target lies outside the application folders: " + e.name);
+      actionable[i] = false;
+      continue;
+    }
+    const auto source = LexicalPath(MakeAbsolutePath(tempArea, e.name));
+    if (!source || !StartsWith(*source, tempArea + "/") || !CopyFileWithBackup(*source, targets)) {
+      Log("Entry not updated: " + e.name);
+      actionable[i] = false;
+      ok = false;
+      continue;
+    }
+    std::vector<std::string> shortcuts;
+    GetEntryShortcuts(e, s_.folders, shortcuts, log);
+    CreateShortcuts(targets.front(), e.shortcuticon, ToInt(e.iconindex), shortcuts, window);
+  }
+  return ok;
+}
+
+void UpgradeTasks::ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable) {
+  const std::vector<updatefileinfo> entries = s_.list->Entries();
+  const std::string& appDir = s_.config->GetAppDirectory();
+  auto log = [this](const std::string& line) { Log(line); };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const updatefileinfo& e = entries[i];
+    if (e.flags == 0 || !actionable[i]) continue;
+    if (e.flags & kActionBoot) s_.list->set_restartNeeded(1);
+    std::vector<std::string> targets;
+    GetEntryTargets(e, s_.folders, targets, log);
+    for (std::size_t j = 0; j < targets.size(); ++j) {
+      const std::string& t = targets[j];
+      const std::string shown = ReplaceAll(t, appDir, "");
+      if ((e.flags & kActionReg) && j == 0) {
+        Status(window, Tr("Register file") + "[" + shown + "]", 1);
+        RegisterDll(t);
+      }
+      if (e.flags & kActionDel) {
+        if (ForceDeleteFile(appDir, t, s_.config->fileSystem())) {
+          Status(window, Tr("Remove file") + "[" + shown + "]", 1);
+        }
+      } else if ((e.flags & kActionRun) && s_.commands) {
+        s_.commands->RunCommand(t, "", "", window, false, true);
+      }
+    }
+  }
+}
+
+bool UpgradeTasks::CopyFileWithBackup(const std::string& source,
+                                      const std::vector<std::string>& targets) {
+  FileSystem& fs = s_.config->fileSystem();
+  const std::string fetched = source + kCompletedSuffix;
+  if (!Exists(fetched)) {
+    Log("The downloaded file is missing: " + fetched);
+    return false;
+  }
+  for (const auto& t : targets) {
+    if (IsDirectory(t)) {
+      Log("copy file error[" + source + "]to[" + t + "] a folder is in the way");
+      return false;
+    }
+    CreateDirectoryChain(t);
+    int err = CopyFileReplacing(fetched, t, fs);
+    if (err != 0 && Exists(t)) {
+      // The replace failed: move the old file aside and try once more.
+      struct stat old {};
+      ::stat(t.c_str(), &old);
+      std::string aside;
+      for (int k = -1; k < 10 && aside.empty(); ++k) {
+        const std::string name = t + ".__old" + (k < 0 ? std::string() : std::to_string(k));
+        if (fs.Rename(t, name) == 0) {
+          aside = name;
+        } else {
+          Log("backup file error[" + t + "]to[" + name + "]");
+        }
+      }
+      if (aside.empty()) return false;
+      err = CopyFileReplacing(fetched, t, fs, &old);
+      if (err == 0) {
+        AddOldFile(s_.config->GetAppDirectory(), aside, fs);
+      } else if (fs.Rename(aside, t) != 0) {
+        Log("backup file error[" + aside + "]to[" + t + "]");  // the old file stays there
+      }
+    }
+    if (err != 0) {
+      Log("copy file error[" + source + "]to[" + t + "] " + std::strerror(err));
+      return false;
+    }
+    Log("update file[" + t + "]");
+  }
+  fs.Unlink(fetched);
+  return true;
+}
+
+void UpgradeTasks::CreateShortcuts(const std::string& target, const std::string& icon,
+                                   int iconIndex, const std::vector<std::string>& shortcuts,
+                                   INotifyTarget* window) {
+  std::string iconPath;
+  if (!icon.empty()) iconPath = ResolveContainedPath(icon, s_.folders).value_or("");
+  for (const auto& s : shortcuts) {
+    Status(window, Fmt("Create shortcut[%s]...", {s}), 1);
+    if (!CreateShortcut(target, GetParentFolder(target), s, iconPath, iconIndex,
+                        s_.config->fileSystem())) {
+      Log("Create shortcut failed[" + s + "]");
+    }
+  }
+}
+
+bool UpgradeTasks::RunActions(const std::string& runText, INotifyTarget* window) {
+  const RunText r = SplitRunText(ReplacePathMacros(runText, s_.folders));
+  const bool wait = RunWaitText(r.wait);
+  std::string text =
+      Tr("Run") + "[" + r.program + "][" + r.parameters + "][" + (wait ? "wait" : "nowait") + "]";
+  text = ReplaceAll(text, "[]", "");
+  Status(window, text, 7);
+  const auto program = ResolveContainedPath(r.program, s_.folders);
+  if (!program) {
+    Log("refused[run][" + r.program + "] outside the application folders");
+    return false;
+  }
+  if (!Exists(*program) || !s_.commands) return false;
+  return s_.commands->RunCommand(*program, "", r.parameters, window, wait, true);
+}
+
+bool UpgradeTasks::CheckKeptArchives() {
+  const std::string tempArea = TempArea();
+  for (const auto& e : s_.list->Entries()) {
+    if (e.hash.empty()) continue;
+    const std::string zipPath = MakeAbsolutePath(tempArea, e.name) + kZipSuffix;
+    if (!Exists(zipPath)) continue;
+    std::string temp = tempArea + "/.frelvane-check-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+      Log("Cannot check the archive " + zipPath + ": " + std::strerror(errno));
+      return false;
+    }
+    ::close(fd);
+    ZipReader zip;
+    bool ok = zip.Open(zipPath).ok && zip.Count() > 0 && zip.ExtractTo(0, temp).ok &&
+              FileMatchesHash(temp, e.hash);
+    ::unlink(temp.c_str());
+    if (!ok) {
+      Log("The downloaded archive " + zipPath + " does not match its hash; nothing is moved.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool UpgradeTasks::MoveIntoPlace(const std::string& from, const std::string& to) {
+  return Exists(from) && MoveFileWithRetry(from, to, s_.config->fileSystem(), s_.config->clock());
+}
+
+void UpgradeTasks::InstallSubLists() {
+  Config& config = *s_.config;
+  const std::string tempArea = TempArea();
+  for (const auto& include : s_.list->includeUrls()) {
+    if (include.empty()) continue;
+    const std::string temp = MakeAbsolutePath(tempArea, "__" + include);
+    const auto local =
+        ResolveContainedPath(LocalSubListPath(config.GetAppDirectory(), include), s_.folders);
+    if (!local || !StartsWith(LexicalPath(temp).value_or(""), tempArea + "/")) {
+      Log("Sub-list outside the application folders skipped: " + include);
+      continue;
+    }
+    if (!Exists(temp) && s_.fetch) {
+      s_.fetch(config.dictionary().Get("__down|" + temp), temp);
+    }
+    if (!MoveIntoPlace(temp, *local)) Log("The sub-list was not installed: " + *local);
+  }
+}
+
+void UpgradeTasks::InstallLocalList() {
+  Config& config = *s_.config;
+  const std::string local =
+      MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
+  const std::string t = config.GetListTempXmlPath();
+  if (MoveIntoPlace(t, local)) return;
+  const auto twice = t.find(".xml.xml");
+  const std::string other = twice != std::string::npos && twice > 0
+                                ? t.substr(0, twice) + ".xml" + t.substr(twice + 8)
+                                : t + ".xml";
+  if (MoveIntoPlace(other, local)) return;
+  if (s_.fetch && s_.fetch(config.dictionary().Get("__down|" + t), t) && MoveIntoPlace(t, local))
+    return;
+  Log("The new local list was not installed: " + local);
+}
+
+bool UpgradeTasks::RestartAsAdministrator(bool saveList) {
+  Config& config = *s_.config;
+  const std::string saved = config.GetListTempListPath();
+  if (saveList && !config.GetIniBool("Frelvane", "UnZip", "1") && !CheckKeptArchives()) {
+    return false;  // the saved list carries no hashes: the elevated copy could not check them
+  }
+  config.fileSystem().Unlink(saved);
+  if (saveList && !s_.list->Save(saved, config.fileSystem())) {
+    Log("The update list could not be saved: " + saved);
+    return false;
+  }
+  std::vector<std::string> arguments = SplitCommandLine(config.dictionary().Get("commandline"));
+  for (const auto& a : config.GetElevatedRestartArguments()) arguments.push_back(a);
+  if (!s_.elevation || !s_.elevation->RestartElevated(arguments)) {
+    const std::string text = Tr("Can't run as administrator.");
+    Log(text);
+    if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"));
+    return false;
+  }
+  config.dictionary().SetAt("runasadmin", kRunAsAdminArgument);
+  return true;
+}
+
+bool UpgradeTasks::RestartWindows() { return s_.power && s_.power->Reboot(); }
+
+}  // namespace frelvane

@@ -1,0 +1,99 @@
+#pragma once
+// The upgrade tasks: once the local check passed, every fetched file replaces its targets
+// atomically (a copy beside the target, then a rename, so a target is always the old or the new
+// file; a target is moved aside to its ".__old" name only when that replace fails), shortcuts are
+// written, the entries' actions and the list's run entries run, the temp area is removed and the
+// fetched list becomes the new local list. Any failed entry ends the tasks in UpdateCopyError
+// with the temp area and the old local list kept, so the next run retries.
+// Also the two restarts other parts ask for: the elevated copy (RestartAsAdministrator) and the
+// computer (RestartWindows), both behind seams.
+// Thread rule: one run at a time per UpgradeTasks (the finish worker, or the main thread in the
+// windowless mode); the update list is only read, apart from restartNeeded.
+// Ownership: the services outlive the tasks.
+// Failure: DoUpgradeTasks returns false and logs each failure; the restarts return false when
+// nothing started.
+
+#include "updater/core/commands.hpp"
+#include "updater/core/config.hpp"
+#include "updater/core/downloadlist.hpp"
+#include "updater/core/language.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/seams.hpp"
+#include "updater/core/state.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frelvane {
+
+// Wait rule of a run entry's wait text: a text beginning with "n" or equal to "off" does not
+// wait; otherwise it waits when the lower-cased text, with every "y", "t" and "o" taken as "1",
+// contains "1".
+bool RunWaitText(std::string_view text);
+
+// The three fields of a run text (program, parameters, wait text), split at kRunFieldSeparator.
+struct RunText {
+  std::string program, parameters, wait;
+};
+RunText SplitRunText(const std::string& text);
+
+struct UpgradeServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;
+  MacroFolders folders;
+  CommandRunner* commands = nullptr;  // the one way programs start
+  Notifier* notifier = nullptr;       // status texts go through it when set
+  const CLanguage* language = nullptr;
+  IElevation* elevation = nullptr;  // default: the Config's
+  IPower* power = nullptr;
+  IPrompter* prompter = nullptr;  // the message when no elevation is available
+  // Fetches url into target (lists only); true when the file is in place.
+  std::function<bool(const std::string& url, const std::string& target)> fetch;
+};
+
+class UpgradeTasks final {
+public:
+  explicit UpgradeTasks(UpgradeServices services);
+
+  // From UpdateCheckLocalOk only: UpdateCopy, the tasks, then UpdateCopyOk or UpdateCopyError.
+  // page: the window is the finish page (list emptied first; buttons, UpgradeEnded and
+  // AutoFinish afterwards).
+  void FinishThreadProc(INotifyTarget* window, bool page);
+  // True when every entry was put in place.
+  bool DoUpgradeTasks(INotifyTarget* window);
+
+  // Replaces each target by the completed download of source (source + "_"), which is removed
+  // after the last target; false when it is missing or a target could not be replaced.
+  bool CopyFileWithBackup(const std::string& source, const std::vector<std::string>& targets);
+  void CreateShortcuts(const std::string& target, const std::string& icon, int iconIndex,
+                       const std::vector<std::string>& shortcuts, INotifyTarget* window);
+  // Runs one run text; false when the program is missing or outside the allowed folders.
+  bool RunActions(const std::string& runText, INotifyTarget* window);
+
+  // With UnZip "0": checks every entry kept as "._.zip" against its hash (first item of the
+  // archive); false at the first mismatch.
+  bool CheckKeptArchives();
+
+  // Saves the update list (when saveList) and starts the elevated copy with the stored command
+  // line and the elevated-restart arguments; false (with a message) when it did not start.
+  bool RestartAsAdministrator(bool saveList);
+  bool RestartWindows();
+
+private:
+  bool CopyPhase(INotifyTarget* window, std::vector<bool>& actionable);
+  void ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable);
+  void InstallSubLists();
+  void InstallLocalList();
+  bool MoveIntoPlace(const std::string& from, const std::string& to);
+  std::string TempArea();
+  void Status(INotifyTarget* window, const std::string& text, int64_t image, bool log = true);
+  std::string Tr(const std::string& key) const;
+  std::string Fmt(const std::string& key, const std::vector<FormatArg>& args) const;
+  void Log(const std::string& line);
+
+  UpgradeServices s_;
+};
+
+}  // namespace frelvane
