@@ -225,8 +225,13 @@ ST_TRX_RECORD T_TARNCSREADER::reading_of(const unsigned char* record, std::int32
   r.Longitude = parts_[0] + parts_[1] / 10000.0;
   r.Latitude = parts_[2] + parts_[3] / 10000.0;
   r.GPS_Z = parts_[4] + parts_[5] / 100.0;
-  const std::int64_t ms = (start_time_ + std::int64_t{time_zone} * 3600) * 1000 +
-                          std::llround(static_cast<double>(counter_) * 1000.0 / rate_);
+  // A tiny rate can make the offset of a sample as large as a double allows; anything beyond
+  // the calendar's range (about 2.1e12 ms) ends clamped below, so cap it well before llround.
+  constexpr double max_offset_ms = 1e15;
+  const double offset_ms =
+      std::clamp(static_cast<double>(counter_) * 1000.0 / rate_, -max_offset_ms, max_offset_ms);
+  const std::int64_t ms =
+      (start_time_ + std::int64_t{time_zone} * 3600) * 1000 + std::llround(offset_ms);
   std::int64_t seconds = floor_div(ms, 1000);
   r.mSec = static_cast<std::int16_t>(ms - seconds * 1000);
   seconds = std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <fstream>
+#include <iterator>
 
 namespace trx {
 namespace {
@@ -190,6 +192,27 @@ TEST(StreamFile, ImportReportsLeftOutFilesAndFailsWhenNothingCame) {
   EXPECT_EQ(report.imported, 10);
   EXPECT_EQ(report.problems.size(), 1U);
   EXPECT_EQ(data.base_count(), 1);
+}
+
+// A damaged header whose scale makes the sampling rate tiny but positive: every sample lies
+// beyond the calendar, so its time is clamped instead of overflowing.
+TEST(StreamFile, TinyRateClampsTimesInsteadOfOverflowing) {
+  std::ifstream in(std::string(TRX_TEST_DATA_DIR) + "/stream_tiny_rate.ndx", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 988U);
+  T_TARNCSREADER reader;
+  reader.open_bytes(bytes);
+  const std::int64_t n = reader.read_stream_header(true);
+  std::vector<ST_TRX_RECORD> out;
+  std::int64_t seen = 0;
+  for (std::int64_t k; (k = reader.read_stream_records(out, 8)) > 0;) {
+    seen += k;
+    for (const ST_TRX_RECORD& r : out) {
+      EXPECT_GE(r.mSec, 0);
+      EXPECT_LE(r.mSec, 999);
+    }
+  }
+  EXPECT_LE(seen, n);
 }
 
 }  // namespace
