@@ -8,8 +8,11 @@ target_compile_options(trx_flags INTERFACE
   -ffp-contract=off)
 # GCC 12 reports std::string concatenation at -O2 and above as overlapping memcpy
 # (a known false positive of -Wrestrict), which would fail every optimised build.
+# At -O3 it also reports the strings of long brace-initialised declaration tables as maybe used
+# uninitialised (another false positive); unoptimised and -O1 builds keep that warning.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(trx_flags INTERFACE -Wno-restrict)
+  target_compile_options(trx_flags INTERFACE -Wno-restrict
+    $<$<CONFIG:Release>:-Wno-maybe-uninitialized>)
 endif()
 target_include_directories(trx_flags INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 
