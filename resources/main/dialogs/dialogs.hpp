@@ -18,6 +18,8 @@ const kit::DialogDecl& dialog108();
 const kit::DialogDecl& dialog109();
 const kit::DialogDecl& dialog110();
 const kit::DialogDecl& dialog115();
+const kit::DialogDecl& dialog119();
 const kit::DialogDecl& dialog120();
+const kit::DialogDecl& dialog121();
 
 }  // namespace trx
