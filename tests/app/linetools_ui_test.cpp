@@ -1,7 +1,5 @@
 // The condition deletion and decimation dialog and the conversion to single data dialog on the
 // offscreen kit, with scripted message-box answers.
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +18,7 @@
 #include "resources/main/dialogs/dialog119.hpp"
 #include "resources/main/dialogs/dialog121.hpp"
 #include "survey/trxdata.hpp"
+#include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tests/survey/survey_fixtures.hpp"
@@ -34,29 +33,7 @@ using test::positions_of;
 namespace cids = condition_ids;
 namespace sids = single_ids;
 
-// Runs each step once the shown dialog has handled every message the step before posted (a
-// step is a posted call, and the dialog's loop takes the queued messages before it processes
-// the next posted call). The last step must close the dialog.
-void run_steps(int dialog, std::vector<std::function<void()>> steps) {
-  auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-  auto next = std::make_shared<std::function<void(std::size_t)>>();
-  *next = [dialog, shared, next](std::size_t i) {
-    QTimer::singleShot(0, [dialog, shared, next, i] {
-      if (!kit::dialog_loaded(dialog)) {  // closed too early: the steps' captures may be gone
-        ADD_FAILURE() << "the dialog closed before step " << i + 1;
-        *next = nullptr;
-        return;
-      }
-      kit::dialog_select(dialog);
-      (*shared)[i]();
-      if (i + 1 < shared->size())
-        (*next)(i + 1);
-      else
-        *next = nullptr;  // ends the cycle of shared pointers
-    });
-  };
-  (*next)(0);
-}
+using test::run_steps;
 
 void press(int dialog, int id) { kit::post_kit_message(kit::msg_push_button, dialog, id); }
 
