@@ -104,6 +104,7 @@ const Wired wired[] = {
     {cmd::first_language + 7, Refresh::none},
     {cmd::import_ascii, Refresh::none},
     {cmd::diurnal_correction, Refresh::none},
+    {cmd::transfer, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -132,9 +133,9 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc,
-                 cmd::statistics, cmd::condition_deletion, cmd::moving_average, cmd::spike_remove,
-                 cmd::fill_range, cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
+  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::import_fpc, cmd::statistics,
+                 cmd::condition_deletion, cmd::moving_average, cmd::spike_remove, cmd::fill_range,
+                 cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);
