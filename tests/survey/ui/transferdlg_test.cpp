@@ -211,6 +211,8 @@ TEST_F(TransferDialog, ReceivesTheMemoryAndLoadsIt) {
     EXPECT_TRUE(load_enabled());
     EXPECT_FALSE(dialog_.running());
     EXPECT_EQ(dump(), "\r\n" + header + "\r\n" + reading1 + "\r\n" + reading2 + "\r\n");
+    // A picture of the finished transfer for people to look at.
+    kit::save_dialog_picture(std::string(TRX_TEST_OUTPUT_DIR) + "/transfer_dialog_ok.png");
     press(id::load);
   });
   steps.start();
