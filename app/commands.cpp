@@ -11,7 +11,6 @@ void register_pending_commands(CommandTable& table) {
              .enabled = grey,
              .tip = "Import Tarn binary file *.trn from SD card"});
   table.add({.id = cmd::import_tarn_cs, .enabled = grey});
-  table.add({.id = cmd::transfer, .enabled = grey});
   table.add({.id = cmd::import_fpc, .enabled = grey, .tip = "Import DVX instrument *.fpc files"});
   table.add({.id = cmd::statistics, .enabled = grey});
   table.add({.id = cmd::moving_average, .enabled = grey});
@@ -29,6 +28,7 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_import_commands(table, program);
   register_diurnal_commands(table, program);
   register_linetool_commands(table, program);
+  register_transfer_commands(table, program);
 }
 
 }  // namespace trx

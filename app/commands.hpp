@@ -33,5 +33,7 @@ void register_import_commands(CommandTable& table, MainProgram& program);
 void register_diurnal_commands(CommandTable& table, MainProgram& program);
 // Condition deletion, decimation and conversion to single data (app/linetoolcommands.cpp).
 void register_linetool_commands(CommandTable& table, MainProgram& program);
+// The memory transfer from the instrument (app/transfercommands.cpp).
+void register_transfer_commands(CommandTable& table, MainProgram& program);
 
 }  // namespace trx

@@ -111,6 +111,7 @@ const Wired wired[] = {
     {cmd::condition_deletion, Refresh::if_changed},
     {cmd::convert_single, Refresh::none, Enabled::base_line_on_show},
     {cmd::decimate, Refresh::if_changed},
+    {cmd::transfer, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -139,9 +140,8 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id :
-       {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc, cmd::statistics,
-        cmd::moving_average, cmd::spike_remove, cmd::fill_range, cmd::susceptibility}) {
+  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::import_fpc, cmd::statistics,
+                 cmd::moving_average, cmd::spike_remove, cmd::fill_range, cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);

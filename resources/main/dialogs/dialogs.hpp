@@ -10,6 +10,7 @@ namespace trx {
 void register_main_dialogs();
 
 const kit::DialogDecl& dialog100();
+const kit::DialogDecl& dialog101();
 const kit::DialogDecl& dialog103();
 const kit::DialogDecl& dialog104();
 const kit::DialogDecl& dialog105();
