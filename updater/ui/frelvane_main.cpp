@@ -15,6 +15,8 @@
 #include "updater/core/state.hpp"
 #include "updater/core/updateapp.hpp"
 #include "updater/core/valuestore.hpp"
+#include "updater/ui/dlgdowndotnet.hpp"
+#include "updater/ui/qtprompter.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -42,7 +44,7 @@ struct Program {
   PosixProcessLauncher launcher;
   std::unique_ptr<PkexecElevation> elevation;
   std::unique_ptr<LogindPower> power;
-  std::unique_ptr<WindowlessPrompter> prompter;
+  std::unique_ptr<IPrompter> prompter;
   std::unique_ptr<Config> config;
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
@@ -76,8 +78,13 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args) {
   params.clock = &p.clock;
   params.elevation = p.elevation.get();
   p.config = std::make_unique<Config>(params);
-  p.prompter = std::make_unique<WindowlessPrompter>(
-      [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); });
+  const auto log = [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
+  // Message boxes where a display is there; the log and the default answer elsewhere.
+  if (DisplayAvailable()) {
+    p.prompter = std::make_unique<QtPrompter>(log);
+  } else {
+    p.prompter = std::make_unique<WindowlessPrompter>(log);
+  }
   if (const Status s = p.config->status(); !s.ok) {
     std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
     return false;
@@ -149,6 +156,22 @@ int RunProgram(std::vector<std::string> args) {
   s.fetchFile = [&fetcher](const std::string& url, const std::string& target) {
     return fetcher.FetchUpdateFile(nullptr, -1, url, target, false) == 0;
   };
+  if (DisplayAvailable()) {
+    s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
+      EnsureApplication();
+      DotNetDialogServices d;
+      d.config = &config;
+      d.language = &CLanguage::Instance();
+      d.elevation = p.elevation.get();
+      d.download = [&fetcher](INotifyTarget* window, const std::string& url,
+                              const std::string& target) {
+        return fetcher.FetchFile(window, -1, url, target) == 0;
+      };
+      CDlgDownDotnet dialog(d, address, version);
+      dialog.OnInitDialog();
+      dialog.exec();
+    };
+  }
   CUpdateApp app(s);
   p.notifier->AttachTo(p.list, &config, app.commands().EventRunner());
 
@@ -158,17 +181,17 @@ int RunProgram(std::vector<std::string> args) {
   }
   app.dotNet().CheckDotNetRequirement();
   if (p.host) p.notifier->RegisterHostWindow(p.host);
-  HostSignals signals;
+  HostSignals hostSignals;
   if (p.host) {
-    signals.exitWhenGone = [h = p.host] {
+    hostSignals.exitWhenGone = [h = p.host] {
       return h->HostProperty(hostproto::kPropExitWhenKilled) == hostproto::kNeedMsgValue &&
              !h->connected();
     };
-    signals.paused = [h = p.host] {
+    hostSignals.paused = [h = p.host] {
       return h->HostProperty(hostproto::kPropPaused) == hostproto::kNeedMsgValue;
     };
   }
-  const int code = app.Run(cl, p.host.get(), signals);
+  const int code = app.Run(cl, p.host.get(), hostSignals);
   p.notifier->Clear();
   return code;
 }
