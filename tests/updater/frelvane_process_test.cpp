@@ -7,7 +7,9 @@
 #include "updater/core/filehash.hpp"
 #include "updater/core/updateapp.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace frelvane {
 namespace {
@@ -153,6 +155,34 @@ TEST_F(ProcessTest, PrefetchEndsAtOnceWhileAnotherRuns) {
   EXPECT_EQ(Run({"downparam0"}), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(fs::exists(root_ + "cache/frelvane/" + ListNameFromUrl(listUrl) + ".xml"));
+}
+
+TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
+  Ini("http://127.0.0.1:9/upd.xml");
+  const std::string runtime = root_ + "run/frelvane/";
+  fs::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  EXPECT_EQ(Run({"silence", "4711"}), 0);  // nobody listens: no host, the road still runs
+
+  const std::string out = root_ + "host.out";
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::execl(FRELVANE_TESTHOST, FRELVANE_TESTHOST, runtime.c_str(), "4711", "--needmsg",
+            "--accept-timeout=20", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && Read(out).find("listening") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Run({"4711", "-SILENCE"}), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(host, &status, 0), host);  // the channel closed when frelvane ended
+  const std::string frames = Read(out);
+  EXPECT_NE(frames.find("3 13 0 frelvane.exe\n"), std::string::npos) << frames;
+  EXPECT_NE(frames.find("1974 13 0 \n"), std::string::npos) << frames;
 }
 
 }  // namespace
