@@ -20,7 +20,6 @@ void register_pending_commands(CommandTable& table) {
   table.add({.id = cmd::fill_range, .enabled = grey});
   table.add({.id = cmd::decimate, .enabled = grey});
   table.add({.id = cmd::convert_single, .enabled = Enabled::base_line_on_show});
-  table.add({.id = cmd::susceptibility, .enabled = grey, .tip = "Calc Magnetic susceptibility"});
 }
 
 void register_program_commands(CommandTable& table, MainProgram& program) {
@@ -31,6 +30,7 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_plot_commands(table, program);
   register_import_commands(table, program);
   register_diurnal_commands(table, program);
+  register_magsusc_commands(table, program);
 }
 
 }  // namespace trx

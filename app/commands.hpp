@@ -31,5 +31,7 @@ void register_import_commands(CommandTable& table, MainProgram& program);
 // The diurnal correction, which also brings the working copy of the line on show in line with
 // the model (app/diurnalcommands.cpp).
 void register_diurnal_commands(CommandTable& table, MainProgram& program);
+// The susceptibility dialog (app/magsusccommands.cpp).
+void register_magsusc_commands(CommandTable& table, MainProgram& program);
 
 }  // namespace trx

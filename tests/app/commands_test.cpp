@@ -104,6 +104,7 @@ const Wired wired[] = {
     {cmd::first_language + 7, Refresh::none},
     {cmd::import_ascii, Refresh::none},
     {cmd::diurnal_correction, Refresh::none},
+    {cmd::susceptibility, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -134,7 +135,7 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
   for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc,
                  cmd::statistics, cmd::condition_deletion, cmd::moving_average, cmd::spike_remove,
-                 cmd::fill_range, cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
+                 cmd::fill_range, cmd::decimate, cmd::convert_single}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);
