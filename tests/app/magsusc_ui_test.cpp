@@ -135,6 +135,9 @@ TEST_F(MagSuscUi, TypedReadingsAreSavedComputedAndTheCloseQuestionKeepsTheList) 
                          when([&] { return dlg_.rocks[0].R == 1500.0f; },
                               [&] {
                                 r_cell = kit::grid_get_cell(ids::rock_grid, 2, 1);
+                                // A picture of the dialog with a computed rock, for people to look at.
+                                (void)kit::save_dialog_picture(std::string(TRX_TEST_OUTPUT_DIR) +
+                                                               "/magsusc_dialog.png");
                                 press(ids::cancel);  // answered No: the dialog stays
                                 when([&] { return prompter_.boxes.size() == 1; }, [&] { close(); });
                               });

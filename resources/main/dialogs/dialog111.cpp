@@ -215,7 +215,8 @@ std::vector<kit::ControlDecl> parameter_controls() {
        .box = cb,
        .selection = 1,
        .items = {"T0_In_Table"},
-       .max_length = 9,
+       // Typed values need 9 characters; the item itself is 11 long and must show whole.
+       .max_length = 11,
        .width = 60},
       {.id = ids::inclination_label,
        .kind = Kind::Label,
@@ -328,7 +329,7 @@ std::vector<kit::ControlDecl> action_controls() {
        .row = 0,
        .col = 0,
        .col_span = 2,
-       .columns = {{.width = 44,
+       .columns = {{.width = 48,
                     .kind = CellKind::Real,
                     .label = "Mag",
                     .format = "(f10.2)",
