@@ -16,7 +16,6 @@ void register_pending_commands(CommandTable& table) {
   table.add({.id = cmd::moving_average, .enabled = grey});
   table.add({.id = cmd::spike_remove, .enabled = grey});
   table.add({.id = cmd::fill_range, .enabled = grey});
-  table.add({.id = cmd::susceptibility, .enabled = grey, .tip = "Calc Magnetic susceptibility"});
 }
 
 void register_program_commands(CommandTable& table, MainProgram& program) {
@@ -29,6 +28,7 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_diurnal_commands(table, program);
   register_linetool_commands(table, program);
   register_transfer_commands(table, program);
+  register_magsusc_commands(table, program);
 }
 
 }  // namespace trx

@@ -35,5 +35,7 @@ void register_diurnal_commands(CommandTable& table, MainProgram& program);
 void register_linetool_commands(CommandTable& table, MainProgram& program);
 // The memory transfer from the instrument (app/transfercommands.cpp).
 void register_transfer_commands(CommandTable& table, MainProgram& program);
+// The susceptibility dialog (app/magsusccommands.cpp).
+void register_magsusc_commands(CommandTable& table, MainProgram& program);
 
 }  // namespace trx

@@ -16,6 +16,7 @@
 #include "app/commandtable.hpp"
 #include "app/datasheet.hpp"
 #include "app/trxcorrectd.hpp"
+#include "app/trxmagsusc.hpp"
 #include "app/trxprocess.hpp"
 #include "app/trxplot.hpp"
 #include "app/wmm.hpp"
@@ -86,6 +87,8 @@ public:
   // The geomagnetic model dialog (one for every caller) and the diurnal correction.
   T_WMMDLG wmm_dialog;
   T_CORRECTDDLG correctd_dialog{data, wmm_dialog};
+  // The susceptibility dialog; its rock list lives while it is open.
+  T_MAGSUSCDLG magsusc_dialog{data, wmm_dialog};
   // Every command of the menus, accelerators and tool bar (app/commands.hpp registers them).
   CommandTable commands;
 

@@ -82,7 +82,8 @@ Result solve(const Settings& s, const double* readings, double volume, double t0
     mean += dt[k];
   }
   mean /= 24.0;
-  double chi = -4.0 * kPi * r3 * mean / (t0 * volume);
+  // Written as (0 - mean) so that a sample without effect gives +0, not -0.
+  double chi = 4.0 * kPi * r3 * (0.0 - mean) / (t0 * volume);
   const double scale = kDipoleNt * volume / r3;  // nT per A/m
   Vec3 m{0, 0, 0};
   for (int k = 0; k < 24; ++k) {

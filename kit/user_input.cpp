@@ -195,6 +195,15 @@ void click_row_label(int id, int row) {
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() / 2, y));
 }
 
+int cell_background(int id, int col, int row) {
+  detail::GridView* g = detail::grid_of(id);
+  if (g == nullptr) return -1;
+  const QVariant v = g->model_->data(g->model_->index(row - 1, col - 1), Qt::BackgroundRole);
+  if (!v.isValid()) return -1;
+  const QColor c = v.value<QColor>();
+  return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
 void double_click_cell(int id, int col, int row) {
   detail::GridView* g = detail::grid_of(id);
   if (g == nullptr) return;

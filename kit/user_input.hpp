@@ -36,6 +36,8 @@ bool type_into_cell(int id, std::string_view text);
 void click_row_label(int id, int row);
 void double_click_cell(int id, int col, int row);
 bool cell_editor_open(int id);  // a cell editor of grid `id` is open
+// The background a grid cell is drawn with (r + 256 g + 65536 b), -1 for the default.
+int cell_background(int id, int col, int row);
 // Where grid `id`'s column headings stand against its cells: the header's scroll offset and the
 // offset (pixels) the horizontal scroll bar's value stands for; equal when the headings are
 // over their own cells. scroll_value is the bar's value itself (columns when scrolling by item).

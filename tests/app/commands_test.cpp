@@ -112,6 +112,7 @@ const Wired wired[] = {
     {cmd::convert_single, Refresh::none, Enabled::base_line_on_show},
     {cmd::decimate, Refresh::if_changed},
     {cmd::transfer, Refresh::none},
+    {cmd::susceptibility, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -141,7 +142,7 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
   for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::import_fpc, cmd::statistics,
-                 cmd::moving_average, cmd::spike_remove, cmd::fill_range, cmd::susceptibility}) {
+                 cmd::moving_average, cmd::spike_remove, cmd::fill_range}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);

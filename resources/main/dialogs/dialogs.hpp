@@ -18,9 +18,13 @@ const kit::DialogDecl& dialog106();
 const kit::DialogDecl& dialog108();
 const kit::DialogDecl& dialog109();
 const kit::DialogDecl& dialog110();
+const kit::DialogDecl& dialog111();
 const kit::DialogDecl& dialog115();
 const kit::DialogDecl& dialog119();
 const kit::DialogDecl& dialog120();
 const kit::DialogDecl& dialog121();
+
+// The export pop-up menu of dialog 111.
+const kit::MenuDecl& magsusc_export_menu();
 
 }  // namespace trx

@@ -154,6 +154,7 @@ constexpr Entry entries[] = {
     // coefficient file used when none was released before the survey date.
     {9045, "%d reading(s) lie outside the base-station times; the nearest base value was used."},
     {9046, "No coefficient file released before %s; %s used."},
+    {9047, "Cannot write %s: %s"},
     // Save-as dialog (108).
     {4001, "Save to *.TRX"},
     {4002, "Single Data"},
