@@ -103,6 +103,9 @@ const Wired wired[] = {
     {cmd::first_language, Refresh::none},
     {cmd::first_language + 7, Refresh::none},
     {cmd::import_ascii, Refresh::none},
+    {cmd::import_fpc, Refresh::none},
+    {cmd::import_tarn, Refresh::none},
+    {cmd::import_tarn_cs, Refresh::none},
     {cmd::diurnal_correction, Refresh::none},
 };
 
@@ -132,9 +135,9 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc,
-                 cmd::statistics, cmd::condition_deletion, cmd::moving_average, cmd::spike_remove,
-                 cmd::fill_range, cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
+  for (int id : {cmd::transfer, cmd::statistics, cmd::condition_deletion, cmd::moving_average,
+                 cmd::spike_remove, cmd::fill_range, cmd::decimate, cmd::convert_single,
+                 cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);

@@ -17,7 +17,9 @@ const kit::DialogDecl& dialog106();
 const kit::DialogDecl& dialog108();
 const kit::DialogDecl& dialog109();
 const kit::DialogDecl& dialog110();
+const kit::DialogDecl& dialog114();
 const kit::DialogDecl& dialog115();
+const kit::DialogDecl& dialog118();
 const kit::DialogDecl& dialog120();
 
 }  // namespace trx
