@@ -234,6 +234,8 @@ bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD
   return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
+void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept { prefault(records); }
+
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
   if (records.empty()) return true;
   return add_runs(Runs{records, true, {}});

@@ -150,4 +150,9 @@ private:
   mutable std::unordered_map<std::int32_t, std::size_t> base_by_id_;
 };
 
+// Maps in, with one call, the pages of the array's reserved room before records are written
+// there (fresh pages faulting one by one can cost more than the writes). Only a hint: where
+// the system refuses it, pages fault in on first use as usual. Any thread.
+void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept;
+
 }  // namespace trx
