@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
@@ -462,8 +463,11 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
     const Status st = append_file(file.path, file.count, timing, all, projection);
     if (!st.ok()) return st;
   }
-  if (!data.add_records(all)) return Status::failure("not enough memory to add the readings");
-  if (added != nullptr) *added = static_cast<std::int64_t>(all.size());
+  const auto count = static_cast<std::int64_t>(all.size());
+  // A single new line takes the array itself, without a second copy.
+  if (!data.add_records_taking(std::move(all)))
+    return Status::failure("not enough memory to add the readings");
+  if (added != nullptr) *added = count;
   return Status::success();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace trx {
 namespace {
@@ -325,8 +326,11 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
     return Status::failure("not enough memory to import the files");
   }
   if (all.empty()) return Status::failure("no reading was imported");
-  if (!data.add_records(all)) return Status::failure("not enough memory to add the readings");
-  report.imported = static_cast<std::int64_t>(all.size());
+  const auto count = static_cast<std::int64_t>(all.size());
+  // A single new line takes the array itself, without a second copy.
+  if (!data.add_records_taking(std::move(all)))
+    return Status::failure("not enough memory to add the readings");
+  report.imported = count;
   return Status::success();
 }
 
