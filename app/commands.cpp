@@ -7,14 +7,10 @@ namespace trx {
 
 void register_pending_commands(CommandTable& table) {
   constexpr Enabled grey = Enabled::pending;
-  table.add({.id = cmd::transfer, .enabled = grey});
   table.add({.id = cmd::statistics, .enabled = grey});
-  table.add({.id = cmd::condition_deletion, .enabled = grey});
   table.add({.id = cmd::moving_average, .enabled = grey});
   table.add({.id = cmd::spike_remove, .enabled = grey});
   table.add({.id = cmd::fill_range, .enabled = grey});
-  table.add({.id = cmd::decimate, .enabled = grey});
-  table.add({.id = cmd::convert_single, .enabled = Enabled::base_line_on_show});
   table.add({.id = cmd::susceptibility, .enabled = grey, .tip = "Calc Magnetic susceptibility"});
 }
 
@@ -27,6 +23,8 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_import_commands(table, program);
   register_instrument_commands(table, program);
   register_diurnal_commands(table, program);
+  register_linetool_commands(table, program);
+  register_transfer_commands(table, program);
 }
 
 }  // namespace trx
