@@ -7,11 +7,6 @@ namespace trx {
 
 void register_pending_commands(CommandTable& table) {
   constexpr Enabled grey = Enabled::pending;
-  table.add({.id = cmd::import_tarn,
-             .enabled = grey,
-             .tip = "Import Tarn binary file *.trn from SD card"});
-  table.add({.id = cmd::import_tarn_cs, .enabled = grey});
-  table.add({.id = cmd::import_fpc, .enabled = grey, .tip = "Import DVX instrument *.fpc files"});
   table.add({.id = cmd::statistics, .enabled = grey});
   table.add({.id = cmd::moving_average, .enabled = grey});
   table.add({.id = cmd::spike_remove, .enabled = grey});
@@ -25,6 +20,7 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_sheet_commands(table, program);
   register_plot_commands(table, program);
   register_import_commands(table, program);
+  register_instrument_commands(table, program);
   register_diurnal_commands(table, program);
   register_linetool_commands(table, program);
   register_transfer_commands(table, program);

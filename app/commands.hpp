@@ -28,6 +28,8 @@ void register_sheet_commands(CommandTable& table, MainProgram& program);
 void register_plot_commands(CommandTable& table, MainProgram& program);
 // The text import (app/importcommands.cpp).
 void register_import_commands(CommandTable& table, MainProgram& program);
+// The SD-card, stream and DVX file imports (app/instrumentcommands.cpp).
+void register_instrument_commands(CommandTable& table, MainProgram& program);
 // The diurnal correction, which also brings the working copy of the line on show in line with
 // the model (app/diurnalcommands.cpp).
 void register_diurnal_commands(CommandTable& table, MainProgram& program);

@@ -19,6 +19,7 @@
 #include "kit/prompter.hpp"
 #include "platform/program_dir.hpp"
 #include "survey/datafile.hpp"
+#include "survey/ui/importtarn1.hpp"
 #include "platform/single_instance.hpp"
 #include "resources/main/artwork/artwork.hpp"
 #include "resources/main/commands/command_ids.hpp"
@@ -89,6 +90,7 @@ MainProgram::MainProgram() : data(&tree) {
   read_data = [this](const std::string& name) {
     (void)show_status_box(read_data_file(name, data));
   };
+  open_trn = [this](const std::string& name) { tarn_card_dialog().show(data, name); };
 }
 
 std::optional<std::span<ST_TRX_RECORD>> MainProgram::working_records() {

@@ -52,7 +52,8 @@ public:
   MainProgram& operator=(const MainProgram&) = delete;
 
   // Replaceable services.
-  std::function<void(const std::string&)> open_trn;  // SD-card import with a file name
+  std::function<void(const std::string&)> open_trn;  // SD-card import with a file name (default:
+                                                     // its dialog with that file listed)
   std::function<void(const std::string&)>
       read_data;  // native data file into the model (default: the native readers, a failure shown)
   ProcessLauncher* launcher = nullptr;  // nullptr: the system's

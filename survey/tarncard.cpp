@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
@@ -54,7 +56,8 @@ bool valid_moment(const ST_TIME& date, const ST_TIME& time) {
 class CardWindow {
 public:
   explicit CardWindow(std::string_view bytes) : memory_(bytes), size_(bytes.size()) {}
-  explicit CardWindow(ByteSource& in) : size_(in.remaining()), in_(&in), buffer_(kWindowBytes) {}
+  explicit CardWindow(ByteSource& in)
+      : size_(in.remaining()), in_(&in), buffer_(new unsigned char[kWindowBytes]) {}
 
   std::uint64_t size() const noexcept { return size_; }
   bool failed() const noexcept { return failed_; }
@@ -66,17 +69,18 @@ public:
     if (in_ == nullptr) return reinterpret_cast<const unsigned char*>(memory_.data() + offset);
     if (offset < start_) return nullptr;
     if (offset + n > start_ + held_ && !refill(offset, n)) return nullptr;
-    return buffer_.data() + (offset - start_);
+    return buffer_.get() + (offset - start_);
   }
 
 private:
-  static constexpr std::size_t kWindowBytes = 1 << 20;
+  // Small enough to stay in the processor's cache while the headers in it are decoded.
+  static constexpr std::size_t kWindowBytes = 1 << 18;
 
   bool refill(std::uint64_t offset, std::size_t n) {
-    if (n > buffer_.size()) return false;
+    if (n > kWindowBytes) return false;
     if (offset < start_ + held_) {
       const auto keep = static_cast<std::size_t>(start_ + held_ - offset);
-      std::memmove(buffer_.data(), buffer_.data() + (offset - start_), keep);
+      std::memmove(buffer_.get(), buffer_.get() + (offset - start_), keep);
       held_ = keep;
     } else {
       if (!in_->skip(offset - (start_ + held_))) return fail();
@@ -84,8 +88,8 @@ private:
     }
     start_ = offset;
     const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - held_, in_->remaining()));
-    if (!in_->read(buffer_.data() + held_, want)) return fail();
+        static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes - held_, in_->remaining()));
+    if (!in_->read(buffer_.get() + held_, want)) return fail();
     held_ += want;
     return held_ >= n;
   }
@@ -97,8 +101,8 @@ private:
   std::string_view memory_;
   std::uint64_t size_ = 0;
   ByteSource* in_ = nullptr;
-  std::vector<unsigned char> buffer_;
-  std::uint64_t start_ = 0;  // file offset of buffer_[0]
+  std::unique_ptr<unsigned char[]> buffer_;  // kWindowBytes, filled by reads only
+  std::uint64_t start_ = 0;                  // file offset of buffer_[0]
   std::size_t held_ = 0;
   bool failed_ = false;
 };
@@ -181,13 +185,40 @@ void for_each_header(CardWindow& bytes, F&& f) {
   }
 }
 
+// Characters that make a free-form text more than blank-separated words (commas, slashes,
+// quotes, repeat counts); texts without them split the same way at blanks alone.
+bool plain_words(std::string_view text) {
+  return text.find_first_of(",/'\"*") == std::string_view::npos;
+}
+bool free_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Splits a plain text (see plain_words) into its first n words; false when it holds fewer.
+template <std::size_t n>
+bool first_words(std::string_view text, std::string_view (&words)[n]) {
+  std::size_t pos = 0;
+  for (std::string_view& word : words) {
+    while (pos < text.size() && free_blank(text[pos])) ++pos;
+    if (pos == text.size()) return false;
+    const std::size_t start = pos;
+    while (pos < text.size() && !free_blank(text[pos])) ++pos;
+    word = text.substr(start, pos - start);
+  }
+  return true;
+}
+
 double elevation_of(const unsigned char* h) {
   const std::string_view text(reinterpret_cast<const char*>(h + 476), 8);
   const std::size_t nul = text.find('\0');
   if (nul == std::string_view::npos || nul == 0) return 0;
   double value = 0;
-  if (!read_free(text.substr(0, nul), {&value}).ok() || !std::isfinite(value)) return 0;
-  return value;
+  std::string_view word[1];
+  if (plain_words(text.substr(0, nul)) && first_words(text.substr(0, nul), word)) {
+    // One word reads as the free-form reader reads it: a literal, or a non-finite word.
+    if (read_real_literal(word[0], value) != RealLiteral::ok) return 0;
+  } else if (!read_free(text.substr(0, nul), {&value}).ok()) {
+    return 0;
+  }
+  return std::isfinite(value) ? value : 0;
 }
 
 // Degrees of one coordinate word (see parse_tarn_coordinates); false when it does not read.
@@ -286,8 +317,14 @@ bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r,
 bool parse_tarn_coordinates(std::string_view text, double& latitude, double& longitude) {
   latitude = 0;
   longitude = 0;
-  std::string words[4];
-  if (!read_free(text, {&words[0], &words[1], &words[2], &words[3]}).ok()) return false;
+  std::string_view words[4];
+  std::string held[4];
+  if (plain_words(text)) {
+    if (!first_words(text, words)) return false;
+  } else {
+    if (!read_free(text, {&held[0], &held[1], &held[2], &held[3]}).ok()) return false;
+    for (std::size_t i = 0; i < 4; ++i) words[i] = held[i];
+  }
   double lat = 0;
   double lon = 0;
   if (!degrees_of(words[0], lat) || !degrees_of(words[2], lon)) return false;
@@ -307,38 +344,62 @@ std::int64_t count_in(CardWindow& bytes) {
   return count;
 }
 
-Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
-               TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
-  out.clear();
+// Appends the readings of a card to out (projected when projection is given); on failure out
+// is as it was.
+Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
+                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out,
+                 const ProjectionSettings* projection) {
+  const std::size_t first = out.size();
+  const auto read = [&] { return static_cast<std::int64_t>(out.size() - first); };
   std::string why;
   try {
     if (expected > 0)
-      out.reserve(static_cast<std::size_t>(
-          std::min<std::int64_t>(expected, static_cast<std::int64_t>(bytes.size() / 512 + 1))));
+      out.reserve(first + static_cast<std::size_t>(std::min<std::int64_t>(
+                              expected, static_cast<std::int64_t>(bytes.size() / 512 + 1))));
     for_each_header(bytes, [&](const unsigned char* h) {
       if (sensor_count(h) == 0) return true;
-      ST_TRX_RECORD r;
+      ST_TRX_RECORD& r = out.emplace_back();
       if (!decode_header(h, timing, r, why)) {
-        why = "reading " + std::to_string(out.size() + 1) + ": " + why;
+        why = "reading " + std::to_string(read()) + ": " + why;
         return false;
       }
-      out.push_back(r);
-      return expected < 0 || static_cast<std::int64_t>(out.size()) < expected;
+      if (projection != nullptr) project_record(r, *projection);
+      return expected < 0 || read() < expected;
     });
   } catch (const std::bad_alloc&) {
     why = "not enough memory to read the file";
   }
   if (why.empty() && bytes.failed()) why = "the file cannot be read to its end";
-  if (why.empty() && expected >= 0 && static_cast<std::int64_t>(out.size()) < expected) {
-    why = "the file ends after " + std::to_string(out.size()) + " of its " +
-          std::to_string(expected) + " readings";
+  if (why.empty() && expected >= 0 && read() < expected) {
+    why = "the file ends after " + std::to_string(read()) + " of its " + std::to_string(expected) +
+          " readings";
   }
   if (!why.empty()) {
-    out.clear();
-    out.shrink_to_fit();
+    out.resize(first);
     return Status::failure(why, file_name);
   }
   return Status::success();
+}
+
+Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
+               TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
+  out.clear();
+  const Status st = append_in(bytes, file_name, expected, timing, out, nullptr);
+  if (!st.ok()) out.shrink_to_fit();
+  return st;
+}
+
+// Appends the readings of a card file, projected; on failure out is as it was.
+Status append_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
+                   std::vector<ST_TRX_RECORD>& out, const ProjectionSettings& projection) {
+  FileByteSource in(path);
+  if (!in.is_open()) return Status::failure(in.open_failure(), path);
+  try {
+    CardWindow window(in);
+    return append_in(window, path, expected, timing, out, &projection);
+  } catch (const std::bad_alloc&) {
+    return Status::failure("not enough memory to read the file", path);
+  }
 }
 
 }  // namespace
@@ -389,22 +450,24 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
                          std::int64_t* added) {
   if (added != nullptr) *added = 0;
   std::vector<ST_TRX_RECORD> all;
-  std::vector<ST_TRX_RECORD> one;
   try {
     std::int64_t total = 0;
     for (const TarnFile& file : files) total += std::max<std::int64_t>(file.count, 0);
     all.reserve(static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24)));
-    for (const TarnFile& file : files) {
-      const Status st = read_tarn_card_file(file.path, file.count, timing, one);
-      if (!st.ok()) return st;
-      all.insert(all.end(), one.begin(), one.end());
-    }
+    prefault_records(all);
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to import the files");
   }
-  for (ST_TRX_RECORD& r : all) project_record(r, projection);
-  if (!data.add_records(all)) return Status::failure("not enough memory to add the readings");
-  if (added != nullptr) *added = static_cast<std::int64_t>(all.size());
+  // Each file's readings are read and projected straight into the one array.
+  for (const TarnFile& file : files) {
+    const Status st = append_file(file.path, file.count, timing, all, projection);
+    if (!st.ok()) return st;
+  }
+  const auto count = static_cast<std::int64_t>(all.size());
+  // A single new line takes the array itself, without a second copy.
+  if (!data.add_records_taking(std::move(all)))
+    return Status::failure("not enough memory to add the readings");
+  if (added != nullptr) *added = count;
   return Status::success();
 }
 

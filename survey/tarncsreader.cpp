@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace trx {
 namespace {
@@ -235,13 +236,24 @@ ST_TRX_RECORD T_TARNCSREADER::reading_of(const unsigned char* record, std::int32
   std::int64_t seconds = floor_div(ms, 1000);
   r.mSec = static_cast<std::int16_t>(ms - seconds * 1000);
   seconds = std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max());
-  seconds_to_date_time(static_cast<std::int32_t>(seconds), r.Date, r.Time);
+  // Samples of one second share its date and time; the calendar runs once per second.
+  if (seconds != last_seconds_) {
+    seconds_to_date_time(static_cast<std::int32_t>(seconds), last_date_, last_time_);
+    last_seconds_ = seconds;
+  }
+  r.Date = last_date_;
+  r.Time = last_time_;
   return r;
 }
 
 std::int64_t T_TARNCSREADER::read_stream_records(std::vector<ST_TRX_RECORD>& out,
                                                  std::int32_t time_zone) {
   out.clear();
+  return append_stream_records(out, time_zone);
+}
+
+std::int64_t T_TARNCSREADER::append_stream_records(std::vector<ST_TRX_RECORD>& out,
+                                                   std::int32_t time_zone) {
   if (!in_ || data_start_ == 0 || record_count_ < 1 || index_ < 0) return -1;
   const std::int64_t k = std::min(record_count_ - index_, STREAM_BATCH);
   if (k <= 0) return 0;
@@ -251,7 +263,7 @@ std::int64_t T_TARNCSREADER::read_stream_records(std::vector<ST_TRX_RECORD>& out
     index_ = -1;
     return -1;
   }
-  out.reserve(static_cast<std::size_t>(k));
+  out.reserve(out.size() + static_cast<std::size_t>(k));
   for (std::int64_t i = 0; i < k; ++i) {
     const unsigned char* record = batch_.data() + i * record_size_;
     if (!apply_record(record)) {
@@ -283,12 +295,12 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
                            StreamImportReport& report) {
   report = StreamImportReport{};
   std::vector<ST_TRX_RECORD> all;
-  std::vector<ST_TRX_RECORD> batch;
   constexpr auto kModelLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   try {
     std::int64_t total = 0;
     for (const StreamFile& file : files) total += std::max<std::int64_t>(file.count, 0);
     all.reserve(static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24)));
+    prefault_records(all);
     for (const StreamFile& file : files) {
       T_TARNCSREADER reader;
       const std::string name = base_name(file.path);
@@ -298,13 +310,15 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
             (reader.failure().empty() ? "its record count changed" : reader.failure()));
         continue;
       }
+      // Batches go straight into the one array and are projected there while in cache.
       for (;;) {
-        const std::int64_t got = reader.read_stream_records(batch, time_zone);
+        const std::size_t first = all.size();
+        const std::int64_t got = reader.append_stream_records(all, time_zone);
         if (got < 0) report.problems.push_back(name + ": " + reader.failure());
         if (got <= 0) break;
-        if (all.size() + batch.size() > kModelLimit)
+        if (all.size() > kModelLimit)
           return Status::failure("the files hold more readings than the data model can take");
-        all.insert(all.end(), batch.begin(), batch.end());
+        for (std::size_t i = first; i < all.size(); ++i) project_record(all[i], projection);
       }
       report.skipped_samples += reader.skipped_samples();
     }
@@ -312,9 +326,11 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
     return Status::failure("not enough memory to import the files");
   }
   if (all.empty()) return Status::failure("no reading was imported");
-  for (ST_TRX_RECORD& r : all) project_record(r, projection);
-  if (!data.add_records(all)) return Status::failure("not enough memory to add the readings");
-  report.imported = static_cast<std::int64_t>(all.size());
+  const auto count = static_cast<std::int64_t>(all.size());
+  // A single new line takes the array itself, without a second copy.
+  if (!data.add_records_taking(std::move(all)))
+    return Status::failure("not enough memory to add the readings");
+  report.imported = count;
   return Status::success();
 }
 

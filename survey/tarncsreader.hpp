@@ -53,6 +53,8 @@ public:
   // left out and counted). The number of records consumed, 0 when all were read, -1 on a read
   // error or a bad sync word (failure() says which record).
   std::int64_t read_stream_records(std::vector<ST_TRX_RECORD>& out, std::int32_t time_zone);
+  // The same, appending the batch to out instead of replacing it.
+  std::int64_t append_stream_records(std::vector<ST_TRX_RECORD>& out, std::int32_t time_zone);
 
   const std::string& failure() const noexcept { return failure_; }
   std::int64_t skipped_samples() const noexcept { return skipped_; }
@@ -77,6 +79,9 @@ private:
   std::int64_t index_ = -1;
   std::int64_t counter_ = 0;
   std::int64_t skipped_ = 0;
+  std::int64_t last_seconds_ = -1;  // the second whose date and time are held below
+  ST_TIME last_date_{};
+  ST_TIME last_time_{};
   std::vector<unsigned char> batch_;
   std::string failure_;
 };

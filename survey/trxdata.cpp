@@ -234,9 +234,18 @@ bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD
   return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
+void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept { prefault(records); }
+
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
   if (records.empty()) return true;
   return add_runs(Runs{records, true, {}});
+}
+
+bool T_TRXDATA::add_records_taking(std::vector<ST_TRX_RECORD>&& records) {
+  if (records.empty()) return true;
+  if (records.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    return false;
+  return add_runs(Runs{records, true, {}}, &records);
 }
 
 // One entry per target line of an add, found by the run's search key, with the id counters
@@ -252,6 +261,7 @@ struct T_TRXDATA::AddPlan {
   std::unordered_map<std::uint64_t, std::size_t> by_date;
   std::int32_t survey_ids = 0;
   std::int32_t base_ids = 0;
+  std::size_t runs = 0;
   std::size_t new_survey = 0;
   std::size_t new_base = 0;
 
@@ -265,15 +275,19 @@ struct T_TRXDATA::AddPlan {
 // allocation (new lines, record capacity, list capacity, index entries); a failure there
 // leaves the visible state as it was. The commit walks the runs again and cannot fail: it
 // moves new lines into the lists, copies records into reserved room and tells the tree.
-bool T_TRXDATA::add_runs(const Runs& runs) {
+// With `take`, an add whose records form one run into a new line hands that line the array
+// itself.
+bool T_TRXDATA::add_runs(const Runs& runs, std::vector<ST_TRX_RECORD>* take) {
   if (!ensure_index()) return false;
   AddPlan plan;
   plan.survey_ids = survey_ids_;
   plan.base_ids = base_ids_;
   bool index_touched = false;
+  bool taken = false;
   try {
     plan_targets(runs, plan);
-    reserve_room(plan);
+    taken = take != nullptr && plan.runs == 1 && plan.targets.front().fresh;
+    reserve_room(plan, taken);
     index_touched = true;
     index_new_lines(plan);
   } catch (const std::bad_alloc&) {
@@ -281,7 +295,11 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
     if (index_touched) index_ok_ = false;
     return false;
   }
-  commit_add(runs, plan);
+  if (taken) {
+    commit_taken(plan, *take);
+  } else {
+    commit_add(runs, plan);
+  }
   return true;
 }
 
@@ -289,6 +307,7 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
 // when memory or the tree ids run out.
 void T_TRXDATA::plan_targets(const Runs& runs, AddPlan& plan) const {
   runs.for_each([&](const Runs::Run& run) {
+    ++plan.runs;
     const std::size_t next = plan.targets.size();
     const std::size_t known = run.base
                                   ? plan.by_date.try_emplace(date_key(run.date), next).first->second
@@ -320,9 +339,10 @@ void T_TRXDATA::plan_targets(const Runs& runs, AddPlan& plan) const {
 
 // Reserves the record room of every target and the list room of the new lines. Throws
 // bad_alloc; what it reserved changes nothing visible.
-void T_TRXDATA::reserve_room(AddPlan& plan) {
+void T_TRXDATA::reserve_room(AddPlan& plan, bool records_taken) {
   prepare_labels();
   for (AddPlan::Target& t : plan.targets) {
+    if (records_taken) break;  // the one new line takes the caller's array
     if (t.fresh) {
       t.line->records->reserve(t.add);  // final size at once
       prefault(*t.line->records);
@@ -371,6 +391,26 @@ void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
     line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
     update_line_label(line);
   });
+}
+
+// The one run's new line takes the whole array, with the tree calls the copy would make.
+// Nothing here allocates.
+void T_TRXDATA::commit_taken(AddPlan& plan, std::vector<ST_TRX_RECORD>& records) {
+  AddPlan::Target& t = plan.targets.front();
+  ST_TRX_LINE& line = *t.line;
+  const bool base = line.kind == LINE_KIND_BASE;
+  *line.records = std::move(records);
+  records.clear();
+  if (base) {
+    base_.push_back(std::move(t.fresh));
+    ++base_ids_;
+  } else {
+    survey_.push_back(std::move(t.fresh));
+    ++survey_ids_;
+  }
+  if (sink_ != nullptr)
+    sink_->insert_item(base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
+  update_line_label(line);
 }
 
 float T_TRXDATA::mean_base_field() const noexcept {

@@ -84,6 +84,10 @@ public:
   // same Line, as the run's first record) and adds each run in order: 'A'/'Z' runs to the
   // base line of their date, others to the survey line of their number. All runs or none.
   bool add_records(std::span<const ST_TRX_RECORD> records);
+  // The same, taking the array: when the records form one run into a new line, the array
+  // becomes that line's records without a copy (and records is left empty); otherwise they are
+  // copied as above. On failure records is unchanged.
+  bool add_records_taking(std::vector<ST_TRX_RECORD>&& records);
 
   // Mean Field of all base-station records, nT (summed in double); 0 without any.
   float mean_base_field() const noexcept;
@@ -123,11 +127,12 @@ public:
 private:
   struct Runs;
   struct AddPlan;
-  bool add_runs(const Runs& runs);
+  bool add_runs(const Runs& runs, std::vector<ST_TRX_RECORD>* take = nullptr);
   void plan_targets(const Runs& runs, AddPlan& plan) const;
-  void reserve_room(AddPlan& plan);
+  void reserve_room(AddPlan& plan, bool records_taken);
   void index_new_lines(const AddPlan& plan);
   void commit_add(const Runs& runs, AddPlan& plan);
+  void commit_taken(AddPlan& plan, std::vector<ST_TRX_RECORD>& records);
   bool ensure_index() const;
   void prepare_labels();
   std::size_t index_of(std::int16_t list, std::int16_t mode, std::int32_t key,
@@ -149,5 +154,10 @@ private:
   mutable std::unordered_map<std::uint64_t, std::size_t> base_by_date_;
   mutable std::unordered_map<std::int32_t, std::size_t> base_by_id_;
 };
+
+// Maps in, with one call, the pages of the array's reserved room before records are written
+// there (fresh pages faulting one by one can cost more than the writes). Only a hint: where
+// the system refuses it, pages fault in on first use as usual. Any thread.
+void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept;
 
 }  // namespace trx

@@ -107,6 +107,9 @@ const Wired wired[] = {
     {cmd::first_language, Refresh::none},
     {cmd::first_language + 7, Refresh::none},
     {cmd::import_ascii, Refresh::none},
+    {cmd::import_fpc, Refresh::none},
+    {cmd::import_tarn, Refresh::none},
+    {cmd::import_tarn_cs, Refresh::none},
     {cmd::diurnal_correction, Refresh::none},
     {cmd::condition_deletion, Refresh::if_changed},
     {cmd::convert_single, Refresh::none, Enabled::base_line_on_show},
@@ -141,8 +144,7 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::import_fpc, cmd::statistics,
-                 cmd::moving_average, cmd::spike_remove, cmd::fill_range}) {
+  for (int id : {cmd::statistics, cmd::moving_average, cmd::spike_remove, cmd::fill_range}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);

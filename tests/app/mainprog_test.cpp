@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <functional>
 
 #include "app/mainprog.hpp"
 #include "kit/dialog.hpp"
@@ -26,6 +28,7 @@
 #include "frame/trxextpar.hpp"
 #include "kit/registry.hpp"
 #include "resources/main/commands/command_ids.hpp"
+#include "resources/main/dialogs/dialog118.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tools/sample_survey.hpp"
 
@@ -61,6 +64,43 @@ TEST(CommandLine, FilesOpenInOrderByTheirLastThreeCharacters) {
                                          "read " + ab, "trn " + pattern, "read " + long_path};
   EXPECT_EQ(calls, want);
   fs::remove_all(dir);
+}
+
+// A *.TRN file named on the command line opens the SD-card import with that file listed.
+TEST(CommandLine, TrnFileOpensTheSdCardImportWithItListed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string program_dir = dir.filePath("program").toStdString();
+  fs::create_directories(program_dir);
+  std::ofstream(program_dir + "/Ellipsoid.ini") << "[Ellipsoid]\nWGS-84=6378137,298.257223563\n";
+  const std::string card = dir.filePath("X.TRN").toStdString();
+  fs::copy_file(std::string(TRX_TEST_DATA_DIR) + "/tarn_two_readings.trn", card);
+  ::setenv("TRXFLUX_PROGRAM_DIR", program_dir.c_str(), 1);
+  test::ScriptedPrompter prompter;
+  kit::set_prompter(&prompter);
+  std::vector<std::string> listed;
+  QObject context;
+  std::function<void()> when_shown = [&] {
+    if (!kit::dialog_loaded(tarn_import_ids::dialog)) {
+      QTimer::singleShot(1, &context, when_shown);
+      return;
+    }
+    kit::dialog_select(tarn_import_ids::dialog);
+    for (int i = 1; i <= kit::list_count(tarn_import_ids::file_list); ++i)
+      listed.push_back(kit::list_item_text(tarn_import_ids::file_list, i));
+    kit::post_kit_message(kit::msg_push_button, tarn_import_ids::dialog, tarn_import_ids::close);
+  };
+  QTimer::singleShot(0, &context, when_shown);
+  {
+    MainProgram program;
+    program.start({card});
+    program.shut_down();
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"2 @ X.TRN"});
+  EXPECT_TRUE(prompter.boxes.empty());
+  kit::set_prompter(nullptr);
+  kit::clear_kit_messages();
+  ::unsetenv("TRXFLUX_PROGRAM_DIR");
 }
 
 class RecordingLauncher final : public ProcessLauncher {

@@ -1,6 +1,7 @@
 // SD-card files: the block chain, the count's back-in-time stop, reading values, times and
 // coordinates, and damaged cards (which add nothing and say why).
 #include "survey/tarncard.hpp"
+#include "tests/survey/instrument_fixtures.hpp"
 #include "tests/survey/native_fixtures.hpp"
 
 #include <gmock/gmock.h>
@@ -14,65 +15,8 @@ namespace {
 using test::Bytes;
 using ::testing::HasSubstr;
 
-// The fields of one "SPTH" header that the tests set.
-struct Spth {
-  std::int32_t status = 1 | 1 << 10;
-  double f1 = 47850.0, f2 = 0, e1 = 0.5, e2 = 0;
-  std::int32_t line = 12, pos = 1;
-  std::string coordinates = "3958.1234 N 11630.1234 E";
-  std::string elevation = std::string("100\0", 4);
-  ST_TIME mark_date{2019, 3, 7}, mark_time{10, 15, 0};
-  ST_TIME mark2_date{}, mark2_time{};
-  ST_TIME clock_date{2019, 3, 7}, clock_time{18, 15, 0};
-  std::uint8_t version = 50;
-  std::int32_t rate = 1000;
-  std::int8_t divider = 1;
-  std::int64_t counter = 0, counter2 = 0;
-  std::int8_t time_zone = 8;
-  std::int16_t length = 1000;
-};
-
-void put_mark(Bytes& b, std::size_t offset, const ST_TIME& d, const ST_TIME& t) {
-  b.be_at(offset, d.year());
-  b.s[offset + 2] = static_cast<char>(d.month());
-  b.s[offset + 3] = static_cast<char>(d.day());
-  for (int i = 0; i < 3; ++i) b.s[offset + 4 + i] = static_cast<char>(t.v[i]);
-}
-
-// Builds card images block by block on Bytes, big-endian as the instrument writes them.
-struct TrnBuilder {
-  Bytes b;
-  // An "SPTH" block padded to its step.
-  TrnBuilder& spth(const Spth& h) {
-    const std::size_t at = b.s.size();
-    const std::size_t step =
-        h.length < 0 ? 1024 : static_cast<std::size_t>(h.length / 512) * 512 + 512;
-    b.s.append(std::max<std::size_t>(step, TARN_HEADER_BYTES), '\0');
-    b.s.replace(at, 4, "SPTH");
-    b.be_at(at + 4, h.length);
-    b.s[at + 43] = static_cast<char>(h.version);
-    b.s.replace(at + 44, h.coordinates.size(), h.coordinates);
-    b.s[at + 110] = static_cast<char>(h.divider);
-    b.be_at(at + 120, h.rate).be_at(at + 140, h.counter).be_at(at + 248, h.f1);
-    b.be_at(at + 336, h.f2).be_at(at + 360, h.status);
-    put_mark(b, at + 452, h.clock_date, h.clock_time);
-    b.s.replace(at + 476, h.elevation.size(), h.elevation);
-    b.s[at + 530] = static_cast<char>(h.time_zone);
-    b.be_at(at + 544, h.e1).be_at(at + 552, h.e2).be_at(at + 560, h.line).be_at(at + 564, h.pos);
-    put_mark(b, at + 580, h.mark_date, h.mark_time);
-    put_mark(b, at + 880, h.mark2_date, h.mark2_time);
-    b.be_at(at + 892, h.counter2);
-    return *this;
-  }
-  // A block of another tag with content length and the bytes its step covers.
-  TrnBuilder& block(std::string_view tag, std::int16_t length, std::size_t size) {
-    const std::size_t at = b.s.size();
-    b.s.append(size, '\0');
-    b.s.replace(at, 4, tag);
-    b.be_at(at + 4, length);
-    return *this;
-  }
-};
+using test::Spth;
+using test::TrnBuilder;
 
 Spth at_minute(int minute) {
   Spth h;
@@ -211,6 +155,19 @@ TEST(TarnCard, ValuesAndCoordinates) {
   EXPECT_EQ(r[0].Err, 0.25F);
   EXPECT_EQ(r[0].Grad, 0.0);
   EXPECT_EQ(r[0].GPS_Z, 0.0);
+  // Elevation texts up to their byte 0, read free-form; what does not read gives 0.
+  const std::pair<std::string, double> elevations[] = {
+      {std::string("1234.5\0", 7), 1234.5}, {std::string(" 12.5\0", 6), 12.5},
+      {std::string("1,5\0", 4), 1.0},       {std::string("7 8\0", 4), 7.0},
+      {std::string("nan\0", 4), 0.0},       {std::string("\0", 1), 0.0},
+      {std::string("abc\0", 4), 0.0}};
+  for (const auto& [text, want] : elevations) {
+    Spth h = at_minute(0);
+    h.elevation = text;
+    const auto e = read_all(TrnBuilder().spth(h).b.s);
+    ASSERT_EQ(e.size(), 1U);
+    EXPECT_EQ(e[0].GPS_Z, want) << text;
+  }
 
   const struct Case {
     const char* text;
@@ -220,6 +177,10 @@ TEST(TarnCard, ValuesAndCoordinates) {
       {"3958.1234 N 11630.1234 E", 39.968723, 116.502057, true},
       {"3958.1234 s 11630.1234 w", -39.968723, -116.502057, true},
       {"39581234 N 11630123 E", 39.968723, 12.050205, true},  // (I2,F7.4) layout
+      {"3958.1234\tN\t11630.1234\tE", 39.968723, 116.502057, true},
+      {"3958.1234,N,11630.1234,E", 39.968723, 116.502057, true},  // commas as separators
+      {"3958.1234,,11630.1234,W", 39.968723, -116.502057, true},  // an empty hemisphere
+      {"3958.1234 N", 0, 0, false},
       {"", 0, 0, false},
       {"abc N def E", 0, 0, false},
   };

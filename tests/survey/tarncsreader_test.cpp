@@ -1,6 +1,7 @@
 // Stream files: measuring (extension chain, record size, channel count), the rate, the
 // timeline around the first mark, batches, and the import's all-or-nothing and report.
 #include "survey/tarncsreader.hpp"
+#include "tests/survey/instrument_fixtures.hpp"
 #include "tests/survey/native_fixtures.hpp"
 
 #include <gmock/gmock.h>
@@ -16,43 +17,7 @@ namespace {
 using test::Bytes;
 using ::testing::HasSubstr;
 
-// Builds stream files on Bytes, little-endian.
-struct NdxBuilder {
-  Bytes b;
-  explicit NdxBuilder(std::int32_t rate = 10, std::int16_t channels = 1,
-                      std::vector<std::int16_t> extensions = {}) {
-    b.s.assign(512, '\0');
-    b.s.replace(0, 4, "VRQ>");
-    std::memcpy(b.s.data() + 8, &channels, 2);
-    std::memcpy(b.s.data() + 66, &rate, 4);
-    const std::int16_t first = extensions.empty() ? 2 : extensions[0];
-    std::memcpy(b.s.data() + 510, &first, 2);
-    for (std::size_t i = 0; i < extensions.size(); ++i) {
-      b.s.append(static_cast<std::size_t>(extensions[i] - 2), 'x');
-      b.i16(i + 1 < extensions.size() ? extensions[i + 1] : 0);
-    }
-  }
-  NdxBuilder& header_bytes(std::size_t offset, std::string_view bytes) {
-    b.s.replace(offset, bytes.size(), bytes);
-    return *this;
-  }
-  NdxBuilder& record(std::int8_t type = 0, std::int32_t value = 0, std::int32_t w1 = 10,
-                     std::int32_t w2 = 7, std::int32_t w3 = 20, std::int16_t sync = 0x55AA) {
-    b.i16(sync).raw(std::string(6, '\0')).le(type).raw(std::string(3, '\0')).i32(value);
-    b.i32(w1).i32(w2).i32(w3);
-    return *this;
-  }
-  NdxBuilder& samples(int n) {
-    for (int i = 0; i < n; ++i) record();
-    return *this;
-  }
-  // A mark and the six position parts.
-  NdxBuilder& fix(std::int32_t mark = 1577836800) {
-    record(98, mark);
-    for (std::int8_t t = 12; t <= 17; ++t) record(t, t == 12 ? 40 : t == 14 ? 116 : 5000);
-    return *this;
-  }
-};
+using test::NdxBuilder;
 
 std::int64_t measure(const std::string& bytes, bool scan, std::string* why = nullptr) {
   T_TARNCSREADER reader;

@@ -266,6 +266,23 @@ TEST(TrxData, MeanBaseFieldIsAccurateOverADayOfReadings) {
   EXPECT_EQ(data.count_survey_records(), 1);
 }
 
+// An array that forms one run into a new line becomes that line's records without a copy, with
+// the same tree calls; any other add copies and leaves the array as it was.
+TEST(TrxData, AnArrayGivenWholeBecomesItsNewLine) {
+  T_TRXDATA data;
+  RecordingSink sink;
+  data.set_tree_sink(&sink);
+  std::vector<ST_TRX_RECORD> run = survey_run({{'S', 4}, {'S', 4}});
+  const ST_TRX_RECORD* held = run.data();
+  ASSERT_TRUE(data.add_records_taking(std::move(run)));
+  EXPECT_EQ(data.line_at(LIST_SURVEY, 1)->records->data(), held);
+  EXPECT_THAT(sink.calls, ElementsAre("insert survey 60001 -", "label 60001 L: 00004  - 2 Points"));
+  std::vector<ST_TRX_RECORD> more = survey_run({{'S', 4}});  // joins line 4: copied
+  ASSERT_TRUE(data.add_records_taking(std::move(more)));
+  EXPECT_EQ(more.size(), 1U);  // NOLINT(bugprone-use-after-move): documented to stay
+  EXPECT_THAT(summary(data), ElementsAre("1 4 60001 0/0/0 3 pos 1 2 1"));
+}
+
 TEST(TrxData, WithoutSinkTheModelWorksTheSame) {
   T_TRXDATA data;
   ASSERT_TRUE(data.add_records(survey_run({{'S', 3}, {'S', 3}, {'S', 5}, {'S', 3}})));

@@ -208,6 +208,10 @@ constexpr Entry entries[] = {
     {1513, "Auto"},
     {1514, "Select *.ndx file(s)"},
     {1515, "Import Tarn-CS File(s) ..."},
+    // Instrument imports: files left out, readings timed by the clock, samples without a value.
+    {1516, "These files were left out:"},
+    {1517, "%s reading(s) had no valid GPS time; the instrument clock time was used."},
+    {1518, "%s sample(s) without a value were skipped."},
     {1601, "M"},
     {1602, "Date"},
     {1603, "Time"},
@@ -227,6 +231,7 @@ constexpr Entry entries[] = {
     {3102, "Add to line:"},
     {3103, "&Import"},
     {3104, "&Cancel"},
+    {3105, "These files were not imported:"},
     // Transfer dialog (101) and its results (9012 + result code).
     {1001, "Comunication"},
     {1002, "Setup"},

@@ -1,0 +1,52 @@
+// The DVX import dialog (dialog 114, "Import DVX *.fpc file(s)"): the user picks a folder,
+// moves the wanted *.fpc files into the import list (its order is the order of the stations),
+// names the survey line that receives them and imports; each file becomes one reading whose
+// Field is the mean of its samples (DvxImport, survey/dvximport.hpp, does the reading).
+//
+// One module-level instance (dvx_import_dialog()); the folder chosen last survives from one
+// opening to the next in this run. GUI thread only. A run's progress and result show in the
+// status text; files that were not imported are named, each with why, in one box afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/ui/gwinterdlg.hpp"
+#include "survey/trxdata.hpp"
+
+namespace trx {
+
+class T_IMPORTDVXDLG final : public GWINTERDLG {
+public:
+  T_IMPORTDVXDLG();
+
+  // Runs the dialog until it is closed; readings go to `data`.
+  void show(T_TRXDATA& data);
+
+  // The folder chosen last (empty until one is chosen).
+  [[nodiscard]] const std::string& dvx_folder() const noexcept { return dvx_folder_; }
+
+protected:
+  void init() override;
+  bool handler(kit::Message message) override;
+
+private:
+  void browse();
+  void move_selected(bool to_import);
+  void move_all(bool to_import);
+  void refresh_dvx_counts();
+  void import_dvx_files();
+  void enter_pressed();
+
+  std::string dvx_folder_;
+  std::vector<std::string> folder_names_;  // real file names, in step with list 1124
+  std::vector<std::string> import_names_;  // real file names, in step with list 1128
+  int last_changed_list_ = 0;
+  T_TRXDATA* data_ = nullptr;
+};
+
+// The dialog's one instance.
+T_IMPORTDVXDLG& dvx_import_dialog();
+
+}  // namespace trx

@@ -1,0 +1,34 @@
+// The SD-card import (dialog 118 for *.trn files): lists the chosen cards with their reading
+// counts, previews one with the time source chosen (GPS mark or instrument clock), and imports
+// all of them into the data model in one call, all or nothing. The time zone field is
+// disabled: it shows the instrument's time zone of the last preview, which the import uses.
+//
+// One module-level instance (tarn_card_dialog()). GUI thread only. Failures are shown in one
+// box naming the file and why; a failed import adds nothing and keeps the dialog open.
+#pragma once
+
+#include <cstdint>
+
+#include "survey/ui/importtarn.hpp"
+
+namespace trx {
+
+class T_IMPORTTARN1 final : public T_IMPORTTARN {
+public:
+  // The time zone of the last preview (hours; outside +-24 each reading takes its header's).
+  [[nodiscard]] std::int32_t time_zone() const noexcept { return time_zone_; }
+
+protected:
+  void set_tarn_texts() override;
+  Status add_tarn_file(const std::string& path) override;
+  Status fill_grid_from_file(const ListedInstrumentFile& file) override;
+  bool import_all_files() override;
+
+private:
+  std::int32_t time_zone_ = 0;  // the field only shows it; it may hold -999 after a preview
+};
+
+// The dialog's one instance.
+T_IMPORTTARN1& tarn_card_dialog();
+
+}  // namespace trx

@@ -1,0 +1,51 @@
+// Driving a dialog of the offscreen kit from a test: steps that act as the user once the
+// dialog shows, one after another inside its loop.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+#include "kit/dialog.hpp"
+#include "kit/message.hpp"
+
+namespace trx::test {
+
+// Steps run one after another inside the dialog's loop once it shows: each acts like the user
+// (posting messages), and the next runs once the dialog has handled them. Should the dialog
+// outlive the steps, the last one closes it, so a failing test never hangs.
+class Steps {
+public:
+  explicit Steps(int dialog) : dialog_(dialog) {}
+  void add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  void start() {
+    QTimer::singleShot(0, &context_, [this] { next(); });
+  }
+  bool shown() const { return shown_; }
+
+private:
+  void next() {
+    if (!kit::dialog_loaded(dialog_)) {  // not shown yet, or closed
+      if (!shown_) QTimer::singleShot(1, &context_, [this] { next(); });
+      return;
+    }
+    shown_ = true;
+    kit::dialog_select(dialog_);
+    if (steps_.empty()) {
+      kit::post_kit_message(kit::msg_push_button, dialog_, 2);  // cancel or close
+      return;
+    }
+    auto step = std::move(steps_.front());
+    steps_.pop_front();
+    step();
+    QTimer::singleShot(0, &context_, [this] { next(); });
+  }
+  int dialog_;
+  bool shown_ = false;
+  std::deque<std::function<void()>> steps_;
+  QObject context_;  // pending steps end with the object
+};
+
+}  // namespace trx::test

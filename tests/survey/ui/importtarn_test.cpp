@@ -1,0 +1,293 @@
+// The instrument import dialog (118) on the offscreen kit, for SD-card and stream files: the
+// ellipsoid list, the coordinate options, listing with files left out, previews by the full
+// path, and imports that succeed, partly succeed or fail. The prompter picks the files; the
+// test acts as the user between the dialog's messages.
+#include "survey/ui/importtarn1.hpp"
+#include "survey/ui/importtarncs.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/trxextpar.hpp"
+#include "kit/decl.hpp"
+#include "kit/dialog.hpp"
+#include "kit/grid.hpp"
+#include "kit/kit.hpp"
+#include "kit/message.hpp"
+#include "kit/prompter.hpp"
+#include "resources/main/dialogs/dialog118.hpp"
+#include "resources/main/dialogs/dialogs.hpp"
+#include "tests/kit/test_support.hpp"
+#include "tests/survey/instrument_fixtures.hpp"
+#include "tests/survey/native_fixtures.hpp"
+#include "tests/survey/survey_fixtures.hpp"
+#include "tests/survey/ui/dialog_steps.hpp"
+
+namespace trx {
+namespace {
+
+namespace id = tarn_import_ids;
+using ::testing::HasSubstr;
+
+using test::Steps;
+
+void press(int button) { kit::post_kit_message(kit::msg_push_button, id::dialog, button); }
+
+void choose(int list, int item) {
+  kit::list_select(list, item);
+  kit::post_kit_message(kit::msg_field_changed, id::dialog, list, list);
+}
+
+std::vector<std::string> list_items(int list) {
+  std::vector<std::string> items;
+  for (int i = 1; i <= kit::list_count(list); ++i) items.push_back(kit::list_item_text(list, i));
+  return items;
+}
+
+constexpr const char* ellipsoid_ini =
+    "[Ellipsoid]\nWGS-84=6378137,298.257223563\nCGCS2000=6378137,298.257222101\n"
+    "GRS80=6378137,298.257222101\n";
+
+class InstrumentImportDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::setenv("TRXFLUX_CONFIG_DIR", dir_.path("config").c_str(), 1);
+    ::setenv("TRXFLUX_PROGRAM_DIR", dir_.path("program").c_str(), 1);
+    std::filesystem::create_directories(dir_.path("config"));
+    std::filesystem::create_directories(dir_.path("program"));
+    std::filesystem::create_directories(dir_.path("cards"));
+    test::write_bytes(dir_.path("program/Ellipsoid.ini"), ellipsoid_ini);
+    forget_instrument_ellipsoids();
+    ext_par() = T_TRXEXTPAR{};
+    kit::set_prompter(&prompter_);
+    data_.set_tree_sink(&sink_);
+  }
+  void TearDown() override {
+    kit::set_prompter(nullptr);
+    kit::clear_kit_messages();
+    ::unsetenv("TRXFLUX_CONFIG_DIR");
+    ::unsetenv("TRXFLUX_PROGRAM_DIR");
+    forget_instrument_ellipsoids();
+  }
+  std::string card(const std::string& name, std::string_view bytes) {
+    const std::string path = dir_.path("cards/" + name);
+    test::write_bytes(path, bytes);
+    return path;
+  }
+  void answer_files(std::vector<std::string> paths) {
+    prompter_.file_answers.push_back({true, std::move(paths), 1});
+  }
+
+  test::TempDir dir_;
+  kit_test::ScriptedPrompter prompter_;
+  T_TRXDATA data_;
+  test::RecordingSink sink_;
+};
+
+test::Spth at_second(int second) {
+  test::Spth h;
+  h.mark_time = ST_TIME{10, 15, static_cast<std::int16_t>(second)};
+  return h;
+}
+
+TEST_F(InstrumentImportDialog, UnusableEllipsoidListIsNamedAndTheDialogDoesNotOpen) {
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: no file
+    const char* why;
+  };
+  for (const Case& c :
+       {Case{"missing", nullptr, "Ellipsoid.ini"},
+        Case{"wrong first word", "[Ellipsoids]\nWGS-84=6378137,298.25\n", "[Ellipsoid]"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string ini = dir_.path("program/Ellipsoid.ini");
+    std::filesystem::remove(ini);
+    if (c.contents != nullptr) test::write_bytes(ini, c.contents);
+    prompter_.boxes.clear();
+    Steps steps(id::dialog);
+    steps.start();
+    tarn_card_dialog().show(data_);
+    EXPECT_FALSE(steps.shown());
+    ASSERT_EQ(prompter_.boxes.size(), 1U);
+    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("Ellipsoid.ini"));
+    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr(c.why));
+    EXPECT_EQ(std::filesystem::exists(ini), c.contents != nullptr);  // never created
+  }
+}
+
+TEST_F(InstrumentImportDialog, StoredOptionsShowAndAutoHidesTheMeridian) {
+  ext_par().central_meridian = -300;
+  ext_par().zone_width = 3;
+  ext_par().ellipsoid_name = "GRS80";
+  Steps steps(id::dialog);
+  steps.add([] {
+    EXPECT_EQ(list_items(id::ellipsoid_list),
+              (std::vector<std::string>{"WGS-84", "CGCS2000", "GRS80"}));
+    EXPECT_EQ(kit::list_index(id::ellipsoid_list), 3);
+    EXPECT_EQ(kit::get_radio(id::three_degree), 1);
+    EXPECT_EQ(kit::get_check(id::auto_meridian), 1);
+    EXPECT_EQ(kit::get_state(id::meridian), kit::state_hidden);
+    EXPECT_EQ(kit::get_state(id::dms_button), kit::state_hidden);
+    EXPECT_EQ(kit::get_state(id::import_all), kit::state_disabled);
+    EXPECT_EQ(kit::get_state(id::time_zone), kit::state_disabled);
+    kit::put_check(id::auto_meridian, 0);
+    kit::post_kit_message(kit::msg_field_changed, id::dialog, id::auto_meridian, id::auto_meridian);
+  });
+  steps.add([] {
+    EXPECT_EQ(kit::get_state(id::meridian), kit::state_enabled);
+    EXPECT_EQ(kit::get_state(id::dms_button), kit::state_enabled);
+    press(id::close);
+  });
+  steps.start();
+  tarn_card_dialog().show(data_);
+  EXPECT_TRUE(steps.shown());
+  EXPECT_EQ(ext_par().central_meridian, -300.0F);  // closing reads no option
+}
+
+TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
+  const std::string one = card("a.trn", test::TrnBuilder().spth(at_second(0)).b.s);
+  // A long name with two readings: the preview must read this file, not a cut name.
+  const std::string long_name = std::string(196, 'n') + ".trn";
+  const std::string two =
+      card(long_name, test::read_bytes(test::data_path("tarn_two_readings.trn")));
+  const std::string bad = card("bad.trn", "not a card at all");
+  answer_files({one, two, bad});
+  Steps steps(id::dialog);
+  steps.add([] { press(id::file_button); });
+  steps.add([&] {
+    EXPECT_EQ(list_items(id::file_list),
+              (std::vector<std::string>{"1 @ a.trn", "2 @ " + long_name}));
+    ASSERT_EQ(prompter_.boxes.size(), 1U);  // the file left out, named with why
+    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("bad.trn"));
+    EXPECT_EQ(kit::get_state(id::file_button), kit::state_disabled);
+    EXPECT_EQ(kit::get_state(id::import_all), kit::state_enabled);
+    EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 1);
+    EXPECT_EQ(kit::get_int(id::time_zone), 8);  // the header's
+    choose(id::file_list, 2);
+    press(id::enter_button);
+  });
+  steps.add([&] {
+    EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 2);
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 1, 1), "S");
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 2, 1), "07.03.2019");
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 3, 1), "18:15:06");
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 11, 1), "47850.250");
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 13, 1), "");  // no gradient for 'S'
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 1, 2), "Z");
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 13, 2), "1.500");
+    const auto& preview = tarn_card_dialog().preview();
+    ASSERT_EQ(preview.size(), 2U);
+    EXPECT_GT(preview[0].GPS_Y, 20e6);  // zone 20 of meridian 117 in front
+    EXPECT_LT(preview[0].GPS_Y, 20.5e6);
+    press(id::import_all);
+  });
+  steps.start();
+  tarn_card_dialog().show(data_);
+  EXPECT_EQ(prompter_.boxes.size(), 1U);
+  EXPECT_EQ(data_.count_survey_records(), 2);  // a.trn and the first of the long name's
+  EXPECT_EQ(data_.base_count(), 1);
+  EXPECT_EQ(tarn_card_dialog().listed_files().size(), 0U);  // emptied on closing
+  EXPECT_EQ(ext_par().ellipsoid_name, "WGS-84");
+  EXPECT_EQ(ext_par().central_meridian, 117.0F);
+}
+
+TEST_F(InstrumentImportDialog, FailedSdCardImportIsNamedAddsNothingAndStaysOpen) {
+  const std::string one =
+      card("a.trn", test::TrnBuilder().spth(at_second(0)).spth(at_second(1)).b.s);
+  answer_files({one});
+  Steps steps(id::dialog);
+  steps.add([] { press(id::file_button); });
+  steps.add([&] {
+    EXPECT_EQ(list_items(id::file_list), (std::vector<std::string>{"2 @ a.trn"}));
+    card("a.trn", test::TrnBuilder().spth(at_second(0)).b.s);  // changed since it was listed
+    press(id::import_all);
+  });
+  steps.add([&] {
+    ASSERT_EQ(prompter_.boxes.size(), 1U);
+    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("a.trn"));
+    EXPECT_EQ(list_items(id::file_list), (std::vector<std::string>{"2 @ a.trn"}));
+    press(id::close);
+  });
+  steps.start();
+  tarn_card_dialog().show(data_);
+  EXPECT_TRUE(steps.shown());
+  EXPECT_EQ(data_.survey_count() + data_.base_count(), 0);
+}
+
+TEST_F(InstrumentImportDialog, StreamFilesLeftOutAndSkippedAreNamed) {
+  const std::string good = card("good.ndx", test::NdxBuilder().fix().samples(5).b.s);
+  const std::string no_mark = card("nomark.ndx", test::NdxBuilder().samples(5).b.s);
+  const std::string two_channels = card("two.ndx", test::NdxBuilder(10, 2).samples(3).b.s);
+  answer_files({good, no_mark, two_channels});
+  Steps steps(id::dialog);
+  steps.add([] {
+    EXPECT_EQ(kit::get_state(id::gps_radio), kit::state_hidden);
+    EXPECT_EQ(kit::get_state(id::system_radio), kit::state_hidden);
+    EXPECT_EQ(kit::get_state(id::time_zone), kit::state_enabled);
+    EXPECT_EQ(kit::get_int(id::time_zone), 8);
+    press(id::file_button);
+  });
+  steps.add([&] {
+    EXPECT_EQ(list_items(id::file_list),
+              (std::vector<std::string>{"12 @ good.ndx", "5 @ nomark.ndx"}));
+    ASSERT_EQ(prompter_.boxes.size(), 1U);
+    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("two.ndx"));
+    EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 12);
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 1, 1), "A");
+    EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 3, 2), "08:00:00.100");
+    choose(id::file_list, 2);
+    press(id::enter_button);
+  });
+  steps.add([&] {
+    ASSERT_EQ(prompter_.boxes.size(), 2U);  // the preview says why it stays empty
+    EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("nomark.ndx"));
+    EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 0);
+    press(id::import_all);
+  });
+  steps.start();
+  tarn_stream_dialog().show(data_);
+  ASSERT_EQ(prompter_.boxes.size(), 3U);  // the import names the file it skipped
+  EXPECT_THAT(prompter_.boxes[2].text, HasSubstr("nomark.ndx"));
+  ASSERT_EQ(data_.base_count(), 1);
+  EXPECT_EQ(data_.line_at(2, 1)->record_count(), 12);
+}
+
+TEST_F(InstrumentImportDialog, StreamImportWithNothingImportedStaysOpen) {
+  answer_files({card("nomark.ndx", test::NdxBuilder().samples(5).b.s)});
+  Steps steps(id::dialog);
+  steps.add([] { press(id::file_button); });
+  steps.add([] { press(id::import_all); });
+  steps.add([&] {
+    ASSERT_EQ(prompter_.boxes.size(), 2U);  // preview, then the import
+    EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("no reading was imported"));
+    EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("nomark.ndx"));
+    press(id::close);
+  });
+  steps.start();
+  tarn_stream_dialog().show(data_);
+  EXPECT_TRUE(steps.shown());
+  EXPECT_EQ(data_.base_count(), 0);
+}
+
+TEST_F(InstrumentImportDialog, StartFileIsListedAndPreviewedRightAfterShowing) {
+  const std::string path =
+      card("X.TRN", test::read_bytes(test::data_path("tarn_two_readings.trn")));
+  Steps steps(id::dialog);
+  steps.add([] {
+    EXPECT_EQ(list_items(id::file_list), (std::vector<std::string>{"2 @ X.TRN"}));
+    EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 2);
+    press(id::close);
+  });
+  steps.start();
+  tarn_card_dialog().show(data_, path);
+  EXPECT_TRUE(steps.shown());
+  EXPECT_TRUE(prompter_.file_requests.empty());
+}
+
+}  // namespace
+}  // namespace trx
