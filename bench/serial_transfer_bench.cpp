@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
   trx::TransferRun run({false, "COM1", 19200}, trx::open_com_port, dump, events);
   trx::TransferOutcome out;
   clock_type::time_point done;
-  std::thread worker([&] {
+  trx::PortThread worker;
+  worker.start([&] {
     out = run.run(stop);
     done = clock_type::now();
   });

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,22 @@ namespace trx {
 namespace {
 
 using std::chrono::milliseconds;
+
+// Ports opened on the main thread need Qt's application object, as in the program.
+class QtEnvironment final : public ::testing::Environment {
+public:
+  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+private:
+  int argc_ = 1;
+  char name_[16] = "serial_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qt_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // A pseudo-terminal pair; master() is the instrument's end, device() the port's.
 class Pty {
@@ -91,7 +110,7 @@ TEST(SerialPort, RefusesWhatIsNoUsablePort) {
        {Case{"/nonexistent/port", 9600}, Case{"/dev/null", 9600}, Case{pty.device(), 12345}}) {
     SCOPED_TRACE(c.device);
     Status why;
-    EXPECT_EQ(PosixSerialPort::open(c.device, c.speed, &why), nullptr);
+    EXPECT_EQ(SerialPort::open(c.device, c.speed, &why), nullptr);
     EXPECT_FALSE(why.ok());
     EXPECT_EQ(why.file, c.device);
   }
@@ -99,7 +118,7 @@ TEST(SerialPort, RefusesWhatIsNoUsablePort) {
 
 TEST(SerialPort, ReadsLinesAsTheyArriveAndWaitsOutTheTimeOut) {
   Pty pty;
-  auto port = PosixSerialPort::open(pty.device(), 9600);
+  auto port = SerialPort::open(pty.device(), 9600);
   ASSERT_NE(port, nullptr);
   std::string line;
   EXPECT_EQ(port->read_line(line, milliseconds(30)), LineWait::timeout);
@@ -114,7 +133,7 @@ TEST(SerialPort, ReadsLinesAsTheyArriveAndWaitsOutTheTimeOut) {
 
 TEST(SerialPort, GivesTheLinesReceivedBeforeAHangUpThenClosed) {
   Pty pty;
-  auto port = PosixSerialPort::open(pty.device(), 19200);
+  auto port = SerialPort::open(pty.device(), 19200);
   ASSERT_NE(port, nullptr);
   pty.send("one\ntwo\nthree without end");
   std::string line;
@@ -168,7 +187,8 @@ TEST(SerialPort, CarriesAWholeTransfer) {
   std::atomic<bool> stop{false};
   TransferRun run({false, "COM1", 9600}, open_com_port, dump, events);
   TransferOutcome out;
-  std::thread worker([&] { out = run.run(stop); });
+  PortThread worker;
+  worker.start([&] { out = run.run(stop); });
   while (!events.opened.load()) std::this_thread::sleep_for(milliseconds(1));
   for (std::size_t at = 0; at < sent.size(); at += 700)
     pty.send(std::string_view(sent).substr(at, 700));
