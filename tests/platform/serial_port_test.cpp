@@ -8,9 +8,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,6 +59,12 @@ public:
   Pty& operator=(const Pty&) = delete;
 
   const std::string& device() const { return device_; }
+  // The line settings of the terminal (shared by every descriptor open on it).
+  termios settings() const {
+    termios tio{};
+    EXPECT_EQ(::tcgetattr(master_, &tio), 0);
+    return tio;
+  }
   void send(std::string_view bytes) const {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -114,6 +123,35 @@ TEST(SerialPort, RefusesWhatIsNoUsablePort) {
     EXPECT_FALSE(why.ok());
     EXPECT_EQ(why.file, c.device);
   }
+}
+
+// The access modes of this process's descriptors open on `device`.
+std::vector<int> access_modes_of(const std::string& device) {
+  std::vector<int> modes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != device) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    modes.push_back(::fcntl(fd, F_GETFL) & O_ACCMODE);
+  }
+  return modes;
+}
+
+TEST(SerialPort, OpensReadOnlyRawEightNoneOneAtTheChosenSpeed) {
+  Pty pty;
+  const std::vector<int> before = access_modes_of(pty.device());
+  auto port = SerialPort::open(pty.device(), 19200);
+  ASSERT_NE(port, nullptr);
+  std::vector<int> added = access_modes_of(pty.device());
+  for (const int m : before) added.erase(std::find(added.begin(), added.end(), m));
+  EXPECT_EQ(added, std::vector<int>{O_RDONLY});
+
+  const termios tio = pty.settings();
+  EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B19200));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
 }
 
 TEST(SerialPort, ReadsLinesAsTheyArriveAndWaitsOutTheTimeOut) {
