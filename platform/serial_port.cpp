@@ -5,14 +5,14 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 namespace trx {
@@ -50,6 +50,15 @@ bool set_line(QSerialPort& port, std::int32_t speed) {
          port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
+// Qt's port watches its device with a notifier, which needs an event dispatcher on the thread
+// that opens it even when the port is used blocking. A worker thread gets one the first time an
+// event loop object is made on it; without the application object Qt can make none.
+void ensure_event_dispatcher() {
+  if (QThread::currentThread()->eventDispatcher() != nullptr) return;
+  if (QCoreApplication::instance() == nullptr) return;
+  const QEventLoop loop;
+}
+
 std::string default_device(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
 
 // The devices the system lists as serial ports.
@@ -79,6 +88,7 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string& device, std::int
     fail(why, device, "unsupported speed " + std::to_string(speed));
     return nullptr;
   }
+  ensure_event_dispatcher();
   auto port = std::make_unique<QSerialPort>(QString::fromStdString(device));
   if (!port->open(QIODevice::ReadOnly)) {
     fail(why, device, open_failure(*port));
@@ -133,30 +143,6 @@ std::vector<int> available_com_ports() {
     if (SerialPort::open(device, 9600) != nullptr) ports.push_back(n);
   }
   return ports;
-}
-
-// ---- PortThread ----
-
-PortThread::PortThread() = default;
-
-PortThread::~PortThread() { join(); }
-
-void PortThread::start(std::function<void()> work) {
-  join();
-  thread_.reset(QThread::create(std::move(work)));
-  thread_->start();
-  // A thread that is neither running nor finished right after start was never made.
-  if (!thread_->isRunning() && !thread_->isFinished()) {
-    thread_.reset();
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                            "no thread for the serial port");
-  }
-}
-
-void PortThread::join() {
-  if (!thread_) return;
-  thread_->wait();
-  thread_.reset();
 }
 
 }  // namespace trx

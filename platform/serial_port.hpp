@@ -4,17 +4,16 @@
 // no parity, one stop bit, no flow control; the program never writes to the instrument.
 //
 // Over Qt's serial port, used blocking (no event loop). Thread rule: a port is a Qt object and
-// belongs to the thread that opened it; it is read and destroyed there. That thread must be
-// one Qt knows (the GUI thread, or a PortThread below): a plain std::thread lacks the event
-// machinery Qt's port sets up when it opens. Opening and probing may run on any such thread
-// while the environment does not change. Ownership: the port owns the device and releases it
+// belongs to the thread that opened it; it is read and destroyed there. Opening gives a plain
+// worker thread the event machinery Qt's port sets up when it opens (this needs the program's
+// Qt application object). Opening and probing may run on any thread while the environment does
+// not change. Ownership: the port owns the device and releases it
 // when destroyed. Failure: opening returns nullptr (and the reason, when asked); reads say why
 // no line came.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "survey/serialline.hpp"
 
 class QSerialPort;
-class QThread;
 
 namespace trx {
 
@@ -65,26 +63,5 @@ std::unique_ptr<LineSerialPort> open_com_port(std::int32_t n, std::int32_t speed
 // The ports among COM1..COM20 that open (each is released again at once), in order. A port
 // left at its default device is tried only when the system lists that device as a serial port.
 std::vector<int> available_com_ports();
-
-// A worker thread on which serial ports may be opened and read. Thread rule: start, join and
-// destruction belong to the thread that owns the object. Ownership: owns the thread; the
-// destructor joins it. Failure: start throws std::system_error when no thread can be made.
-class PortThread final {
-public:
-  PortThread();
-  ~PortThread();
-  PortThread(const PortThread&) = delete;
-  PortThread& operator=(const PortThread&) = delete;
-
-  // Runs `work` on a new thread. The previous thread must have been joined.
-  void start(std::function<void()> work);
-  // True from start until join.
-  [[nodiscard]] bool joinable() const noexcept { return thread_ != nullptr; }
-  // Waits for the work to end.
-  void join();
-
-private:
-  std::unique_ptr<QThread> thread_;
-};
 
 }  // namespace trx

@@ -174,13 +174,14 @@ void T_TRANSFERDLG::begin() {
   stop_ = false;
   outcome_ = {};
   try {
-    worker_.start([this, settings = std::move(settings), path = dump_path_, timing = timing] {
-      DumpFile dump(path);
-      PostedEvents events;
-      TransferRun run(settings, open_com_port, dump, events, timing);
-      outcome_ = run.run(stop_);
-      kit::post_kit_message(msg_finished, id::dialog, static_cast<int>(outcome_.result));
-    });
+    worker_ =
+        std::thread([this, settings = std::move(settings), path = dump_path_, timing = timing] {
+          DumpFile dump(path);
+          PostedEvents events;
+          TransferRun run(settings, open_com_port, dump, events, timing);
+          outcome_ = run.run(stop_);
+          kit::post_kit_message(msg_finished, id::dialog, static_cast<int>(outcome_.result));
+        });
   } catch (const std::system_error& e) {
     outcome_.detail = Status::failure(std::string("no worker thread: ") + e.what());
     finish(TransferResult::comm_error);

@@ -17,9 +17,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "frame/ui/gwinterdlg.hpp"
-#include "platform/serial_port.hpp"
 #include "survey/transfer.hpp"
 #include "survey/trxdata.hpp"
 
@@ -55,7 +55,7 @@ private:
   bool load();
   void show_port_controls(bool shown);
 
-  PortThread worker_;  // the serial port is opened, read and closed there
+  std::thread worker_;
   std::atomic<bool> stop_{false};
   TransferOutcome outcome_;  // written by the worker, read after the join
   std::string dump_path_;

@@ -27,7 +27,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Ports opened on the main thread need Qt's application object, as in the program.
+// The serial port needs Qt's application object, as in the program.
 class QtEnvironment final : public ::testing::Environment {
 public:
   void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
@@ -225,8 +225,7 @@ TEST(SerialPort, CarriesAWholeTransfer) {
   std::atomic<bool> stop{false};
   TransferRun run({false, "COM1", 9600}, open_com_port, dump, events);
   TransferOutcome out;
-  PortThread worker;
-  worker.start([&] { out = run.run(stop); });
+  std::thread worker([&] { out = run.run(stop); });
   while (!events.opened.load()) std::this_thread::sleep_for(milliseconds(1));
   for (std::size_t at = 0; at < sent.size(); at += 700)
     pty.send(std::string_view(sent).substr(at, 700));
