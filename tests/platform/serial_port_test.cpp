@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QString>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -195,8 +197,26 @@ TEST(SerialPort, ProbeListsThePortsThatOpen) {
   EXPECT_EQ(open_com_port(3, 4800), nullptr);
 }
 
-// A whole transfer through a real port, the instrument writing from another thread in pieces.
+// Counts Qt's warnings while it lives (Qt's port complains when its thread lacks what it needs).
+class QtWarnings {
+public:
+  QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::record)) { count = 0; }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  QtWarnings(const QtWarnings&) = delete;
+  QtWarnings& operator=(const QtWarnings&) = delete;
+  static inline std::atomic<int> count{0};
+
+private:
+  static void record(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtDebugMsg && type != QtInfoMsg) ++count;
+  }
+  QtMessageHandler previous_;
+};
+
+// A whole transfer through a real port opened on a worker thread, the instrument writing from
+// the test's thread in pieces.
 TEST(SerialPort, CarriesAWholeTransfer) {
+  const QtWarnings warnings;
   Pty pty;
   ComVariables vars;
   vars.set(1, pty.device());
@@ -233,6 +253,7 @@ TEST(SerialPort, CarriesAWholeTransfer) {
   EXPECT_EQ(out.result, TransferResult::ok) << out.detail.message();
   EXPECT_EQ(out.serial, 321);
   EXPECT_EQ(dump.text, expected);
+  EXPECT_EQ(QtWarnings::count.load(), 0);
 }
 
 }  // namespace
