@@ -3,6 +3,8 @@
 // pace by itself), received by the real transfer (worker thread, serial port, line splitter,
 // dump file). Prints "<our seconds> <sender seconds> <dump bytes>": ours from the sender's first
 // byte to the closed dump, the sender's from its first byte to its last.
+#include <QCoreApplication>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: serial_dump_bench READINGS BAUD\n");
     return 2;
   }
+  QCoreApplication app(argc, argv);  // the serial port needs it, as in the program
   const long readings = std::atol(argv[1]);
   const long baud = std::atol(argv[2]);
   const std::filesystem::path dir =

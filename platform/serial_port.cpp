@@ -1,65 +1,72 @@
-// Serial ports over POSIX termios.
+// Serial ports over Qt's serial port, used blocking on the thread that opened them.
 #include "platform/serial_port.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
+#include <QByteArray>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <system_error>
+#include <optional>
 #include <utility>
 
 namespace trx {
 namespace {
 
-struct SpeedCode {
-  std::int32_t baud;
-  speed_t code;
-};
-constexpr std::array<SpeedCode, 9> speeds = {{{300, B300},
-                                              {1200, B1200},
-                                              {2400, B2400},
-                                              {4800, B4800},
-                                              {9600, B9600},
-                                              {19200, B19200},
-                                              {38400, B38400},
-                                              {57600, B57600},
-                                              {115200, B115200}}};
+constexpr std::array<std::int32_t, 9> standard_speeds = {300,   1200,  2400,  4800,  9600,
+                                                         19200, 38400, 57600, 115200};
 
-bool speed_code(std::int32_t baud, speed_t& code) {
-  for (const SpeedCode& s : speeds) {
-    if (s.baud == baud) {
-      code = s.code;
-      return true;
-    }
+bool is_standard_speed(std::int32_t baud) {
+  return std::find(standard_speeds.begin(), standard_speeds.end(), baud) != standard_speeds.end();
+}
+
+void fail(Status* why, const std::string& device, std::string reason) {
+  if (why != nullptr) *why = Status::failure(std::move(reason), device);
+}
+
+// Why the port did not open, in words.
+std::string open_failure(const QSerialPort& port) {
+  switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+      return "cannot be opened: no such device";
+    case QSerialPort::PermissionError:
+      return "cannot be opened: in use or access denied";
+    case QSerialPort::OpenError:
+      return "cannot be opened: already open";
+    default:
+      return "is not a usable serial port: " + port.errorString().toStdString();
   }
-  return false;
 }
 
-Status fail(Status* why, const std::string& device, std::string reason) {
-  Status s = Status::failure(std::move(reason), device);
-  if (why != nullptr) *why = s;
-  return s;
+// Raw 8N1 at `speed`, no flow control.
+bool set_line(QSerialPort& port, std::int32_t speed) {
+  return port.setBaudRate(speed) && port.setDataBits(QSerialPort::Data8) &&
+         port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+         port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
-std::string errno_text() { return std::generic_category().message(errno); }
+// Qt's port watches its device with a notifier, which needs an event dispatcher on the thread
+// that opens it even when the port is used blocking. A worker thread gets one the first time an
+// event loop object is made on it; without the application object Qt can make none.
+void ensure_event_dispatcher() {
+  if (QThread::currentThread()->eventDispatcher() != nullptr) return;
+  if (QCoreApplication::instance() == nullptr) return;
+  const QEventLoop loop;
+}
 
-// Raw 8N1 at the given speed, reads returning at once.
-bool set_line(int fd, speed_t code) {
-  termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return false;
-  ::cfmakeraw(&tio);
-  tio.c_cflag |= CLOCAL | CREAD;
-  tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CRTSCTS | CSIZE);
-  tio.c_cflag |= CS8;
-  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, code) != 0 || ::cfsetospeed(&tio, code) != 0) return false;
-  return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+std::string default_device(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
+
+// The devices the system lists as serial ports.
+std::vector<std::string> system_serial_devices() {
+  std::vector<std::string> devices;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    devices.push_back(info.systemLocation().toStdString());
+  return devices;
 }
 
 }  // namespace
@@ -68,47 +75,39 @@ std::string com_port_device(int n) {
   const std::string name = "TRXFLUX_COM" + std::to_string(n);
   const char* value = std::getenv(name.c_str());
   if (value != nullptr && *value != '\0') return value;
-  return "/dev/ttyS" + std::to_string(n - 1);
+  return default_device(n);
 }
 
-std::unique_ptr<PosixSerialPort> PosixSerialPort::open(const std::string& device,
-                                                       std::int32_t speed, Status* why) {
-  speed_t code{};
-  if (!speed_code(speed, code)) {
+SerialPort::SerialPort(std::unique_ptr<QSerialPort> port) : port_(std::move(port)) {}
+
+SerialPort::~SerialPort() = default;
+
+std::unique_ptr<SerialPort> SerialPort::open(const std::string& device, std::int32_t speed,
+                                             Status* why) {
+  if (!is_standard_speed(speed)) {
     fail(why, device, "unsupported speed " + std::to_string(speed));
     return nullptr;
   }
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    fail(why, device, "cannot be opened: " + errno_text());
+  ensure_event_dispatcher();
+  auto port = std::make_unique<QSerialPort>(QString::fromStdString(device));
+  if (!port->open(QIODevice::ReadOnly)) {
+    fail(why, device, open_failure(*port));
     return nullptr;
   }
-  if (::isatty(fd) == 0 || !set_line(fd, code)) {
-    fail(why, device, "is not a usable serial port: " + errno_text());
-    ::close(fd);
+  if (!set_line(*port, speed)) {
+    fail(why, device, "is not a usable serial port: " + port->errorString().toStdString());
     return nullptr;
   }
-  return std::unique_ptr<PosixSerialPort>(new PosixSerialPort(fd));
+  return std::unique_ptr<SerialPort>(new SerialPort(std::move(port)));
 }
 
-PosixSerialPort::~PosixSerialPort() {
-  if (fd_ >= 0) ::close(fd_);
+void SerialPort::take_received() {
+  if (port_->bytesAvailable() <= 0) return;
+  const QByteArray bytes = port_->readAll();
+  splitter_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-bool PosixSerialPort::drain() {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-    if (n > 0) {
-      splitter_.feed(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
-      continue;
-    }
-    if (n == 0) return true;  // raw mode with VMIN 0: nothing waiting
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK;
-  }
-}
-
-LineWait PosixSerialPort::read_line(std::string& line, std::chrono::milliseconds timeout) {
+LineWait SerialPort::read_line(std::string& line, std::chrono::milliseconds timeout) {
   using clock = std::chrono::steady_clock;
   const clock::time_point deadline = clock::now() + timeout;
   for (;;) {
@@ -117,29 +116,31 @@ LineWait PosixSerialPort::read_line(std::string& line, std::chrono::milliseconds
     if (closed_) return LineWait::closed;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) return LineWait::timeout;
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+    const bool ready = port_->waitForReadyRead(static_cast<int>(left));
+    take_received();
+    // A wait that ends without data and without a time-out means the device hung up or failed
+    // (a read of nothing after a hang-up, an I/O error, the device removed).
+    const QSerialPort::SerialPortError error = port_->error();
+    if (!ready && error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
       closed_ = true;
-      continue;
-    }
-    if (ready == 0) continue;
-    const std::size_t before = splitter_.pending();
-    if (!drain()) closed_ = true;
-    const bool hung_up = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    if (hung_up && splitter_.pending() == before) closed_ = true;
+    port_->clearError();
   }
 }
 
 std::unique_ptr<LineSerialPort> open_com_port(std::int32_t n, std::int32_t speed) {
-  return PosixSerialPort::open(com_port_device(n), speed);
+  return SerialPort::open(com_port_device(n), speed);
 }
 
 std::vector<int> available_com_ports() {
   std::vector<int> ports;
+  std::optional<std::vector<std::string>> listed;  // asked for once, when first needed
   for (int n = 1; n <= max_com_port; ++n) {
-    if (PosixSerialPort::open(com_port_device(n), 9600) != nullptr) ports.push_back(n);
+    const std::string device = com_port_device(n);
+    if (device == default_device(n)) {
+      if (!listed) listed = system_serial_devices();
+      if (std::find(listed->begin(), listed->end(), device) == listed->end()) continue;
+    }
+    if (SerialPort::open(device, 9600) != nullptr) ports.push_back(n);
   }
   return ports;
 }

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QString>
+#include <QtGlobal>
+
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +28,22 @@ namespace trx {
 namespace {
 
 using std::chrono::milliseconds;
+
+// The serial port needs Qt's application object, as in the program.
+class QtEnvironment final : public ::testing::Environment {
+public:
+  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+private:
+  int argc_ = 1;
+  char name_[16] = "serial_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qt_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // A pseudo-terminal pair; master() is the instrument's end, device() the port's.
 class Pty {
@@ -37,6 +61,12 @@ public:
   Pty& operator=(const Pty&) = delete;
 
   const std::string& device() const { return device_; }
+  // The line settings of the terminal (shared by every descriptor open on it).
+  termios settings() const {
+    termios tio{};
+    EXPECT_EQ(::tcgetattr(master_, &tio), 0);
+    return tio;
+  }
   void send(std::string_view bytes) const {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -91,15 +121,44 @@ TEST(SerialPort, RefusesWhatIsNoUsablePort) {
        {Case{"/nonexistent/port", 9600}, Case{"/dev/null", 9600}, Case{pty.device(), 12345}}) {
     SCOPED_TRACE(c.device);
     Status why;
-    EXPECT_EQ(PosixSerialPort::open(c.device, c.speed, &why), nullptr);
+    EXPECT_EQ(SerialPort::open(c.device, c.speed, &why), nullptr);
     EXPECT_FALSE(why.ok());
     EXPECT_EQ(why.file, c.device);
   }
 }
 
+// The access modes of this process's descriptors open on `device`.
+std::vector<int> access_modes_of(const std::string& device) {
+  std::vector<int> modes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != device) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    modes.push_back(::fcntl(fd, F_GETFL) & O_ACCMODE);
+  }
+  return modes;
+}
+
+TEST(SerialPort, OpensReadOnlyRawEightNoneOneAtTheChosenSpeed) {
+  Pty pty;
+  const std::vector<int> before = access_modes_of(pty.device());
+  auto port = SerialPort::open(pty.device(), 19200);
+  ASSERT_NE(port, nullptr);
+  std::vector<int> added = access_modes_of(pty.device());
+  for (const int m : before) added.erase(std::find(added.begin(), added.end(), m));
+  EXPECT_EQ(added, std::vector<int>{O_RDONLY});
+
+  const termios tio = pty.settings();
+  EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B19200));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+}
+
 TEST(SerialPort, ReadsLinesAsTheyArriveAndWaitsOutTheTimeOut) {
   Pty pty;
-  auto port = PosixSerialPort::open(pty.device(), 9600);
+  auto port = SerialPort::open(pty.device(), 9600);
   ASSERT_NE(port, nullptr);
   std::string line;
   EXPECT_EQ(port->read_line(line, milliseconds(30)), LineWait::timeout);
@@ -114,7 +173,7 @@ TEST(SerialPort, ReadsLinesAsTheyArriveAndWaitsOutTheTimeOut) {
 
 TEST(SerialPort, GivesTheLinesReceivedBeforeAHangUpThenClosed) {
   Pty pty;
-  auto port = PosixSerialPort::open(pty.device(), 19200);
+  auto port = SerialPort::open(pty.device(), 19200);
   ASSERT_NE(port, nullptr);
   pty.send("one\ntwo\nthree without end");
   std::string line;
@@ -138,8 +197,26 @@ TEST(SerialPort, ProbeListsThePortsThatOpen) {
   EXPECT_EQ(open_com_port(3, 4800), nullptr);
 }
 
-// A whole transfer through a real port, the instrument writing from another thread in pieces.
+// Counts Qt's warnings while it lives (Qt's port complains when its thread lacks what it needs).
+class QtWarnings {
+public:
+  QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::record)) { count = 0; }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  QtWarnings(const QtWarnings&) = delete;
+  QtWarnings& operator=(const QtWarnings&) = delete;
+  static inline std::atomic<int> count{0};
+
+private:
+  static void record(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtDebugMsg && type != QtInfoMsg) ++count;
+  }
+  QtMessageHandler previous_;
+};
+
+// A whole transfer through a real port opened on a worker thread, the instrument writing from
+// the test's thread in pieces.
 TEST(SerialPort, CarriesAWholeTransfer) {
+  const QtWarnings warnings;
   Pty pty;
   ComVariables vars;
   vars.set(1, pty.device());
@@ -176,6 +253,7 @@ TEST(SerialPort, CarriesAWholeTransfer) {
   EXPECT_EQ(out.result, TransferResult::ok) << out.detail.message();
   EXPECT_EQ(out.serial, 321);
   EXPECT_EQ(dump.text, expected);
+  EXPECT_EQ(QtWarnings::count.load(), 0);
 }
 
 }  // namespace
