@@ -69,11 +69,15 @@ void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
   records.reserve(std::max(need, records.capacity() * 2));
 }
 
-// Maps in, with one call, the pages wholly inside a new line's array before its records are
-// copied there. Touching fresh pages one by one costs a fault each, which on some virtual
-// machines is far dearer than the copy itself. Only a hint: when the kernel refuses it, the
-// pages fault in on first use as usual.
-void prefault(const std::vector<ST_TRX_RECORD>& records) noexcept {
+void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
+  const std::size_t need = list.size() + add;
+  if (need <= list.capacity()) return;
+  list.reserve(std::max(need, list.capacity() * 2));
+}
+
+}  // namespace
+
+void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept {
 #ifdef MADV_POPULATE_WRITE
   static const std::uintptr_t page = [] {
     const long n = ::sysconf(_SC_PAGESIZE);
@@ -89,14 +93,6 @@ void prefault(const std::vector<ST_TRX_RECORD>& records) noexcept {
   (void)records;
 #endif
 }
-
-void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
-  const std::size_t need = list.size() + add;
-  if (need <= list.capacity()) return;
-  list.reserve(std::max(need, list.capacity() * 2));
-}
-
-}  // namespace
 
 std::string line_label(const ST_TRX_LINE& line) {
   std::string out;
@@ -127,6 +123,9 @@ struct T_TRXDATA::Runs {
   std::span<const ST_TRX_RECORD> records;
   bool split;
   Run single;
+  // The array behind records when the caller gives it away (one run only): a new line takes
+  // it whole.
+  std::vector<ST_TRX_RECORD>* donor = nullptr;
 
   template <class F>
   void for_each(F&& f) const {
@@ -234,6 +233,17 @@ bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD
   return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
+bool T_TRXDATA::adopt_survey_line(std::int32_t line_number, std::vector<ST_TRX_RECORD>&& records) {
+  if (records.empty()) return true;
+  return add_runs(
+      Runs{records, false, {false, line_number, ST_TIME{}, 0, records.size()}, &records});
+}
+
+bool T_TRXDATA::adopt_base_line(const ST_TIME& date, std::vector<ST_TRX_RECORD>&& records) {
+  if (records.empty()) return true;
+  return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}, &records});
+}
+
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
   if (records.empty()) return true;
   return add_runs(Runs{records, true, {}});
@@ -273,7 +283,7 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
   bool index_touched = false;
   try {
     plan_targets(runs, plan);
-    reserve_room(plan);
+    reserve_room(plan, runs.donor != nullptr);
     index_touched = true;
     index_new_lines(plan);
   } catch (const std::bad_alloc&) {
@@ -318,14 +328,16 @@ void T_TRXDATA::plan_targets(const Runs& runs, AddPlan& plan) const {
   });
 }
 
-// Reserves the record room of every target and the list room of the new lines. Throws
-// bad_alloc; what it reserved changes nothing visible.
-void T_TRXDATA::reserve_room(AddPlan& plan) {
+// Reserves the record room of every target (none for a new line that takes a given array)
+// and the list room of the new lines. Throws bad_alloc; what it reserved changes nothing
+// visible.
+void T_TRXDATA::reserve_room(AddPlan& plan, bool donated) {
   prepare_labels();
   for (AddPlan::Target& t : plan.targets) {
+    if (t.fresh && donated) continue;  // the new line takes the given array
     if (t.fresh) {
       t.line->records->reserve(t.add);  // final size at once
-      prefault(*t.line->records);
+      prefault_records(*t.line->records);
     } else {
       reserve_for(*t.line->records, t.add);
     }
@@ -356,7 +368,8 @@ void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
   runs.for_each([&](const Runs::Run& run) {
     AddPlan::Target& t = plan.target_of(run);
     ST_TRX_LINE& line = *t.line;
-    if (t.fresh) {
+    const bool fresh = t.fresh != nullptr;
+    if (fresh) {
       if (run.base) {
         base_.push_back(std::move(t.fresh));
         ++base_ids_;
@@ -366,6 +379,11 @@ void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
       }
       if (sink_ != nullptr)
         sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
+    }
+    if (fresh && runs.donor != nullptr) {
+      *line.records = std::move(*runs.donor);  // a new line: the array changes hands
+      update_line_label(line);
+      return;
     }
     const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
     line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));

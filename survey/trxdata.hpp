@@ -53,6 +53,12 @@ public:
 // any other line of 7 March 2019 with 30 records '07/03/2019 - 30 Points'.
 std::string line_label(const ST_TRX_LINE& line);
 
+// Maps in, with one call, the pages wholly inside the capacity of a record array, before
+// records are written there. Touching fresh pages one by one costs a fault each, which on some
+// virtual machines is far dearer than writing the records. Only a hint: when the kernel
+// refuses it, the pages fault in on first use as usual.
+void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept;
+
 class T_TRXDATA final {
 public:
   using LineList = std::vector<std::unique_ptr<ST_TRX_LINE>>;
@@ -79,6 +85,13 @@ public:
   // first record as number, and the next base tree id (50001..59999 for the first 9,999
   // base lines, then 1,000,000,001 upwards), announced under TREE_ROOT_BASE.
   bool add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD> records);
+
+  // add_survey_line and add_base_line for records the caller gives away: when the add makes a
+  // new line, the line takes the array itself instead of a copy (a reader's freshly read line
+  // costs no second pass over memory); when the line exists, the records are appended and
+  // records is left as it was. On false records is unchanged.
+  bool adopt_survey_line(std::int32_t line_number, std::vector<ST_TRX_RECORD>&& records);
+  bool adopt_base_line(const ST_TIME& date, std::vector<ST_TRX_RECORD>&& records);
 
   // Splits records into runs (same mode letter and, for 'A' and 'Z' the same Date, else the
   // same Line, as the run's first record) and adds each run in order: 'A'/'Z' runs to the
@@ -125,7 +138,7 @@ private:
   struct AddPlan;
   bool add_runs(const Runs& runs);
   void plan_targets(const Runs& runs, AddPlan& plan) const;
-  void reserve_room(AddPlan& plan);
+  void reserve_room(AddPlan& plan, bool donated);
   void index_new_lines(const AddPlan& plan);
   void commit_add(const Runs& runs, AddPlan& plan);
   bool ensure_index() const;
