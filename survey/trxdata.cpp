@@ -2,9 +2,7 @@
 #include "survey/trxdata.hpp"
 
 #include "frame/format.hpp"
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/fresh_memory.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,6 +65,7 @@ void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
     throw std::bad_alloc();
   if (need <= records.capacity()) return;
   records.reserve(std::max(need, records.capacity() * 2));
+  prefault_records(records);
 }
 
 void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
@@ -77,21 +76,8 @@ void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
 
 }  // namespace
 
-void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  static const std::uintptr_t page = [] {
-    const long n = ::sysconf(_SC_PAGESIZE);
-    return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
-  }();
-  const auto begin = reinterpret_cast<std::uintptr_t>(records.data());
-  const std::uintptr_t end = begin + records.capacity() * sizeof(ST_TRX_RECORD);
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = end / page * page;
-  if (last > first)
-    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)records;
-#endif
+void prefault_records(std::vector<ST_TRX_RECORD>& records) noexcept {
+  prepare_fresh_memory(records.data(), records.capacity() * sizeof(ST_TRX_RECORD));
 }
 
 std::string line_label(const ST_TRX_LINE& line) {

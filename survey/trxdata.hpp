@@ -53,11 +53,9 @@ public:
 // any other line of 7 March 2019 with 30 records '07/03/2019 - 30 Points'.
 std::string line_label(const ST_TRX_LINE& line);
 
-// Maps in, with one call, the pages wholly inside the capacity of a record array, before
-// records are written there. Touching fresh pages one by one costs a fault each, which on some
-// virtual machines is far dearer than writing the records. Only a hint: when the kernel
-// refuses it, the pages fault in on first use as usual.
-void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept;
+// Prepares the capacity of a fresh record array before records are written there: huge pages
+// for a large one, all pages mapped in with one call (prepare_fresh_memory). Only a hint.
+void prefault_records(std::vector<ST_TRX_RECORD>& records) noexcept;
 
 class T_TRXDATA final {
 public:
