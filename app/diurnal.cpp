@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kSweeps = 26;
 constexpr float kRelaxation = 1.0717968f;  // 8 - 4 sqrt(3)
+constexpr float kSecond = 1.0f / 3600.0f;  // shortest segment, hours
 constexpr std::size_t kCoarse = 64;        // knots per block of the two-level search
 
 const ST_TRX_LINE* base_line_of(const T_TRXDATA& data, const ST_TIME& date) {
@@ -91,11 +92,11 @@ namespace {
 class Relaxation final {
 public:
   // Solves for k knots (k >= 3) and hands m_0 .. m_(k-1) (the ends 0) to emit in that order.
-  // row_at(i, guess, mu, d) gives interior row i's first guess, mu_i and d_i; rows are asked
-  // for in increasing order, each once. Only the rows near the wavefront are held (a small
+  // rows_at(i, n, guess, mu, d) gives the first guesses, mu and d of the interior rows
+  // i .. i+n-1 (n at most 64); rows are asked for in increasing order, each once. Only the rows near the wavefront are held (a small
   // window), so the solve needs no memory in proportion to k.
-  template <class RowAt, class Emit>
-  void run(std::size_t k, RowAt&& row_at, Emit&& emit) {
+  template <class RowsAt, class Emit>
+  void run(std::size_t k, RowsAt&& row_at, Emit&& emit) {
     k_ = k;
     const auto last_row = static_cast<std::ptrdiff_t>(k) - 2;
     const std::ptrdiff_t reach = 2 * (kSweeps - 1);
@@ -108,8 +109,8 @@ public:
       const auto first = static_cast<std::size_t>((low - p) / 2);
       const auto last = static_cast<std::size_t>((high - p) / 2);
       // A step reads positions first - 1 .. last + 1 of the other parity.
-      if (last + 2 > base_ + kWindow) drop_below(first >= 2 ? first - 2 : 0, emit);
-      load_until(last + 1, row_at);
+      if (last + 2 + kAhead > base_ + kWindow) drop_below(first >= 2 ? first - 2 : 0, emit);
+      if (top_ <= last + 1) load_until(last + 1 + kAhead, row_at);
       step(static_cast<std::size_t>(p), first - base_, last - base_);
     }
     drop_below(top_, emit);
@@ -117,22 +118,33 @@ public:
 
 private:
   static constexpr std::size_t kWindow = 1024;  // positions held per parity
+  static constexpr std::size_t kAhead = 31;     // positions loaded beyond a step's need
 
-  // Makes positions up to j (both parities) present: interior rows from row_at, the two end
-  // rows and rows beyond the last as 0.
-  template <class RowAt>
-  void load_until(std::size_t j, RowAt& row_at) {
-    for (; top_ <= j; ++top_) {
-      const std::size_t at = top_ - base_;
-      for (std::size_t p = 0; p < 2; ++p) {
-        const std::size_t i = 2 * top_ + p;
-        float guess = 0.0f, mu = 0.0f, d = 0.0f;
-        if (i > 0 && i + 1 < k_) row_at(i, guess, mu, d);
-        value(p)[at] = guess;
-        prev(p)[at] = mu;
-        next(p)[at] = 0.5f - mu;
-        rhs(p)[at] = d;
+  // Makes positions up to j (both parities) present: interior rows from rows_at in blocks of
+  // consecutive rows, the two end rows and rows beyond the last as 0.
+  template <class RowsAt>
+  void load_until(std::size_t j, RowsAt& rows_at) {
+    float guess[2 * kAhead + 2], mu[2 * kAhead + 2], d[2 * kAhead + 2];
+    while (top_ <= j) {
+      const std::size_t count = std::min(j + 1 - top_, kAhead + 1);  // positions this block
+      const std::size_t first_row = 2 * top_;
+      const std::size_t rows = 2 * count;
+      // The interior rows among first_row .. first_row + rows - 1.
+      const std::size_t lo = std::max<std::size_t>(first_row, 1);
+      const std::size_t hi = std::min(first_row + rows, k_ - 1);  // one past the last
+      if (hi > lo)
+        rows_at(lo, hi - lo, guess + (lo - first_row), mu + (lo - first_row), d + (lo - first_row));
+      for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t i = first_row + r;
+        const bool interior = i >= lo && i < hi;
+        const std::size_t p = i & 1U;
+        const std::size_t at = (i >> 1U) - base_;
+        value(p)[at] = interior ? guess[r] : 0.0f;
+        prev(p)[at] = interior ? mu[r] : 0.0f;
+        next(p)[at] = 0.5f - (interior ? mu[r] : 0.0f);
+        rhs(p)[at] = interior ? d[r] : 0.0f;
       }
+      top_ += count;
     }
   }
 
@@ -231,16 +243,22 @@ void NaturalSpline::solve() {
   if (k < 3) {
     store_.resize(3 * k, 0.0f);
   } else {
-    // Rows come in order 1, 2, ...: each row's slope before is the previous row's slope after.
-    float s_before = slope(0);
-    const auto row_at = [&](std::size_t i, float& guess, float& mu, float& d) {
-      const float s_after = slope(i);
-      const float before = length(i - 1);
-      const float w = before + length(i);
-      guess = 2.0f * (s_after - s_before) / w;
-      mu = 0.5f * before / w;
-      d = 3.0f * (s_after - s_before) / w;
-      s_before = s_after;
+    // A block of rows at a time, so that the divisions run as vector arithmetic; the same
+    // expressions as row by row, so the same values.
+    const auto row_at = [&](std::size_t first, std::size_t n, float* guess, float* mu, float* d) {
+      float h[65], sl[65];
+      for (std::size_t j = 0; j <= n; ++j) {
+        const std::size_t c = first - 1 + j;
+        const float span = x(c + 1) - x(c);
+        h[j] = std::fabs(span) < kSecond ? kSecond : span;
+        sl[j] = (y(c + 1) - y(c)) / h[j];
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        const float w = h[j] + h[j + 1];
+        guess[j] = 2.0f * (sl[j + 1] - sl[j]) / w;
+        mu[j] = 0.5f * h[j] / w;
+        d[j] = 3.0f * (sl[j + 1] - sl[j]) / w;
+      }
     };
     Relaxation().run(k, row_at, keep);
   }
