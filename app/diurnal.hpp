@@ -7,6 +7,7 @@
 // without a base line (or with an empty one) stops the pass; the result names the date.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,21 +32,38 @@ public:
   // Builds the spline through the pairs, which are sorted here by hours (stable). An empty
   // span gives a spline whose value is 0; one pair gives a constant.
   explicit NaturalSpline(std::span<const BasePair> pairs);
+  // The same through the base readings of a day: hours from Time (whole seconds), Field as
+  // float.
+  explicit NaturalSpline(std::span<const ST_TRX_RECORD> base);
 
   // The interpolated field at t hours. Outside [first hours, last hours] the end value is
   // held (y_1 before, y_k after), never extrapolated; the ends themselves are inside.
   [[nodiscard]] float value(float t) const noexcept;
   // True when t lies before the first or after the last knot.
   [[nodiscard]] bool outside(float t) const noexcept;
-  [[nodiscard]] std::size_t size() const noexcept { return x_.size(); }
+  [[nodiscard]] std::size_t size() const noexcept { return k_; }
 
 private:
+  // Room for k knots. Then the hours (sorted) and the fields are appended, and solve appends
+  // the second derivatives and the search blocks.
+  void reserve(std::size_t k);
+  void solve();
   // Length of segment c (hours, at least one second) and its slope (nT per hour).
-  [[nodiscard]] float length(std::size_t c) const noexcept;
-  [[nodiscard]] float slope(std::size_t c) const noexcept;
+  [[nodiscard]] float length(std::size_t c) const noexcept {
+    const float h = x(c + 1) - x(c);
+    return std::fabs(h) < kOneSecond ? kOneSecond : h;
+  }
+  [[nodiscard]] float slope(std::size_t c) const noexcept { return (y(c + 1) - y(c)) / length(c); }
+  // Knot i: hours, field (nT) and second derivative.
+  [[nodiscard]] float x(std::size_t i) const noexcept { return store_[i]; }
+  [[nodiscard]] float y(std::size_t i) const noexcept { return store_[k_ + i]; }
+  [[nodiscard]] float m(std::size_t i) const noexcept { return store_[2 * k_ + i]; }
 
-  std::vector<float> x_, y_;  // knots sorted by x
-  std::vector<float> m_;      // second derivatives at the knots
+  static constexpr float kOneSecond = 1.0f / 3600.0f;  // shortest segment, hours
+
+  std::size_t k_ = 0;  // knots
+  // Hours (sorted), fields, second derivatives (k each), then the hours of every 64th knot.
+  std::vector<float> store_;
 };
 
 // Receives progress of a correction pass: the running count of corrected readings, starting

@@ -66,11 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
 
   // The line splitter agrees with the free-form reader on every line and field count.
-  for (std::size_t n = 1; n <= 4 && !import.lines().empty(); ++n) {
+  for (std::size_t n = 1; n <= 12 && !import.lines().empty(); ++n) {
     const std::string_view line = import.text(import.lines().front());
     std::vector<std::string> fast(n), slow(n);
     const bool ok = trx::split_line_fields(line, fast);
     if (ok != reference_split(line, slow) || (ok && fast != slow)) __builtin_trap();
+    // The quick split in place gives the same texts, or leaves the line to the full split.
+    std::vector<std::string_view> views;
+    const trx::QuickSplit quick = trx::split_line_views(line, n, views);
+    if (quick == trx::QuickSplit::too_few && ok) __builtin_trap();
+    if (quick == trx::QuickSplit::split &&
+        (!ok || std::vector<std::string>(views.begin(), views.end()) != fast))
+      __builtin_trap();
   }
 
   // Each channel's value parsing on the first data line's columns, one channel at a time.

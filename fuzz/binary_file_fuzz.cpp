@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "survey/binaryfile.hpp"
@@ -17,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t added = 0;
   if (!trx::add_to_model(content, model, "fuzz.trxb", &added).ok() ||
       added != content.reading_count()) {
+    __builtin_trap();
+  }
+  // The reader gives its arrays away; the model must come out the same as from the copies.
+  trx::T_TRXDATA adopted;
+  std::int64_t adopted_added = 0;
+  if (!trx::add_to_model(std::move(content), adopted, "fuzz.trxb", &adopted_added).ok() ||
+      adopted_added != added || adopted.survey_count() != model.survey_count() ||
+      adopted.base_count() != model.base_count() ||
+      adopted.count_survey_records() != model.count_survey_records()) {
     __builtin_trap();
   }
   return 0;

@@ -2,10 +2,15 @@
 #include "survey/asciiformat.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frame/atomic_save.hpp"
 #include "frame/freeform.hpp"
@@ -78,6 +83,18 @@ bool plain_number(std::string_view text) noexcept {
 
 // One free-form integer (the first value of the text), as the number channels read it.
 bool read_free_int(std::string_view text, std::int32_t& out) {
+  // The common text, an optional sign and digits, is read at once.
+  const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign),
+                                        text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int32_t v = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), last, v);
+    if (ec == std::errc{} && end == last) {
+      out = v;
+      return true;
+    }
+  }
   if (plain_number(text)) return read_integer(text, out);
   std::int32_t v = 0;
   if (!read_free(text, {&v}).ok()) return false;
@@ -85,9 +102,40 @@ bool read_free_int(std::string_view text, std::int32_t& out) {
   return true;
 }
 
+// A decimal of sign, digits and at most one point, read straight from the text: the value the
+// literal parser gives for it. No value for any other text, or one out of range (the literal
+// parser decides those).
+template <class T>
+std::optional<T> read_plain_decimal(std::string_view text) {
+  std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const bool negative = i == 1 && text[0] == '-';
+  std::size_t digits = 0;
+  bool point = false;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  T v{};
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(text.data() + i, last, v, std::chars_format::general);
+  if (ec != std::errc{} || end != last) return std::nullopt;
+  return negative ? -v : v;
+}
+
 // One free-form real; non-finite values count as not converting.
 template <class T>
 bool read_free_real(std::string_view text, T& out) {
+  if (const std::optional<T> quick = read_plain_decimal<T>(text)) {
+    out = *quick;
+    return true;
+  }
   T v{};
   if (plain_number(text)) {
     if (read_real_literal(text, v) != RealLiteral::ok) return false;
@@ -492,34 +540,140 @@ namespace {
 // left to the free-form reader (not_plain).
 enum class FastSplit { done, too_few, not_plain };
 
-FastSplit split_plain(std::string_view t, std::size_t n, std::vector<std::string_view>& out) {
-  for (const char c : t) {
-    if (c == '\'' || c == '"' || c == '*' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-      return FastSplit::not_plain;
+// What each byte is to the quick split: part of a value, a blank, the comma, a byte that only
+// the free-form reader handles (quotes, "*", control bytes other than the tab), or "|".
+enum CharKind : unsigned char { plain_char, blank_char, comma_char, special_char, bar_char };
+
+constexpr std::array<unsigned char, 256> char_kinds = [] {
+  std::array<unsigned char, 256> k{};
+  for (int c = 0; c < 0x20; ++c) k[static_cast<std::size_t>(c)] = special_char;
+  k['\t'] = blank_char;
+  k[' '] = blank_char;
+  k[','] = comma_char;
+  k['\''] = special_char;
+  k['"'] = special_char;
+  k['*'] = special_char;
+  k['|'] = bar_char;
+  return k;
+}();
+
+unsigned char kind_of(char c) noexcept { return char_kinds[static_cast<unsigned char>(c)]; }
+
+// The bytes of one block of up to 16 that are commas, and those that are anything but part of
+// a value (blanks, control bytes, quotes, "*", "|"), as bit masks.
+void block_masks(const char* p, std::size_t len, unsigned& comma, unsigned& other) noexcept {
+#if defined(__SSE2__)
+  alignas(16) char pad[16] = {};
+  const char* src = p;
+  if (len < 16) {
+    std::memcpy(pad, p, len);
+    src = pad;
+  }
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const auto eq = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);  // <= 0x20
+  const __m128i odd = _mm_or_si128(_mm_or_si128(low, eq('\'')),
+                                   _mm_or_si128(_mm_or_si128(eq('"'), eq('*')), eq('|')));
+  const unsigned valid = len < 16 ? (1U << len) - 1U : 0xFFFFU;
+  comma = static_cast<unsigned>(_mm_movemask_epi8(eq(','))) & valid;
+  other = static_cast<unsigned>(_mm_movemask_epi8(odd)) & valid;
+#else
+  comma = 0;
+  other = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    const unsigned char k = kind_of(p[i]);
+    if (k == comma_char) comma |= 1U << i;
+    if (k != plain_char && k != comma_char) other |= 1U << i;
+  }
+#endif
+}
+
+// The common line of values and commas only, split 16 bytes at a time; false (out unusable)
+// when the line holds anything else. The values are the texts between commas; a last empty
+// one (a comma at the end) does not count, as in the general split below.
+bool split_commas_only(std::string_view t, std::size_t n, std::vector<std::string_view>& out,
+                       FastSplit& result) {
+  out.clear();
+  std::size_t start = 0;
+  for (std::size_t base = 0; base < t.size(); base += 16) {
+    unsigned comma = 0;
+    unsigned other = 0;
+    block_masks(t.data() + base, std::min<std::size_t>(16, t.size() - base), comma, other);
+    if (other != 0) return false;
+    for (; comma != 0; comma &= comma - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(comma));
+      if (out.size() < n) out.push_back(t.substr(start, at - start));
+      start = at + 1;
     }
   }
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (out.size() < n && start < t.size()) out.push_back(t.substr(start));
+  result = out.size() < n ? FastSplit::too_few : FastSplit::done;
+  return true;
+}
+
+// One pass over the line: each byte is looked at once. A byte only the free-form reader
+// handles makes the whole line not plain, wherever it stands.
+FastSplit split_plain(std::string_view t, std::size_t n, std::vector<std::string_view>& out,
+                      bool* has_bar = nullptr) {
+  if (FastSplit quick = FastSplit::not_plain; split_commas_only(t, n, out, quick)) {
+    if (has_bar != nullptr) *has_bar = false;
+    return quick;
+  }
   out.clear();
+  bool bar = false;
+  const std::size_t size = t.size();
   std::size_t pos = 0;
-  while (pos < t.size() && blank(t[pos])) ++pos;
+  const auto skip_blanks = [&] {
+    while (pos < size && kind_of(t[pos]) == blank_char) ++pos;
+  };
+  skip_blanks();
   while (out.size() < n) {
-    if (pos >= t.size()) return FastSplit::too_few;
+    if (pos >= size) return FastSplit::too_few;
     if (t[pos] == ',') {
       out.emplace_back();
       ++pos;
     } else {
       const std::size_t start = pos;
-      while (pos < t.size() && !blank(t[pos]) && t[pos] != ',') ++pos;
+      for (; pos < size; ++pos) {
+        const unsigned char k = kind_of(t[pos]);
+        if (k == plain_char) continue;
+        if (k == bar_char) {
+          bar = true;
+          continue;
+        }
+        if (k == special_char) return FastSplit::not_plain;
+        break;
+      }
       out.push_back(t.substr(start, pos - start));
-      while (pos < t.size() && blank(t[pos])) ++pos;
-      if (pos < t.size() && t[pos] == ',') ++pos;
+      skip_blanks();
+      if (pos < size && t[pos] == ',') ++pos;
     }
-    while (pos < t.size() && blank(t[pos])) ++pos;
+    skip_blanks();
   }
+  for (; pos < size; ++pos) {
+    const unsigned char k = kind_of(t[pos]);
+    if (k == special_char) return FastSplit::not_plain;
+    bar |= k == bar_char;
+  }
+  if (has_bar != nullptr) *has_bar = bar;
   return FastSplit::done;
 }
 
 }  // namespace
+
+QuickSplit split_line_views(std::string_view line, std::size_t count,
+                            std::vector<std::string_view>& views) {
+  bool bar = false;
+  switch (split_plain(line, count, views, &bar)) {
+    case FastSplit::too_few:
+      return QuickSplit::too_few;
+    case FastSplit::done:
+      return bar ? QuickSplit::not_plain : QuickSplit::split;  // "|" must come out as "/"
+    case FastSplit::not_plain:
+      break;
+  }
+  return QuickSplit::not_plain;
+}
 
 bool split_line_fields(std::string_view line, std::vector<std::string>& fields) {
   thread_local std::vector<std::string_view> views;
@@ -608,9 +762,12 @@ CompiledAsciiFormat::CompiledAsciiFormat(const ST_ASCIIFORMAT& format, int colum
   }
 }
 
-int CompiledAsciiFormat::parse(std::span<const std::string> columns, ST_TRX_RECORD& reading) const {
-  if (bad_channel_ != 0) return bad_channel_;
-  for (const Channel& ch : channels_) {
+namespace {
+
+template <class Text>
+int parse_columns(const std::array<CompiledAsciiFormat::Channel, ASCII_CHANNEL_COUNT>& channels,
+                  std::span<const Text> columns, ST_TRX_RECORD& reading) {
+  for (const CompiledAsciiFormat::Channel& ch : channels) {
     if (ch.source == SOURCE_CONSTANT) {
       copy_channel(ch.k, ch.constant, reading);
       continue;
@@ -618,6 +775,19 @@ int CompiledAsciiFormat::parse(std::span<const std::string> columns, ST_TRX_RECO
     if (ch.column >= columns.size() || !apply_text(ch, columns[ch.column], reading)) return ch.k;
   }
   return 0;
+}
+
+}  // namespace
+
+int CompiledAsciiFormat::parse(std::span<const std::string> columns, ST_TRX_RECORD& reading) const {
+  if (bad_channel_ != 0) return bad_channel_;
+  return parse_columns(channels_, columns, reading);
+}
+
+int CompiledAsciiFormat::parse(std::span<const std::string_view> columns,
+                               ST_TRX_RECORD& reading) const {
+  if (bad_channel_ != 0) return bad_channel_;
+  return parse_columns(channels_, columns, reading);
 }
 
 // ---- Files ----------------------------------------------------------------------------------

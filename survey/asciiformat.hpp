@@ -127,6 +127,14 @@ bool parse_channel_value(ST_TRX_RECORD& reading, int k, const ST_ASCIIENTRY& ent
 // fewer values or one does not read; fields is then unchanged.
 bool split_line_fields(std::string_view line, std::vector<std::string>& fields);
 
+// The quick form of split_line_fields for the common line: one without quotes, repeat counts,
+// control bytes (a tab aside) or "|". Such a line is split into its first `count` column
+// texts as views into the line, exactly the texts split_line_fields gives (split), or found
+// to hold fewer values (too_few). Any other line is left to split_line_fields (not_plain).
+enum class QuickSplit { split, too_few, not_plain };
+QuickSplit split_line_views(std::string_view line, std::size_t count,
+                            std::vector<std::string_view>& views);
+
 // Date and time texts of the constants: day, month, year at characters 1-2, 4-5 and 7-10
 // ("17/05/1999"); hour, minute, second at 1-2, 4-5, 7-8 ("12:30:00", "12.30.00"); the other
 // characters may be any separators. No value when a part does not read as an integer.
@@ -169,6 +177,7 @@ public:
   // first failure; returns 0 on success, else the failing channel (1..11). A compiled format
   // that is not usable returns its bad channel.
   int parse(std::span<const std::string> columns, ST_TRX_RECORD& reading) const;
+  int parse(std::span<const std::string_view> columns, ST_TRX_RECORD& reading) const;
 
   struct Layout {
     bool positional = false;

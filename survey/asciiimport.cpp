@@ -7,6 +7,7 @@
 #include <new>
 
 #include "frame/util.hpp"
+#include "platform/fresh_memory.hpp"
 #include "survey/bytesource.hpp"
 #include "survey/linescan.hpp"
 
@@ -21,21 +22,19 @@ std::string trimmed(std::string_view s) {
 }
 
 // The non-blank lines of the bytes (blank as the shared line scanner counts it); CR LF, LF and
-// a lone CR end a line, so files of the old Macintosh kind import too.
+// a lone CR end a line, so files of the old Macintosh kind import too. The list is sized from
+// the count of line feeds, so a file of LF or CR LF ends allocates it once.
 std::vector<AsciiImport::TextLine> scan_lines(std::string_view bytes) {
   std::vector<AsciiImport::TextLine> lines;
-  std::size_t pos = 0;
-  std::int64_t number = 0;
-  while (pos < bytes.size()) {
-    const std::size_t end = bytes.find_first_of("\r\n", pos);
-    const std::size_t stop = end == std::string_view::npos ? bytes.size() : end;
-    ++number;
-    const std::string_view line = bytes.substr(pos, stop - pos);
-    if (!is_blank_line(line)) lines.push_back({pos, line.size(), number});
-    pos = stop;
-    if (pos < bytes.size()) {
-      pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
-    }
+  const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  lines.reserve(feeds + 1);
+  prepare_fresh_memory(lines.data(), lines.capacity() * sizeof(AsciiImport::TextLine));
+  LineWalker walker{bytes};
+  std::string_view line;
+  while (walker.next(line)) {
+    if (is_blank_line(line)) continue;
+    lines.push_back(
+        {static_cast<std::size_t>(line.data() - bytes.data()), line.size(), walker.number});
   }
   return lines;
 }
@@ -129,12 +128,23 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
   result.data_lines = static_cast<int>(lines_.size() - first);
   readings.clear();
   readings.reserve(static_cast<std::size_t>(result.data_lines));
-  std::vector<std::string> columns(static_cast<std::size_t>(std::max(column_count, 0)));
+  prefault_records(readings);
+  const auto count = static_cast<std::size_t>(std::max(column_count, 0));
+  std::vector<std::string> columns(count);
+  std::vector<std::string_view> views;
+  views.reserve(count);
   Throttle throttle(progress);
   for (std::size_t i = first; i < lines_.size(); ++i) {
     ST_TRX_RECORD reading;
     int failed = 1;  // "M" stands for a line that did not split
-    if (split_line_fields(text(lines_[i]), columns)) failed = compiled.parse(columns, reading);
+    const std::string_view line = text(lines_[i]);
+    // Most lines split in place; the rest go through the free-form reader.
+    const QuickSplit quick = split_line_views(line, count, views);
+    if (quick == QuickSplit::split) {
+      failed = compiled.parse(std::span<const std::string_view>(views), reading);
+    } else if (quick == QuickSplit::not_plain && split_line_fields(line, columns)) {
+      failed = compiled.parse(std::span<const std::string>(columns), reading);
+    }
     if (failed == 0) {
       readings.push_back(reading);
     } else {

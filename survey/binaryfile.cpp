@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "frame/atomic_save.hpp"
 
@@ -168,7 +169,11 @@ Status read_line(ST_TRX_LINE& line, ByteSource& in) {
                            std::to_string(bytes) + " bytes, only " +
                            std::to_string(in.remaining()) + " are left");
   }
-  std::vector<ST_TRX_RECORD> records(static_cast<std::size_t>(count));
+  // The pages are mapped in one call before the records are written (see prefault_records).
+  std::vector<ST_TRX_RECORD> records;
+  records.reserve(static_cast<std::size_t>(count));
+  prefault_records(records);
+  records.resize(static_cast<std::size_t>(count));
   if (!in.read(records.data(), static_cast<std::size_t>(bytes))) {
     return Status::failure("the line's records cannot be read");
   }
@@ -253,7 +258,7 @@ Status BinaryDataFileReader::read(const std::string& file_name, T_TRXDATA& data,
     st.reason += " (" + std::generic_category().message(in.error()) + ")";
   }
   if (!st.ok()) return st;
-  return add_to_model(content, data, file_name, added);
+  return add_to_model(std::move(content), data, file_name, added);
 }
 
 }  // namespace trx

@@ -2,6 +2,9 @@
 #include "survey/datafile.hpp"
 
 #include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
 
 #include "survey/binaryfile.hpp"
 #include "survey/textfile.hpp"
@@ -50,9 +53,15 @@ const DataFileReader& data_file_reader(std::string_view file_name) {
   return text;
 }
 
-Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::string& file_name,
-                    std::int64_t* added) {
+namespace {
+
+// Hands the content to the model; with Content a non-const DataFileContent, each stored line
+// gives its record array away to the line the model makes for it.
+template <typename Content>
+Status add_content(Content& content, T_TRXDATA& data, const std::string& file_name,
+                   std::int64_t* added) {
   if (added != nullptr) *added = 0;
+  const std::int64_t readings = content.reading_count();
   const Status out_of_memory = Status::failure("not enough memory to add the readings", file_name);
   if (content.lines.empty()) {
     if (!data.add_records(content.records)) return out_of_memory;
@@ -60,12 +69,19 @@ Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::
     try {
       const ModelCheckpoint mark(data);
       if (!data.add_records(content.records)) return out_of_memory;
-      for (const StoredLine& s : content.lines) {
+      for (auto& s : content.lines) {
         if (s.line.record_count() <= 0) continue;
-        const std::span<const ST_TRX_RECORD> records(*s.line.records);
+        auto& records = *s.line.records;
         // A stored survey line joins the line its readings name, as a new line would.
-        const bool ok = s.base ? data.add_base_line(s.line.date, records)
-                               : data.add_survey_line(records.front().Line, records);
+        const std::int32_t number = records.front().Line;
+        bool ok = false;
+        if constexpr (std::is_const_v<Content>) {
+          ok = s.base ? data.add_base_line(s.line.date, std::span(records))
+                      : data.add_survey_line(number, std::span(records));
+        } else {
+          ok = s.base ? data.adopt_base_line(s.line.date, std::move(records))
+                      : data.adopt_survey_line(number, std::move(records));
+        }
         if (!ok) {
           mark.restore(data);
           return out_of_memory;
@@ -75,8 +91,20 @@ Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::
       return out_of_memory;
     }
   }
-  if (added != nullptr) *added = content.reading_count();
+  if (added != nullptr) *added = readings;
   return Status::success();
+}
+
+}  // namespace
+
+Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::string& file_name,
+                    std::int64_t* added) {
+  return add_content(content, data, file_name, added);
+}
+
+Status add_to_model(DataFileContent&& content, T_TRXDATA& data, const std::string& file_name,
+                    std::int64_t* added) {
+  return add_content(content, data, file_name, added);
 }
 
 Status read_data_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) {

@@ -98,6 +98,10 @@ const DataFileReader& data_file_reader(std::string_view file_name);
 // (the model's id counters stay advanced). added (optional) receives the readings added.
 Status add_to_model(const DataFileContent& content, T_TRXDATA& data, const std::string& file_name,
                     std::int64_t* added = nullptr);
+// The same, giving each stored line's record array to the new line the model makes for it
+// instead of copying it (content is spent afterwards, whatever the result).
+Status add_to_model(DataFileContent&& content, T_TRXDATA& data, const std::string& file_name,
+                    std::int64_t* added = nullptr);
 
 // Reads a native data file, chosen by its name, into the model. Adds everything or nothing;
 // added (optional) receives the number of readings added (0 on failure).

@@ -2,9 +2,7 @@
 #include "survey/trxdata.hpp"
 
 #include "frame/format.hpp"
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/fresh_memory.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,27 +65,7 @@ void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
     throw std::bad_alloc();
   if (need <= records.capacity()) return;
   records.reserve(std::max(need, records.capacity() * 2));
-}
-
-// Maps in, with one call, the pages wholly inside a new line's array before its records are
-// copied there. Touching fresh pages one by one costs a fault each, which on some virtual
-// machines is far dearer than the copy itself. Only a hint: when the kernel refuses it, the
-// pages fault in on first use as usual.
-void prefault(const std::vector<ST_TRX_RECORD>& records) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  static const std::uintptr_t page = [] {
-    const long n = ::sysconf(_SC_PAGESIZE);
-    return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
-  }();
-  const auto begin = reinterpret_cast<std::uintptr_t>(records.data());
-  const std::uintptr_t end = begin + records.capacity() * sizeof(ST_TRX_RECORD);
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = end / page * page;
-  if (last > first)
-    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)records;
-#endif
+  prefault_records(records);
 }
 
 void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
@@ -97,6 +75,10 @@ void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
 }
 
 }  // namespace
+
+void prefault_records(std::vector<ST_TRX_RECORD>& records) noexcept {
+  prepare_fresh_memory(records.data(), records.capacity() * sizeof(ST_TRX_RECORD));
+}
 
 std::string line_label(const ST_TRX_LINE& line) {
   std::string out;
@@ -127,6 +109,9 @@ struct T_TRXDATA::Runs {
   std::span<const ST_TRX_RECORD> records;
   bool split;
   Run single;
+  // The array behind records when the caller gives it away: when the records form one run
+  // into a new line, that line takes the array whole.
+  std::vector<ST_TRX_RECORD>* donor = nullptr;
 
   template <class F>
   void for_each(F&& f) const {
@@ -234,7 +219,16 @@ bool T_TRXDATA::add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD
   return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}});
 }
 
-void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept { prefault(records); }
+bool T_TRXDATA::adopt_survey_line(std::int32_t line_number, std::vector<ST_TRX_RECORD>&& records) {
+  if (records.empty()) return true;
+  return add_runs(
+      Runs{records, false, {false, line_number, ST_TIME{}, 0, records.size()}, &records});
+}
+
+bool T_TRXDATA::adopt_base_line(const ST_TIME& date, std::vector<ST_TRX_RECORD>&& records) {
+  if (records.empty()) return true;
+  return add_runs(Runs{records, false, {true, 0, date, 0, records.size()}, &records});
+}
 
 bool T_TRXDATA::add_records(std::span<const ST_TRX_RECORD> records) {
   if (records.empty()) return true;
@@ -245,7 +239,7 @@ bool T_TRXDATA::add_records_taking(std::vector<ST_TRX_RECORD>&& records) {
   if (records.empty()) return true;
   if (records.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     return false;
-  return add_runs(Runs{records, true, {}}, &records);
+  return add_runs(Runs{records, true, {}, &records});
 }
 
 // One entry per target line of an add, found by the run's search key, with the id counters
@@ -261,9 +255,10 @@ struct T_TRXDATA::AddPlan {
   std::unordered_map<std::uint64_t, std::size_t> by_date;
   std::int32_t survey_ids = 0;
   std::int32_t base_ids = 0;
-  std::size_t runs = 0;
   std::size_t new_survey = 0;
   std::size_t new_base = 0;
+  std::size_t runs = 0;
+  bool donated = false;  // the one run makes a new line, which takes the given array
 
   Target& target_of(const Runs::Run& run) {
     if (run.base) return targets[by_date.find(date_key(run.date))->second];
@@ -275,19 +270,16 @@ struct T_TRXDATA::AddPlan {
 // allocation (new lines, record capacity, list capacity, index entries); a failure there
 // leaves the visible state as it was. The commit walks the runs again and cannot fail: it
 // moves new lines into the lists, copies records into reserved room and tells the tree.
-// With `take`, an add whose records form one run into a new line hands that line the array
-// itself.
-bool T_TRXDATA::add_runs(const Runs& runs, std::vector<ST_TRX_RECORD>* take) {
+bool T_TRXDATA::add_runs(const Runs& runs) {
   if (!ensure_index()) return false;
   AddPlan plan;
   plan.survey_ids = survey_ids_;
   plan.base_ids = base_ids_;
   bool index_touched = false;
-  bool taken = false;
   try {
     plan_targets(runs, plan);
-    taken = take != nullptr && plan.runs == 1 && plan.targets.front().fresh;
-    reserve_room(plan, taken);
+    plan.donated = runs.donor != nullptr && plan.runs == 1 && plan.targets.front().fresh;
+    reserve_room(plan);
     index_touched = true;
     index_new_lines(plan);
   } catch (const std::bad_alloc&) {
@@ -295,11 +287,7 @@ bool T_TRXDATA::add_runs(const Runs& runs, std::vector<ST_TRX_RECORD>* take) {
     if (index_touched) index_ok_ = false;
     return false;
   }
-  if (taken) {
-    commit_taken(plan, *take);
-  } else {
-    commit_add(runs, plan);
-  }
+  commit_add(runs, plan);
   return true;
 }
 
@@ -337,15 +325,16 @@ void T_TRXDATA::plan_targets(const Runs& runs, AddPlan& plan) const {
   });
 }
 
-// Reserves the record room of every target and the list room of the new lines. Throws
-// bad_alloc; what it reserved changes nothing visible.
-void T_TRXDATA::reserve_room(AddPlan& plan, bool records_taken) {
+// Reserves the record room of every target (none for a new line that takes a given array)
+// and the list room of the new lines. Throws bad_alloc; what it reserved changes nothing
+// visible.
+void T_TRXDATA::reserve_room(AddPlan& plan) {
   prepare_labels();
   for (AddPlan::Target& t : plan.targets) {
-    if (records_taken) break;  // the one new line takes the caller's array
+    if (t.fresh && plan.donated) continue;  // the new line takes the given array
     if (t.fresh) {
       t.line->records->reserve(t.add);  // final size at once
-      prefault(*t.line->records);
+      prefault_records(*t.line->records);
     } else {
       reserve_for(*t.line->records, t.add);
     }
@@ -376,7 +365,8 @@ void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
   runs.for_each([&](const Runs::Run& run) {
     AddPlan::Target& t = plan.target_of(run);
     ST_TRX_LINE& line = *t.line;
-    if (t.fresh) {
+    const bool fresh = t.fresh != nullptr;
+    if (fresh) {
       if (run.base) {
         base_.push_back(std::move(t.fresh));
         ++base_ids_;
@@ -387,30 +377,16 @@ void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
       if (sink_ != nullptr)
         sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
     }
+    if (fresh && plan.donated) {
+      *line.records = std::move(*runs.donor);  // a new line: the array changes hands
+      runs.donor->clear();
+      update_line_label(line);
+      return;
+    }
     const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
     line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
     update_line_label(line);
   });
-}
-
-// The one run's new line takes the whole array, with the tree calls the copy would make.
-// Nothing here allocates.
-void T_TRXDATA::commit_taken(AddPlan& plan, std::vector<ST_TRX_RECORD>& records) {
-  AddPlan::Target& t = plan.targets.front();
-  ST_TRX_LINE& line = *t.line;
-  const bool base = line.kind == LINE_KIND_BASE;
-  *line.records = std::move(records);
-  records.clear();
-  if (base) {
-    base_.push_back(std::move(t.fresh));
-    ++base_ids_;
-  } else {
-    survey_.push_back(std::move(t.fresh));
-    ++survey_ids_;
-  }
-  if (sink_ != nullptr)
-    sink_->insert_item(base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
-  update_line_label(line);
 }
 
 float T_TRXDATA::mean_base_field() const noexcept {

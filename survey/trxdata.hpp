@@ -53,6 +53,10 @@ public:
 // any other line of 7 March 2019 with 30 records '07/03/2019 - 30 Points'.
 std::string line_label(const ST_TRX_LINE& line);
 
+// Prepares the capacity of a fresh record array before records are written there: huge pages
+// for a large one, all pages mapped in with one call (prepare_fresh_memory). Only a hint.
+void prefault_records(std::vector<ST_TRX_RECORD>& records) noexcept;
+
 class T_TRXDATA final {
 public:
   using LineList = std::vector<std::unique_ptr<ST_TRX_LINE>>;
@@ -79,6 +83,13 @@ public:
   // first record as number, and the next base tree id (50001..59999 for the first 9,999
   // base lines, then 1,000,000,001 upwards), announced under TREE_ROOT_BASE.
   bool add_base_line(const ST_TIME& date, std::span<const ST_TRX_RECORD> records);
+
+  // add_survey_line and add_base_line for records the caller gives away: when the add makes a
+  // new line, the line takes the array itself instead of a copy (a reader's freshly read line
+  // costs no second pass over memory); when the line exists, the records are appended and
+  // records is left as it was. On false records is unchanged.
+  bool adopt_survey_line(std::int32_t line_number, std::vector<ST_TRX_RECORD>&& records);
+  bool adopt_base_line(const ST_TIME& date, std::vector<ST_TRX_RECORD>&& records);
 
   // Splits records into runs (same mode letter and, for 'A' and 'Z' the same Date, else the
   // same Line, as the run's first record) and adds each run in order: 'A'/'Z' runs to the
@@ -127,12 +138,11 @@ public:
 private:
   struct Runs;
   struct AddPlan;
-  bool add_runs(const Runs& runs, std::vector<ST_TRX_RECORD>* take = nullptr);
+  bool add_runs(const Runs& runs);
   void plan_targets(const Runs& runs, AddPlan& plan) const;
-  void reserve_room(AddPlan& plan, bool records_taken);
+  void reserve_room(AddPlan& plan);
   void index_new_lines(const AddPlan& plan);
   void commit_add(const Runs& runs, AddPlan& plan);
-  void commit_taken(AddPlan& plan, std::vector<ST_TRX_RECORD>& records);
   bool ensure_index() const;
   void prepare_labels();
   std::size_t index_of(std::int16_t list, std::int16_t mode, std::int32_t key,
@@ -154,10 +164,5 @@ private:
   mutable std::unordered_map<std::uint64_t, std::size_t> base_by_date_;
   mutable std::unordered_map<std::int32_t, std::size_t> base_by_id_;
 };
-
-// Maps in, with one call, the pages of the array's reserved room before records are written
-// there (fresh pages faulting one by one can cost more than the writes). Only a hint: where
-// the system refuses it, pages fault in on first use as usual. Any thread.
-void prefault_records(const std::vector<ST_TRX_RECORD>& records) noexcept;
 
 }  // namespace trx

@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
   nginx-light socat xvfb xauth x11-apps imagemagick
+  locales
 )
 
 # "tools/install-deps.sh bench" adds the speed peers that only the benchmarks run.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "app/diurnal.hpp"
@@ -35,8 +36,10 @@ struct DoubleSpline {
     }
     for (std::size_t i = k - 2; i >= 1; --i) m[i] = (rhs[i] - upper[i] * m[i + 1]) / diag[i];
   }
-  double operator()(double t) const {
-    std::size_t c = 0;
+  double operator()(double t) const { return at(t, 0); }
+  // The value at t, its segment searched from segment `from` on (at or before t's segment).
+  double at(double t, std::size_t from) const {
+    std::size_t c = from;
     while (c + 2 < x.size() && t >= x[c + 1]) ++c;
     const double h = x[c + 1] - x[c], a = x[c + 1] - t, b = t - x[c];
     return m[c] * a * a * a / (6 * h) + m[c + 1] * b * b * b / (6 * h) +
@@ -70,6 +73,44 @@ TEST(NaturalSpline, MatchesADirectDoubleSolve) {
     for (std::size_t i = 0; i < xs.size(); ++i) {
       EXPECT_NEAR(spline.value(static_cast<float>(xs[i])), ys[i], 0.01) << "knot " << i;
     }
+  }
+}
+
+// A day of 5000 knots: the sweeps hold only the rows near their wavefront and move on through
+// the day, so a long day checks that every row is carried along and handed back in order.
+// The spline built from base readings equals the one built from pairs, in or out of order.
+TEST(NaturalSpline, LongDayMatchesADirectSolveAndBaseReadings) {
+  constexpr int k = 5000;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> noise(-0.3, 0.3);
+  std::vector<ST_TRX_RECORD> base(k);
+  std::vector<BasePair> pairs;
+  std::vector<double> xs, ys;
+  for (int i = 0; i < k; ++i) {
+    const int second = i * 17;  // every 17 s, about 23.6 h
+    base[i].Time = ST_TIME{{static_cast<std::int16_t>(second / 3600),
+                            static_cast<std::int16_t>(second / 60 % 60),
+                            static_cast<std::int16_t>(second % 60)}};
+    const double h = trx::hms_to_hours(base[i].Time);
+    base[i].Field = 50000.0 + 30.0 * std::sin(0.26 * h) + 5.0 * std::sin(4.8 * h) + noise(rng);
+    pairs.push_back({trx::hms_to_hours(base[i].Time), static_cast<float>(base[i].Field)});
+    xs.push_back(pairs.back().hours);
+    ys.push_back(pairs.back().field);
+  }
+  const NaturalSpline spline(pairs);
+  const DoubleSpline oracle(xs, ys);
+  for (int i = 0; i + 1 < k; i += 7) {
+    const double t = 0.5 * (xs[i] + xs[i + 1]);
+    ASSERT_NEAR(spline.value(static_cast<float>(t)), oracle.at(static_cast<float>(t), i), 0.03)
+        << "segment " << i;
+  }
+  const NaturalSpline from_readings{std::span<const ST_TRX_RECORD>(base)};
+  std::vector<ST_TRX_RECORD> reversed(base.rbegin(), base.rend());
+  const NaturalSpline from_reversed{std::span<const ST_TRX_RECORD>(reversed)};
+  for (int i = 0; i < k; i += 3) {
+    const float t = pairs[i].hours + 0.001f;
+    EXPECT_EQ(from_readings.value(t), spline.value(t)) << i;
+    EXPECT_EQ(from_reversed.value(t), spline.value(t)) << i;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -144,6 +146,22 @@ TEST(AsciiFormatParse, NumbersAndIntegers) {
   EXPECT_EQ(r.Field, 52345.123);
   ASSERT_TRUE(parse(AC_GRAD, "-12.25"));
   EXPECT_EQ(r.Grad, -12.25);
+  // Plain decimals and integers are read at once; other forms go through the free-form rules.
+  ASSERT_TRUE(parse(AC_GRAD, "+.5"));
+  EXPECT_EQ(r.Grad, 0.5);
+  ASSERT_TRUE(parse(AC_GRAD, "5."));
+  EXPECT_EQ(r.Grad, 5.0);
+  ASSERT_TRUE(parse(AC_GRAD, "-0"));
+  EXPECT_TRUE(r.Grad == 0.0 && std::signbit(r.Grad));
+  ASSERT_TRUE(parse(AC_FIELD, "1.5D3"));
+  EXPECT_EQ(r.Field, 1500.0);
+  EXPECT_FALSE(parse(AC_FIELD, "1" + std::string(400, '0') + ".5"));  // out of range
+  EXPECT_FALSE(parse(AC_FIELD, "."));
+  EXPECT_FALSE(parse(AC_FIELD, "1.2.3"));
+  ASSERT_TRUE(parse(AC_LINE, "+007"));
+  EXPECT_EQ(r.Line, 7);
+  EXPECT_FALSE(parse(AC_LINE, "+"));
+  EXPECT_FALSE(parse(AC_LINE, "99999999999"));
   EXPECT_FALSE(parse(AC_FIELD, "-1"));
   EXPECT_FALSE(parse(AC_FIELD, "NaN"));
   EXPECT_FALSE(parse(AC_FIELD, ""));
@@ -194,6 +212,45 @@ TEST(AsciiFormatSplit, Fields) {
   EXPECT_FALSE(split_line_fields("1,2", f));
   EXPECT_FALSE(split_line_fields("1,'2,3", f));
   EXPECT_EQ(f, before);
+}
+
+// The quick split gives exactly the texts of split_line_fields, or leaves the line to it.
+TEST(AsciiFormatSplit, QuickSplitAgreesWithFieldSplit) {
+  const struct Case {
+    std::string line;
+    std::size_t count;
+    QuickSplit expected;
+  } cases[] = {
+      {"1,2,3", 3, QuickSplit::split},
+      {"1,,3", 3, QuickSplit::split},
+      {",1,2", 3, QuickSplit::split},
+      {"1,2,", 3, QuickSplit::too_few},  // a comma at the end gives no last value
+      {"", 1, QuickSplit::too_few},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13", 11, QuickSplit::split},  // beyond 16 bytes
+      {"1,2,3,4,5,6,7,8,9,10,11, 12", 11, QuickSplit::split},    // a blank after them
+      {"1,2,3,4,5,6,7,8,9, 10 ,11\t12", 11, QuickSplit::split},  // blanks among them
+      {"48000.125,-6.00,20/05/17,12:30:00", 4, QuickSplit::split},
+      {" 1 2\t3 ", 3, QuickSplit::split},
+      {"a|b,c", 2, QuickSplit::not_plain},  // "|" must come out as "/"
+      {"1,'2,3", 2, QuickSplit::not_plain},
+      {std::string("1,2,3,4,5,6,7,8,9\x01", 18), 2, QuickSplit::not_plain},
+      {"2*5,1", 2, QuickSplit::not_plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string_view> views;
+    const QuickSplit got = split_line_views(c.line, c.count, views);
+    EXPECT_EQ(got, c.expected);
+    std::vector<std::string> fields(c.count);
+    const bool split = split_line_fields(c.line, fields);
+    if (got == QuickSplit::split) {
+      ASSERT_TRUE(split);
+      EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), fields);
+    }
+    if (got == QuickSplit::too_few) {
+      EXPECT_FALSE(split);
+    }
+  }
 }
 
 TEST(AsciiFormatFile, SaveEqualsGoldenImageAndLoadsBack) {

@@ -182,6 +182,18 @@ TEST(BinaryFile, SectionsBlocksVersionsAndMerges) {
        survey_file(7, {test::reading('S', 8, {}, 1)}),
        true,
        {"1 8 60001 0/0/0 2 pos 1 1"}},
+      {"two stored lines of one number in one file give one line, in file order",
+       [&] {
+         Bytes b = header(1, 2, 0);
+         b.i16(0).i32(0).raw("[S-DATA]");
+         line_head(b, 12, 1, 2);
+         for (const auto& r : line12) image(b, r);
+         line_head(b, 12, 1, 1);
+         image(b, test::reading('S', 12, {}, 9));
+         return b.s;
+       }(),
+       false,
+       {"1 12 60001 0/0/0 3 pos -3 -2 9"}},
       {"no end mark: the file's end ends the sections",
        survey_file(12, line12).substr(0, 40 + 16 + 224),
        false,

@@ -123,6 +123,25 @@ TEST(TrxDataOutOfMemory, FailedAddChangesNothing) {
   fail_each_allocation_in_turn(
       two_lines_of_each, [&](T_TRXDATA& d) { return d.add_base_line(day1, base1); },
       "add_base_line existing line");
+  // Given-away arrays: a failed add leaves them with the caller as they were.
+  for (const bool base : {false, true}) {
+    const ST_TRX_RECORD record = base ? reading('A', 0, day2, 22) : reading('S', 9, {}, 23);
+    fail_each_allocation_in_turn(
+        two_lines_of_each,
+        [&](T_TRXDATA& d) {
+          failing_new::paused = true;  // the caller's array is made before the add
+          std::vector<ST_TRX_RECORD> given{record};
+          failing_new::paused = false;
+          const bool ok = base ? d.adopt_base_line(day2, std::move(given))
+                               : d.adopt_survey_line(9, std::move(given));
+          if (!ok) {
+            EXPECT_EQ(given.size(), 1U);
+            EXPECT_EQ(std::memcmp(given.data(), &record, sizeof record), 0);
+          }
+          return ok;
+        },
+        base ? "adopt_base_line new line" : "adopt_survey_line new line");
+  }
   // After a delete the index is rebuilt inside the add, which may fail as well.
   fail_each_allocation_in_turn(
       [](T_TRXDATA& d) {

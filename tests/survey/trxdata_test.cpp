@@ -118,6 +118,18 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
         "label 60001 L: 00001  - 2 Points", "insert survey 60004 -",
         "label 60004 L: 00002  - 1 Points"},
        {"1 1 60001 0/0/0 2 pos 1 1", "1 2 60004 0/0/0 1 pos 2", "2 0 50001 2019/3/7 1 pos 4"}},
+      {"adopted records make new lines or join existing ones like copied ones",
+       [](T_TRXDATA& d) {
+         ASSERT_TRUE(d.adopt_survey_line(9, survey_run({{'S', 3}, {'S', 3}})));
+         ASSERT_TRUE(d.adopt_survey_line(3, survey_run({{'S', 3}})));
+         ASSERT_TRUE(d.adopt_base_line(day1, std::vector{reading('A', 2, day1, 7)}));
+         ASSERT_TRUE(d.adopt_base_line(day1, std::vector{reading('A', 2, day1, 8)}));
+         EXPECT_TRUE(d.adopt_survey_line(4, {}));
+       },
+       {"insert survey 60001 -", "label 60001 L: 00003  - 2 Points",
+        "label 60001 L: 00003  - 3 Points", "insert base 50001 -",
+        "label 50001 07/03/2019 - 1 Points", "label 50001 07/03/2019 - 2 Points"},
+       {"1 3 60001 0/0/0 3 pos 1 2 1", "2 2 50001 2019/3/7 2 pos 7 8"}},
       {"adding nothing and deleting an unknown id change nothing",
        [](T_TRXDATA& d) {
          EXPECT_TRUE(d.add_records({}));
@@ -136,6 +148,27 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
     EXPECT_THAT(sink.calls, ElementsAreArray(c.calls));
     EXPECT_THAT(summary(data), ElementsAreArray(c.lines));
   }
+}
+
+// A new line takes the given array itself; a line that exists copies the records and leaves
+// the given array as it was.
+TEST(TrxData, AdoptedArrayChangesHandsOnlyForANewLine) {
+  T_TRXDATA data;
+  std::vector<ST_TRX_RECORD> first = survey_run({{'S', 5}, {'S', 5}});
+  const ST_TRX_RECORD* array = first.data();
+  ASSERT_TRUE(data.adopt_survey_line(5, std::move(first)));
+  ASSERT_EQ(data.survey_count(), 1);
+  EXPECT_EQ(data.survey_lines()[0]->records->data(), array);
+
+  std::vector<ST_TRX_RECORD> more = survey_run({{'S', 5}});
+  ASSERT_TRUE(data.adopt_survey_line(5, std::move(more)));
+  EXPECT_EQ(more.size(), 1U);
+  EXPECT_EQ(data.survey_lines()[0]->record_count(), 3);
+
+  std::vector<ST_TRX_RECORD> base{reading('A', 0, day2, 1)};
+  const ST_TRX_RECORD* base_array = base.data();
+  ASSERT_TRUE(data.adopt_base_line(day2, std::move(base)));
+  EXPECT_EQ(data.base_lines()[0]->records->data(), base_array);
 }
 
 TEST(TrxData, FindLineModesAndLineByTreeItem) {
