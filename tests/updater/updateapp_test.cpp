@@ -196,12 +196,29 @@ TEST_F(AppTest, CheckForUpdatesExitsWithTheEntryCount) {
        4},
       {many + "</update>", 255},
   };
+  // A fresh fetch each time, not the quick check's prefetched copy.
+  Write(app_ + "upd.ini", std::string("[UPDATEINFO]\nListURL=") + kListUrl +
+                              "\n[APPLICATION]\nApplication=demo\n[Frelvane]\nShowWhenCheck=0\n"
+                              "QuickCheck=0\n");
   for (const auto& c : cases) {
     served_[kListUrl] = c.list;
     list_.RemoveAll();
     EXPECT_EQ(Make().Run(Mode("checkforupdates"), nullptr), c.code);
     EXPECT_EQ(Downloads(), 0);
   }
+}
+
+// The quick-check roads read the list the last prefetch left and fetch no list themselves.
+TEST_F(AppTest, AppEnterReadsThePrefetchedListWithoutFetching) {
+  Make();
+  const std::string xml = MakeAbsolutePath(config_->GetTempBase(), config_->GetListName() + ".xml");
+  Write(xml + ".xml", "<update><file path='a.dll' ver='1'/></update>");
+  served_[kListUrl] = "<update><file path='fetched.dll' ver='1'/></update>";
+  app_object_->Run(Mode("appenternoprompt"), nullptr);
+  EXPECT_TRUE(listFetches_.empty());
+  EXPECT_EQ(config_->GetListTempXmlPath(), xml + ".xml");  // the prefetched list was read
+  ASSERT_FALSE(launcher_.calls.empty());                   // the next prefetch was started
+  EXPECT_EQ(launcher_.calls.front().argv.back(), "downparam0");
 }
 
 TEST_F(AppTest, UninstallRemovesOnlyInsideTheApplication) {

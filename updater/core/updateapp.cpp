@@ -139,6 +139,7 @@ void CUpdateApp::TakeSavedList(bool elevatedRestart) {
 int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSignals signals) {
   elevatedRestart_ = commandLine.elevatedRestart;
   mode_ = commandLine.mode;
+  check_->SetRunMode(mode_);
   signals_ = std::move(signals);
   s_.config->dictionary().SetAt("runmode", mode_);
   s_.list->SetState(UpdateNone, nullptr);

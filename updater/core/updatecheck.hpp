@@ -59,6 +59,8 @@ public:
   void StartListPrefetch();
   // The whole check with its state changes and notices; page: the window is the welcome page.
   void CheckThreadProc(INotifyTarget* window, bool page = false);
+  // The run mode the check serves (the quick-check modes read the prefetched list).
+  void SetRunMode(const std::string& mode) { s_.runMode = mode; }
 
 private:
   const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
