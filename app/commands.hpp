@@ -26,6 +26,9 @@ void register_file_commands(CommandTable& table, MainProgram& program);
 void register_sheet_commands(CommandTable& table, MainProgram& program);
 // Plot channel and style, interpolation, image export (app/plotcommands.cpp).
 void register_plot_commands(CommandTable& table, MainProgram& program);
+// Statistics, moving average, spike removal and range fill on the line on show
+// (app/rangecommands.cpp).
+void register_range_commands(CommandTable& table, MainProgram& program);
 // The text import (app/importcommands.cpp).
 void register_import_commands(CommandTable& table, MainProgram& program);
 // The diurnal correction, which also brings the working copy of the line on show in line with

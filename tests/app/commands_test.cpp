@@ -95,6 +95,10 @@ const Wired wired[] = {
     {cmd::interpolate_selected, Refresh::none},
     {cmd::plot_save_image, Refresh::none},
     {cmd::plot_copy, Refresh::none},
+    {cmd::statistics, Refresh::none},
+    {cmd::moving_average, Refresh::if_changed},
+    {cmd::spike_remove, Refresh::if_changed},
+    {cmd::fill_range, Refresh::if_changed},
     {cmd::about, Refresh::none},
     {cmd::exit, Refresh::none},
     {cmd::check_update, Refresh::none},
@@ -132,9 +136,9 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc,
-                 cmd::statistics, cmd::condition_deletion, cmd::moving_average, cmd::spike_remove,
-                 cmd::fill_range, cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
+  for (int id :
+       {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc,
+        cmd::condition_deletion, cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);

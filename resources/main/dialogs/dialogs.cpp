@@ -6,7 +6,8 @@ namespace trx {
 void register_main_dialogs() {
   for (const kit::DialogDecl* d :
        {&dialog100(), &dialog103(), &dialog104(), &dialog105(), &dialog106(), &dialog108(),
-        &dialog109(), &dialog110(), &dialog115(), &dialog120()})
+        &dialog109(), &dialog110(), &dialog115(), &dialog120(), &dialog122(), &dialog124(),
+        &dialog125(), &dialog126()})
     kit::register_dialog(*d);
 }
 

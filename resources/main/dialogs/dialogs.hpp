@@ -19,5 +19,9 @@ const kit::DialogDecl& dialog109();
 const kit::DialogDecl& dialog110();
 const kit::DialogDecl& dialog115();
 const kit::DialogDecl& dialog120();
+const kit::DialogDecl& dialog122();
+const kit::DialogDecl& dialog124();
+const kit::DialogDecl& dialog125();
+const kit::DialogDecl& dialog126();
 
 }  // namespace trx
