@@ -5,9 +5,9 @@ namespace trx {
 
 void register_main_dialogs() {
   for (const kit::DialogDecl* d :
-       {&dialog100(), &dialog103(), &dialog104(), &dialog105(), &dialog106(), &dialog108(),
-        &dialog109(), &dialog110(), &dialog115(), &dialog120(), &dialog122(), &dialog124(),
-        &dialog125(), &dialog126()})
+       {&dialog100(), &dialog101(), &dialog103(), &dialog104(), &dialog105(), &dialog106(),
+        &dialog108(), &dialog109(), &dialog110(), &dialog115(), &dialog119(), &dialog120(),
+        &dialog121(), &dialog122(), &dialog124(), &dialog125(), &dialog126()})
     kit::register_dialog(*d);
 }
 
