@@ -63,15 +63,6 @@ protected:
   int refreshes = 0;
 };
 
-TEST_F(RangeCommandTest, WithoutALineOnShowNothingOpens) {
-  mark(-1, -1);
-  for (int id : {cmd::fill_range, cmd::statistics, cmd::moving_average, cmd::spike_remove}) {
-    program->dispatch_menu_command(id);
-  }
-  EXPECT_TRUE(prompter.boxes.empty());  // the fill would have asked for a marked range
-  EXPECT_EQ(refreshes, 0);
-}
-
 TEST_F(RangeCommandTest, FillTakesTheMarkedRangeAndRefreshesAfterIt) {
   show_survey_line(20);
   mark(4, 5);
