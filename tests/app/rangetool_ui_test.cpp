@@ -207,6 +207,7 @@ TEST_F(RangeToolUi, StatisticsRunsTwiceWithOtherChannelsAndStaysOpen) {
                [&] {
                  gradient_run = read_column();
                  EXPECT_EQ(kit::get_state(rg::run), kit::state_enabled);
+                 EXPECT_TRUE(kit::save_dialog_picture(TRX_TEST_OUTPUT_DIR "/dialog122.png"));
                  press(st::dialog, rg::cancel);
                });
          });
@@ -330,6 +331,7 @@ TEST_F(RangeToolUi, NothingReplacedLeavesTheDialogOpenAndTheUnitFollowsTheChanne
     when([] { return kit::get_text(sp::unit_label) == "m "; },
          [&] {
            units.push_back(kit::get_text(sp::unit_label));
+           EXPECT_TRUE(kit::save_dialog_picture(TRX_TEST_OUTPUT_DIR "/dialog125.png"));
            kit::user::click(rg::field_radio);
            when([] { return kit::get_text(sp::unit_label) == "nT"; },
                 [&] {
