@@ -11,12 +11,9 @@ namespace trx {
 
 class MainProgram;
 
-// Every row of the program: the rows still to come first, then each module's rows, which
-// replace those of the same id. A new feature adds its register call here.
+// Every row of the program: each module's rows. A new feature adds its register call here.
 void register_program_commands(CommandTable& table, MainProgram& program);
 
-// Commands whose work is still to come: grey rows without a handler, with their tool-bar tips.
-void register_pending_commands(CommandTable& table);
 // Exit, check update, delete line, About and the language items (app/maincommands.cpp).
 void register_main_commands(CommandTable& table, MainProgram& program);
 // Open data files and save as (app/filecommands.cpp).
@@ -26,6 +23,9 @@ void register_file_commands(CommandTable& table, MainProgram& program);
 void register_sheet_commands(CommandTable& table, MainProgram& program);
 // Plot channel and style, interpolation, image export (app/plotcommands.cpp).
 void register_plot_commands(CommandTable& table, MainProgram& program);
+// Statistics, moving average, spike removal and range fill on the line on show
+// (app/rangecommands.cpp).
+void register_range_commands(CommandTable& table, MainProgram& program);
 // The text import (app/importcommands.cpp).
 void register_import_commands(CommandTable& table, MainProgram& program);
 // The SD-card, stream and DVX file imports (app/instrumentcommands.cpp).

@@ -10,8 +10,8 @@
 //                   .handler = [&p](int) { return p.decimate_dialog.show(...) > 0; },
 //                   .refresh = Refresh::if_changed});
 //      and call it from register_program_commands (app/commands.cpp). A row replaces an earlier
-//      row of the same id, so a feature's row takes over the grey "still to come" row without
-//      editing it; delete the pending row in app/commands.cpp when the feature lands.
+//      row of the same id; a command whose work is still to come is a row with
+//      Enabled::pending and no handler, grey from the start.
 //   3. Add a row for the command to the dispatcher table test (tests/app/commands_test.cpp).
 // How to add a dialog:
 //   1. resources/main/dialogs/dialogNNN.hpp: its named ids (namespace trx::<name>_ids); list it

@@ -9,6 +9,7 @@
 #include <new>
 #include <numeric>
 
+#include "app/windowfilters.hpp"
 #include "formula/formulaeval.hpp"
 
 namespace trx {
@@ -256,72 +257,25 @@ bool ST_PROCESS::compute_statistics(std::int32_t from, std::int32_t to, std::int
 bool ST_PROCESS::moving_average(std::int32_t from, std::int32_t to, std::int32_t channel,
                                 std::int32_t w, std::int32_t passes, bool boundary) {
   const ST_CHANNEL_VIEW x = channel_view(from, to, channel);
-  const std::int32_t m = x.size();
   // A width below 1 would divide by zero or a negative count.
-  if (w < 1 || m < w) {
+  if (w < 1 || x.size() < w) {
     return false;
   }
-  if (passes <= 0) {
-    return true;
-  }
-  const std::int32_t h = w / 2;
-  const double width = w;
-  for (std::int32_t pass = 0; pass < passes; ++pass) {
-    if (boundary) {
-      for (std::int32_t p = 1; p <= h; ++p) {
-        double s = (h - p + 1) * x(1);
-        for (std::int32_t q = 1; q <= p + h; ++q) {
-          s += x(q);
-        }
-        x(p) = s / width;
-      }
-    }
-    for (std::int32_t p = h + 1; p <= m - h; ++p) {
-      double s = 0.0;
-      for (std::int32_t q = p - h; q <= p + h; ++q) {
-        s += x(q);
-      }
-      x(p) = s / width;
-    }
-    if (boundary) {
-      for (std::int32_t p = m - h + 1; p <= m; ++p) {
-        double s = (p + h - m) * x(m);
-        for (std::int32_t q = p - h; q <= m; ++q) {
-          s += x(q);
-        }
-        x(p) = s / width;
-      }
-    }
+  if (passes > 0) {
+    (void)moving_average_passes(x, w, passes, boundary, [] { return true; });
   }
   return true;
 }
 
 std::int32_t ST_PROCESS::remove_spikes(std::int32_t from, std::int32_t to, std::int32_t channel,
                                        std::int32_t w, double threshold) {
-  // Below 3 the window has no neighbours to average (w - 1 would be 0).
-  if (w < 3) {
-    return 0;
-  }
   const ST_CHANNEL_VIEW x = channel_view(from, to, channel);
-  const std::int32_t m = x.size();
-  const std::int32_t h = w / 2;
-  if (m < 2 * h + 1) {
+  // Below 3 the window has no neighbours to average (w - 1 would be 0).
+  if (spike_steps(x.size(), w) == 0) {
     return 0;
   }
   std::int32_t replaced = 0;
-  const double neighbours = w - 1;
-  for (std::int32_t i = 0; i <= m - 2 * h - 1; ++i) {
-    double s = 0.0;
-    for (std::int32_t q = i + 1; q <= i + w; ++q) {
-      s += x(q);
-    }
-    double& centre = x(i + h + 1);
-    const double mean = (s - centre) / neighbours;
-    if (std::fabs(mean - centre) > threshold) {
-      centre = mean;
-      ++replaced;
-    }
-  }
+  (void)remove_spikes_window(x, w, threshold, replaced, [] { return true; });
   return replaced;
 }
 

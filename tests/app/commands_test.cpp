@@ -11,6 +11,7 @@
 #include "app/commands.hpp"
 #include "app/linetoolcommands.hpp"
 #include "app/mainprog.hpp"
+#include "app/rangecommands.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
 #include "resources/main/commands/command_ids.hpp"
@@ -99,6 +100,10 @@ const Wired wired[] = {
     {cmd::interpolate_selected, Refresh::none},
     {cmd::plot_save_image, Refresh::none},
     {cmd::plot_copy, Refresh::none},
+    {cmd::statistics, Refresh::none},
+    {cmd::moving_average, Refresh::if_changed},
+    {cmd::spike_remove, Refresh::if_changed},
+    {cmd::fill_range, Refresh::if_changed},
     {cmd::about, Refresh::none},
     {cmd::exit, Refresh::none},
     {cmd::check_update, Refresh::none},
@@ -141,20 +146,6 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
     }
   }
   EXPECT_FALSE(program->exit_requested);
-}
-
-TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id : {cmd::statistics, cmd::moving_average, cmd::spike_remove, cmd::fill_range}) {
-    SCOPED_TRACE(id);
-    const CommandRow* row = program->commands.find(id);
-    ASSERT_NE(row, nullptr);
-    EXPECT_FALSE(row->handler);
-    EXPECT_TRUE(grey_at_start(row->enabled));
-    EXPECT_EQ(kit::menu_get_state(id, kit::menu_enabled), 0);
-    program->dispatch_menu_command(id);
-  }
-  EXPECT_EQ(refreshes, 0);
-  EXPECT_TRUE(prompter.boxes.empty());
 }
 
 // The line tools' rows: which dialog entry each id reaches, with which preset, parent and line,
@@ -209,6 +200,52 @@ TEST_F(DispatcherTest, LineToolRowsPassPresetParentAndLineAndRefreshAfterARemova
   program->show_line(*program->data.survey_lines().front());
   program->dispatch_menu_command(cmd::convert_single);
   EXPECT_EQ(conversions.size(), 1U);
+}
+
+// The range tools' rows: which dialog entry each id reaches, with the marked range, the engine
+// and the parent, and that only a change refreshes the views (never after statistics).
+TEST_F(DispatcherTest, RangeToolRowsPassTheMarkedRangeEngineAndParentAndRefreshAfterAChange) {
+  struct Call {
+    int entry;
+    std::int32_t start, end;
+    const ST_PROCESS* process;
+    int parent;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  bool changed = false;
+  const auto entry = [&](int which) {
+    return [&, which](std::int32_t start, std::int32_t end, ST_PROCESS& process, int parent) {
+      calls.push_back({which, start, end, &process, parent});
+      return changed;
+    };
+  };
+  register_range_commands(program->commands, *program,
+                          {.statistics = entry(1),
+                           .moving_average = entry(2),
+                           .spike_removal = entry(3),
+                           .fill_range = entry(4)});
+  const int ids[] = {cmd::statistics, cmd::moving_average, cmd::spike_remove, cmd::fill_range};
+  // Nothing on show: no dialog.
+  for (int id : ids) program->dispatch_menu_command(id);
+  EXPECT_TRUE(calls.empty());
+
+  ASSERT_TRUE(program->data.add_records(test::make_records(10, LINE_KIND_SURVEY)));
+  program->show_line(*program->data.survey_lines().front());
+  program->plot.zoom.range_start = 3;
+  program->plot.zoom.range_end = 7;
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change);
+    changed = change;
+    calls.clear();
+    refreshes = 0;
+    for (int id : ids) program->dispatch_menu_command(id);
+    std::vector<Call> want;
+    for (int which = 1; which <= 4; ++which)
+      want.push_back({which, 3, 7, &program->process, tree_ids::dialog});
+    EXPECT_TRUE(calls == want);
+    EXPECT_EQ(refreshes, change ? 3 : 0);
+  }
 }
 
 TEST_F(DispatcherTest, IdsWithoutARowDoNothing) {

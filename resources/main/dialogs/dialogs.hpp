@@ -25,6 +25,10 @@ const kit::DialogDecl& dialog118();
 const kit::DialogDecl& dialog119();
 const kit::DialogDecl& dialog120();
 const kit::DialogDecl& dialog121();
+const kit::DialogDecl& dialog122();
+const kit::DialogDecl& dialog124();
+const kit::DialogDecl& dialog125();
+const kit::DialogDecl& dialog126();
 
 // The export pop-up menu of dialog 111.
 const kit::MenuDecl& magsusc_export_menu();
