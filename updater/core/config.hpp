@@ -7,7 +7,7 @@
 // writes are also serialised across processes by file locks.
 // Ownership: the services in ConfigParams outlive the Config.
 // Failure: readers never fail (missing = empty); WriteIniValue returns false and logs; WriteLog
-// drops a line it cannot write.
+// drops a line it cannot write; a refused temp folder gives empty temp paths.
 
 #include "updater/core/ini.hpp"
 #include "updater/core/privatefolders.hpp"
@@ -120,6 +120,9 @@ public:
   // Writes one key (nullptr removes it); true when the file was replaced.
   bool WriteIniValue(const std::string& section, const std::string& key, const std::string* value);
 
+  // The temp base (the private folder, or the application folder with TempAppPath). Empty when
+  // the private folder is refused (a link, another user's, shared): nothing may then be written
+  // there; the first refusal is logged. The list paths below are empty then too.
   std::string GetTempBase();
   std::string GetListName();
   std::string GetListTempDirectory();
@@ -144,6 +147,8 @@ private:
   std::optional<std::string> ReadFromFile(const std::string& path, const std::string& section,
                                           const std::string& key);
   std::string Format(const std::string& key, const std::vector<std::string>& args);
+  // name inside the temp base; empty when the temp base is refused.
+  std::string InTempBase(const std::string& name);
 
   ConfigParams params_;
   SystemClock systemClock_;
@@ -172,6 +177,7 @@ private:
 
   std::mutex pathsMutex_;
   std::optional<std::string> tempDir_, tempXml_, tempLst_;
+  std::atomic<bool> tempRefusalLogged_{false};
 };
 
 }  // namespace frelvane

@@ -157,7 +157,12 @@ std::optional<std::string> UpdateCheck::TakeQuickList(INotifyTarget* window,
 std::optional<std::string> UpdateCheck::FetchMainList(INotifyTarget* window,
                                                       const std::string& listUrl) {
   Config& config = *s_.config;
-  const std::string xmlPath = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
+  const std::string tempBase = config.GetTempBase();
+  if (tempBase.empty()) {  // refused and logged by Config: nothing is fetched
+    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+    return std::nullopt;
+  }
+  const std::string xmlPath = MakeAbsolutePath(tempBase, config.GetListName() + ".xml");
   const bool quickMode = s_.runMode == "checkforupdates" || s_.runMode == "appenternoprompt" ||
                          s_.runMode == "appenter";
   if (quickMode && config.GetIniBool("Frelvane", "QuickCheck", "1"))
