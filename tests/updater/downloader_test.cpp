@@ -369,6 +369,50 @@ TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
   EXPECT_EQ(failing, 15u);
 }
 
+// Servers that keep a range busy without real progress: each connection counts against the
+// range's budget of 15, whether it ends in a close, in silence (the stall time without a byte) or
+// under the low-speed floor ([Frelvane] LowSpeedBytes for LowSpeedSeconds).
+TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
+  Make("[Frelvane]\nLowSpeedBytes=1024\nLowSpeedSeconds=2\n");
+  const auto request = fetcher_->BaseRequest("http://h/f");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->lowSpeedBytes, 1024);
+  EXPECT_EQ(request->lowSpeedTime, std::chrono::seconds(2));
+  const std::string data = Seeded(40000);  // one range
+  struct Case {
+    const char* name;
+    test::Behaviour b;
+    int attempts;
+  };
+  const std::vector<Case> cases = {
+      {"10 bytes then close", {.body = data, .dropRequests = 1 << 20, .dropAfter = 10}, 15},
+      {"1000 bytes then silence",
+       {.body = data,
+        .stallRequests = 1 << 20,
+        .stallAfter = 1000,
+        .stallFor = std::chrono::milliseconds(4000)},
+       15},
+      // 4 bytes a second never stalls, but stays under the floor; two attempts show the rule.
+      {"2 bytes every 500 ms", {.body = data, .dripEvery = std::chrono::milliseconds(500)}, 2},
+  };
+  fs::create_directories(root_ + "out");
+  for (const auto& c : cases) {
+    FetchServices s = fetcher_->services();
+    s.timeouts.stall = std::chrono::seconds(1);
+    s.timeouts.attempts = c.attempts;
+    Fetcher fetcher(s);
+    server_.Set("/f.bin", c.b);
+    server_.ResetCounters();
+    EXPECT_EQ(
+        fetcher.DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, nullptr),
+        1)
+        << c.name;
+    // The size query, then the range's connections.
+    EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.attempts) << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+  }
+}
+
 TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
   fs::create_directories(root_ + "out");
   const std::string target = root_ + "out/f.bin";

@@ -10,6 +10,7 @@
 #include "updater/core/ziparchive.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -42,6 +43,16 @@ int64_t FileSize(const std::string& path) {
 int CreateFresh(const std::string& path) {
   ::unlink(path.c_str());
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// A whole number >= 0 of [Frelvane] key; nullopt when the key is empty or not such a number.
+std::optional<int64_t> IniCount(Config& config, const char* key) {
+  const std::string text = config.GetIniValue("Frelvane", key);
+  int64_t value = -1;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < 0)
+    return std::nullopt;
+  return value;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -414,7 +425,12 @@ std::optional<FetchRequest> Fetcher::BaseRequest(const std::string& url) const {
   request.url = url;
   request.connectTimeout = s_.timeouts.connect;
   request.stallTimeout = s_.timeouts.stall;
+  request.lowSpeedBytes = s_.timeouts.lowSpeedBytes;
+  request.lowSpeedTime = s_.timeouts.lowSpeedTime;
   if (!s_.config) return request;
+  if (const auto bytes = IniCount(*s_.config, "LowSpeedBytes")) request.lowSpeedBytes = *bytes;
+  if (const auto time = IniCount(*s_.config, "LowSpeedSeconds"))
+    request.lowSpeedTime = std::chrono::seconds(*time);
   const std::string proxy = s_.config->GetIniValue("Frelvane", "Proxy");
   if (proxy.empty()) return request;
   std::vector<std::string> fields;

@@ -55,6 +55,10 @@ inline constexpr int64_t kProgressBlock = 64 * 1024;
 struct DownloadTimeouts {
   std::chrono::seconds connect{60};
   std::chrono::seconds stall{30};  // this long without a byte ends the attempt
+  // The low-speed floor: slower than lowSpeedBytes a second for lowSpeedTime ends the attempt.
+  // [Frelvane] LowSpeedBytes and LowSpeedSeconds override these; 0 bytes turns the floor off.
+  int64_t lowSpeedBytes = 1024;
+  std::chrono::seconds lowSpeedTime{60};
   std::chrono::milliseconds retryDelay{10};
   // Connection attempts of a range without real progress between: the count starts again only
   // after a connection that delivered at least kProgressBlock bytes or the rest of its range.
