@@ -138,6 +138,7 @@ TEST(DownloaderHelpers, UrlEncode) {
 class MemoryFetcher final : public IFetcher {
 public:
   std::string body;
+  int64_t announce = -1;  // >= 0: the length every reply announces
   int cuts = 0;
   std::size_t cutAfter = 0;
   std::vector<int64_t> ranges;  // rangeStart of every request
@@ -156,7 +157,8 @@ public:
     FetchResult result;
     const auto from = static_cast<std::size_t>(std::max<int64_t>(request.rangeStart, 0));
     result.reply.httpStatus = request.rangeStart >= 0 ? 206 : 200;
-    result.reply.contentLength = static_cast<int64_t>(body.size() - from);
+    result.reply.contentLength =
+        announce >= 0 ? announce : static_cast<int64_t>(body.size() - from);
     result.reply.contentRangeStart = request.rangeStart >= 0 ? request.rangeStart : -1;
     std::string_view rest = std::string_view(body).substr(from);
     if (cut) rest = rest.substr(0, cutAfter);
@@ -220,6 +222,22 @@ TEST(DownloaderSeam, FewBytesPerConnectionFailAfterTheAttempts) {
             1);
   EXPECT_EQ(fake.ranges.size(), 15u);
   EXPECT_FALSE(fs::exists(root + "f.bin"));
+}
+
+// A length beyond the free space of the target's folder is refused after the size query: no
+// range is asked for and nothing is written.
+TEST(DownloaderSeam, AnnouncedLengthBeyondTheFreeSpaceIsRefused) {
+  const std::string root = test::FreshFolder("dlhuge");
+  MemoryFetcher fake;
+  fake.body.assign(1000, 'x');
+  fake.announce = int64_t{1} << 60;
+  FetchServices s;
+  s.fetcher = &fake;
+  Fetcher segmented(s);
+  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr),
+            1);
+  EXPECT_EQ(fake.ranges, std::vector<int64_t>{-1});
+  EXPECT_TRUE(fs::is_empty(root));
 }
 
 // Links planted where part files and targets are created are never written through: the file they
@@ -489,6 +507,40 @@ TEST_F(DownloaderTest, ZippedFormFirstThenPlain) {
   Make("[Frelvane]\nUnZip=0\n");
   EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin._.zip"});
+}
+
+// What a fetch may put on the disk is bounded: a list larger than [Frelvane] MaxListMiB (announced,
+// or sent without a length) and an unpacked item beyond [Frelvane] MaxUnpackRatio times its archive
+// are stopped and removed, each with a log line.
+TEST_F(DownloaderTest, SizeBoundsStopAndRemove) {
+  Make("[Frelvane]\nMaxListMiB=1\nLog=upd.log\n");
+  fs::create_directories(root_ + "out");
+  const std::string big = "<update>" + std::string(1200000, ' ') + "</update>";
+  server_.Set("/announced.xml", {.body = big});
+  server_.Set("/chunked.xml", {.body = big, .chunked = true});
+  EXPECT_FALSE(fetcher_->ListFetcher(nullptr)(server_.Url("/announced.xml"), root_ + "out/l.xml",
+                                              ListFetchKind::List));
+  EXPECT_EQ(server_.Requests("/announced.xml"), 1u);  // the size query only
+  FetchServices oneThread = fetcher_->services();
+  oneThread.threadsPerFile = 1;
+  Fetcher single(oneThread);
+  EXPECT_FALSE(single.ListFetcher(nullptr)(server_.Url("/chunked.xml"), root_ + "out/l.xml",
+                                           ListFetchKind::List));
+  EXPECT_TRUE(Leftovers().empty());
+  const std::string log = Slurp(app_ + "upd.log");
+  EXPECT_NE(log.find("announces 1200017 bytes, more than the 1048576 taken"), std::string::npos);
+  EXPECT_NE(log.find("sends more than the 1048576 bytes taken"), std::string::npos);
+
+  // 3 MB of zeros pack into a few KB: far beyond 100 times the archive.
+  const std::string zeros(3000000, '\0');
+  const int item = AddEntry("sha256:" + Sha256(zeros));
+  server_.Set("/z.bin._.zip", {.body = ZipOf("z.bin", zeros)});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin"), 1);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_NE(Slurp(app_ + "upd.log").find("expands past"), std::string::npos);
+  Make("[Frelvane]\nMaxUnpackRatio=0\n");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin"), 0);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"z.bin_"});
 }
 
 TEST_F(DownloaderTest, ListFetchFollowsTheFormThatWorked) {

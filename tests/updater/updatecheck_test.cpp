@@ -305,6 +305,21 @@ TEST_F(CheckTest, ListSwappedAfterItsSignatureCheckIsNotParsed) {
   EXPECT_EQ(ReadWholeFile(TempXml() + ".xml"), remote);  // the quick copy holds the checked bytes
 }
 
+// A list file larger than [Frelvane] MaxListMiB is refused before it is parsed.
+TEST_F(CheckTest, ListLargerThanTheCapIsRefused) {
+  Make("[Frelvane]\nMaxListMiB=1\n");
+  served_[kListUrl] =
+      "<update><file path=\"a.dll\" ver=\"2\"/>" + std::string(1u << 20, ' ') + "</update>";
+  check_->CheckIniOrMakeSample(nullptr, false);
+  EXPECT_FALSE(check_->CheckForUpdates(nullptr));
+  EXPECT_EQ(list_.GetCount(), 0);
+  EXPECT_NE(std::find_if(logged_.begin(), logged_.end(),
+                         [](const std::string& l) {
+                           return l.find("is larger than 1 MiB") != std::string::npos;
+                         }),
+            logged_.end());
+}
+
 TEST_F(CheckTest, QuickCheckKeepsThePrefetchedListAndStartsAPrefetch) {
   Make("[Frelvane]\nQuickCheck=1\n", "appenter");
   Write(TempXml(), "<update><file path=\"new.dll\" ver=\"1\"/></update>");

@@ -7,7 +7,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -240,6 +242,26 @@ std::string Config::GetIniString(const std::string& section, const std::string& 
 bool Config::GetIniBool(const std::string& section, const std::string& key,
                         const std::string& defaultValue) {
   return IniTextIsTrue(GetIniString(section, key, defaultValue));
+}
+
+int64_t Config::GetIniCount(const std::string& section, const std::string& key,
+                            int64_t defaultValue) {
+  const std::string text = GetIniValue(section, key);
+  int64_t value = -1;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < 0)
+    return defaultValue;
+  return value;
+}
+
+int64_t Config::GetListByteCap() {
+  int64_t mib = GetIniCount("Frelvane", "MaxListMiB", kDefaultMaxListMiB);
+  if (mib == 0) mib = kDefaultMaxListMiB;  // no list fits in nothing
+  return std::min<int64_t>(mib, int64_t{1} << 20) << 20;
+}
+
+int64_t Config::GetUnpackRatio() {
+  return GetIniCount("Frelvane", "MaxUnpackRatio", kDefaultMaxUnpackRatio);
 }
 
 std::string Config::Format(const std::string& key, const std::vector<std::string>& args) {

@@ -42,6 +42,10 @@ private:
   std::unordered_map<std::string, std::string> map_;
 };
 
+// Defaults of the size bounds (see Config::GetListByteCap and GetUnpackRatio).
+inline constexpr int64_t kDefaultMaxListMiB = 16;
+inline constexpr int64_t kDefaultMaxUnpackRatio = 100;
+
 // Command-line word of the elevated copy.
 inline constexpr const char* kRunAsAdminArgument = "___runas_admin___";
 
@@ -115,6 +119,14 @@ public:
                            const std::string& defaultValue);
   bool GetIniBool(const std::string& section, const std::string& key,
                   const std::string& defaultValue);
+  // A whole number >= 0 of [section] key; defaultValue when the key is empty or not such a number.
+  int64_t GetIniCount(const std::string& section, const std::string& key, int64_t defaultValue);
+  // The largest update list or sub-list taken, in bytes: [Frelvane] MaxListMiB (default 16; 0 and
+  // values that are not whole numbers count as the default).
+  int64_t GetListByteCap();
+  // An unpacked item may hold this many times its archive's bytes: [Frelvane] MaxUnpackRatio
+  // (default 100; 0 turns the bound off).
+  int64_t GetUnpackRatio();
   bool IsAutoNext() { return GetIniBool("Frelvane", "AutoNext", "0"); }
   bool IsAutoFinish() { return GetIniBool("Frelvane", "AutoFinish", "0"); }
   // Writes one key (nullptr removes it); true when the file was replaced.

@@ -66,14 +66,19 @@ ListXmlOptions UpdateCheck::Options(const std::string& subject, std::set<std::st
 }
 
 std::optional<std::string> UpdateCheck::ReadVerifiedList(const std::string& path) {
-  auto message = ReadWholeFile(path, 256u << 20);
+  const int64_t cap = s_.config->GetListByteCap();
+  auto message = ReadWholeFile(path, static_cast<std::size_t>(cap));
   if (!message) {
-    s_.config->WriteLog("The list file " + path + " cannot be read.");
+    struct stat st {};
+    const bool tooLarge = ::stat(path.c_str(), &st) == 0 && st.st_size > cap;
+    s_.config->WriteLog(tooLarge ? "The list file " + path + " is larger than " +
+                                       std::to_string(cap >> 20) + " MiB ([Frelvane] MaxListMiB)."
+                                 : "The list file " + path + " cannot be read.");
     return std::nullopt;
   }
   const std::string key = s_.config->GetIniValue("UPDATEINFO", "ListPublicKey");
   if (key.empty()) return message;
-  const auto signature = ReadWholeFile(SignaturePath(path), 1024);
+  const auto signature = ReadWholeFile(SignaturePath(path), kMaxSignatureBytes);
   if (!signature || !VerifyEd25519(*message, *signature, key)) {
     s_.config->WriteLog("The signature of the list file " + path + " does not verify.");
     return std::nullopt;
@@ -180,7 +185,7 @@ std::optional<std::string> UpdateCheck::FetchMainList(INotifyTarget* window,
   if (config.fileSystem().ReplaceFile(quickPath, *bytes) != 0) {
     config.WriteLog("Cannot copy the list file to " + quickPath);
   }
-  if (const auto sig = ReadWholeFile(SignaturePath(xmlPath), 1024)) {
+  if (const auto sig = ReadWholeFile(SignaturePath(xmlPath), kMaxSignatureBytes)) {
     config.fileSystem().ReplaceFile(SignaturePath(quickPath), *sig);
   }
   return bytes;
