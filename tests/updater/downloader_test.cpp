@@ -383,7 +383,7 @@ TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
   // Fifteen attempts for the failing range, then the others stop at their next block.
   std::size_t failing = 0;
   for (const auto& r : server_.Log())
-    failing += r.range == "bytes=" + std::to_string(3 * 93184) + "-";
+    failing += r.range.rfind("bytes=" + std::to_string(3 * 93184) + "-", 0) == 0;
   EXPECT_EQ(failing, 15u);
 }
 

@@ -120,7 +120,8 @@ bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "frelvane");
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
-  const std::string range = std::to_string(request.rangeStart) + "-";
+  std::string range = std::to_string(request.rangeStart) + "-";
+  if (request.rangeEnd >= request.rangeStart) range += std::to_string(request.rangeEnd);
   if (request.rangeStart >= 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   if (!request.proxy.empty()) {
     const std::string address = "http://" + request.proxy;

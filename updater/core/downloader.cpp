@@ -180,6 +180,8 @@ struct RangeTransfer {
   // Per attempt.
   int64_t resume = 0;
   int64_t discard = 0;
+  int64_t replyLength = -1;  // the length the reply announced
+  int64_t replyBytes = 0;    // body bytes of this reply so far
   bool validated = false;
   bool badReply = false;  // this attempt failed; another may follow
   bool fatal = false;     // the range fails now
@@ -187,7 +189,8 @@ struct RangeTransfer {
 
   void StartAttempt(int64_t offset) {
     resume = offset + written;
-    discard = 0;
+    discard = replyBytes = 0;
+    replyLength = -1;
     validated = badReply = fatal = gotBytes = false;
   }
 };
@@ -211,6 +214,7 @@ void TakeAnnouncedLength(RangeTransfer& r, int64_t length) {
 // bytes start.
 void Validate(RangeTransfer& r, const FetchReply& reply) {
   r.validated = true;
+  r.replyLength = reply.contentLength;
   const long status = reply.httpStatus;
   if (r.resume > 0) {
     if (status == 206 && reply.contentRangeStart == r.resume) return;
@@ -242,6 +246,7 @@ void Validate(RangeTransfer& r, const FetchReply& reply) {
 // Takes one body block; false ends the transfer (a failure, or the range is complete).
 bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
   if (r.badReply || r.fatal || r.d->failed.load()) return false;
+  r.replyBytes += static_cast<int64_t>(n);
   if (r.discard > 0) {
     const auto skip =
         static_cast<std::size_t>(std::min<int64_t>(r.discard, static_cast<int64_t>(n)));
@@ -267,8 +272,10 @@ bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
     r.gotBytes = true;
     r.d->Report(static_cast<int64_t>(take), r.part, false);
   }
-  // The range is complete: end this connection.
-  return !(r.lengthKnown && r.remaining == 0);
+  // The range is complete. A reply that ends here finishes normally, so its connection serves the
+  // next request; one that has more to send is cut.
+  if (!(r.lengthKnown && r.remaining == 0)) return true;
+  return take == n && r.replyLength >= 0 && r.replyBytes == r.replyLength;
 }
 
 // True when the attempt just made completed the range.
@@ -521,7 +528,13 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     const int64_t writtenBefore = r.written;
     auto request = fetcher_.BaseRequest(url_);
     if (!request) break;
-    if (r.resume > 0) request->rangeStart = r.resume;
+    if (!r.wholeFile) {
+      // Exactly the bytes still wanted, so the reply can end cleanly and keep its connection.
+      request->rangeStart = r.resume;
+      request->rangeEnd = offset + length - 1;
+    } else if (r.resume > 0) {
+      request->rangeStart = r.resume;
+    }
     request->onHeaders = [&r](const FetchReply& reply) {
       Validate(r, reply);
       return !(r.badReply || r.fatal);

@@ -43,6 +43,7 @@ struct FetchReply {
 struct FetchRequest {
   std::string url;
   int64_t rangeStart = -1;  // >= 0: ask for the bytes from this offset on
+  int64_t rangeEnd = -1;    // >= rangeStart: ... up to this offset (inclusive) only
   std::string proxy;        // "host:port" of an http proxy, empty = system settings
   std::string proxyUser;    // empty = none
   std::string proxyPassword;
