@@ -11,15 +11,11 @@ void register_pending_commands(CommandTable& table) {
              .enabled = grey,
              .tip = "Import Tarn binary file *.trn from SD card"});
   table.add({.id = cmd::import_tarn_cs, .enabled = grey});
-  table.add({.id = cmd::transfer, .enabled = grey});
   table.add({.id = cmd::import_fpc, .enabled = grey, .tip = "Import DVX instrument *.fpc files"});
   table.add({.id = cmd::statistics, .enabled = grey});
-  table.add({.id = cmd::condition_deletion, .enabled = grey});
   table.add({.id = cmd::moving_average, .enabled = grey});
   table.add({.id = cmd::spike_remove, .enabled = grey});
   table.add({.id = cmd::fill_range, .enabled = grey});
-  table.add({.id = cmd::decimate, .enabled = grey});
-  table.add({.id = cmd::convert_single, .enabled = Enabled::base_line_on_show});
   table.add({.id = cmd::susceptibility, .enabled = grey, .tip = "Calc Magnetic susceptibility"});
 }
 
@@ -31,6 +27,8 @@ void register_program_commands(CommandTable& table, MainProgram& program) {
   register_plot_commands(table, program);
   register_import_commands(table, program);
   register_diurnal_commands(table, program);
+  register_linetool_commands(table, program);
+  register_transfer_commands(table, program);
 }
 
 }  // namespace trx

@@ -31,5 +31,9 @@ void register_import_commands(CommandTable& table, MainProgram& program);
 // The diurnal correction, which also brings the working copy of the line on show in line with
 // the model (app/diurnalcommands.cpp).
 void register_diurnal_commands(CommandTable& table, MainProgram& program);
+// Condition deletion, decimation and conversion to single data (app/linetoolcommands.cpp).
+void register_linetool_commands(CommandTable& table, MainProgram& program);
+// The memory transfer from the instrument (app/transfercommands.cpp).
+void register_transfer_commands(CommandTable& table, MainProgram& program);
 
 }  // namespace trx

@@ -62,6 +62,8 @@ Qt::Key qt_key(Key k) {
       return Qt::Key_F2;
     case Key::Letter_A:
       return Qt::Key_A;
+    case Key::Letter_Z:
+      return Qt::Key_Z;
   }
   return Qt::Key_unknown;
 }

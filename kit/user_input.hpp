@@ -12,7 +12,7 @@
 
 namespace kit::user {
 
-enum class Key { Enter, Escape, Up, Down, Left, Right, Space, End, F2, Letter_A };
+enum class Key { Enter, Escape, Up, Down, Left, Right, Space, End, F2, Letter_A, Letter_Z };
 
 void click(int id);  // a mouse click in the middle of control `id`
 void type_text(int id,

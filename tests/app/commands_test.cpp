@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/commands.hpp"
+#include "app/linetoolcommands.hpp"
 #include "app/mainprog.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
 #include "resources/main/commands/command_ids.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
+#include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
 namespace trx {
@@ -104,6 +108,10 @@ const Wired wired[] = {
     {cmd::first_language + 7, Refresh::none},
     {cmd::import_ascii, Refresh::none},
     {cmd::diurnal_correction, Refresh::none},
+    {cmd::condition_deletion, Refresh::if_changed},
+    {cmd::convert_single, Refresh::none, Enabled::base_line_on_show},
+    {cmd::decimate, Refresh::if_changed},
+    {cmd::transfer, Refresh::none},
 };
 
 TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRule) {
@@ -132,9 +140,8 @@ TEST_F(DispatcherTest, EachWiredIdReachesItsHandlerWithItsIdAndRefreshesByItsRul
 }
 
 TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
-  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::transfer, cmd::import_fpc,
-                 cmd::statistics, cmd::condition_deletion, cmd::moving_average, cmd::spike_remove,
-                 cmd::fill_range, cmd::decimate, cmd::convert_single, cmd::susceptibility}) {
+  for (int id : {cmd::import_tarn, cmd::import_tarn_cs, cmd::import_fpc, cmd::statistics,
+                 cmd::moving_average, cmd::spike_remove, cmd::fill_range, cmd::susceptibility}) {
     SCOPED_TRACE(id);
     const CommandRow* row = program->commands.find(id);
     ASSERT_NE(row, nullptr);
@@ -145,6 +152,60 @@ TEST_F(DispatcherTest, CommandsStillToComeAreGreyAndDoNothing) {
   }
   EXPECT_EQ(refreshes, 0);
   EXPECT_TRUE(prompter.boxes.empty());
+}
+
+// The line tools' rows: which dialog entry each id reaches, with which preset, parent and line,
+// and that only a removal refreshes the views.
+TEST_F(DispatcherTest, LineToolRowsPassPresetParentAndLineAndRefreshAfterARemoval) {
+  std::vector<std::pair<std::optional<std::string>, int>> conditions;
+  std::vector<std::pair<const ST_TRX_LINE*, int>> conversions;
+  std::int32_t removed = 0;
+  register_linetool_commands(program->commands, *program,
+                             {.remove_condition =
+                                  [&](std::optional<std::string_view> preset, int parent) {
+                                    conditions.emplace_back(
+                                        preset ? std::optional<std::string>(*preset) : std::nullopt,
+                                        parent);
+                                    return removed;
+                                  },
+                              .convert_single =
+                                  [&](const ST_TRX_LINE& working, T_TRXDATA& model, int parent) {
+                                    EXPECT_EQ(&model, &program->data);
+                                    conversions.emplace_back(&working, parent);
+                                  }});
+  // Nothing on show: no dialog.
+  for (int id : {cmd::condition_deletion, cmd::decimate, cmd::convert_single})
+    program->dispatch_menu_command(id);
+  EXPECT_TRUE(conditions.empty());
+  EXPECT_TRUE(conversions.empty());
+
+  test::LINE_SHAPE survey_shape;
+  survey_shape.line_number = 4;
+  ASSERT_TRUE(program->data.add_records(test::make_records(10, LINE_KIND_BASE)));
+  ASSERT_TRUE(program->data.add_records(test::make_records(10, LINE_KIND_SURVEY, survey_shape)));
+  program->show_line(*program->data.base_lines().front());
+  for (const std::int32_t n : {0, 3}) {
+    SCOPED_TRACE(n);
+    removed = n;
+    conditions.clear();
+    refreshes = 0;
+    program->dispatch_menu_command(cmd::condition_deletion);
+    program->dispatch_menu_command(cmd::decimate);
+    const std::vector<std::pair<std::optional<std::string>, int>> want = {
+        {std::nullopt, tree_ids::dialog}, {"mod(ID,2)==0", tree_ids::dialog}};
+    EXPECT_EQ(conditions, want);
+    EXPECT_EQ(refreshes, n > 0 ? 2 : 0);
+  }
+  refreshes = 0;
+  program->dispatch_menu_command(cmd::convert_single);
+  ASSERT_EQ(conversions.size(), 1U);
+  EXPECT_EQ(conversions[0].first, program->process.working_line());
+  EXPECT_EQ(conversions[0].second, tree_ids::dialog);
+  EXPECT_EQ(refreshes, 0);
+  // A survey line on show: no conversion.
+  program->show_line(*program->data.survey_lines().front());
+  program->dispatch_menu_command(cmd::convert_single);
+  EXPECT_EQ(conversions.size(), 1U);
 }
 
 TEST_F(DispatcherTest, IdsWithoutARowDoNothing) {

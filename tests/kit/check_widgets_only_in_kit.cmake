@@ -1,10 +1,11 @@
-# Fails when a source outside kit/ and updater/ui/ includes a Qt Widgets header.
+# Fails when a source outside kit/, updater/ui/ and the updater's window tests (tests/updater/ui/)
+# includes a Qt Widgets header.
 # -DSOURCE_DIR=<repository root> -DWIDGETS_DIR=<the QtWidgets include folder>
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cc)
 set(bad "")
 foreach(f IN LISTS files)
-  if(f MATCHES "^(build|out|kit|updater/ui)/")
+  if(f MATCHES "^(build|out|kit|updater/ui|tests/updater/ui)/")
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
@@ -19,5 +20,5 @@ foreach(f IN LISTS files)
 endforeach()
 if(bad)
   list(JOIN bad "\n" text)
-  message(FATAL_ERROR "Qt Widgets headers outside kit/ and updater/ui/:\n${text}")
+  message(FATAL_ERROR "Qt Widgets headers outside kit/, updater/ui/ and tests/updater/ui/:\n${text}")
 endif()

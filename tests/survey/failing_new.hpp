@@ -10,11 +10,15 @@ namespace failing_new {
 inline long allocations_left = -1;  // allocations left before every further one fails; -1: off
 inline long allocations = 0;        // allocations made since the test last reset the count
 inline bool paused = false;         // true: nothing fails (a test's own bookkeeping)
+// Only allocations of at least this many bytes count down and fail (0: every allocation), so a
+// test can make a large array fail while the GUI's small allocations go on.
+inline std::size_t from_size = 0;
 }  // namespace failing_new
 
 void* operator new(std::size_t size) {
   ++failing_new::allocations;
-  if (!failing_new::paused && failing_new::allocations_left >= 0) {
+  if (!failing_new::paused && failing_new::allocations_left >= 0 &&
+      size >= failing_new::from_size) {
     if (failing_new::allocations_left == 0) throw std::bad_alloc();
     --failing_new::allocations_left;
   }

@@ -82,8 +82,13 @@ public:
 class FakeElevation final : public IElevation {
 public:
   std::vector<std::vector<std::string>> calls;
+  std::vector<std::vector<std::string>> programs;  // RunElevated
   bool RestartElevated(const std::vector<std::string>& arguments) override {
     calls.push_back(arguments);
+    return true;
+  }
+  bool RunElevated(const std::vector<std::string>& argv) override {
+    programs.push_back(argv);
     return true;
   }
 };

@@ -13,6 +13,7 @@
 #include "updater/core/ziparchive.hpp"
 
 #include <filesystem>
+#include <map>
 
 namespace frelvane {
 namespace {
@@ -327,6 +328,52 @@ TEST_F(Upgrade, ConfigAccessDeniedRoadUsesTheSameRestart) {
   ASSERT_EQ(elevation_.calls.size(), 1u);
   EXPECT_FALSE(fs::exists(config_->GetListTempListPath()));  // no list saved
   ClearRestartRequest();
+}
+
+TEST_F(Upgrade, AFollowingCheckQueuesNothing) {
+  Make();
+  const std::string listUrl = "http://lists.test/upd.xml";
+  const std::map<std::string, std::string> served = {
+      {listUrl,
+       "<update><file path='a.dll' ver='2'/><file path='lib/b.so' ver='5'/>"
+       "<include>sub.xml</include></update>"},
+      {"http://lists.test/sub.xml", "<update><file path='s.dat' ver='3'/></update>"},
+  };
+  Write(app_ + "upd.xml", "<update><file path='a.dll' ver='1'/></update>");
+  Write(app_ + "a.dll", "old a");
+  auto check = [&] {
+    list_.RemoveAll();
+    list_.SetStateDirect(UpdateNone);
+    CheckServices c;
+    c.config = config_.get();
+    c.list = &list_;
+    c.folders = folders_;
+    c.prompter = &prompter_;
+    c.launcher = &launcher_;
+    c.programPath = app_ + "frelvane";
+    c.fetch = [&](const std::string& url, const std::string& target, ListFetchKind) {
+      const auto it = served.find(url);
+      if (it == served.end()) return false;
+      Write(target, it->second);
+      return true;
+    };
+    UpdateCheck checker(c);
+    EXPECT_TRUE(checker.CheckIniOrMakeSample(nullptr, false));
+    EXPECT_TRUE(checker.CheckForUpdates(nullptr));
+    std::vector<std::string> names;
+    for (const auto& e : list_.Entries()) names.push_back(e.name);
+    return names;
+  };
+
+  ASSERT_EQ(check(), (std::vector<std::string>{"a.dll", "lib/b.so", "s.dat"}));
+  for (const auto& e : list_.Entries()) Write(temp_ + "/" + e.name + kCompletedSuffix, "new");
+  list_.SetStateDirect(UpdateCheckLocalOk);
+  tasks_->FinishThreadProc(nullptr, false);
+  ASSERT_EQ(list_.GetState(), UpdateCopyOk);
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new");
+  EXPECT_TRUE(fetched_.empty());
+
+  EXPECT_TRUE(check().empty());
 }
 
 }  // namespace

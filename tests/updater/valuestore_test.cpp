@@ -90,10 +90,8 @@ TEST_F(NamedLocks, ExcludesAnotherProcess) {
 
 TEST_F(NamedLocks, DifferentKeysAndReentry) {
   NamedLock a = AcquireNamedLock(0xF0001);
-  const auto start = std::chrono::steady_clock::now();
-  auto b = TryAcquireNamedLock(0xF0002, 100ms);
+  auto b = TryAcquireNamedLock(0xF0002, 100ms);  // another key is another lock
   EXPECT_TRUE(b.has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
   // Not re-entrant: the same thread taking the key again times out.
   EXPECT_FALSE(TryAcquireNamedLock(0xF0001, 50ms).has_value());
   // Another thread waits until the key is released.

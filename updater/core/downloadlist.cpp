@@ -348,4 +348,8 @@ void AddListEntry(updatefileinfo entry, DownLoadList& list) {
   list.Append(entry);
 }
 
+bool EntryNeedsNoDownload(const updatefileinfo& entry) {
+  return (entry.flags & (kActionDel | 16 | 32)) != 0 || (entry.flags & kDescriptionEntryFlags) != 0;
+}
+
 }  // namespace frelvane

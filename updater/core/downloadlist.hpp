@@ -140,6 +140,10 @@ std::string NormalizeEntryName(std::string_view name);
 // The same without the trim: "|" -> "\" and every "._.zip" removed.
 std::string StripEntryName(std::string_view name);
 
+// Entries that need no download: delete actions, the kinds 16 and 32, and description and run
+// entries (any of the kind bits 0x7F000000). The download counts them done; a package skips them.
+bool EntryNeedsNoDownload(const updatefileinfo& entry);
+
 // Normalises the entry (version lower-cased and trimmed; name by NormalizeEntryName) and appends
 // it under named lock 0xB0001.
 void AddListEntry(updatefileinfo entry, DownLoadList& list);

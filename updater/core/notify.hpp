@@ -50,6 +50,9 @@ public:
   virtual void OnClearList() {}            // empty the page's file list
   virtual void OnUpdateWizardButtons() {}  // enable the wizard buttons for the new state
   virtual void OnAutoNext() {}             // go on to the next page when Auto Next is ticked
+
+  // The end of a single download of a dialog (1070 succeeded, 1071 failed).
+  virtual void OnDownloadEnded(bool /*succeeded*/) {}
 };
 
 }  // namespace frelvane

@@ -117,9 +117,7 @@ PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLen
   return t;
 }
 
-bool PackageSkipsEntry(const updatefileinfo& entry) {
-  return (entry.flags & (kActionDel | 16 | 32)) != 0 || (entry.flags & kDescriptionEntryFlags) != 0;
-}
+bool PackageSkipsEntry(const updatefileinfo& entry) { return EntryNeedsNoDownload(entry); }
 
 PackageDialogState PackageDialogStateFor(int state, int entryCount) {
   PackageDialogState d;

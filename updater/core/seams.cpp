@@ -154,6 +154,14 @@ bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments)
   return launcher_.Launch(request).started;
 }
 
+bool PkexecElevation::RunElevated(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  LaunchRequest request;
+  request.argv = {"pkexec"};
+  request.argv.insert(request.argv.end(), argv.begin(), argv.end());
+  return launcher_.Launch(request).started;
+}
+
 bool LogindPower::Reboot() {
   LaunchRequest request;
   request.argv = {"systemctl", "reboot"};

@@ -107,6 +107,11 @@ public:
   virtual ~IElevation() = default;
   // Starts the updater again with administrator rights and the given arguments (program excluded).
   virtual bool RestartElevated(const std::vector<std::string>& arguments) = 0;
+  // Starts another program with administrator rights (argument vector, not waited for).
+  virtual bool RunElevated(const std::vector<std::string>& argv) {
+    (void)argv;
+    return false;
+  }
 };
 
 // pkexec when present; starts "<pkexec> <own program> arguments..." without waiting.
@@ -114,6 +119,7 @@ class PkexecElevation final : public IElevation {
 public:
   explicit PkexecElevation(IProcessLauncher& launcher) : launcher_(launcher) {}
   bool RestartElevated(const std::vector<std::string>& arguments) override;
+  bool RunElevated(const std::vector<std::string>& argv) override;
 
 private:
   IProcessLauncher& launcher_;

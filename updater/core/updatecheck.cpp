@@ -241,6 +241,7 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
   const std::string listUrl = config.GetIniValue("UPDATEINFO", "ListURL");
   if (listUrl.size() <= 4) return false;
   list.RemoveAll();
+  if (s_.onListReplaced) s_.onListReplaced();
   list.set_description("");
   list.ClearIncludeUrls();
   Status(window, Tr("try to download the list file..."));

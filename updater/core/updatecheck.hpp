@@ -43,6 +43,8 @@ struct CheckServices {
   std::function<void(const std::string&)> deliverDescription;
   // Status texts go through it when set (registered hosts get their form of the text).
   Notifier* notifier = nullptr;
+  // Called when the list's entries are emptied before a refill (the download counts start again).
+  std::function<void()> onListReplaced;
 };
 
 class UpdateCheck final {

@@ -5,8 +5,9 @@ namespace trx {
 
 void register_main_dialogs() {
   for (const kit::DialogDecl* d :
-       {&dialog100(), &dialog103(), &dialog104(), &dialog105(), &dialog106(), &dialog108(),
-        &dialog109(), &dialog110(), &dialog115(), &dialog120()})
+       {&dialog100(), &dialog101(), &dialog103(), &dialog104(), &dialog105(), &dialog106(),
+        &dialog108(), &dialog109(), &dialog110(), &dialog115(), &dialog119(), &dialog120(),
+        &dialog121()})
     kit::register_dialog(*d);
 }
 

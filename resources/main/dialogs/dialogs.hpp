@@ -10,6 +10,7 @@ namespace trx {
 void register_main_dialogs();
 
 const kit::DialogDecl& dialog100();
+const kit::DialogDecl& dialog101();
 const kit::DialogDecl& dialog103();
 const kit::DialogDecl& dialog104();
 const kit::DialogDecl& dialog105();
@@ -18,6 +19,8 @@ const kit::DialogDecl& dialog108();
 const kit::DialogDecl& dialog109();
 const kit::DialogDecl& dialog110();
 const kit::DialogDecl& dialog115();
+const kit::DialogDecl& dialog119();
 const kit::DialogDecl& dialog120();
+const kit::DialogDecl& dialog121();
 
 }  // namespace trx

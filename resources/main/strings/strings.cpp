@@ -240,6 +240,7 @@ constexpr Entry entries[] = {
     {1011, "&Stop"},
     {1012, "&Load to Mem"},
     {1013, "&Cancel"},
+    {1014, "The memory of this instrument was already loaded. Load it again?"},
     {9013, "Cann't Open Port"},
     {9014, "Operation Cancel"},
     {9015, "Time Out"},

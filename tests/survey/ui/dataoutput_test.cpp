@@ -15,9 +15,11 @@
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
 #include "resources/main/dialogs/dialog108.hpp"
 #include "survey/datafile.hpp"
 #include "survey/ui/dataoutput.hpp"
+#include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
@@ -184,6 +186,57 @@ TEST_F(SaveAsTest, ANameReadInTheOtherFormatGetsTheFormatsExtensionAndIsAskedAbo
     press(ids::save);
   });
   EXPECT_EQ(readings_in(dir / "x.dat.TRXB"), 9);
+}
+
+// The text options: Binary greys them, Text enables them again.
+TEST_F(SaveAsTest, BinaryGreysTheTextOptionsAndTextEnablesThem) {
+  add_lines(true, false);
+  const auto expect_text_options = [](int state) {
+    for (int id :
+         {ids::corrd_box, ids::time_format_label, ids::msec_column_radio, ids::msec_after_radio})
+      EXPECT_EQ(kit::get_state(id), state) << id;
+  };
+  const auto choose_format = [](int index) {
+    kit::put_radio(ids::text_radio, index);
+    const int radio = index == 1 ? ids::text_radio : ids::binary_radio;
+    kit::post_kit_message(kit::msg_field_changed, ids::dialog, radio, radio);
+  };
+  test::run_steps(ids::dialog, {[&] {
+                                  expect_text_options(kit::state_enabled);
+                                  choose_format(2);
+                                },
+                                [&] {
+                                  expect_text_options(kit::state_disabled);
+                                  choose_format(1);
+                                },
+                                [&] {
+                                  expect_text_options(kit::state_enabled);
+                                  press(ids::cancel);
+                                }});
+  dialog.show(*data, 0);
+  EXPECT_FALSE(kit::dialog_loaded(ids::dialog));
+}
+
+// Real clicks: Binary, none of the survey lines, "&Save", then "Cancel".
+TEST_F(SaveAsTest, RealClicksSaveOnlyTheBaseLineAsBinary) {
+  add_lines(true, true);
+  answer_save(dir / "smoke.trxb");
+  test::run_steps(ids::dialog, {[] {
+                                  kit::user::click(ids::binary_radio);
+                                  kit::user::click(ids::survey_none);
+                                },
+                                [] {
+                                  EXPECT_EQ(kit::get_state(ids::corrd_box), kit::state_disabled);
+                                  EXPECT_EQ(kit::get_check(ids::survey_none), 0);
+                                  EXPECT_TRUE(kit::list_selection(ids::survey_list).empty());
+                                  kit::user::click(ids::save);
+                                },
+                                [] { kit::user::click(ids::cancel); }});
+  dialog.show(*data, 0);
+  EXPECT_FALSE(kit::dialog_loaded(ids::dialog));
+  EXPECT_EQ(prompter.file_requests.size(), 1U);
+  EXPECT_EQ(readings_in(dir / "smoke.trxb"), 3);
+  EXPECT_TRUE(prompter.boxes.empty());
 }
 
 TEST_F(SaveAsTest, OpenReadsTheChosenFilesInOrderAndStoresTheirFolder) {

@@ -1,0 +1,197 @@
+// The frelvane program itself, copied into a temporary installation and run without a display:
+// a whole update from nginx on loopback in the silent road (files, a sub-list and a command file),
+// the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
+// finds another one running.
+#include "apply_fixture.hpp"
+#include "nginx_server.hpp"
+#include "updater/core/filehash.hpp"
+#include "updater/core/updateapp.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Sha256Of(const std::string& bytes) {
+  const std::string path = test::FreshFolder("sha") + "f";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return FileDigestHex(path, "sha256");
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = test::FreshFolder("process");
+    app_ = root_ + "app/";
+    fs::create_directories(app_);
+    fs::create_directories(root_ + "cache");
+    fs::create_directories(root_ + "run");
+    ::chmod((root_ + "run").c_str(), 0700);
+    fs::copy_file(FRELVANE_PROGRAM, app_ + "frelvane");
+    ::chmod((app_ + "frelvane").c_str(), 0755);
+  }
+  void Ini(const std::string& listUrl, const std::string& extra = "") {
+    std::ofstream(app_ + "frelvane.ini")
+        << "[UPDATEINFO]\nListURL=" << listUrl << "\n[Frelvane]\nShowWhenCheck=0\n"
+        << extra;
+  }
+  // Runs the copied program with the given arguments, no display, private folders in the test.
+  int Run(const std::vector<std::string>& args) {
+    const pid_t child = fork();
+    if (child == 0) {
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::setenv("XDG_CACHE_HOME", (root_ + "cache").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
+      std::vector<char*> argv;
+      const std::string program = app_ + "frelvane";
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    // A run that has not ended after a minute is stuck (say, waiting on a lock another process
+    // holds): it is killed and reported as -1 rather than hanging the test.
+    int status = 0;
+    for (int waited_ms = 0; ::waitpid(child, &status, WNOHANG) == 0; waited_ms += 10) {
+      if (waited_ms >= 60000) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& path) {
+    return ReadWholeFile(path).value_or("<missing>");
+  }
+  // Serves a list of two files, a command file run after the copy, and a sub-list of one file.
+  std::string Serve(test::NginxServer& nginx, const std::string& corruptedB) {
+    const std::string a = "new a", b = "new b", sub = "new s";
+    const std::string post = "<c><path name='{app}made-by-command'/></c>";
+    Write(nginx.www() + "files/a.dll", a);
+    Write(nginx.www() + "files/lib/b.so", corruptedB.empty() ? b : corruptedB);
+    Write(nginx.www() + "files/post.xml", post);
+    Write(nginx.www() + "files/s.dat", sub);
+    Write(nginx.www() + "files/sub.xml",
+          "<update><file path='s.dat' ver='3' sha256='" + Sha256Of(sub) + "'/></update>");
+    const std::string list =
+        "<update><fileurl>{listurl-base}/files/{filename}</fileurl>"
+        "<file path='a.dll' ver='2' sha256='" +
+        Sha256Of(a) +
+        "'/>"
+        "<file path='lib/b.so' ver='2' sha256='" +
+        Sha256Of(b) +
+        "'/>"
+        "<file path='post.xml' ver='1' oper='run' sha256='" +
+        Sha256Of(post) +
+        "'/>"
+        "<include>sub.xml</include></update>";
+    Write(nginx.www() + "upd.xml", list);
+    return list;
+  }
+  void OldInstallation() {
+    Write(app_ + "frelvane.xml", "<update><file path='a.dll' ver='1'/></update>");
+    Write(app_ + "a.dll", "old a");
+  }
+
+  std::string root_, app_;
+};
+
+TEST_F(ProcessTest, SilentRoadUpdatesAnInstallationFromLoopback) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"));
+  EXPECT_EQ(Run({"/silence"}), 4);  // a.dll, lib/b.so, post.xml, s.dat stay in the list
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+  EXPECT_NE(Read(app_ + "sub.xml").find("s.dat"), std::string::npos);
+}
+
+TEST_F(ProcessTest, CorruptedFileInstallsNothing) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Serve(nginx, "tampered b");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"));
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_FALSE(fs::exists(app_ + "lib/b.so"));
+  EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+}
+
+TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  std::string four = "<update>", many = "<update>";
+  for (int i = 0; i < 300; ++i) {
+    const std::string file = "<file path='f" + std::to_string(i) + "' ver='1'/>";
+    if (i < 4) four += file;
+    many += file;
+  }
+  Write(nginx.www() + "four.xml", four + "</update>");
+  Write(nginx.www() + "many.xml", many + "</update>");
+  Ini(nginx.Url("/four.xml"), "QuickCheck=0\n");
+  EXPECT_EQ(Run({"checkforupdates"}), 4);
+  Ini(nginx.Url("/many.xml"), "QuickCheck=0\n");
+  EXPECT_EQ(Run({"checkforupdates"}), 255);
+}
+
+TEST_F(ProcessTest, PrefetchEndsAtOnceWhileAnotherRuns) {
+  const std::string listUrl = "http://127.0.0.1:9/upd.xml";
+  Ini(listUrl);
+  fs::create_directories(root_ + "run/frelvane");
+  ::chmod((root_ + "run/frelvane").c_str(), 0700);
+  const auto other = TryAcquirePrefetchGuard(root_ + "run/frelvane/", ListNameFromUrl(listUrl));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(Run({"downparam0"}), 0);  // -1 would mean it waited for the other prefetch
+  EXPECT_FALSE(fs::exists(root_ + "cache/frelvane/" + ListNameFromUrl(listUrl) + ".xml"));
+}
+
+TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
+  Ini("http://127.0.0.1:9/upd.xml");
+  const std::string runtime = root_ + "run/frelvane/";
+  fs::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  EXPECT_EQ(Run({"silence", "4711"}), 0);  // nobody listens: no host, the road still runs
+
+  const std::string out = root_ + "host.out";
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::execl(FRELVANE_TESTHOST, FRELVANE_TESTHOST, runtime.c_str(), "4711", "--needmsg",
+            "--accept-timeout=20", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && Read(out).find("listening") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Run({"4711", "-SILENCE"}), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(host, &status, 0), host);  // the channel closed when frelvane ended
+  const std::string frames = Read(out);
+  EXPECT_NE(frames.find("3 13 0 frelvane.exe\n"), std::string::npos) << frames;
+  EXPECT_NE(frames.find("1974 13 0 \n"), std::string::npos) << frames;
+}
+
+}  // namespace
+}  // namespace frelvane

@@ -1,0 +1,123 @@
+// The .NET installer dialog offscreen: its texts name the version, a failed download offers
+// "Download" again, a finished one "Install", and the installer starts only with its hash.
+#include "updater/ui/dlgdowndotnet.hpp"
+
+#include "fakes.hpp"
+#include "ui_test_util.hpp"
+#include "updater/core/filehash.hpp"
+#include "updater/core/valuestore.hpp"
+#include "updater/ui/downloadblockview.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInstallerBytes = "installer bytes";
+
+class DotNetDialogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = test::FreshFolder("dotnetdlg");
+    app_ = root_ + "app/";
+    fs::create_directories(app_);
+    SetNamedLockFolder(root_ + "run/");
+  }
+  void MakeConfig(const std::string& extra) {
+    std::ofstream(app_ + "upd.ini") << "[UPDATEINFO]\nListURL=http://lists.test/upd.xml\n"
+                                       "[APPLICATION]\n"
+                                    << extra;
+    ConfigParams p;
+    p.appDir = app_;
+    p.baseName = "upd";
+    p.folders.tempBase = root_ + "tmp/";
+    p.folders.runtime = root_ + "run/";
+    config_ = std::make_unique<Config>(p);
+    config_->SetHooks({[this](const std::string& line) { logged_.push_back(line); }, nullptr});
+  }
+  std::unique_ptr<CDlgDownDotnet> Make(const std::string& address) {
+    DotNetDialogServices s;
+    s.config = config_.get();
+    s.elevation = &elevation_;
+    s.download = [this](INotifyTarget* window, const std::string& url, const std::string& target) {
+      urls_.push_back(url);
+      window->OnFileSize(-1, 1'048'576);
+      window->OnPartSize(-1, 0, 100'000);
+      window->OnPartBytes(-1, 0, 100'000);
+      if (!succeed_) return false;
+      std::ofstream(target) << kInstallerBytes;
+      return true;
+    };
+    auto d = std::make_unique<CDlgDownDotnet>(s, address, "3.5");
+    d->OnInitDialog();
+    return d;
+  }
+  static std::string Sha(const std::string& bytes, const std::string& root) {
+    const std::string p = root + "digest";
+    std::ofstream(p) << bytes;
+    return FileDigestHex(p, "sha256");
+  }
+
+  std::string root_, app_;
+  std::unique_ptr<Config> config_;
+  test::FakeElevation elevation_;
+  std::vector<std::string> urls_, logged_;
+  std::atomic<bool> succeed_{false};
+};
+
+TEST_F(DotNetDialogTest, DownloadAgainAfterAFailureThenInstallWithTheHash) {
+  MakeConfig("dotnetfx35sha256=" + Sha(kInstallerBytes, root_) + "\n");
+  auto d = Make("https://dl.test/fx/?a=1");
+  EXPECT_EQ(d->windowTitle(), "Install NET Framework 3.5");
+  EXPECT_EQ(d->targetPath(), config_->GetListTempDirectory() + "/dotnetfx35.exe");
+  d->show();
+
+  d->OnButton1();
+  EXPECT_FALSE(d->button1()->isEnabled());
+  ASSERT_TRUE(test::WaitUntil([&] { return d->state() == CDlgDownDotnet::State::DownloadFailed; }));
+  EXPECT_EQ(d->button1()->text(), "Download");
+  EXPECT_TRUE(d->button1()->isEnabled());
+  EXPECT_EQ(d->view()->mode(), CMyDownloadBlockView::Mode::Failed);
+  EXPECT_TRUE(d->view()->plan().valid);
+
+  succeed_ = true;
+  d->button1()->click();
+  ASSERT_TRUE(test::WaitUntil([&] { return d->state() == CDlgDownDotnet::State::Downloaded; }));
+  EXPECT_EQ(d->button1()->text(), "Install");
+  EXPECT_EQ(urls_.size(), 2u);
+  d->grab().save(QString(TRX_TEST_OUTPUT_DIR) + "/dotnet_dialog.png");
+
+  EXPECT_EQ(FileDigestHex(d->targetPath(), "sha256"), Sha(kInstallerBytes, root_));
+  EXPECT_EQ(config_->GetIniValue("APPLICATION", "dotnetfx35sha256"), Sha(kInstallerBytes, root_));
+  d->button1()->click();
+  EXPECT_EQ(elevation_.programs, (std::vector<std::vector<std::string>>{
+                                     {config_->GetListTempDirectory() + "/dotnetfx35.exe"}}))
+      << (logged_.empty() ? "" : logged_.back());
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+TEST_F(DotNetDialogTest, WrongOrMissingHashStartsNothing) {
+  for (const std::string& line : {std::string("dotnetfx35sha256=") + std::string(64, 'a') + "\n",
+                                  std::string("Name=Demo\n")}) {
+    MakeConfig(line);
+    auto d = Make("https://dl.test/fx/setup.exe");
+    succeed_ = true;
+    d->OnButton1();
+    ASSERT_TRUE(test::WaitUntil([&] { return d->state() == CDlgDownDotnet::State::Downloaded; }));
+    d->OnButton1();
+    EXPECT_TRUE(elevation_.programs.empty()) << line;
+    EXPECT_EQ(d->state(), CDlgDownDotnet::State::DownloadFailed);
+    EXPECT_EQ(d->button1()->text(), "Download");
+  }
+}
+
+}  // namespace
+}  // namespace frelvane

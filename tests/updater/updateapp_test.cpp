@@ -1,0 +1,278 @@
+// The application object's roads with fakes: the silent road's states, the host's pause and end,
+// the automatic re-runs, the saved list of an elevated restart, uninstall, the temp clean-up and
+// the list prefetch.
+#include "updater/core/updateapp.hpp"
+
+#include "apply_fixture.hpp"
+#include "updater/core/downloader.hpp"
+#include "updater/core/filehash.hpp"
+
+#include <map>
+#include <set>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kListUrl = "http://lists.test/upd.xml";
+
+class FakePower final : public IPower {
+public:
+  bool Reboot() override { return true; }
+};
+
+class AppTest : public test::ApplyFixture {
+protected:
+  void SetUp() override {
+    ApplyFixture::SetUp();
+    Write(app_ + "upd.ini", std::string("[UPDATEINFO]\nListURL=") + kListUrl +
+                                "\n[APPLICATION]\nApplication=demo\n[Frelvane]\nShowWhenCheck=0\n");
+    Write(app_ + "upd.xml", "<update><file path='a.dll' ver='1'/></update>");
+    Write(app_ + "a.dll", "old a");
+    served_[kListUrl] =
+        "<update><file path='a.dll' ver='2'/><file path='lib/b.so' ver='1'/></update>";
+  }
+  CUpdateApp& Make() {
+    app_object_.reset();  // it holds the Config that MakeConfig replaces
+    MakeConfig();
+    notifier_ = std::make_unique<Notifier>(app_);
+    notifier_->RegisterHostWindow(host_);
+    AppServices s;
+    s.config = config_.get();
+    s.list = &list_;
+    s.notifier = notifier_.get();
+    s.prompter = &prompter_;
+    s.launcher = &launcher_;
+    s.elevation = &elevation_;
+    s.power = &power_;
+    s.clock = &clock_;
+    s.folders = folders_;
+    s.programPath = app_ + "frelvane";
+    s.listFetch = [this](const std::string& url, const std::string& target, ListFetchKind) {
+      listFetches_.push_back(url);
+      const auto it = served_.find(url);
+      if (it == served_.end()) return false;
+      Write(target, it->second);
+      return true;
+    };
+    s.download = [this](INotifyTarget*, int, const std::string& url, const std::string& path) {
+      std::lock_guard lock(downloadMutex_);
+      downloads_.push_back(url);
+      if (failing_.count(url)) return false;
+      Write(path + kCompletedSuffix, "new " + url);
+      return true;
+    };
+    s.fetchFile = [this](const std::string& url, const std::string& target) {
+      fileFetches_.push_back(url);
+      const auto it = served_.find(url);
+      if (it == served_.end()) return false;
+      Write(target, it->second);
+      return true;
+    };
+    s.pausePoll = 10ms;
+    app_object_ = std::make_unique<CUpdateApp>(s);
+    notifier_->AttachTo(list_, config_.get(), app_object_->commands().EventRunner());
+    return *app_object_;
+  }
+  CommandLine Mode(const std::string& mode, bool elevated = false) {
+    CommandLine c;
+    c.mode = mode;
+    c.elevatedRestart = elevated;
+    return c;
+  }
+  std::vector<int> States() const {
+    std::vector<int> out;
+    for (const auto& e : host_->Events()) {
+      if (e.rfind("props:", 0) == 0) out.push_back(std::stoi(e.substr(6)));
+    }
+    return out;
+  }
+  int Downloads() {
+    std::lock_guard lock(downloadMutex_);
+    return static_cast<int>(downloads_.size());
+  }
+
+  DownLoadList list_;
+  std::map<std::string, std::string> served_;
+  std::set<std::string> failing_;
+  std::vector<std::string> listFetches_, fileFetches_, downloads_;
+  std::mutex downloadMutex_;
+  test::FakeLauncher launcher_;
+  FakePower power_;
+  std::unique_ptr<Notifier> notifier_;
+  std::shared_ptr<test::RecordingTarget> host_ = std::make_shared<test::RecordingTarget>(true);
+  std::unique_ptr<CUpdateApp> app_object_;
+};
+
+TEST_F(AppTest, SilentRoadUpdatesAndStartsTheApplication) {
+  CopyProgram(app_ + "demo");
+  EXPECT_EQ(Make().Run(Mode("silence"), host_.get()), 2);
+  EXPECT_EQ(States(), (std::vector<int>{0, 1, 3, 4, 6, 7, 9, 10, 12, 13}));
+  EXPECT_EQ(Read(app_ + "a.dll"), "new http://lists.test/a.dll");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new http://lists.test/lib/b.so");
+  ASSERT_FALSE(launcher_.calls.empty());  // the check's list prefetch, then the application
+  EXPECT_EQ(launcher_.calls.back().argv, std::vector<std::string>{app_ + "demo"});
+}
+
+TEST_F(AppTest, PausedHostDelaysAndAGoneHostEndsTheRoad) {
+  Make();
+  const auto start = std::chrono::steady_clock::now();
+  HostSignals pausing;
+  pausing.paused = [&] { return std::chrono::steady_clock::now() - start < 300ms; };
+  app_object_->Run(Mode("silence"), host_.get(), pausing);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(list_.GetState(), UpdateEnd);
+  EXPECT_EQ(Read(app_ + "a.dll"), "new http://lists.test/a.dll");
+
+  host_ = std::make_shared<test::RecordingTarget>(true);
+  Write(app_ + "upd.xml", "<update><file path='a.dll' ver='1'/></update>");
+  Make();
+  downloads_.clear();
+  HostSignals gone;
+  gone.exitWhenGone = [] { return true; };
+  app_object_->Run(Mode("silence"), host_.get(), gone);
+  EXPECT_EQ(Downloads(), 0);
+  EXPECT_EQ(States(), (std::vector<int>{0, 1, 3, 13}));
+}
+
+TEST_F(AppTest, SilentRetries) {
+  struct Case {
+    std::set<std::string> failing;
+    int downloads;
+  } cases[] = {
+      {{"http://lists.test/lib/b.so"}, 2 + 4},  // first run, then four re-runs of the one file
+      {{"http://lists.test/a.dll", "http://lists.test/lib/b.so"}, 2},  // nothing done: no re-run
+  };
+  for (const auto& c : cases) {
+    list_.RemoveAll();
+    failing_ = c.failing;
+    downloads_.clear();
+    Make().Run(Mode("silence"), nullptr);
+    EXPECT_EQ(Downloads(), c.downloads);
+    EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // nothing installed after a failed download
+    EXPECT_EQ(list_.GetState(), UpdateEnd);
+  }
+}
+
+TEST_F(AppTest, SavedListOnlyAfterAnElevatedRestart) {
+  MakeConfig();
+  DownLoadList saved;
+  for (const char* name : {"a.dll", "b.dll", "c.dll"}) {
+    updatefileinfo e;
+    e.name = name;
+    saved.Append(e);
+  }
+  fs::create_directories(fs::path(config_->GetListTempListPath()).parent_path());
+  ASSERT_TRUE(saved.Save(config_->GetListTempListPath()));
+
+  Make().Run(Mode("silence", true), host_.get());
+  EXPECT_TRUE(listFetches_.empty());
+  EXPECT_EQ(Downloads(), 0);
+  ASSERT_GE(States().size(), 2u);
+  EXPECT_EQ(States()[1], UpdateDownloadOk);
+  EXPECT_FALSE(fs::exists(config_->GetListTempListPath()));
+
+  // An ordinary start ignores a leftover list and deletes it.
+  ASSERT_TRUE(saved.Save(config_->GetListTempListPath()));
+  list_.RemoveAll();
+  host_ = std::make_shared<test::RecordingTarget>(true);
+  Make().Run(Mode("silence"), host_.get());
+  EXPECT_FALSE(listFetches_.empty());
+  EXPECT_EQ(States()[1], UpdateCheckRemote);
+  EXPECT_FALSE(fs::exists(config_->GetListTempListPath()));
+}
+
+TEST_F(AppTest, CheckForUpdatesExitsWithTheEntryCount) {
+  std::string many = "<update>";
+  for (int i = 0; i < 300; ++i) many += "<file path='f" + std::to_string(i) + "' ver='1'/>";
+  struct Case {
+    std::string list;
+    int code;
+  } cases[] = {
+      {"<update><file path='1' ver='1'/><file path='2' ver='1'/><file path='3' ver='1'/>"
+       "<file path='4' ver='1'/></update>",
+       4},
+      {many + "</update>", 255},
+  };
+  for (const auto& c : cases) {
+    served_[kListUrl] = c.list;
+    list_.RemoveAll();
+    EXPECT_EQ(Make().Run(Mode("checkforupdates"), nullptr), c.code);
+    EXPECT_EQ(Downloads(), 0);
+  }
+}
+
+TEST_F(AppTest, UninstallRemovesOnlyInsideTheApplication) {
+  Write(app_ + "upd.xml",
+        "<update><file path='bin/tool' ver='1'/><file path='deep/er/x.dat' ver='1'/>"
+        "<file path='keep/k.dat' ver='1'/><include>sub.xml</include></update>");
+  Write(app_ + "bin/tool", "t");
+  Write(app_ + "deep/er/x.dat", "x");
+  Write(app_ + "keep/k.dat", "k");
+  Write(app_ + "keep/other", "not in the list");
+  Write(app_ + "sub.xml", "<update/>");
+  Write(app_ + "__oldfiles.lst", "");
+  Write(root_ + "outside/sentinel", "s");
+  Write(root_ + "sub.xml", "outside sub-list");
+  Make();
+  app_object_->Run(Mode("uninstall"), nullptr);
+  for (const char* gone : {"bin/tool", "bin", "deep/er/x.dat", "deep", "keep/k.dat", "sub.xml",
+                           "__oldfiles.lst", "upd.xml"}) {
+    EXPECT_FALSE(fs::exists(app_ + gone)) << gone;
+  }
+  EXPECT_TRUE(fs::exists(app_ + "keep/other"));
+  EXPECT_TRUE(fs::exists(app_ + "upd.ini"));
+  EXPECT_TRUE(fs::is_directory(app_));
+  EXPECT_TRUE(fs::exists(root_ + "outside/sentinel"));
+  EXPECT_TRUE(fs::exists(root_ + "sub.xml"));
+}
+
+TEST_F(AppTest, UninstallRefusesIncludesThatLeaveTheApplication) {
+  Write(app_ + "upd.xml", "<update><include>../sub.xml</include></update>");
+  Write(root_ + "sub.xml", "outside sub-list");
+  Make().Run(Mode("uninstall"), nullptr);
+  EXPECT_TRUE(fs::exists(root_ + "sub.xml"));
+}
+
+TEST_F(AppTest, EmptyTempRemovesThePerListFilesOnly) {
+  Make();
+  const std::string area = config_->GetListTempDirectory();
+  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini", ".lst"}) Write(area + ending, "x");
+  Write(area + "/a.dll_", "x");
+  Write(config_->GetTempBase() + "/other-list.xml", "x");
+  app_object_->Run(Mode("emptytemp"), nullptr);
+  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
+    EXPECT_FALSE(fs::exists(area + ending)) << ending;
+  }
+  EXPECT_FALSE(fs::exists(area));
+  EXPECT_TRUE(fs::exists(config_->GetTempBase() + "/other-list.xml"));
+  EXPECT_TRUE(fs::exists(app_ + "upd.ini"));
+  EXPECT_TRUE(fs::exists(app_ + "upd.xml"));
+}
+
+TEST_F(AppTest, PrefetchMovesTheSignatureWithTheListAndRunsOnce) {
+  Write(app_ + "upd.ini",
+        std::string("[UPDATEINFO]\nListURL=") + kListUrl + "\nListPublicKey=AAAA\n");
+  served_[std::string(kListUrl) + ".sig"] = "signature";
+  Make();
+  const std::string xml = config_->GetTempBase() + config_->GetListName() + ".xml";
+  {
+    // Another prefetch holds the guard: this one ends at once, touching nothing.
+    const auto other = TryAcquirePrefetchGuard(root_ + "run/", config_->GetListName());
+    ASSERT_TRUE(other);
+    app_object_->Run(Mode("downparam0"), host_.get());
+    EXPECT_TRUE(fileFetches_.empty());
+  }
+  app_object_->Run(Mode("downparam0"), host_.get());
+  EXPECT_EQ(fileFetches_, (std::vector<std::string>{kListUrl, std::string(kListUrl) + ".sig"}));
+  EXPECT_EQ(Read(xml + ".xml"), served_[kListUrl]);
+  EXPECT_EQ(Read(xml + ".xml.sig"), "signature");
+  EXPECT_FALSE(fs::exists(xml));
+  EXPECT_FALSE(fs::exists(xml + ".sig"));
+  EXPECT_EQ(States().back(), UpdateCheckRemoteOk);
+}
+
+}  // namespace
+}  // namespace frelvane

@@ -1,0 +1,204 @@
+#include "updater/core/downloadscheduler.hpp"
+
+#include "updater/core/downloader.hpp"
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/package.hpp"
+
+#include <thread>
+
+namespace frelvane {
+
+FileDownload MakeFetcherDownload(Fetcher& fetcher) {
+  return [&fetcher](INotifyTarget* window, int index, const std::string& url,
+                    const std::string& tempPath) {
+    return fetcher.FetchFile(window, index, url, tempPath) == 0;
+  };
+}
+
+std::optional<std::string> DownloadTempPath(const std::string& tempArea, const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  const auto area = LexicalPath(MakeAbsolutePath(tempArea, ""));
+  const auto path = LexicalPath(MakeAbsolutePath(tempArea, name));
+  if (!area || !path) return std::nullopt;
+  std::string prefix = *area;
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  if (path->size() <= prefix.size() || path->compare(0, prefix.size(), prefix) != 0) {
+    return std::nullopt;
+  }
+  return path;
+}
+
+DownloadScheduler::DownloadScheduler(SchedulerServices services) : s_(std::move(services)) {
+  if (s_.filesAtOnce < 1) s_.filesAtOnce = 1;
+}
+
+DownloadScheduler::~DownloadScheduler() = default;
+
+void DownloadScheduler::Reset() {
+  std::lock_guard lock(mutex_);
+  done_ = 0;
+  failed_.clear();
+}
+
+int DownloadScheduler::FailedCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(failed_.size());
+}
+
+std::vector<int> DownloadScheduler::FailedFiles() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+void DownloadScheduler::Log(const std::string& text) {
+  if (s_.config) s_.config->WriteLog(text);
+}
+
+void DownloadScheduler::ShowStatus(INotifyTarget* window, const std::string& text, bool log) {
+  if (window) {
+    if (s_.notifier) {
+      s_.notifier->SendStatusText(window, text, -1);
+    } else {
+      window->OnStatusText(text, -1);
+    }
+  }
+  if (log) Log(text);
+}
+
+void DownloadScheduler::ReportDownloadStatus(INotifyTarget* window) {
+  const int failed = FailedCount();
+  const int64_t done = done_.load();
+  const int64_t count = entryCount_.load();
+  const std::string text =
+      failed < 1 ? Language().Format("MAIN", "Downloading, complete %d/%d, total thread %d ...",
+                                     {done, count, int64_t{running_.load()}})
+                 : Language().Format("MAIN", "Error %d files,complete %d/%d",
+                                     {int64_t{failed}, done, count});
+  if (s_.notifier) s_.notifier->SendProgress(static_cast<int>(done), static_cast<int>(count));
+  ShowStatus(window, text, false);
+}
+
+int DownloadScheduler::Unfinished(int started, int doneBefore) const {
+  return started + doneBefore - done_.load() - static_cast<int>(failed_.size());
+}
+
+bool DownloadScheduler::DownloadAllFiles(INotifyTarget* window) {
+  DownLoadList& list = *s_.list;
+  if (list.GetState() != UpdateDownload) list.SetState(UpdateDownload, window);
+  running_ = 0;
+  const int count = list.GetCount();
+  entryCount_ = count;
+
+  std::vector<int> work;
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    if (failed_.empty()) {
+      for (int i = 0; i < count; ++i) work.push_back(i);
+      text = Language().Translate("MAIN", "Downloading to temporary directory...");
+    } else {
+      work = failed_;
+      text = Language().Translate("MAIN", "Downloading error files...");
+    }
+    failed_.clear();
+  }
+  ShowStatus(window, text, true);
+
+  const int doneBefore = done_.load();
+  std::vector<std::thread> threads;
+  threads.reserve(work.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    ++running_;
+    ReportDownloadStatus(window);
+    threads.emplace_back(&DownloadScheduler::DownloadFileThreadProc, this, work[i], window);
+    std::unique_lock lock(mutex_);
+    fileEnded_.wait(
+        lock, [&] { return Unfinished(static_cast<int>(i + 1), doneBefore) < s_.filesAtOnce; });
+  }
+  {
+    std::unique_lock lock(mutex_);
+    fileEnded_.wait(lock, [&] { return static_cast<int>(failed_.size()) + done_.load() >= count; });
+  }
+  for (auto& t : threads) t.join();
+
+  const int failed = FailedCount();
+  const int64_t done = done_.load();
+  list.SetState(done >= count ? UpdateDownloadOk : UpdateDownloadError, window);
+  ReportDownloadStatus(window);
+  const std::string final =
+      failed == 0 ? Language().Format("MAIN", "Download completed %d/%d.", {done, int64_t{count}})
+                  : Language().Format("MAIN", "Error %d files,complete %d/%d",
+                                      {int64_t{failed}, done, int64_t{count}});
+  ShowStatus(window, final, true);
+  return true;
+}
+
+int DownloadScheduler::DownloadWithRetries(INotifyTarget* window) {
+  DownLoadList& list = *s_.list;
+  const int state = list.GetState();
+  if (state != UpdateCheckRemoteOk && state != UpdateDownloadError) return 0;
+  list.SetState(UpdateDownload, window);
+  DownloadAllFiles(window);
+  int runs = 1;
+  for (int again = 0; again < kAutomaticReruns; ++again) {
+    if (list.GetState() != UpdateDownloadError || done_.load() == 0) break;
+    DownloadAllFiles(window);
+    ++runs;
+  }
+  return runs;
+}
+
+void DownloadScheduler::DownloadFileThreadProc(int index, INotifyTarget* window) {
+  DownloadOneFile(index, window);
+  --running_;
+  ReportDownloadStatus(window);
+  std::lock_guard lock(mutex_);
+  fileEnded_.notify_all();
+}
+
+void DownloadScheduler::FailEntry(int index, const std::string& name, INotifyTarget* window) {
+  {
+    std::lock_guard lock(mutex_);
+    failed_.push_back(index);
+  }
+  if (window) window->OnRowImage(index, kImageFailed);
+  Log(Language().Format("MAIN", "error[%s]", {name}));
+  std::lock_guard lock(mutex_);
+  fileEnded_.notify_all();
+}
+
+void DownloadScheduler::DownloadOneFile(int index, INotifyTarget* window) {
+  DownLoadList& list = *s_.list;
+  if (index < 0 || index >= list.GetCount()) return;
+  const updatefileinfo entry = list.GetAt(index);
+  SetEntryMessage(list, index, "");
+  if (EntryNeedsNoDownload(entry)) {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    fileEnded_.notify_all();
+    return;
+  }
+  std::vector<std::string> targets;
+  const auto tempPath = DownloadTempPath(s_.tempArea, entry.name);
+  if (!tempPath || GetEntryTargets(entry, s_.folders, targets) == 0) {
+    FailEntry(index, entry.name, window);
+    return;
+  }
+  if (window) window->OnRowImage(index, kImageStarted);
+  const bool ok = s_.download && s_.download(window, index, BuildFileUrl(list, entry), *tempPath);
+  if (!ok) {
+    FailEntry(index, entry.name, window);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ++done_;
+  }
+  if (window) {
+    window->OnRowImage(index, kImageDone);
+    window->OnRangeThreads(index, 0);
+  }
+  Log(Language().Format("MAIN", "done[%s]", {entry.name}));
+}
+
+}  // namespace frelvane

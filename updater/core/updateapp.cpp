@@ -1,0 +1,413 @@
+#include "updater/core/updateapp.hpp"
+
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/filehash.hpp"
+#include "updater/core/filetree.hpp"
+#include "updater/core/listxml.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/textutil.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPrefetchMoveTries = 10;
+constexpr std::chrono::milliseconds kPrefetchMoveDelay{50};
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+}  // namespace
+
+PrefetchGuard::~PrefetchGuard() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<PrefetchGuard> TryAcquirePrefetchGuard(const std::string& runtimeFolder,
+                                                     const std::string& listName) {
+  const std::string path = MakeAbsolutePath(runtimeFolder, listName + ".prefetch");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  return PrefetchGuard(fd);
+}
+
+CUpdateApp::CUpdateApp(AppServices services) : s_(std::move(services)) {
+  CommandServices c;
+  c.config = s_.config;
+  c.folders = s_.folders;
+  c.launcher = s_.launcher;
+  c.processes = s_.processes;
+  c.notifier = s_.notifier;
+  c.language = s_.language;
+  commands_ = std::make_unique<CommandRunner>(c);
+
+  SchedulerServices d;
+  d.list = s_.list;
+  d.config = s_.config;
+  d.notifier = s_.notifier;
+  d.language = s_.language;
+  d.folders = s_.folders;
+  d.tempArea = s_.config->GetListTempDirectory();
+  d.download = s_.download;
+  scheduler_ = std::make_unique<DownloadScheduler>(d);
+
+  CheckServices k;
+  k.config = s_.config;
+  k.list = s_.list;
+  k.folders = s_.folders;
+  k.prompter = s_.prompter;
+  k.launcher = s_.launcher;
+  k.language = s_.language;
+  k.fetch = s_.listFetch;
+  k.programPath = s_.programPath;
+  k.notifier = s_.notifier;
+  k.onListReplaced = [this] { scheduler_->Reset(); };
+  if (s_.notifier) {
+    k.deliverDescription = [n = s_.notifier](const std::string& t) {
+      n->SendDescriptionToHosts(t);
+    };
+  }
+  check_ = std::make_unique<UpdateCheck>(k);
+
+  LocalCheckServices l;
+  l.config = s_.config;
+  l.list = s_.list;
+  l.folders = s_.folders;
+  l.prompter = s_.prompter;
+  l.processes = s_.processes;
+  l.notifier = s_.notifier;
+  l.language = s_.language;
+  localCheck_ = std::make_unique<LocalCheck>(l);
+
+  UpgradeServices u;
+  u.config = s_.config;
+  u.list = s_.list;
+  u.folders = s_.folders;
+  u.commands = commands_.get();
+  u.notifier = s_.notifier;
+  u.language = s_.language;
+  u.elevation = s_.elevation;
+  u.power = s_.power;
+  u.prompter = s_.prompter;
+  u.fetch = s_.fetchFile;
+  upgrade_ = std::make_unique<UpgradeTasks>(u);
+  s_.config->SetAdminRestart([this] { return upgrade_->RestartAsAdministrator(false); });
+
+  DotNetServices n;
+  n.config = s_.config;
+  n.prompter = s_.prompter;
+  n.language = s_.language;
+  n.commands = commands_.get();
+  n.showInstaller = s_.windows.showInstaller;
+  dotNet_ = std::make_unique<DotNetRequirement>(n);
+}
+
+CUpdateApp::~CUpdateApp() { s_.config->SetAdminRestart({}); }
+
+std::string CUpdateApp::Tr(const std::string& key) const {
+  return (s_.language ? *s_.language : EnglishLanguage()).Translate("MAIN", key);
+}
+
+int CUpdateApp::ExitCode() const { return std::min(s_.list->GetCount(), kMaxExitCode); }
+
+void CUpdateApp::TakeSavedList(bool elevatedRestart) {
+  const std::string saved = s_.config->GetListTempListPath();
+  if (!Exists(saved)) return;
+  if (elevatedRestart && s_.list->Load(saved) && s_.list->GetCount() > 0) {
+    s_.list->SetState(UpdateDownloadOk, nullptr);
+  }
+  s_.config->fileSystem().Unlink(saved);
+}
+
+int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSignals signals) {
+  elevatedRestart_ = commandLine.elevatedRestart;
+  mode_ = commandLine.mode;
+  signals_ = std::move(signals);
+  s_.config->dictionary().SetAt("runmode", mode_);
+  s_.list->SetState(UpdateNone, nullptr);
+  TakeSavedList(elevatedRestart_);
+  const bool restarted = elevatedRestart_ && s_.list->GetState() == UpdateDownloadOk;
+  using namespace runmode;
+  if (mode_ == kListPrefetch) {
+    RunListPrefetch();
+  } else if (mode_ == kCheckForUpdates) {
+    RunCheckForUpdates(host);
+    s_.list->SetState(UpdateEnd, nullptr);
+    DeleteTemporaryFiles();
+  } else if (mode_ == kShowWhenUpdate) {
+    check_->CheckThreadProc(nullptr);
+    if (s_.list->GetCount() > 0 && s_.list->GetState() == UpdateCheckRemoteOk &&
+        !IsRestartRequested()) {
+      ShowUpdateUI(host);
+      s_.list->SetState(UpdateEnd, nullptr);
+    }
+  } else if (mode_ == kTrayIcon) {
+    if (s_.windows.showTrayIcon) s_.windows.showTrayIcon();
+  } else if (mode_ == kSilence) {
+    RunSilentMode(host);
+  } else if ((mode_ == kAppEnter || mode_ == kAppEnterNoPrompt) && !restarted) {
+    RunAppEnterMode(mode_, host);
+  } else if (mode_ == kUninstall) {
+    RunUninstall();
+    if (!IsRestartRequested()) EmptyTemp();
+  } else if (mode_ == kEmptyTemp) {
+    EmptyTemp();
+  } else {
+    ShowUpdateUI(host);
+    s_.list->SetState(UpdateEnd, nullptr);
+  }
+  return ExitCode();
+}
+
+void CUpdateApp::ShowUpdateUI(INotifyTarget* host) {
+  const std::string skin = s_.config->GetIniValue("Frelvane", "Skin");
+  s_.config->dictionary().SetAt("updateskin", skin == "mostsimple" || skin == "MostSimple"
+                                                  ? std::string(runmode::kMostSimple)
+                                                  : skin);
+  if (s_.windows.showUpdateUI) {
+    s_.windows.showUpdateUI(host);
+  } else {
+    s_.config->WriteLog("This road shows a window and no display is available; it ends.");
+  }
+  DeleteTemporaryFiles();
+}
+
+int CUpdateApp::RunCheckForUpdates(INotifyTarget* host) {
+  if (s_.config->GetIniBool("Frelvane", "ShowWhenCheck", "1") && s_.windows.showMostSimple) {
+    s_.windows.showMostSimple(host, 1);
+  } else {
+    check_->CheckThreadProc(nullptr);
+  }
+  return s_.list->GetCount();
+}
+
+int CUpdateApp::RunAppEnterMode(const std::string& mode, INotifyTarget* host) {
+  if (s_.config->GetIniValue("APPLICATION", "Application").empty()) {
+    if (s_.prompter) {
+      s_.prompter->ShowMessage(
+          Tr("At AppEnter mode,You must set Application in frelvane.ini file."),
+          s_.config->GetIniValue("APPLICATION", "Name"));
+    }
+    return 0;
+  }
+  if (s_.config->GetIniBool("Frelvane", "ShowWhenCheck", "1") && s_.windows.showMostSimple) {
+    s_.windows.showMostSimple(host, 2);
+    return 1;
+  }
+  check_->CheckThreadProc(nullptr);
+  if (IsRestartRequested()) return 1;
+  return PromptAfterCheck(mode, host);
+}
+
+int CUpdateApp::PromptAfterCheck(const std::string& mode, INotifyTarget* host) {
+  if (s_.list->GetState() == UpdateCheckRemoteOk && s_.list->GetCount() > 0) {
+    Answer answer = Answer::Yes;
+    if (mode == runmode::kAppEnter && s_.prompter) {
+      const std::string text =
+          (s_.language ? *s_.language : EnglishLanguage())
+              .Format("MAIN", "%d updates found at the website,now to upgrade?",
+                      {int64_t{s_.list->GetCount()}});
+      answer =
+          s_.prompter->AskYesNo(text, s_.config->GetIniValue("APPLICATION", "Name"), Answer::Yes);
+    }
+    if (answer == Answer::Yes) {
+      ShowUpdateUI(host);
+      s_.list->SetState(UpdateEnd, nullptr);
+      return 1;
+    }
+  }
+  EndRoad(true, true);
+  return 1;
+}
+
+void CUpdateApp::EndRoad(bool runApplication, bool showMissing) {
+  s_.list->SetState(UpdateEnd, nullptr);
+  DeleteTemporaryFiles();
+  if (runApplication) dotNet_->RunMainApplication(showMissing);
+}
+
+bool CUpdateApp::StopRoad(INotifyTarget* host) {
+  if (IsRestartRequested()) return true;
+  if (!host) return false;
+  if (signals_.exitWhenGone && signals_.exitWhenGone()) return true;
+  while (signals_.paused && signals_.paused()) {
+    std::this_thread::sleep_for(s_.pausePoll);
+    if (signals_.exitWhenGone && signals_.exitWhenGone()) return true;
+  }
+  return IsRestartRequested();
+}
+
+void CUpdateApp::Status(INotifyTarget* host, const std::string& text) {
+  if (s_.notifier && host) s_.notifier->SendStatusText(host, text, -1);
+  s_.config->WriteLog(text);
+}
+
+bool CUpdateApp::AdminRestartNeeded(INotifyTarget* host) {
+  if (elevatedRestart_) localCheck_->ClearAdminNeeded();
+  if (localCheck_->AdminNeeded().empty()) return false;
+  Status(host, Tr("continue update as administrator"));
+  upgrade_->RestartAsAdministrator(true);
+  return true;
+}
+
+int CUpdateApp::RunSilentMode(INotifyTarget* host) {
+  DownLoadList& list = *s_.list;
+  bool end = false;
+  if (list.GetState() < UpdateCheckRemoteOk) {
+    check_->CheckThreadProc(nullptr);
+    end = list.GetCount() == 0 || StopRoad(host);
+  }
+  if (!end && list.GetState() == UpdateCheckRemoteOk) {
+    scheduler_->DownloadWithRetries(nullptr);
+    end = StopRoad(host);
+  }
+  if (!end && list.GetState() == UpdateDownloadOk) {
+    localCheck_->LocalCheckThreadProc(nullptr, false);
+    end = StopRoad(host);
+  }
+  if (!end && AdminRestartNeeded(host)) return 1;
+  if (!end && list.GetState() == UpdateCheckLocalOk) {
+    upgrade_->FinishThreadProc(nullptr, false);
+    StopRoad(host);
+  }
+  if (IsRestartRequested()) return 1;
+  EndRoad(true, false);
+  return 1;
+}
+
+void CUpdateApp::DeleteTemporaryFiles() {
+  std::string marker;
+  if (s_.config->dictionary().Lookup("runasadmin", marker) && !marker.empty()) return;
+  const std::string area = s_.config->GetListTempDirectory();
+  for (const auto& include : s_.list->includeUrls()) {
+    if (const auto path = DownloadTempPath(area, "__" + include)) {
+      s_.config->fileSystem().Unlink(*path);
+    }
+  }
+}
+
+void CUpdateApp::EmptyTemp() {
+  const std::string area = s_.config->GetListTempDirectory();
+  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
+    s_.config->fileSystem().Unlink(area + ending);
+  }
+  RemoveDirectoryTree(
+      area, MakeTreeGuard(s_.config->GetAppDirectory(), s_.config->GetPrivateFolders().tempBase));
+}
+
+void CUpdateApp::RunListPrefetch() {
+  Config& config = *s_.config;
+  const auto guard =
+      TryAcquirePrefetchGuard(config.GetPrivateFolders().runtime, config.GetListName());
+  if (!guard) return;
+  check_->CheckIniOrMakeSample(nullptr, false);
+  s_.list->SetState(UpdateCheckRemoteOk, nullptr);
+  const std::string listUrl = config.GetIniValue("UPDATEINFO", "ListURL");
+  const std::string xml = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
+  config.fileSystem().Unlink(xml);
+  config.fileSystem().Unlink(SignaturePath(xml));
+  bool ok = !listUrl.empty() && s_.fetchFile && s_.fetchFile(listUrl, xml);
+  if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
+    ok = s_.fetchFile(listUrl + ".sig", SignaturePath(xml));
+  }
+  if (!ok) return;
+  const std::string quick = xml + ".xml";
+  config.fileSystem().Unlink(quick);
+  config.fileSystem().Unlink(SignaturePath(quick));
+  // The signature moves first, so a list under the quick name never lacks its signature.
+  if (Exists(SignaturePath(xml)))
+    config.fileSystem().Rename(SignaturePath(xml), SignaturePath(quick));
+  for (int i = 0; i < kPrefetchMoveTries; ++i) {
+    if (config.fileSystem().Rename(xml, quick) == 0) break;
+    std::this_thread::sleep_for(kPrefetchMoveDelay);
+  }
+}
+
+bool CUpdateApp::DeleteInsideAllowed(const std::string& path) {
+  const auto resolved = ResolveContainedPath(path, s_.folders);
+  if (!resolved) {
+    s_.config->WriteLog("refused[" + path + "]");
+    return false;
+  }
+  return s_.config->fileSystem().Unlink(*resolved) == 0;
+}
+
+void CUpdateApp::RemoveEmptyFolders(const std::string& deletedPath) {
+  const auto appDir = LexicalPath(s_.config->GetAppDirectory());
+  if (!appDir) return;
+  const std::string root = EndsWith(*appDir, "/") ? *appDir : *appDir + "/";
+  std::string folder = GetParentFolder(deletedPath);
+  // Up to, never including, the application folder; only folders inside it.
+  while (folder.size() > root.size() && StartsWith(folder, root)) {
+    if (::rmdir(folder.c_str()) != 0) break;
+    folder = GetParentFolder(folder);
+  }
+}
+
+void CUpdateApp::RemoveEntryFiles(const updatefileinfo& entry) {
+  const auto log = [this](const std::string& line) { s_.config->WriteLog(line); };
+  std::vector<std::string> paths;
+  GetEntryTargets(entry, s_.folders, paths, log);
+  std::vector<std::string> shortcuts;
+  if (GetEntryShortcuts(entry, s_.folders, shortcuts, log) > 0) {
+    paths.insert(paths.end(), shortcuts.begin(), shortcuts.end());
+  }
+  for (const auto& path : paths) {
+    const auto resolved = ResolveContainedPath(path, s_.folders);
+    if (!resolved || s_.config->fileSystem().Unlink(*resolved) != 0) continue;
+    RemoveEmptyFolders(*resolved);
+  }
+}
+
+void CUpdateApp::RunUninstall() {
+  Config& config = *s_.config;
+  if (elevatedRestart_) localCheck_->ClearAdminNeeded();
+  localCheck_->CheckFileWritableWithRetry(config.GetMainIniPath(), false);
+  if (!localCheck_->AdminNeeded().empty()) {
+    upgrade_->RestartAsAdministrator(true);
+    return;
+  }
+  const std::string area = config.GetListTempDirectory();
+  RemoveDirectoryTree(area,
+                      MakeTreeGuard(config.GetAppDirectory(), config.GetPrivateFolders().tempBase));
+  const std::string localList =
+      MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
+  ListXmlOptions options;
+  options.folders = &s_.folders;
+  options.log = [&config](const std::string& line) { config.WriteLog(line); };
+  options.language = s_.language;
+  LoadListXml(localList, *s_.list, true, *s_.list, options);
+  for (const auto& entry : s_.list->Entries()) {
+    if ((entry.flags & kDescriptionEntryFlags) != 0) continue;  // description and run entries
+    RemoveEntryFiles(entry);
+  }
+  for (const auto& include : s_.list->includeUrls()) {
+    if (const auto temp = DownloadTempPath(area, "__" + include)) config.fileSystem().Unlink(*temp);
+    DeleteInsideAllowed(LocalSubListPath(config.GetAppDirectory(), include));
+  }
+  const std::string log = config.GetIniValue("Frelvane", "Log");
+  if (!log.empty())
+    DeleteInsideAllowed(MakeAbsolutePath(config.GetAppDirectory(), ReplaceAll(log, "\\", "/")));
+  DeleteInsideAllowed(MakeAbsolutePath(config.GetAppDirectory(), kOldFilesList));
+  DeleteInsideAllowed(localList);
+  DeleteTemporaryFiles();
+}
+
+}  // namespace frelvane

@@ -1,0 +1,146 @@
+#pragma once
+// The updater's application object: the start-up steps after the configuration (offline package,
+// old files, the saved list of an elevated restart) and the run modes, each a complete road. The
+// windowless roads (check, silent, appenter without window, uninstall, temp clean-up, list
+// prefetch) run here on the calling thread; the roads that show a window call the windows the
+// program hands in (none: the road logs that it needs a display and ends).
+// Thread rule: the main thread only; the roads join every worker they start.
+// Ownership: the services outlive the object; the object owns the check, scheduler, local check,
+// upgrade tasks, commands and .NET requirement it builds from them.
+// Failure: the single steps report their own failures; every road ends, and the exit code is the
+// number of entries left in the update list, clamped to 255.
+
+#include "updater/core/commandline.hpp"
+#include "updater/core/commands.hpp"
+#include "updater/core/config.hpp"
+#include "updater/core/dotnet.hpp"
+#include "updater/core/downloadlist.hpp"
+#include "updater/core/downloadscheduler.hpp"
+#include "updater/core/language.hpp"
+#include "updater/core/listfetch.hpp"
+#include "updater/core/localcheck.hpp"
+#include "updater/core/seams.hpp"
+#include "updater/core/state.hpp"
+#include "updater/core/updatecheck.hpp"
+#include "updater/core/upgrade.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace frelvane {
+
+class HostConnection;
+
+// The windows of the windowed roads.
+struct AppWindows {
+  // The wizard, the skinned or the minimal window, as [Frelvane] Skin chooses.
+  std::function<void(INotifyTarget* host)> showUpdateUI;
+  // The minimal window in mode 1 (check) or 2 (appenter).
+  std::function<void(INotifyTarget* host, int mode)> showMostSimple;
+  std::function<void()> showTrayIcon;
+  // The .NET installer dialog (address, version text).
+  std::function<void(const std::string& address, const std::string& versionText)> showInstaller;
+};
+
+// What the host's window says about the run, read between the steps of the silent road.
+struct HostSignals {
+  std::function<bool()> exitWhenGone;  // the host asked to end when it is gone, and it is gone
+  std::function<bool()> paused;        // the host asks to wait
+};
+
+struct AppServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;
+  Notifier* notifier = nullptr;
+  const CLanguage* language = nullptr;
+  IPrompter* prompter = nullptr;
+  IProcessLauncher* launcher = nullptr;
+  IElevation* elevation = nullptr;
+  IPower* power = nullptr;
+  IClock* clock = nullptr;
+  IProcessTable* processes = nullptr;  // default: the real /proc table
+  MacroFolders folders;
+  std::string programPath;  // the updater's own program
+  ListFetch listFetch;      // lists and signatures of the check
+  FileDownload download;    // files of the scheduler
+  // Fetches url into target (the prefetch's list and the upgrade's missing sub-lists).
+  std::function<bool(const std::string& url, const std::string& target)> fetchFile;
+  AppWindows windows;
+  std::chrono::milliseconds pausePoll{100};
+};
+
+inline constexpr int kMaxExitCode = 255;
+
+class CUpdateApp final {
+public:
+  explicit CUpdateApp(AppServices services);
+  ~CUpdateApp();
+
+  // Steps 10 to 12 of the start: state 0, the saved list of an elevated restart, the dispatch.
+  // Returns the exit code.
+  int Run(const CommandLine& commandLine, INotifyTarget* host, HostSignals signals = {});
+
+  int RunCheckForUpdates(INotifyTarget* host);
+  int RunSilentMode(INotifyTarget* host);
+  int RunAppEnterMode(const std::string& mode, INotifyTarget* host);
+  int PromptAfterCheck(const std::string& mode, INotifyTarget* host);
+  void RunUninstall();
+  void RunListPrefetch();
+  void DeleteTemporaryFiles();
+  void EmptyTemp();
+  void ShowUpdateUI(INotifyTarget* host);
+
+  int ExitCode() const;
+  // Loads the saved list when this is an elevated restart; an ordinary start deletes it.
+  void TakeSavedList(bool elevatedRestart);
+
+  UpdateCheck& check() { return *check_; }
+  DownloadScheduler& scheduler() { return *scheduler_; }
+  DotNetRequirement& dotNet() { return *dotNet_; }
+  CommandRunner& commands() { return *commands_; }
+  UpgradeTasks& upgrade() { return *upgrade_; }
+
+private:
+  bool StopRoad(INotifyTarget* host);
+  void Status(INotifyTarget* host, const std::string& text);
+  bool AdminRestartNeeded(INotifyTarget* host);
+  void EndRoad(bool runApplication, bool showMissing);
+  void RemoveEntryFiles(const updatefileinfo& entry);
+  void RemoveEmptyFolders(const std::string& deletedPath);
+  bool DeleteInsideAllowed(const std::string& path);
+  std::string Tr(const std::string& key) const;
+
+  AppServices s_;
+  bool elevatedRestart_ = false;
+  std::string mode_;
+  HostSignals signals_;
+  std::unique_ptr<CommandRunner> commands_;
+  std::unique_ptr<UpdateCheck> check_;
+  std::unique_ptr<DownloadScheduler> scheduler_;
+  std::unique_ptr<LocalCheck> localCheck_;
+  std::unique_ptr<UpgradeTasks> upgrade_;
+  std::unique_ptr<DotNetRequirement> dotNet_;
+};
+
+// The prefetch guard: a non-blocking exclusive flock on "<runtime folder>/<list name>.prefetch",
+// held while the object lives and freed by the system when the process ends or crashes.
+class PrefetchGuard final {
+public:
+  explicit PrefetchGuard(int fd) : fd_(fd) {}
+  PrefetchGuard(PrefetchGuard&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  PrefetchGuard& operator=(PrefetchGuard&&) = delete;
+  PrefetchGuard(const PrefetchGuard&) = delete;
+  PrefetchGuard& operator=(const PrefetchGuard&) = delete;
+  ~PrefetchGuard();
+
+private:
+  int fd_ = -1;
+};
+// nullopt when another prefetch holds the guard (or the lock file cannot be opened).
+std::optional<PrefetchGuard> TryAcquirePrefetchGuard(const std::string& runtimeFolder,
+                                                     const std::string& listName);
+
+}  // namespace frelvane

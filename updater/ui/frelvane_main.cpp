@@ -1,0 +1,204 @@
+// Frelvane's program: prepares the configuration, the language and the command line, registers
+// the host that started it, and runs one road of the application object. Windowless roads run
+// without a display; the exit code is the number of entries left in the update list (at most 255).
+#include "updater/core/commandline.hpp"
+#include "updater/core/config.hpp"
+#include "updater/core/curlfetcher.hpp"
+#include "updater/core/downloader.hpp"
+#include "updater/core/hostchannel.hpp"
+#include "updater/core/language.hpp"
+#include "updater/core/package.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/privatefolders.hpp"
+#include "updater/core/processtable.hpp"
+#include "updater/core/seams.hpp"
+#include "updater/core/state.hpp"
+#include "updater/core/updateapp.hpp"
+#include "updater/core/valuestore.hpp"
+#include "updater/ui/dlgdowndotnet.hpp"
+#include "updater/ui/qtprompter.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace frelvane;
+
+std::string OwnProgramPath() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  self[n] = '\0';
+  return self;
+}
+
+// The parts of the process every road shares, in the order they are made.
+struct Program {
+  PrivateFolders folders;
+  std::string appDir, programPath;
+  SystemClock clock;
+  PosixProcessLauncher launcher;
+  std::unique_ptr<PkexecElevation> elevation;
+  std::unique_ptr<LogindPower> power;
+  std::unique_ptr<IPrompter> prompter;
+  std::unique_ptr<Config> config;
+  DownLoadList list;
+  std::unique_ptr<Notifier> notifier;
+  std::shared_ptr<HostConnection> host;
+};
+
+bool PrepareConfig(Program& p, std::vector<std::string>& args) {
+  p.folders = DefaultPrivateFolders();
+  TakePrivateFolderOptions(args, p.folders);
+  for (const auto& folder : {p.folders.tempBase, p.folders.runtime}) {
+    if (const Status s = EnsurePrivateFolder(folder); !s.ok) {
+      std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
+      return false;
+    }
+  }
+  SetNamedLockFolder(p.folders.runtime);
+  if (const Status s = AppDirectoryFromExe(p.appDir); !s.ok) {
+    std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
+    return false;
+  }
+  p.programPath = OwnProgramPath();
+  p.elevation = std::make_unique<PkexecElevation>(p.launcher);
+  p.power = std::make_unique<LogindPower>(p.launcher);
+  bool elevated = false;
+  for (const auto& a : args) elevated = elevated || a == kRunAsAdminArgument;
+  ConfigParams params;
+  params.appDir = p.appDir;
+  params.baseName = ProgramBaseName(p.programPath);
+  params.folders = p.folders;
+  params.elevatedCopy = elevated;
+  params.clock = &p.clock;
+  params.elevation = p.elevation.get();
+  p.config = std::make_unique<Config>(params);
+  const auto log = [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
+  // Message boxes where a display is there; the log and the default answer elsewhere.
+  if (DisplayAvailable()) {
+    p.prompter = std::make_unique<QtPrompter>(log);
+  } else {
+    p.prompter = std::make_unique<WindowlessPrompter>(log);
+  }
+  if (const Status s = p.config->status(); !s.ok) {
+    std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
+    return false;
+  }
+  return true;
+}
+
+void LoadLanguage(Program& p) {
+  std::string chosen = p.config->GetIniValue("Frelvane", "Langage");
+  if (chosen.empty()) chosen = p.config->GetIniValue("Frelvane", "Language");
+  LoadConfiguredLanguage(CLanguage::Instance(), chosen, p.appDir, p.config->GetBaseName());
+}
+
+std::shared_ptr<HostConnection> ConnectHost(Program& p, uint64_t token) {
+  std::string error;
+  auto host = HostConnection::Connect(
+      p.folders.runtime, token, kHostAckTimeout,
+      [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); }, error);
+  return host;
+}
+
+int RunProgram(std::vector<std::string> args) {
+  Program p;
+  if (!PrepareConfig(p, args)) return 0;
+  Config& config = *p.config;
+  MacroFolders macros = MacroFolders::FromEnvironment(p.appDir);
+  const auto log = [&config](const std::string& line) { config.WriteLog(line); };
+
+  FetchServices fetch;
+  fetch.config = &config;
+  fetch.list = &p.list;
+  fetch.prompter = p.prompter.get();
+  fetch.language = &CLanguage::Instance();
+  Fetcher fetcher(fetch);
+
+  PackageServices package;
+  package.config = &config;
+  package.updateList = &p.list;
+  package.folders = macros;
+  package.language = &CLanguage::Instance();
+  package.prompter = p.prompter.get();
+  OfflinePackage(package).LoadOfflinePackage();
+  DeleteOldFiles(macros, log, config.fileSystem());
+  LoadLanguage(p);
+
+  const CommandLine cl = ParseCommandLine(args, config.GetIniValue("Frelvane", "Mode"),
+                                          p.programPath, [&p](uint64_t token) {
+                                            auto host = ConnectHost(p, token);
+                                            if (host) p.host = host;
+                                            return host != nullptr;
+                                          });
+  config.dictionary().SetAt("commandline", cl.commandText);
+
+  p.notifier = std::make_unique<Notifier>(p.appDir);
+  AppServices s;
+  s.config = &config;
+  s.list = &p.list;
+  s.notifier = p.notifier.get();
+  s.language = &CLanguage::Instance();
+  s.prompter = p.prompter.get();
+  s.launcher = &p.launcher;
+  s.elevation = p.elevation.get();
+  s.power = p.power.get();
+  s.clock = &p.clock;
+  s.folders = macros;
+  s.programPath = p.programPath;
+  s.listFetch = fetcher.ListFetcher(nullptr);
+  s.download = MakeFetcherDownload(fetcher);
+  s.fetchFile = [&fetcher](const std::string& url, const std::string& target) {
+    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false) == 0;
+  };
+  if (DisplayAvailable()) {
+    s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
+      EnsureApplication();
+      DotNetDialogServices d;
+      d.config = &config;
+      d.language = &CLanguage::Instance();
+      d.elevation = p.elevation.get();
+      d.download = [&fetcher](INotifyTarget* window, const std::string& url,
+                              const std::string& target) {
+        return fetcher.FetchFile(window, -1, url, target) == 0;
+      };
+      CDlgDownDotnet dialog(d, address, version);
+      dialog.OnInitDialog();
+      dialog.exec();
+    };
+  }
+  CUpdateApp app(s);
+  p.notifier->AttachTo(p.list, &config, app.commands().EventRunner());
+
+  if (!cl.dotNetVersion.empty()) {
+    app.dotNet().PromptDotNetInstall(cl.dotNetVersion);
+    return 0;
+  }
+  app.dotNet().CheckDotNetRequirement();
+  if (p.host) p.notifier->RegisterHostWindow(p.host);
+  HostSignals hostSignals;
+  if (p.host) {
+    hostSignals.exitWhenGone = [h = p.host] {
+      return h->HostProperty(hostproto::kPropExitWhenKilled) == hostproto::kNeedMsgValue &&
+             !h->connected();
+    };
+    hostSignals.paused = [h = p.host] {
+      return h->HostProperty(hostproto::kPropPaused) == hostproto::kNeedMsgValue;
+    };
+  }
+  const int code = app.Run(cl, p.host.get(), hostSignals);
+  p.notifier->Clear();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return RunProgram(std::move(args));
+}

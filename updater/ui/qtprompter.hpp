@@ -1,0 +1,35 @@
+#pragma once
+// The windowed prompter: message boxes for the questions and messages of the updater. The Qt
+// application is made on first use (so roads that ask nothing never start Qt); a call from another
+// thread is carried to the GUI thread and waits for the answer there.
+// Thread rule: any thread once the application exists; before that, the main thread only (other
+// threads get the windowless answer: the default, and a log line).
+// Ownership: the log function outlives the prompter. Failure: none.
+
+#include "updater/core/seams.hpp"
+
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace frelvane {
+
+// Makes the one QApplication of the process when none exists (main thread only).
+void EnsureApplication();
+// Whether a display is there to show windows on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
+bool DisplayAvailable();
+
+class QtPrompter final : public IPrompter {
+public:
+  explicit QtPrompter(std::function<void(const std::string&)> log);
+  Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) override;
+  void ShowMessage(const std::string& text, const std::string& title) override;
+
+private:
+  bool Ready() const;  // the application exists, or was made now on the main thread
+
+  WindowlessPrompter fallback_;
+  std::thread::id mainThread_;
+};
+
+}  // namespace frelvane

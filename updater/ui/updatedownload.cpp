@@ -1,0 +1,216 @@
+#include "updater/ui/updatedownload.hpp"
+
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/state.hpp"
+#include "updater/ui/translatedialog.hpp"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaObject>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace frelvane {
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+
+}  // namespace
+
+CUpdateDownload::CUpdateDownload(DownloadPageServices services, QWidget* parent)
+    : WizardPage(parent), s_(std::move(services)) {
+  setWindowTitle(QString::fromStdString(Tr("Frelvane - Download")));
+  headerTitle = Tr("Step2:Download to temporary directory");
+  headerSubtitle =
+      Tr("Download to temporary directory,after,will check local files,copy to run directory.mult "
+         "thread one file.");
+  auto* layout = new QVBoxLayout(this);
+  status_ = new QLabel("Download", this);
+  list_ = new QTreeWidget(this);
+  list_->setRootIsDecorated(false);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(status_);
+  layout->addWidget(list_, 1);
+  connect(list_, &QTreeWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowEntryMenu(at); });
+}
+
+CUpdateDownload::~CUpdateDownload() { JoinWorker(); }
+
+std::string CUpdateDownload::Tr(const std::string& key) const {
+  return (s_.language ? *s_.language : EnglishLanguage()).Translate("MAIN", key);
+}
+
+template <class F>
+void CUpdateDownload::OnGui(F&& f) {
+  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+void CUpdateDownload::OnInitDialog() {
+  TranslateDialog(this, s_.language ? *s_.language : EnglishLanguage(), {"MAIN"});
+  list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
+                          QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
+  list_->header()->setSectionsClickable(false);
+  list_->setColumnWidth(kColumnThreads, 30);
+  list_->setColumnWidth(kColumnDone, 45);
+  list_->setColumnWidth(kColumnTotal, 45);
+  list_->setColumnWidth(kColumnFile, std::max(60, list_->width() - 145));
+  for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
+    list_->headerItem()->setTextAlignment(c, Qt::AlignRight);
+  }
+}
+
+void CUpdateDownload::OnSetActive() {
+  const int state = s_.list->GetState();
+  if (list_->topLevelItemCount() == 0) {
+    for (const auto& entry : s_.list->Entries()) {
+      auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(entry.name)});
+      const bool done = state >= UpdateDownloadOk && !EntryNeedsNoDownload(entry);
+      item->setData(kColumnFile, kImageRole, done ? kImageDone : kImageWaiting);
+      for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
+        item->setTextAlignment(c, Qt::AlignRight);
+      }
+    }
+  }
+  if (state > UpdateDownloadError) {
+    status_->setText(QString::fromStdString(Tr("continue update as administrator")));
+  }
+  UpdateWizardButtons();
+  if (state == UpdateCheckRemoteOk) StartWorker();
+}
+
+void CUpdateDownload::UpdateWizardButtons() {
+  if (!sheet()) return;
+  sheet()->SetButtons(s_.list->GetState() < UpdateDownloadError ? 0 : kWizardBack | kWizardNext);
+}
+
+int CUpdateDownload::OnWizardNext() {
+  const int state = s_.list->GetState();
+  if (state == UpdateDownloadError) {
+    StartWorker();
+    return kWizardStay;
+  }
+  return state > UpdateDownloadError ? kWizardGo : kWizardStay;
+}
+
+bool CUpdateDownload::WorkerRunning() const { return running_.load(); }
+
+void CUpdateDownload::StartWorker() {
+  if (running_.load()) return;
+  JoinWorker();
+  running_ = true;
+  worker_ = std::thread([this] {
+    DownloadPageThreadProc();
+    running_ = false;
+  });
+}
+
+void CUpdateDownload::JoinWorker() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void CUpdateDownload::DownloadPageThreadProc() {
+  const int state = s_.list->GetState();
+  if (state != UpdateCheckRemoteOk && state != UpdateDownloadError) return;
+  OnUpdateWizardButtons();
+  s_.scheduler->DownloadWithRetries(this);
+  if (s_.list->GetState() > UpdateDownloadError && s_.autoNext && s_.autoNext()) OnAutoNext();
+  OnUpdateWizardButtons();
+}
+
+void CUpdateDownload::OnStatusText(const std::string& text, int64_t) {
+  OnGui([this, text] { status_->setText(QString::fromStdString(text)); });
+}
+
+void CUpdateDownload::OnFileSize(int row, int64_t bytes) {
+  OnGui([this, row, bytes] {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) return;
+    if (const auto c = progress_.OnFileSize(row, bytes); c.text) {
+      item->setText(kColumnTotal, QString::fromStdString(*c.text));
+    }
+  });
+}
+
+void CUpdateDownload::OnBytesReceived(int row, int64_t bytes) {
+  OnGui([this, row, bytes] {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) return;
+    const auto c = progress_.OnBytesReceived(row, bytes);
+    if (c.text) item->setText(kColumnDone, QString::fromStdString(*c.text));
+    if (c.image) item->setData(kColumnFile, kImageRole, *c.image);
+  });
+}
+
+void CUpdateDownload::OnRangeThreads(int row, int running) {
+  OnGui([this, row, running] {
+    if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
+      item->setText(kColumnThreads, QString::number(running));
+    }
+  });
+}
+
+void CUpdateDownload::OnRowImage(int row, int image) {
+  OnGui([this, row, image] {
+    if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
+      item->setData(kColumnFile, kImageRole, image);
+    }
+  });
+}
+
+void CUpdateDownload::OnUpdateWizardButtons() {
+  OnGui([this] { UpdateWizardButtons(); });
+}
+
+void CUpdateDownload::OnAutoNext() {
+  OnGui([this] {
+    if (sheet()) sheet()->PressNext();
+  });
+}
+
+int CUpdateDownload::RowImage(int row) const {
+  const QTreeWidgetItem* item = list_->topLevelItem(row);
+  return item ? item->data(kColumnFile, kImageRole).toInt() : -1;
+}
+
+void CUpdateDownload::ShowEntryMenu(const QPoint& at) {
+  QMenu menu(this);
+  const auto add = [&](const char* key, EntryMenuCommand command) {
+    QAction* action = menu.addAction(QString::fromStdString(Tr(key)));
+    action->setData(static_cast<int>(command));
+  };
+  add("&File info", EntryMenuCommand::FileInfo);
+  add("&Download info", EntryMenuCommand::DownloadInfo);
+  menu.addSeparator();
+  add("Ver", EntryMenuCommand::Version);
+  if (QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at))) {
+    OnEntryMenuCommand(static_cast<EntryMenuCommand>(chosen->data().toInt()));
+  }
+}
+
+void CUpdateDownload::OnEntryMenuCommand(EntryMenuCommand command) {
+  if (!s_.prompter) return;
+  const CLanguage& language = s_.language ? *s_.language : EnglishLanguage();
+  if (command == EntryMenuCommand::Version) {
+    s_.prompter->ShowMessage(Tr("Current version is:") + kUpdaterVersionText, "");
+    return;
+  }
+  QTreeWidgetItem* item = list_->currentItem();
+  if (!item) return;
+  const int row = list_->indexOfTopLevelItem(item);
+  if (command == EntryMenuCommand::FileInfo) {
+    std::string info;
+    if (BuildEntryInfo(*s_.list, row, s_.folders, info, language)) {
+      s_.prompter->ShowMessage(info, "");
+    }
+    return;
+  }
+  if (const auto text = GetDownloadInfoText(*s_.list, row, language)) {
+    s_.prompter->ShowMessage(*text, "");
+  }
+}
+
+}  // namespace frelvane

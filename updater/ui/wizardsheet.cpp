@@ -1,0 +1,105 @@
+#include "updater/ui/wizardsheet.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace frelvane {
+
+WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QString::fromStdString(caption));
+  auto* layout = new QVBoxLayout(this);
+  header_ = new QWidget(this);
+  auto* headerLayout = new QVBoxLayout(header_);
+  headerTitle_ = new QLabel(header_);
+  QFont bold = headerTitle_->font();
+  bold.setBold(true);
+  headerTitle_->setFont(bold);
+  headerSubtitle_ = new QLabel(header_);
+  headerSubtitle_->setWordWrap(true);
+  headerLayout->addWidget(headerTitle_);
+  headerLayout->addWidget(headerSubtitle_);
+  layout->addWidget(header_);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(stack_, 1);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  layout->addWidget(line);
+
+  auto* buttons = new QHBoxLayout;
+  back_ = new QPushButton("< Back", this);
+  next_ = new QPushButton("Next >", this);
+  finish_ = new QPushButton("Finish", this);
+  cancel_ = new QPushButton("Cancel", this);
+  buttons->addStretch();
+  for (QPushButton* b : {back_, next_, finish_, cancel_}) buttons->addWidget(b);
+  layout->addLayout(buttons);
+  connect(back_, &QPushButton::clicked, this, [this] { PressBack(); });
+  connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
+  connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  SetButtons(0);
+}
+
+void WizardSheet::AddPage(WizardPage* page) {
+  page->sheet_ = this;
+  pages_.push_back(page);
+  stack_->addWidget(page);
+}
+
+int WizardSheet::activeIndex() const { return stack_->currentIndex(); }
+
+WizardPage* WizardSheet::activePage() const {
+  const int i = activeIndex();
+  return i >= 0 && i < static_cast<int>(pages_.size()) ? pages_[i] : nullptr;
+}
+
+void WizardSheet::ShowHeader(const WizardPage& page) {
+  header_->setVisible(!page.exterior);
+  headerTitle_->setText(QString::fromStdString(page.headerTitle));
+  headerSubtitle_->setText(QString::fromStdString(page.headerSubtitle));
+}
+
+void WizardSheet::SetActivePage(int index) {
+  if (index < 0 || index >= static_cast<int>(pages_.size())) return;
+  WizardPage* page = pages_[index];
+  stack_->setCurrentIndex(index);
+  ShowHeader(*page);
+  if (!page->initialised_) {
+    page->initialised_ = true;
+    page->OnInitDialog();
+  }
+  page->OnSetActive();
+}
+
+void WizardSheet::SetButtons(int flags) {
+  flags_ = flags;
+  back_->setEnabled((flags & kWizardBack) != 0);
+  next_->setEnabled((flags & kWizardNext) != 0);
+  const bool finish = (flags & (kWizardFinish | kWizardDisabledFinish)) != 0;
+  finish_->setVisible(finish);
+  next_->setVisible(!finish);
+  finish_->setEnabled((flags & kWizardFinish) != 0);
+}
+
+void WizardSheet::PressNext() {
+  WizardPage* page = activePage();
+  if (!page || page->OnWizardNext() != kWizardGo) return;
+  SetActivePage(activeIndex() + 1);
+}
+
+void WizardSheet::PressBack() {
+  WizardPage* page = activePage();
+  if (!page || page->OnWizardBack() != kWizardGo) return;
+  SetActivePage(activeIndex() - 1);
+}
+
+void WizardSheet::PressFinish() {
+  WizardPage* page = activePage();
+  if (page && page->OnWizardFinish()) accept();
+}
+
+}  // namespace frelvane
