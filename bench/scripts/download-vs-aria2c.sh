@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # download-vs-aria2c: a generated 1 GB file served by nginx on loopback, fetched by our segmented
 # downloader, by aria2c -x8 -s8 and by curl -o, alternating, three rounds.
-# FIGURE = our throughput / aria2c's throughput (medians of 3). curl's throughput is printed too.
+# FIGURE = our throughput / aria2c's throughput (medians of 3). The raw line adds vs-curl, our
+# throughput / curl's single stream (goal: at least 1.0).
 set -euo pipefail
 : "${BENCH_BIN:?BENCH_BIN must name the folder of the benchmark binaries}"
 size_mb=${DOWNLOAD_BENCH_MB:-1024}
@@ -64,11 +65,12 @@ done
 mbps() { awk -v s="$size_mb" -v t="$1" 'BEGIN { printf "%.1f", s / t }'; }
 ours_mbps=$(mbps "$(median "${ours[@]}")")
 curl_mbps=$(mbps "$(median "${curls[@]}")")
+vs_curl=$(awk -v a="$ours_mbps" -v b="$curl_mbps" 'BEGIN { printf "%.2f", a / b }')
 if [ "$have_aria" -eq 1 ]; then
   aria_mbps=$(mbps "$(median "${aria[@]}")")
   figure=$(awk -v a="$ours_mbps" -v b="$aria_mbps" 'BEGIN { printf "%.2f", a / b }')
   version=$(aria2c --version | head -1)
-  echo "download-vs-aria2c: $figure ours=${ours_mbps}MB/s aria2c=${aria_mbps}MB/s curl=${curl_mbps}MB/s size=${size_mb}MiB peer=\"$version\""
+  echo "download-vs-aria2c: $figure vs-curl=$vs_curl ours=${ours_mbps}MB/s aria2c=${aria_mbps}MB/s curl=${curl_mbps}MB/s size=${size_mb}MiB peer=\"$version\""
 else
-  echo "download-vs-aria2c: n/a (aria2c missing: tools/install-deps.sh installs aria2) ours=${ours_mbps}MB/s curl=${curl_mbps}MB/s size=${size_mb}MiB"
+  echo "download-vs-aria2c: n/a (aria2c missing: tools/install-deps.sh installs aria2) vs-curl=$vs_curl ours=${ours_mbps}MB/s curl=${curl_mbps}MB/s size=${size_mb}MiB"
 fi

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -244,6 +245,50 @@ TEST(PrivateFolders, RefusedLockFolderIsNotUsed) {
     NamedLock lock = AcquireNamedLock(4242);
     EXPECT_TRUE(std::filesystem::exists(root + "own/Lock4242"));
   }
+}
+
+// Each folder EnsurePrivateFolder refuses, as the temp base: no list file, list-state ini or
+// package archive lands there, the roads that need it fail, and the refusal is logged once.
+TEST_F(ConfigTest, RefusedTempFolderIsNeverUsed) {
+  fs::create_directories(root_ + "shared");
+  ::chmod((root_ + "shared").c_str(), 01777);
+  fs::create_directory_symlink(root_ + "shared", root_ + "link");
+  std::ofstream(root_ + "file") << "x";
+  for (const std::string bad : {"link/", "shared/", "file/"}) {
+    SCOPED_TRACE(bad);
+    notified_.clear();
+    Write(app_ + "upd.ini", "[UPDATEINFO]\r\nListURL=http://h/l.xml\r\n");
+    ConfigParams p;
+    p.appDir = app_;
+    p.baseName = "upd";
+    p.folders.tempBase = root_ + bad;
+    p.fileSystem = &faulty_;
+    Config refused(p);
+    refused.SetHooks({[this](const std::string& t) { notified_.push_back(t); }, nullptr});
+    EXPECT_EQ(refused.GetTempBase(), "");
+    EXPECT_EQ(refused.GetListTempDirectory(), "");
+    EXPECT_EQ(refused.GetListTempXmlPath(), "");
+    EXPECT_EQ(refused.GetListTempListPath(), "");
+    EXPECT_EQ(refused.GetListStateIniPath(), "");
+    const std::string one = "1";
+    EXPECT_FALSE(refused.WriteIniValue("Frelvane", "ListFileZip", &one));
+    EXPECT_EQ(refused.GetIniValue("Frelvane", "ListFileZip"), "");
+    EXPECT_TRUE(fs::is_empty(root_ + "shared"));
+    ASSERT_FALSE(notified_.empty());
+    EXPECT_NE(notified_.front().find("temporary folder is refused"), std::string::npos);
+    EXPECT_EQ(std::count_if(notified_.begin(), notified_.end(),
+                            [](const std::string& l) {
+                              return l.find("temporary folder is refused") != std::string::npos;
+                            }),
+              1);
+    // The same folder as the lock folder: the lock holds in this process and writes nothing.
+    SetNamedLockFolder(root_ + bad);
+    {
+      NamedLock lock = AcquireNamedLock(4242);
+      EXPECT_TRUE(fs::is_empty(root_ + "shared"));
+    }
+  }
+  SetNamedLockFolder(root_ + "run/");
 }
 
 TEST(HoursClock, CountsWholeHoursFromTheEpoch) {

@@ -138,6 +138,7 @@ TEST(DownloaderHelpers, UrlEncode) {
 class MemoryFetcher final : public IFetcher {
 public:
   std::string body;
+  int64_t announce = -1;  // >= 0: the length every reply announces
   int cuts = 0;
   std::size_t cutAfter = 0;
   std::vector<int64_t> ranges;  // rangeStart of every request
@@ -156,7 +157,8 @@ public:
     FetchResult result;
     const auto from = static_cast<std::size_t>(std::max<int64_t>(request.rangeStart, 0));
     result.reply.httpStatus = request.rangeStart >= 0 ? 206 : 200;
-    result.reply.contentLength = static_cast<int64_t>(body.size() - from);
+    result.reply.contentLength =
+        announce >= 0 ? announce : static_cast<int64_t>(body.size() - from);
     result.reply.contentRangeStart = request.rangeStart >= 0 ? request.rangeStart : -1;
     std::string_view rest = std::string_view(body).substr(from);
     if (cut) rest = rest.substr(0, cutAfter);
@@ -220,6 +222,22 @@ TEST(DownloaderSeam, FewBytesPerConnectionFailAfterTheAttempts) {
             1);
   EXPECT_EQ(fake.ranges.size(), 15u);
   EXPECT_FALSE(fs::exists(root + "f.bin"));
+}
+
+// A length beyond the free space of the target's folder is refused after the size query: no
+// range is asked for and nothing is written.
+TEST(DownloaderSeam, AnnouncedLengthBeyondTheFreeSpaceIsRefused) {
+  const std::string root = test::FreshFolder("dlhuge");
+  MemoryFetcher fake;
+  fake.body.assign(1000, 'x');
+  fake.announce = int64_t{1} << 60;
+  FetchServices s;
+  s.fetcher = &fake;
+  Fetcher segmented(s);
+  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr),
+            1);
+  EXPECT_EQ(fake.ranges, std::vector<int64_t>{-1});
+  EXPECT_TRUE(fs::is_empty(root));
 }
 
 // Links planted where part files and targets are created are never written through: the file they
@@ -365,8 +383,52 @@ TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
   // Fifteen attempts for the failing range, then the others stop at their next block.
   std::size_t failing = 0;
   for (const auto& r : server_.Log())
-    failing += r.range == "bytes=" + std::to_string(3 * 93184) + "-";
+    failing += r.range.rfind("bytes=" + std::to_string(3 * 93184) + "-", 0) == 0;
   EXPECT_EQ(failing, 15u);
+}
+
+// Servers that keep a range busy without real progress: each connection counts against the
+// range's budget of 15, whether it ends in a close, in silence (the stall time without a byte) or
+// under the low-speed floor ([Frelvane] LowSpeedBytes for LowSpeedSeconds).
+TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
+  Make("[Frelvane]\nLowSpeedBytes=1024\nLowSpeedSeconds=2\n");
+  const auto request = fetcher_->BaseRequest("http://h/f");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->lowSpeedBytes, 1024);
+  EXPECT_EQ(request->lowSpeedTime, std::chrono::seconds(2));
+  const std::string data = Seeded(40000);  // one range
+  struct Case {
+    const char* name;
+    test::Behaviour b;
+    int attempts;
+  };
+  const std::vector<Case> cases = {
+      {"10 bytes then close", {.body = data, .dropRequests = 1 << 20, .dropAfter = 10}, 15},
+      {"1000 bytes then silence",
+       {.body = data,
+        .stallRequests = 1 << 20,
+        .stallAfter = 1000,
+        .stallFor = std::chrono::milliseconds(4000)},
+       15},
+      // 4 bytes a second never stalls, but stays under the floor; two attempts show the rule.
+      {"2 bytes every 500 ms", {.body = data, .dripEvery = std::chrono::milliseconds(500)}, 2},
+  };
+  fs::create_directories(root_ + "out");
+  for (const auto& c : cases) {
+    FetchServices s = fetcher_->services();
+    s.timeouts.stall = std::chrono::seconds(1);
+    s.timeouts.attempts = c.attempts;
+    Fetcher fetcher(s);
+    server_.Set("/f.bin", c.b);
+    server_.ResetCounters();
+    EXPECT_EQ(
+        fetcher.DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, nullptr),
+        1)
+        << c.name;
+    // The size query, then the range's connections.
+    EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.attempts) << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+  }
 }
 
 TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
@@ -445,6 +507,40 @@ TEST_F(DownloaderTest, ZippedFormFirstThenPlain) {
   Make("[Frelvane]\nUnZip=0\n");
   EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin._.zip"});
+}
+
+// What a fetch may put on the disk is bounded: a list larger than [Frelvane] MaxListMiB (announced,
+// or sent without a length) and an unpacked item beyond [Frelvane] MaxUnpackRatio times its archive
+// are stopped and removed, each with a log line.
+TEST_F(DownloaderTest, SizeBoundsStopAndRemove) {
+  Make("[Frelvane]\nMaxListMiB=1\nLog=upd.log\n");
+  fs::create_directories(root_ + "out");
+  const std::string big = "<update>" + std::string(1200000, ' ') + "</update>";
+  server_.Set("/announced.xml", {.body = big});
+  server_.Set("/chunked.xml", {.body = big, .chunked = true});
+  EXPECT_FALSE(fetcher_->ListFetcher(nullptr)(server_.Url("/announced.xml"), root_ + "out/l.xml",
+                                              ListFetchKind::List));
+  EXPECT_EQ(server_.Requests("/announced.xml"), 1u);  // the size query only
+  FetchServices oneThread = fetcher_->services();
+  oneThread.threadsPerFile = 1;
+  Fetcher single(oneThread);
+  EXPECT_FALSE(single.ListFetcher(nullptr)(server_.Url("/chunked.xml"), root_ + "out/l.xml",
+                                           ListFetchKind::List));
+  EXPECT_TRUE(Leftovers().empty());
+  const std::string log = Slurp(app_ + "upd.log");
+  EXPECT_NE(log.find("announces 1200017 bytes, more than the 1048576 taken"), std::string::npos);
+  EXPECT_NE(log.find("sends more than the 1048576 bytes taken"), std::string::npos);
+
+  // 3 MB of zeros pack into a few KB: far beyond 100 times the archive.
+  const std::string zeros(3000000, '\0');
+  const int item = AddEntry("sha256:" + Sha256(zeros));
+  server_.Set("/z.bin._.zip", {.body = ZipOf("z.bin", zeros)});
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin"), 1);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_NE(Slurp(app_ + "upd.log").find("expands past"), std::string::npos);
+  Make("[Frelvane]\nMaxUnpackRatio=0\n");
+  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin"), 0);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"z.bin_"});
 }
 
 TEST_F(DownloaderTest, ListFetchFollowsTheFormThatWorked) {

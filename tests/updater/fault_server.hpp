@@ -1,7 +1,7 @@
 #pragma once
 // An in-process HTTP server on a free loopback port whose paths misbehave on request: ranges
 // honoured or ignored, dropped connections, wrong lengths, error statuses, stalls, replies without
-// a length; it also plays a forward proxy that demands credentials. It logs every request.
+// a length, bodies dripped a few bytes at a time; it also plays a forward proxy that demands credentials. It logs every request.
 
 #include <httplib.h>
 
@@ -30,6 +30,7 @@ struct Behaviour {
   int stallRequests = 0;  // the first N requests stop sending after stallAfter bytes for stallFor
   int64_t stallAfter = 0;
   std::chrono::milliseconds stallFor{0};
+  std::chrono::milliseconds dripEvery{0};   // set: the body goes out 2 bytes at a time, this apart
   std::string location{};                   // not empty: every request is redirected (302) here
   std::optional<std::string> rangedBody{};  // set: a request with a Range gets this whole, with 200
 };
@@ -168,8 +169,10 @@ private:
     const int64_t limit = b.dropRequests > 0 ? b.dropAfter : (b.chunked ? b.truncateAt : -1);
     const int64_t stallAt = b.stallRequests > 0 ? b.stallAfter : -1;
     const auto stallFor = b.stallFor;
+    const auto dripEvery = b.dripEvery;
     Enter();
-    auto provider = [this, body, limit, stallAt, stallFor](size_t offset, httplib::DataSink& sink) {
+    auto provider = [this, body, limit, stallAt, stallFor, dripEvery](size_t offset,
+                                                                      httplib::DataSink& sink) {
       if (stallAt >= 0 && static_cast<int64_t>(offset) >= stallAt) {
         std::this_thread::sleep_for(stallFor);
         return false;
@@ -179,6 +182,10 @@ private:
         return true;
       }
       std::size_t n = std::min<std::size_t>(body->size() - offset, 16384);
+      if (dripEvery.count() > 0) {
+        std::this_thread::sleep_for(dripEvery);
+        n = std::min<std::size_t>(n, 2);
+      }
       if (limit >= 0) {
         if (static_cast<int64_t>(offset) >= limit) return false;  // drop the connection
         n = std::min<std::size_t>(n,

@@ -76,6 +76,7 @@ protected:
     p.folders.runtime = root_ + "run/";
     p.clock = &clock_;
     p.prompter = &prompter_;
+    p.fileSystem = fileSystem_;
     config_ = std::make_unique<Config>(p);
     config_->SetHooks({[this](const std::string& t) { logged_.push_back(t); }, nullptr});
     CheckServices s;
@@ -125,6 +126,19 @@ protected:
   std::unique_ptr<UpdateCheck> check_;
   std::map<std::string, std::string> served_;
   std::vector<std::string> fetched_, logged_, descriptions_;
+  FileSystem* fileSystem_ = nullptr;  // null: the real one
+};
+
+// Another copy of the updater replaces the list files while a check reads them: writing the
+// quick-check copy (between the signature check and the parse) also puts an unsigned list in
+// place of the one just verified.
+class SwappingFileSystem final : public FileSystem {
+public:
+  std::string swapPath, swapBytes;
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    if (!swapPath.empty()) FileSystem::ReplaceFile(swapPath, swapBytes);
+    return FileSystem::ReplaceFile(path, contents);
+  }
 };
 
 TEST_F(CheckTest, RemoteSubAndLocalListsQueueWhatChanged) {
@@ -274,6 +288,36 @@ TEST_F(CheckTest, SignaturesAreCheckedWhenAKeyIsSet) {
     EXPECT_EQ(list_.GetCount(), 0) << url;
     served_[url] = good;
   }
+}
+
+// The signature check and the parse read one buffer: a list swapped in after the check is never
+// parsed.
+TEST_F(CheckTest, ListSwappedAfterItsSignatureCheckIsNotParsed) {
+  KeyPair keys;
+  const std::string remote = "<update><file path=\"signed.dll\" ver=\"2\"/></update>";
+  SwappingFileSystem swapping;
+  swapping.swapPath = TempXml();
+  swapping.swapBytes = "<update><file path=\"unsigned.dll\" ver=\"2\"/></update>";
+  fileSystem_ = &swapping;
+  served_[std::string(kListUrl) + ".sig"] = keys.Sign(remote);
+  EXPECT_EQ(Compare(remote, "<update/>", "ListPublicKey=" + keys.publicBase64 + "\n"),
+            std::vector<std::string>{"signed.dll"});
+  EXPECT_EQ(ReadWholeFile(TempXml() + ".xml"), remote);  // the quick copy holds the checked bytes
+}
+
+// A list file larger than [Frelvane] MaxListMiB is refused before it is parsed.
+TEST_F(CheckTest, ListLargerThanTheCapIsRefused) {
+  Make("[Frelvane]\nMaxListMiB=1\n");
+  served_[kListUrl] =
+      "<update><file path=\"a.dll\" ver=\"2\"/>" + std::string(1u << 20, ' ') + "</update>";
+  check_->CheckIniOrMakeSample(nullptr, false);
+  EXPECT_FALSE(check_->CheckForUpdates(nullptr));
+  EXPECT_EQ(list_.GetCount(), 0);
+  EXPECT_NE(std::find_if(logged_.begin(), logged_.end(),
+                         [](const std::string& l) {
+                           return l.find("is larger than 1 MiB") != std::string::npos;
+                         }),
+            logged_.end());
 }
 
 TEST_F(CheckTest, QuickCheckKeepsThePrefetchedListAndStartsAPrefetch) {

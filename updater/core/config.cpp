@@ -7,7 +7,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -242,6 +244,26 @@ bool Config::GetIniBool(const std::string& section, const std::string& key,
   return IniTextIsTrue(GetIniString(section, key, defaultValue));
 }
 
+int64_t Config::GetIniCount(const std::string& section, const std::string& key,
+                            int64_t defaultValue) {
+  const std::string text = GetIniValue(section, key);
+  int64_t value = -1;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < 0)
+    return defaultValue;
+  return value;
+}
+
+int64_t Config::GetListByteCap() {
+  int64_t mib = GetIniCount("Frelvane", "MaxListMiB", kDefaultMaxListMiB);
+  if (mib == 0) mib = kDefaultMaxListMiB;  // no list fits in nothing
+  return std::min<int64_t>(mib, int64_t{1} << 20) << 20;
+}
+
+int64_t Config::GetUnpackRatio() {
+  return GetIniCount("Frelvane", "MaxUnpackRatio", kDefaultMaxUnpackRatio);
+}
+
 std::string Config::Format(const std::string& key, const std::vector<std::string>& args) {
   std::function<std::string(const std::string&, const std::vector<std::string>&)> format;
   {
@@ -254,6 +276,10 @@ std::string Config::Format(const std::string& key, const std::vector<std::string
 bool Config::WriteIniValue(const std::string& section, const std::string& key,
                            const std::string* value) {
   const std::string path = IniPathFor(section, key);
+  if (path.empty()) {
+    WriteLog("Write ini failed [" + section + "][" + key + "]: no private temporary folder");
+    return false;
+  }
   int err = 0;
   {
     // One writer at a time in this process and, through the file lock, across processes: the
@@ -300,22 +326,38 @@ bool Config::WriteIniValue(const std::string& section, const std::string& key,
 
 std::string Config::GetTempBase() {
   if (GetIniBool("Frelvane", "TempAppPath", "0")) return params_.appDir;
-  EnsurePrivateFolder(params_.folders.tempBase);
+  // Checked on every use: a folder swapped for a link later is refused then too.
+  const Status folder = EnsurePrivateFolder(params_.folders.tempBase);
+  if (!folder) {
+    if (!tempRefusalLogged_.exchange(true)) {
+      WriteLog("The private temporary folder is refused: " + folder.message);
+    }
+    return {};
+  }
   return params_.folders.tempBase;
+}
+
+std::string Config::InTempBase(const std::string& name) {
+  const std::string base = GetTempBase();
+  return base.empty() ? base : ReduceDoubleSlashes(base + "/" + name);
 }
 
 std::string Config::GetListName() { return ListNameFromUrl(GetIniValue("UPDATEINFO", "ListURL")); }
 
 std::string Config::GetListTempDirectory() {
   std::lock_guard lock(pathsMutex_);
-  if (!tempDir_) tempDir_ = ReduceDoubleSlashes(GetTempBase() + "/" + GetListName());
-  return *tempDir_;
+  if (tempDir_) return *tempDir_;
+  std::string path = InTempBase(GetListName());
+  if (!path.empty()) tempDir_ = path;
+  return path;
 }
 
 std::string Config::GetListTempXmlPath() {
   std::lock_guard lock(pathsMutex_);
-  if (!tempXml_) tempXml_ = ReduceDoubleSlashes(GetTempBase() + "/" + GetListName() + ".xml");
-  return *tempXml_;
+  if (tempXml_) return *tempXml_;
+  std::string path = InTempBase(GetListName() + ".xml");
+  if (!path.empty()) tempXml_ = path;
+  return path;
 }
 
 void Config::SetListTempXmlPath(std::string path) {
@@ -325,13 +367,13 @@ void Config::SetListTempXmlPath(std::string path) {
 
 std::string Config::GetListTempListPath() {
   std::lock_guard lock(pathsMutex_);
-  if (!tempLst_) tempLst_ = ReduceDoubleSlashes(GetTempBase() + "/" + GetListName() + ".lst");
-  return *tempLst_;
+  if (tempLst_) return *tempLst_;
+  std::string path = InTempBase(GetListName() + ".lst");
+  if (!path.empty()) tempLst_ = path;
+  return path;
 }
 
-std::string Config::GetListStateIniPath() {
-  return ReduceDoubleSlashes(GetTempBase() + "/" + GetListName() + ".ini");
-}
+std::string Config::GetListStateIniPath() { return InTempBase(GetListName() + ".ini"); }
 
 std::string Config::GetMainApplicationPath() {
   std::string v = ReplaceAll(GetIniValue("APPLICATION", "Application"), "\\", "/");

@@ -7,7 +7,7 @@
 // writes are also serialised across processes by file locks.
 // Ownership: the services in ConfigParams outlive the Config.
 // Failure: readers never fail (missing = empty); WriteIniValue returns false and logs; WriteLog
-// drops a line it cannot write.
+// drops a line it cannot write; a refused temp folder gives empty temp paths.
 
 #include "updater/core/ini.hpp"
 #include "updater/core/privatefolders.hpp"
@@ -41,6 +41,10 @@ private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::string> map_;
 };
+
+// Defaults of the size bounds (see Config::GetListByteCap and GetUnpackRatio).
+inline constexpr int64_t kDefaultMaxListMiB = 16;
+inline constexpr int64_t kDefaultMaxUnpackRatio = 100;
 
 // Command-line word of the elevated copy.
 inline constexpr const char* kRunAsAdminArgument = "___runas_admin___";
@@ -115,11 +119,22 @@ public:
                            const std::string& defaultValue);
   bool GetIniBool(const std::string& section, const std::string& key,
                   const std::string& defaultValue);
+  // A whole number >= 0 of [section] key; defaultValue when the key is empty or not such a number.
+  int64_t GetIniCount(const std::string& section, const std::string& key, int64_t defaultValue);
+  // The largest update list or sub-list taken, in bytes: [Frelvane] MaxListMiB (default 16; 0 and
+  // values that are not whole numbers count as the default).
+  int64_t GetListByteCap();
+  // An unpacked item may hold this many times its archive's bytes: [Frelvane] MaxUnpackRatio
+  // (default 100; 0 turns the bound off).
+  int64_t GetUnpackRatio();
   bool IsAutoNext() { return GetIniBool("Frelvane", "AutoNext", "0"); }
   bool IsAutoFinish() { return GetIniBool("Frelvane", "AutoFinish", "0"); }
   // Writes one key (nullptr removes it); true when the file was replaced.
   bool WriteIniValue(const std::string& section, const std::string& key, const std::string* value);
 
+  // The temp base (the private folder, or the application folder with TempAppPath). Empty when
+  // the private folder is refused (a link, another user's, shared): nothing may then be written
+  // there; the first refusal is logged. The list paths below are empty then too.
   std::string GetTempBase();
   std::string GetListName();
   std::string GetListTempDirectory();
@@ -144,6 +159,8 @@ private:
   std::optional<std::string> ReadFromFile(const std::string& path, const std::string& section,
                                           const std::string& key);
   std::string Format(const std::string& key, const std::vector<std::string>& args);
+  // name inside the temp base; empty when the temp base is refused.
+  std::string InTempBase(const std::string& name);
 
   ConfigParams params_;
   SystemClock systemClock_;
@@ -172,6 +189,7 @@ private:
 
   std::mutex pathsMutex_;
   std::optional<std::string> tempDir_, tempXml_, tempLst_;
+  std::atomic<bool> tempRefusalLogged_{false};
 };
 
 }  // namespace frelvane

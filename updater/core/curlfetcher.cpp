@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -42,7 +44,26 @@ struct Transfer {
   FetchReply reply;
   bool headersSeen = false;
   bool aborted = false;
+  bool stalled = false;
+  // When the last byte came; until the request went out, the time of the last progress call.
+  std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
 };
+
+// Ends the transfer when no byte came for the stall time once the request was sent (connecting
+// has a time-out of its own). libcurl calls this about once a second while a transfer idles.
+int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  curl_off_t sent = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
+  if (sent <= 0) {
+    t.lastByte = now;
+    return 0;
+  }
+  if (now - t.lastByte < t.request->stallTimeout) return 0;
+  t.stalled = true;
+  return 1;
+}
 
 FetchReply ReplyOf(Transfer& t) {
   FetchReply reply = t.reply;
@@ -55,6 +76,7 @@ FetchReply ReplyOf(Transfer& t) {
 
 size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
+  t.lastByte = std::chrono::steady_clock::now();
   const std::string_view line(data, size * count);
   if (StartsWith(line, "HTTP/")) t.reply.contentRangeStart = -1;  // a new response (redirect)
   if (line.size() > 14 && EqualsNoCase(line.substr(0, 14), "content-range:"))
@@ -64,6 +86,7 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
 
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
+  t.lastByte = std::chrono::steady_clock::now();
   const std::size_t n = size * count;
   if (!t.headersSeen) {
     t.headersSeen = true;
@@ -90,12 +113,15 @@ bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout.count()));
+  if (request.lowSpeedBytes > 0 && request.lowSpeedTime.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytes));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime.count()));
+  }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "frelvane");
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
-  const std::string range = std::to_string(request.rangeStart) + "-";
+  std::string range = std::to_string(request.rangeStart) + "-";
+  if (request.rangeEnd >= request.rangeStart) range += std::to_string(request.rangeEnd);
   if (request.rangeStart >= 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   if (!request.proxy.empty()) {
     const std::string address = "http://" + request.proxy;
@@ -180,11 +206,18 @@ FetchResult CurlFetcher::Fetch(const FetchRequest& request, const Sink& sink) {
   curl_easy_setopt(t.curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, WriteCallback);
   curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+  curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
   const CURLcode rc = curl_easy_perform(t.curl);
   result.ok = rc == CURLE_OK;
   result.aborted = t.aborted;
   result.reply = ReplyOf(t);
-  if (!result.ok) result.error = curl_easy_strerror(rc);
+  if (t.stalled) {
+    result.error = "no byte for " + std::to_string(request.stallTimeout.count()) + " s";
+  } else if (!result.ok) {
+    result.error = curl_easy_strerror(rc);
+  }
   return result;
 }
 

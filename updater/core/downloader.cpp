@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -91,16 +92,17 @@ std::string UrlEncode(std::string_view url) {
   return out;
 }
 
-bool UnzipFirstItem(const std::string& zipPath, const std::string& target) {
-  if (Exists(target) && ::unlink(target.c_str()) != 0) return false;
+Status UnzipFirstItem(const std::string& zipPath, const std::string& target,
+                      const ExtractLimits& limits) {
+  if (Exists(target) && ::unlink(target.c_str()) != 0)
+    return Status::Error(StatusCode::Io, target, "Cannot delete " + target);
   ZipReader reader;
-  if (!reader.Open(zipPath)) return false;
-  if (reader.Count() < 1) return false;
-  if (!reader.ExtractTo(0, target)) {
-    ::unlink(target.c_str());
-    return false;
-  }
-  return true;
+  if (Status opened = reader.Open(zipPath); !opened) return opened;
+  if (reader.Count() < 1)
+    return Status::Error(StatusCode::NotFound, zipPath, "No item in " + zipPath);
+  Status extracted = reader.ExtractTo(0, target, limits);
+  if (!extracted) ::unlink(target.c_str());
+  return extracted;
 }
 
 // Shared state of one download's part threads.
@@ -173,9 +175,13 @@ struct RangeTransfer {
   int64_t remaining = 0;  // bytes still wanted (when lengthKnown)
   int64_t expected = 0;
   int64_t written = 0;
+  int64_t cap = -1;      // >= 0: the file may not be longer (single stream)
+  bool overCap = false;  // the reply announced or sent more than cap
   // Per attempt.
   int64_t resume = 0;
   int64_t discard = 0;
+  int64_t replyLength = -1;  // the length the reply announced
+  int64_t replyBytes = 0;    // body bytes of this reply so far
   bool validated = false;
   bool badReply = false;  // this attempt failed; another may follow
   bool fatal = false;     // the range fails now
@@ -183,7 +189,8 @@ struct RangeTransfer {
 
   void StartAttempt(int64_t offset) {
     resume = offset + written;
-    discard = 0;
+    discard = replyBytes = 0;
+    replyLength = -1;
     validated = badReply = fatal = gotBytes = false;
   }
 };
@@ -207,6 +214,7 @@ void TakeAnnouncedLength(RangeTransfer& r, int64_t length) {
 // bytes start.
 void Validate(RangeTransfer& r, const FetchReply& reply) {
   r.validated = true;
+  r.replyLength = reply.contentLength;
   const long status = reply.httpStatus;
   if (r.resume > 0) {
     if (status == 206 && reply.contentRangeStart == r.resume) return;
@@ -226,12 +234,19 @@ void Validate(RangeTransfer& r, const FetchReply& reply) {
     r.fatal = true;  // 404 or any other status on the whole-file road
     return;
   }
-  if (!r.lengthKnown && reply.contentLength >= 0) TakeAnnouncedLength(r, reply.contentLength);
+  if (!r.lengthKnown && reply.contentLength >= 0) {
+    if (r.cap >= 0 && reply.contentLength > r.cap) {
+      r.fatal = r.overCap = true;
+      return;
+    }
+    TakeAnnouncedLength(r, reply.contentLength);
+  }
 }
 
 // Takes one body block; false ends the transfer (a failure, or the range is complete).
 bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
   if (r.badReply || r.fatal || r.d->failed.load()) return false;
+  r.replyBytes += static_cast<int64_t>(n);
   if (r.discard > 0) {
     const auto skip =
         static_cast<std::size_t>(std::min<int64_t>(r.discard, static_cast<int64_t>(n)));
@@ -243,6 +258,10 @@ bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
   std::size_t take = n;
   if (r.lengthKnown)
     take = static_cast<std::size_t>(std::min<int64_t>(r.remaining, static_cast<int64_t>(n)));
+  if (!r.lengthKnown && r.cap >= 0 && r.written + static_cast<int64_t>(take) > r.cap) {
+    r.fatal = r.overCap = true;  // a reply without a length ran past the bound
+    return false;
+  }
   if (take > 0) {
     if (!WriteAll(r.fd, data, take)) {
       r.fatal = true;  // a failed write fails the range
@@ -253,8 +272,10 @@ bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
     r.gotBytes = true;
     r.d->Report(static_cast<int64_t>(take), r.part, false);
   }
-  // The range is complete: end this connection.
-  return !(r.lengthKnown && r.remaining == 0);
+  // The range is complete. A reply that ends here finishes normally, so its connection serves the
+  // next request; one that has more to send is cut.
+  if (!(r.lengthKnown && r.remaining == 0)) return true;
+  return take == n && r.replyLength >= 0 && r.replyBytes == r.replyLength;
 }
 
 // True when the attempt just made completed the range.
@@ -278,9 +299,11 @@ ListFetch Fetcher::ListFetcher(INotifyTarget* window) {
   return [this, window](const std::string& url, const std::string& target, ListFetchKind kind) {
     if (kind == ListFetchKind::Signature) {
       CreateDirectoryChain(target);
-      return ProxyUsable(false) && DownloadWithThreads(url, target, false, -1, nullptr) == 0;
+      return ProxyUsable(false) &&
+             DownloadWithThreads(url, target, false, -1, nullptr, kMaxSignatureBytes) == 0;
     }
-    return FetchUpdateFile(window, -1, url, target, false) == 0;
+    const int64_t cap = s_.config ? s_.config->GetListByteCap() : kDefaultMaxListMiB << 20;
+    return FetchUpdateFile(window, -1, url, target, false, cap) == 0;
   };
 }
 
@@ -305,8 +328,10 @@ void Fetcher::AppendNote(int item, const char* key, const std::string& arg) {
 }
 
 int Fetcher::DownloadWithThreads(const std::string& url, const std::string& target,
-                                 bool singleStream, int item, INotifyTarget* window) {
+                                 bool singleStream, int item, INotifyTarget* window,
+                                 int64_t maxBytes) {
   CSegmentDownloader downloader(*this, s_.threadsPerFile);
+  downloader.set_maxBytes(maxBytes);
   const bool ok = downloader.DownloadFile(url, target, singleStream, item, window);
   if (ok) {
     ::chmod(target.c_str(), 0644);
@@ -317,7 +342,7 @@ int Fetcher::DownloadWithThreads(const std::string& url, const std::string& targ
 }
 
 int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
-                             const std::string& target, bool singleStream) {
+                             const std::string& target, bool singleStream, int64_t maxBytes) {
   Config* config = s_.config;
   const std::string hash = item >= 0 && s_.list ? s_.list->GetAt(item).hash : std::string();
   const std::string completed = target + kCompletedSuffix;
@@ -345,7 +370,7 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string u = zipped ? url + kZipSuffix : url;
     const std::string t = zipped ? target + kZipSuffix : target;
-    if (DownloadWithThreads(u, t, singleStream, item, window) != 0) {
+    if (DownloadWithThreads(u, t, singleStream, item, window, maxBytes) != 0) {
       AppendNote(item, "error[%s]", u);
       zipped = !zipped;
       ::unlink(t.c_str());
@@ -379,7 +404,12 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
     }
     const bool unzip = item < 0 || !config || config->GetIniBool("Frelvane", "UnZip", "1");
     if (unzip) {
-      bool ok = UnzipFirstItem(t, target) && FileMatchesHash(target, hash);
+      ExtractLimits limits;
+      limits.maxBytes = maxBytes;
+      if (config) limits.ratio = config->GetUnpackRatio();
+      const Status unpacked = UnzipFirstItem(t, target, limits);
+      if (!unpacked && config) config->WriteLog(unpacked.message);
+      bool ok = unpacked && FileMatchesHash(target, hash);
       if (ok && item >= 0) {
         ok = MoveFileWithRetry(target, completed,
                                config ? config->fileSystem() : FileSystem::Real(), *s_.clock);
@@ -414,7 +444,13 @@ std::optional<FetchRequest> Fetcher::BaseRequest(const std::string& url) const {
   request.url = url;
   request.connectTimeout = s_.timeouts.connect;
   request.stallTimeout = s_.timeouts.stall;
+  request.lowSpeedBytes = s_.timeouts.lowSpeedBytes;
+  request.lowSpeedTime = s_.timeouts.lowSpeedTime;
   if (!s_.config) return request;
+  request.lowSpeedBytes =
+      s_.config->GetIniCount("Frelvane", "LowSpeedBytes", request.lowSpeedBytes);
+  request.lowSpeedTime = std::chrono::seconds(
+      s_.config->GetIniCount("Frelvane", "LowSpeedSeconds", request.lowSpeedTime.count()));
   const std::string proxy = s_.config->GetIniValue("Frelvane", "Proxy");
   if (proxy.empty()) return request;
   std::vector<std::string> fields;
@@ -441,6 +477,32 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   return result.reply.contentLength < 0 ? -2 : result.reply.contentLength;
 }
 
+void CSegmentDownloader::Log(const std::string& line) {
+  if (Config* config = fetcher_.services().config) config->WriteLog(ScrubUrlUserinfo(line));
+}
+
+bool CSegmentDownloader::AnnouncedSizeFits(int64_t size, const std::string& target) {
+  if (maxBytes_ >= 0 && size > maxBytes_) {
+    Log(url_ + " announces " + std::to_string(size) + " bytes, more than the " +
+        std::to_string(maxBytes_) + " taken: refused.");
+    return false;
+  }
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  struct statvfs vfs {};
+  if (::statvfs(folder.c_str(), &vfs) == 0) {
+    // Free blocks compared in blocks, so no product can overflow.
+    const uint64_t block = vfs.f_frsize > 0 ? vfs.f_frsize : 1;
+    const uint64_t blocks = static_cast<uint64_t>(size) / block + 1;
+    if (blocks > static_cast<uint64_t>(vfs.f_bavail)) {
+      Log(url_ + " announces " + std::to_string(size) + " bytes, more than the free space of " +
+          folder + ": refused.");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fileName,
                                              int partIndex, int64_t offset, int64_t length,
                                              bool noRetry) {
@@ -458,6 +520,7 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
   r.wholeFile = length <= 0;
   r.lengthKnown = !r.wholeFile;
   r.remaining = r.expected = r.wholeFile ? 0 : length;
+  if (r.wholeFile) r.cap = maxBytes_;
   int attempts = 0;
   bool ok = false;
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
@@ -465,7 +528,13 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     const int64_t writtenBefore = r.written;
     auto request = fetcher_.BaseRequest(url_);
     if (!request) break;
-    if (r.resume > 0) request->rangeStart = r.resume;
+    if (!r.wholeFile) {
+      // Exactly the bytes still wanted, so the reply can end cleanly and keep its connection.
+      request->rangeStart = r.resume;
+      request->rangeEnd = offset + length - 1;
+    } else if (r.resume > 0) {
+      request->rangeStart = r.resume;
+    }
     request->onHeaders = [&r](const FetchReply& reply) {
       Validate(r, reply);
       return !(r.badReply || r.fatal);
@@ -482,6 +551,9 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
   if (::close(fd) != 0) ok = false;
+  if (r.overCap) {
+    Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
+  }
   if (!ok) {
     d.failed = true;
     d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
@@ -604,7 +676,7 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
     return DownloadSingleStream(url, target, singleStream, item, window);
   target_ = target;
   size_ = QueryAnnouncedSize();
-  if (size_ < 0) {
+  if (size_ < 0 || !AnnouncedSizeFits(size_, target)) {
     ::unlink(target.c_str());
     return false;
   }

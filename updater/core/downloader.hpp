@@ -17,6 +17,8 @@
 #include "updater/core/listfetch.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/status.hpp"
+#include "updater/core/ziparchive.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -41,9 +43,11 @@ PartPlan PlanParts(int64_t size, int threadsPerFile);
 // character as the escapes of its UTF-8 bytes ("a b+c.zip" -> "a%20b%2Bc.zip").
 std::string UrlEncode(std::string_view url);
 
-// Replaces target by the first item of the zip archive; false (no target) when the archive cannot
-// be read, the item is damaged, or an old target cannot be deleted.
-bool UnzipFirstItem(const std::string& zipPath, const std::string& target);
+// Replaces target by the first item of the zip archive; an error (no target) when the archive
+// cannot be read, the item is damaged or grows past the bounds of limits, or an old target cannot
+// be deleted.
+Status UnzipFirstItem(const std::string& zipPath, const std::string& target,
+                      const ExtractLimits& limits = {});
 
 // Suffixes of the fetch's files.
 inline constexpr const char* kZipSuffix = "._.zip";
@@ -55,6 +59,10 @@ inline constexpr int64_t kProgressBlock = 64 * 1024;
 struct DownloadTimeouts {
   std::chrono::seconds connect{60};
   std::chrono::seconds stall{30};  // this long without a byte ends the attempt
+  // The low-speed floor: slower than lowSpeedBytes a second for lowSpeedTime ends the attempt.
+  // [Frelvane] LowSpeedBytes and LowSpeedSeconds override these; 0 bytes turns the floor off.
+  int64_t lowSpeedBytes = 1024;
+  std::chrono::seconds lowSpeedTime{60};
   std::chrono::milliseconds retryDelay{10};
   // Connection attempts of a range without real progress between: the count starts again only
   // after a connection that delivered at least kProgressBlock bytes or the rest of its range.
@@ -78,15 +86,18 @@ public:
 
   // 0 when the file is in place (as target + "_" for list entries, item >= 0), 1 when both the
   // zipped and the plain form failed. item -1: a file that is not a list entry.
+  // maxBytes >= 0: a file (or its unpacked item) larger than this is refused and removed.
   int FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
-                      const std::string& target, bool singleStream);
+                      const std::string& target, bool singleStream, int64_t maxBytes = -1);
   int FetchFile(INotifyTarget* window, int item, const std::string& url,
                 const std::string& target) {
     return FetchUpdateFile(window, item, url, target, false);
   }
   // One form of one file: 0 on success; on failure the target is deleted and 1 returned.
+  // maxBytes >= 0: an announced length above it is refused before a byte is fetched, and a reply
+  // without a length is stopped when it passes it.
   int DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream,
-                          int item, INotifyTarget* window);
+                          int item, INotifyTarget* window, int64_t maxBytes = -1);
 
   // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
   // plainly (no zipped form, ListFileZip untouched).
@@ -117,6 +128,11 @@ public:
   CSegmentDownloader(const CSegmentDownloader&) = delete;
   CSegmentDownloader& operator=(const CSegmentDownloader&) = delete;
 
+  // Files larger than this (announced, or received without an announced length) are refused;
+  // below 0: no bound. An announced length beyond the free space of the target's folder is
+  // refused in any case.
+  void set_maxBytes(int64_t maxBytes) { maxBytes_ = maxBytes; }
+
   // True when target holds exactly the announced number of bytes.
   bool DownloadFile(const std::string& url, const std::string& target, bool singleStream, int item,
                     INotifyTarget* window);
@@ -135,6 +151,9 @@ private:
   // The announced size of url_ (the encoded form of the address is tried when the plain one fails,
   // and kept when it answers); below 0 as QuerySize says.
   int64_t QueryAnnouncedSize();
+  // False (logged) when an announced length is above maxBytes_ or the free space of the target.
+  bool AnnouncedSizeFits(int64_t size, const std::string& target);
+  void Log(const std::string& line);
   // Fetches every part into its part file, at most threadsPerFile_ + 1 at once.
   bool FetchParts(Download& d, const PartPlan& plan, std::vector<std::string>& partFiles);
   // Joins the part files in order into a temporary file renamed over target; its size or -1.
@@ -149,6 +168,7 @@ private:
   int64_t size_ = 0;
   int64_t partCount_ = 0;
   int threadsPerFile_;
+  int64_t maxBytes_ = -1;
   std::string url_;
   std::string target_;
 };

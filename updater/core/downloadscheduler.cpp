@@ -16,6 +16,7 @@ FileDownload MakeFetcherDownload(Fetcher& fetcher) {
 }
 
 std::optional<std::string> DownloadTempPath(const std::string& tempArea, const std::string& name) {
+  if (tempArea.empty()) return std::nullopt;  // no temp area (a refused private folder)
   if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
   const auto area = LexicalPath(MakeAbsolutePath(tempArea, ""));
   const auto path = LexicalPath(MakeAbsolutePath(tempArea, name));

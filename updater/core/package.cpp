@@ -179,7 +179,9 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   const std::string& appDir = config.GetAppDirectory();
   const auto password = PackagePassword(config);
   if (!password) return Fail("[Frelvane] PackagePassword is not a hex text.");
-  std::string archivePath = config.GetTempBase() + "__mypackeg-XXXXXX";
+  const std::string tempBase = config.GetTempBase();
+  if (tempBase.empty()) return Fail(Tr("Failed to create temporary files"));
+  std::string archivePath = tempBase + "__mypackeg-XXXXXX";
   const int archiveFd = ::mkostemp(archivePath.data(), O_CLOEXEC);
   if (archiveFd < 0) return Fail(Tr("Failed to create temporary files") + "\r\n" + archivePath);
   ::close(archiveFd);
@@ -301,8 +303,9 @@ bool OfflinePackage::LoadOfflinePackage() {
     Fail(damaged);
     return false;
   }
-  std::string temp = s_.config->GetTempBase() + "__list4frelvane-XXXXXX";
-  const int tfd = ::mkostemp(temp.data(), O_CLOEXEC);
+  const std::string tempBase = s_.config->GetTempBase();
+  std::string temp = tempBase + "__list4frelvane-XXXXXX";
+  const int tfd = tempBase.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
   if (tfd < 0) {
     Fail(damaged);
     return false;

@@ -43,11 +43,17 @@ struct FetchReply {
 struct FetchRequest {
   std::string url;
   int64_t rangeStart = -1;  // >= 0: ask for the bytes from this offset on
+  int64_t rangeEnd = -1;    // >= rangeStart: ... up to this offset (inclusive) only
   std::string proxy;        // "host:port" of an http proxy, empty = system settings
   std::string proxyUser;    // empty = none
   std::string proxyPassword;
   std::chrono::seconds connectTimeout{60};
-  std::chrono::seconds stallTimeout{30};  // this long without a byte ends the transfer
+  // This long without a byte (headers or body) once the request went out ends the transfer.
+  std::chrono::seconds stallTimeout{30};
+  // The low-speed floor: a transfer slower than lowSpeedBytes per second for lowSpeedTime ends
+  // (a server dripping a few bytes a second must not hold a fetch for days). 0 bytes: no floor.
+  int64_t lowSpeedBytes = 1024;
+  std::chrono::seconds lowSpeedTime{60};
   // Called once when the first body block arrived, before it goes to the sink; returning false
   // aborts the transfer. Not called for a reply without a body. May be empty.
   std::function<bool(const FetchReply& reply)> onHeaders;

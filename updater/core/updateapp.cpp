@@ -306,6 +306,7 @@ void CUpdateApp::DeleteTemporaryFiles() {
 
 void CUpdateApp::EmptyTemp() {
   const std::string area = s_.config->GetListTempDirectory();
+  if (area.empty()) return;  // a refused temp folder (logged by Config)
   for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
     s_.config->fileSystem().Unlink(area + ending);
   }
@@ -321,7 +322,9 @@ void CUpdateApp::RunListPrefetch() {
   check_->CheckIniOrMakeSample(nullptr, false);
   s_.list->SetState(UpdateCheckRemoteOk, nullptr);
   const std::string listUrl = config.GetIniValue("UPDATEINFO", "ListURL");
-  const std::string xml = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
+  const std::string tempBase = config.GetTempBase();
+  if (tempBase.empty()) return;  // a refused temp folder (logged by Config)
+  const std::string xml = MakeAbsolutePath(tempBase, config.GetListName() + ".xml");
   config.fileSystem().Unlink(xml);
   config.fileSystem().Unlink(SignaturePath(xml));
   bool ok = !listUrl.empty() && s_.fetchFile && s_.fetchFile(listUrl, xml);

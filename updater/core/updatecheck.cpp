@@ -65,14 +65,25 @@ ListXmlOptions UpdateCheck::Options(const std::string& subject, std::set<std::st
   return o;
 }
 
-bool UpdateCheck::SignatureOk(const std::string& path) {
+std::optional<std::string> UpdateCheck::ReadVerifiedList(const std::string& path) {
+  const int64_t cap = s_.config->GetListByteCap();
+  auto message = ReadWholeFile(path, static_cast<std::size_t>(cap));
+  if (!message) {
+    struct stat st {};
+    const bool tooLarge = ::stat(path.c_str(), &st) == 0 && st.st_size > cap;
+    s_.config->WriteLog(tooLarge ? "The list file " + path + " is larger than " +
+                                       std::to_string(cap >> 20) + " MiB ([Frelvane] MaxListMiB)."
+                                 : "The list file " + path + " cannot be read.");
+    return std::nullopt;
+  }
   const std::string key = s_.config->GetIniValue("UPDATEINFO", "ListPublicKey");
-  if (key.empty()) return true;
-  const auto message = ReadWholeFile(path, 256u << 20);
-  const auto signature = ReadWholeFile(SignaturePath(path), 1024);
-  const bool ok = message && signature && VerifyEd25519(*message, *signature, key);
-  if (!ok) s_.config->WriteLog("The signature of the list file " + path + " does not verify.");
-  return ok;
+  if (key.empty()) return message;
+  const auto signature = ReadWholeFile(SignaturePath(path), kMaxSignatureBytes);
+  if (!signature || !VerifyEd25519(*message, *signature, key)) {
+    s_.config->WriteLog("The signature of the list file " + path + " does not verify.");
+    return std::nullopt;
+  }
+  return message;
 }
 
 bool UpdateCheck::CheckIniOrMakeSample(INotifyTarget* window, bool ask) {
@@ -129,8 +140,7 @@ bool UpdateCheck::FetchListAndSignature(const std::string& url, const std::strin
   config.dictionary().SetAt("__down|" + target, url);
   bool ok = s_.fetch && s_.fetch(url, target, ListFetchKind::List);
   if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
-    ok = s_.fetch(url + ".sig", SignaturePath(target), ListFetchKind::Signature) &&
-         SignatureOk(target);
+    ok = s_.fetch(url + ".sig", SignaturePath(target), ListFetchKind::Signature);
   }
   return ok;
 }
@@ -147,35 +157,38 @@ std::optional<std::string> UpdateCheck::TakeQuickList(INotifyTarget* window,
   }
   config.SetListTempXmlPath(quickPath);
   StartListPrefetch();
-  if (!SignatureOk(quickPath)) {
-    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
-    return std::nullopt;
-  }
-  return quickPath;
+  auto bytes = ReadVerifiedList(quickPath);
+  if (!bytes) Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+  return bytes;
 }
 
 std::optional<std::string> UpdateCheck::FetchMainList(INotifyTarget* window,
                                                       const std::string& listUrl) {
   Config& config = *s_.config;
-  const std::string xmlPath = MakeAbsolutePath(config.GetTempBase(), config.GetListName() + ".xml");
+  const std::string tempBase = config.GetTempBase();
+  if (tempBase.empty()) {  // refused and logged by Config: nothing is fetched
+    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+    return std::nullopt;
+  }
+  const std::string xmlPath = MakeAbsolutePath(tempBase, config.GetListName() + ".xml");
   const bool quickMode = s_.runMode == "checkforupdates" || s_.runMode == "appenternoprompt" ||
                          s_.runMode == "appenter";
   if (quickMode && config.GetIniBool("Frelvane", "QuickCheck", "1"))
     return TakeQuickList(window, listUrl, xmlPath);
-  if (!FetchListAndSignature(listUrl, xmlPath)) {
+  auto bytes = FetchListAndSignature(listUrl, xmlPath) ? ReadVerifiedList(xmlPath) : std::nullopt;
+  if (!bytes) {
     Status(window, Tr("error when download the list file.") + "\n" + listUrl);
     return std::nullopt;
   }
-  // The copy the next quick check starts from.
+  // The copy the next quick check starts from: the bytes just verified.
   const std::string quickPath = xmlPath + ".xml";
-  const auto bytes = ReadWholeFile(xmlPath, 256u << 20);
-  if (!bytes || config.fileSystem().ReplaceFile(quickPath, *bytes) != 0) {
+  if (config.fileSystem().ReplaceFile(quickPath, *bytes) != 0) {
     config.WriteLog("Cannot copy the list file to " + quickPath);
   }
-  if (const auto sig = ReadWholeFile(SignaturePath(xmlPath), 1024)) {
+  if (const auto sig = ReadWholeFile(SignaturePath(xmlPath), kMaxSignatureBytes)) {
     config.fileSystem().ReplaceFile(SignaturePath(quickPath), *sig);
   }
-  return xmlPath;
+  return bytes;
 }
 
 bool UpdateCheck::ReadSubLists(INotifyTarget* window, ListPair& lists) {
@@ -192,13 +205,15 @@ bool UpdateCheck::ReadSubLists(INotifyTarget* window, ListPair& lists) {
       config.WriteLog("Sub-list outside the application folders skipped: " + include);
       continue;
     }
-    if (!FetchListAndSignature(address, target)) {
+    const auto bytes =
+        FetchListAndSignature(address, target) ? ReadVerifiedList(target) : std::nullopt;
+    if (!bytes) {
       Status(window, Tr("error when download the sub list file.") + "\n" + address);
       return false;
     }
     ListXmlOptions subOptions = Options(address, &lists.remoteNames);
     subOptions.defaultFileUrl = false;
-    LoadListXml(target, lists.remote, true, list, subOptions);
+    LoadListXmlBytes(*bytes, lists.remote, true, list, subOptions);
     const std::string localSub = LocalSubListPath(config.GetAppDirectory(), include);
     LoadListXml(localSub, lists.local, false, list, Options(localSub, nullptr));
   }
@@ -230,13 +245,13 @@ bool UpdateCheck::CheckForUpdates(INotifyTarget* window) {
   list.set_description("");
   list.ClearIncludeUrls();
   Status(window, Tr("try to download the list file..."));
-  const std::optional<std::string> remotePath = FetchMainList(window, listUrl);
-  if (!remotePath) return false;
+  const std::optional<std::string> remote = FetchMainList(window, listUrl);
+  if (!remote) return false;
 
   ListPair lists;
   const std::string localPath =
       MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
-  LoadListXml(*remotePath, lists.remote, true, list, Options(listUrl, &lists.remoteNames));
+  LoadListXmlBytes(*remote, lists.remote, true, list, Options(listUrl, &lists.remoteNames));
   LoadListXml(localPath, lists.local, false, list, Options(localPath, nullptr));
   if (!ReadSubLists(window, lists)) return false;
 

@@ -69,9 +69,11 @@ private:
     DownLoadList remote, local;
     std::set<std::string> remoteNames;  // lower-cased names the remote documents took
   };
-  // Deletes target and its signature, fetches both and verifies; true when both are in place.
+  // Deletes target and its signature and fetches both (the signature when a key is set); true
+  // when they are in place. Nothing is verified here: see ReadVerifiedList.
   bool FetchListAndSignature(const std::string& url, const std::string& target);
-  // The remote list to read (the quick-check copy or a fresh fetch); nullopt after a failure.
+  // The bytes of the remote list (the quick-check copy or a fresh fetch), verified; nullopt after
+  // a failure.
   std::optional<std::string> FetchMainList(INotifyTarget* window, const std::string& listUrl);
   std::optional<std::string> TakeQuickList(INotifyTarget* window, const std::string& listUrl,
                                            const std::string& xmlPath);
@@ -80,7 +82,10 @@ private:
   void QueueChangedEntries(const ListPair& lists);
   void Status(INotifyTarget* window, const std::string& text);
   std::string Tr(const std::string& key) const;
-  bool SignatureOk(const std::string& path);
+  // Reads the list file once; the bytes are returned when the signature verifies over exactly
+  // them (or no key is set), so the bytes checked are the bytes parsed, whatever replaces the file
+  // afterwards. nullopt (logged) otherwise.
+  std::optional<std::string> ReadVerifiedList(const std::string& path);
   ListXmlOptions Options(const std::string& subject, std::set<std::string>* taken);
 
   CheckServices s_;

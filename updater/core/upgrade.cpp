@@ -97,6 +97,7 @@ bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
   if (config.GetIniBool("Frelvane", "icacls", "0")) {
     Log("icacls is set: no access rights are granted to other users");
   }
+  if (TempArea().empty()) return false;  // the temp folder was refused (Config logged it)
   Status(window, Tr("Copy from temporary directory"), 1);
   if (!config.GetIniBool("Frelvane", "UnZip", "1")) {
     if (!CheckKeptArchives()) return false;

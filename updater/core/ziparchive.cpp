@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,11 @@ Status ZipReader::Open(const std::string& path, const std::string& password, int
     return Status::Error(StatusCode::Damaged, path,
                          "Cannot open the zip archive " + path + ": " + why);
   }
+  {
+    struct stat st {};
+    const int64_t fileBytes = ::stat(path.c_str(), &st) == 0 ? int64_t{st.st_size} : 0;
+    archiveBytes_ = length >= 0 ? length : std::max<int64_t>(fileBytes - offset, 0);
+  }
   archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive_) {
     zip_source_free(source);
@@ -66,7 +72,18 @@ std::string ZipReader::NameAt(int64_t index) const {
   return n ? n : "";
 }
 
-Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
+int64_t ExtractBound(const ExtractLimits& limits, int64_t archiveBytes) {
+  int64_t bound = -1;
+  if (limits.ratio > 0) {
+    const int64_t bytes = std::max<int64_t>(archiveBytes, 0);
+    bound = bytes > INT64_MAX / limits.ratio ? INT64_MAX : bytes * limits.ratio;
+  }
+  if (limits.maxBytes > 0 && (bound < 0 || limits.maxBytes < bound)) bound = limits.maxBytes;
+  return bound;
+}
+
+Status ZipReader::ExtractTo(int64_t index, const std::string& target,
+                            const ExtractLimits& limits) const {
   if (!archive_ || index < 0 || index >= Count())
     return Status::Error(StatusCode::NotFound, path_,
                          "No item " + std::to_string(index) + " in " + path_);
@@ -83,6 +100,9 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
                          "Cannot create " + target + ": " + std::strerror(errno));
   }
   std::string error;
+  bool bounded = false;
+  const int64_t bound = ExtractBound(limits, archiveBytes_);
+  int64_t written = 0;
   char buffer[1 << 16];
   while (error.empty()) {
     const zip_int64_t n = zip_fread(in, buffer, sizeof buffer);
@@ -91,6 +111,12 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
       break;
     }
     if (n == 0) break;
+    written += n;
+    if (bound >= 0 && written > bound) {
+      bounded = true;
+      error = "the item expands past " + std::to_string(bound) + " bytes";
+      break;
+    }
     for (zip_int64_t done = 0; done < n && error.empty();) {
       const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno != EINTR) error = std::strerror(errno);
@@ -105,7 +131,7 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target) const {
   if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) {
     ::unlink(temp.c_str());
-    return Status::Error(StatusCode::Io, target,
+    return Status::Error(bounded ? StatusCode::Refused : StatusCode::Io, target,
                          "Cannot extract item " + std::to_string(index) + " of " + path_ + " to " +
                              target + ": " + error);
   }

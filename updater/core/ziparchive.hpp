@@ -2,8 +2,8 @@
 // Reading zip archives through libzip: open a file (optionally a slice of it at an offset) with or
 // without a password, find an item by name ignoring case, extract an item to a file.
 // Thread rule: one ZipReader per thread. Ownership: the reader owns its libzip handle.
-// Failure: Open/Extract return a Status naming the archive and item; a failed extraction leaves
-// no partial target (the bytes go to a temporary file that is renamed only when complete).
+// Failure: Open/Extract return a Status naming the archive and item; a failed or bounded
+// extraction leaves no partial target (the bytes go to a temporary file that is renamed only when complete).
 
 #include "updater/core/status.hpp"
 
@@ -15,6 +15,18 @@
 struct zip;
 
 namespace frelvane {
+
+// The default bound of an unpacked item: this many times the bytes of its archive.
+inline constexpr int64_t kDefaultUnpackRatio = 100;
+
+// Bounds of one extraction; a bound below 1 is no bound.
+struct ExtractLimits {
+  int64_t ratio = kDefaultUnpackRatio;  // the item may hold at most ratio x the archive's bytes
+  int64_t maxBytes = -1;                // and at most this many bytes
+};
+
+// The byte bound limits give for an archive of archiveBytes; -1: none.
+int64_t ExtractBound(const ExtractLimits& limits, int64_t archiveBytes);
 
 class ZipReader final {
 public:
@@ -33,11 +45,14 @@ public:
   // Index of the item whose name equals name ignoring case, or nullopt.
   std::optional<int64_t> FindNoCase(const std::string& name) const;
   std::string NameAt(int64_t index) const;
-  // Extracts item index to target (replacing it); the target's mode is 0644.
-  Status ExtractTo(int64_t index, const std::string& target) const;
+  // Extracts item index to target (replacing it); the target's mode is 0644. An item that grows
+  // past the bound of limits is stopped and removed (Refused), whatever its header announces.
+  Status ExtractTo(int64_t index, const std::string& target,
+                   const ExtractLimits& limits = {}) const;
 
 private:
   zip* archive_ = nullptr;
+  int64_t archiveBytes_ = 0;  // the bytes of the archive (its slice of the file)
   std::string path_;
   std::string password_;
 };

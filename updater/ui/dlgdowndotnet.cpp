@@ -55,8 +55,11 @@ std::string CDlgDownDotnet::Text(const std::string& key) const {
 void CDlgDownDotnet::OnInitDialog() {
   const std::string name = s_.config->GetIniValue("APPLICATION", "Name");
   setWindowTitle(QString::fromStdString(name.empty() ? Text("Install NET Framework 2.0") : name));
-  target_ = s_.config->GetListTempDirectory() + "/" + DotNetInstallerFileName(address_, twoDigits_);
-  CreateDirectoryChain(target_);  // the folders on the way to the file
+  // No temp area (a refused private folder): no target, so the download fails.
+  const std::string area = s_.config->GetListTempDirectory();
+  target_ =
+      area.empty() ? std::string() : area + "/" + DotNetInstallerFileName(address_, twoDigits_);
+  if (!target_.empty()) CreateDirectoryChain(target_);  // the folders on the way to the file
   view_->SetTexts(
       QString::fromStdString(Text("Install NET Framework 2.0")),
       QString::fromStdString(Text("Your software will need to install NET Framework 2.0,\nPlease "
@@ -83,7 +86,7 @@ void CDlgDownDotnet::OnButton1() {
   JoinWorker();
   button1_->setEnabled(false);
   worker_ = std::thread([this] {
-    const bool ok = s_.download && s_.download(this, address_, target_);
+    const bool ok = !target_.empty() && s_.download && s_.download(this, address_, target_);
     OnDownloadEnded(ok);
   });
 }

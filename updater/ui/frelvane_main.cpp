@@ -216,8 +216,9 @@ int RunProgram(std::vector<std::string> args) {
   s.programPath = p.programPath;
   s.listFetch = fetcher.ListFetcher(nullptr);
   s.download = MakeFetcherDownload(fetcher);
-  s.fetchFile = [&fetcher](const std::string& url, const std::string& target) {
-    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false) == 0;
+  // The prefetch brings lists and their signatures: bounded like every list.
+  s.fetchFile = [&fetcher, &config](const std::string& url, const std::string& target) {
+    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
   };
   if (DisplayAvailable()) {
     s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
