@@ -5,9 +5,10 @@
 #include "updater/core/downloadscheduler.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/valuestore.hpp"
+#include "updater/ui/qtprompter.hpp"
 #include "updater/ui/updatedownload.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -28,10 +29,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 // Runs the page in a sheet until the scheduler has finished; the GUI thread keeps painting.
 // The time counts from the page's activation (Qt's own start-up is left out).
 double RunWithPage(frelvane::DownLoadList& list, frelvane::DownloadScheduler& scheduler) {
-  int argc = 1;
-  char name[] = "updater_app_bench";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  frelvane::EnsureApplication();
   frelvane::WizardSheet sheet("AutoUpdate");
   frelvane::DownloadPageServices p;
   p.list = &list;

@@ -77,15 +77,18 @@ protected:
 
 TEST_F(ConditionDialogTest, DecimateTestsThenRemovesEveryEvenRecordAndCloses) {
   const std::int32_t n =
-      show(decimate_formula, {[] {
-                                EXPECT_EQ(kit::get_text(cids::formula), "mod(ID,2)==0");
-                                EXPECT_FALSE(ready());
-                                press(cids::test);
-                              },
-                              [] {
-                                EXPECT_TRUE(ready());
-                                press(cids::remove);
-                              }});
+      show(decimate_formula,
+           {[] {
+              EXPECT_EQ(kit::get_text(cids::formula), "mod(ID,2)==0");
+              // A picture of the dialog for people to look at.
+              EXPECT_TRUE(kit::save_dialog_picture(TRX_TEST_OUTPUT_DIR "/dialog121.png"));
+              EXPECT_FALSE(ready());
+              press(cids::test);
+            },
+            [] {
+              EXPECT_TRUE(ready());
+              press(cids::remove);
+            }});
   EXPECT_EQ(n, 5);
   EXPECT_EQ(positions_of(process.records()), (std::vector<std::int32_t>{1, 3, 5, 7, 9}));
   ASSERT_EQ(prompter.boxes.size(), 1U);
@@ -252,6 +255,7 @@ TEST_F(SingleDialogTest, NumbersTheStationsAndAppendsOnASecondRun) {
   const auto convert = [this] {
     return show({[] {
                    EXPECT_EQ(kit::get_text(sids::count_label), "Number of Pos: 500");
+                   EXPECT_TRUE(kit::save_dialog_picture(TRX_TEST_OUTPUT_DIR "/dialog119.png"));
                    EXPECT_EQ(kit::get_int(sids::line), 1);  // nothing kept from before
                    EXPECT_EQ(kit::get_int(sids::to), 500);
                    kit::put_int(sids::line, 7);

@@ -1,7 +1,7 @@
 // The frelvane program itself, copied into a temporary installation and run without a display:
 // a whole update from nginx on loopback in the silent road (files, a sub-list and a command file),
 // the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
-// finds another one running.
+// finds another one running; with a display, a missing window library.
 #include "apply_fixture.hpp"
 #include "nginx_server.hpp"
 #include "updater/core/filehash.hpp"
@@ -39,12 +39,23 @@ protected:
         << "[UPDATEINFO]\nListURL=" << listUrl << "\n[Frelvane]\nShowWhenCheck=0\n"
         << extra;
   }
-  // Runs the copied program with the given arguments, no display, private folders in the test.
-  int Run(const std::vector<std::string>& args) {
+  // Runs the copied program with the given arguments, private folders in the test; no display
+  // unless asked (then the offscreen platform). errFile: where its stderr goes ("": inherited).
+  int Run(const std::vector<std::string>& args, bool display = false,
+          const std::string& errFile = "") {
     const pid_t child = fork();
     if (child == 0) {
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
+      if (display) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      } else {
+        ::unsetenv("QT_QPA_PLATFORM");
+      }
+      if (!errFile.empty()) {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+      }
       ::setenv("XDG_CACHE_HOME", (root_ + "cache").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
       std::vector<char*> argv;
@@ -183,6 +194,21 @@ TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
   const std::string frames = Read(out);
   EXPECT_NE(frames.find("3 13 0 frelvane.exe\n"), std::string::npos) << frames;
   EXPECT_NE(frames.find("1974 13 0 \n"), std::string::npos) << frames;
+}
+
+// With a display, a road that shows a box opens the window library beside the program: missing or
+// damaged, the program says so on stderr and ends with an error instead of crashing.
+TEST_F(ProcessTest, MissingOrBrokenWindowLibraryEndsWithAMessage) {
+  Ini("http://127.0.0.1:9/list.xml");
+  const std::string err = root_ + "stderr";
+  for (const std::string library : {"", "not a shared library"}) {
+    SCOPED_TRACE(library);
+    if (!library.empty()) Write(app_ + "libfrelvane_ui.so", library);
+    EXPECT_EQ(Run({"dotnet35"}, true, err), EXIT_FAILURE);
+    const std::string message = Read(err);
+    EXPECT_NE(message.find("cannot load the window library"), std::string::npos) << message;
+    EXPECT_NE(message.find("libfrelvane_ui.so"), std::string::npos) << message;
+  }
 }
 
 }  // namespace

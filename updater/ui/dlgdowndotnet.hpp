@@ -12,6 +12,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/windowentry.hpp"
 
 #include <QDialog>
 
@@ -25,15 +26,6 @@ class QPushButton;
 namespace frelvane {
 
 class CMyDownloadBlockView;
-
-struct DotNetDialogServices {
-  Config* config = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  IElevation* elevation = nullptr;
-  // Downloads url into target, reporting progress to window; true on success.
-  std::function<bool(INotifyTarget* window, const std::string& url, const std::string& target)>
-      download;
-};
 
 class CDlgDownDotnet final : public QDialog, public INotifyTarget {
 public:

@@ -15,12 +15,15 @@
 #include "updater/core/state.hpp"
 #include "updater/core/updateapp.hpp"
 #include "updater/core/valuestore.hpp"
-#include "updater/ui/dlgdowndotnet.hpp"
-#include "updater/ui/qtprompter.hpp"
+#include "updater/core/windowentry.hpp"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,10 +39,59 @@ std::string OwnProgramPath() {
   return self;
 }
 
+// The window library's entry, or an error exit when it is missing or broken: a road that needs a
+// window cannot go on without one. Ends at once (no static destructors) since workers may run.
+const WindowEntry& WindowsOrExit(WindowLibrary& windows,
+                                 const std::function<void(const std::string&)>& log) {
+  if (const WindowEntry* entry = windows.Entry()) return *entry;
+  const std::string message = windows.error();
+  log(message);
+  std::fprintf(stderr, "frelvane: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+// The message boxes of a process with a display: the window library is opened by the first
+// question on the main thread. Before that, other threads get the windowless answer (the default
+// and a log line), as the windowed prompter itself does before its application exists.
+class DeferredWindowPrompter final : public IPrompter {
+public:
+  DeferredWindowPrompter(WindowLibrary& windows, std::function<void(const std::string&)> log)
+      : windows_(windows),
+        log_(std::move(log)),
+        fallback_(log_),
+        mainThread_(std::this_thread::get_id()) {}
+
+  Answer AskYesNo(const std::string& text, const std::string& title,
+                  Answer defaultAnswer) override {
+    return Prompter().AskYesNo(text, title, defaultAnswer);
+  }
+  void ShowMessage(const std::string& text, const std::string& title) override {
+    Prompter().ShowMessage(text, title);
+  }
+
+private:
+  IPrompter& Prompter() {
+    if (IPrompter* made = made_.load()) return *made;
+    if (std::this_thread::get_id() != mainThread_) return fallback_;
+    owned_ = WindowsOrExit(windows_, log_).makePrompter(log_);
+    made_.store(owned_.get());
+    return *owned_;
+  }
+
+  WindowLibrary& windows_;
+  std::function<void(const std::string&)> log_;
+  WindowlessPrompter fallback_;
+  std::thread::id mainThread_;
+  std::unique_ptr<IPrompter> owned_;  // written once, on the main thread
+  std::atomic<IPrompter*> made_{nullptr};
+};
+
 // The parts of the process every road shares, in the order they are made.
 struct Program {
   PrivateFolders folders;
   std::string appDir, programPath;
+  std::unique_ptr<WindowLibrary> windows;
   SystemClock clock;
   PosixProcessLauncher launcher;
   std::unique_ptr<PkexecElevation> elevation;
@@ -50,6 +102,17 @@ struct Program {
   std::unique_ptr<Notifier> notifier;
   std::shared_ptr<HostConnection> host;
 };
+
+// Message boxes where a display is there; the log and the default answer elsewhere.
+void MakePrompter(Program& p) {
+  const auto log = [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
+  p.windows = std::make_unique<WindowLibrary>(p.appDir);
+  if (DisplayAvailable()) {
+    p.prompter = std::make_unique<DeferredWindowPrompter>(*p.windows, log);
+  } else {
+    p.prompter = std::make_unique<WindowlessPrompter>(log);
+  }
+}
 
 bool PrepareConfig(Program& p, std::vector<std::string>& args) {
   p.folders = DefaultPrivateFolders();
@@ -78,13 +141,7 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args) {
   params.clock = &p.clock;
   params.elevation = p.elevation.get();
   p.config = std::make_unique<Config>(params);
-  const auto log = [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
-  // Message boxes where a display is there; the log and the default answer elsewhere.
-  if (DisplayAvailable()) {
-    p.prompter = std::make_unique<QtPrompter>(log);
-  } else {
-    p.prompter = std::make_unique<WindowlessPrompter>(log);
-  }
+  MakePrompter(p);
   if (const Status s = p.config->status(); !s.ok) {
     std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
     return false;
@@ -158,7 +215,7 @@ int RunProgram(std::vector<std::string> args) {
   };
   if (DisplayAvailable()) {
     s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
-      EnsureApplication();
+      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
       DotNetDialogServices d;
       d.config = &config;
       d.language = &CLanguage::Instance();
@@ -167,9 +224,7 @@ int RunProgram(std::vector<std::string> args) {
                               const std::string& target) {
         return fetcher.FetchFile(window, -1, url, target) == 0;
       };
-      CDlgDownDotnet dialog(d, address, version);
-      dialog.OnInitDialog();
-      dialog.exec();
+      windows.showInstaller(d, address, version);
     };
   }
   CUpdateApp app(s);

@@ -35,14 +35,6 @@ void OnGui(F&& f) {
 
 }  // namespace
 
-bool DisplayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
 void EnsureApplication() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;

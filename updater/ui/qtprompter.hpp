@@ -7,6 +7,7 @@
 // Ownership: the log function outlives the prompter. Failure: none.
 
 #include "updater/core/seams.hpp"
+#include "updater/core/windowentry.hpp"
 
 #include <functional>
 #include <string>
@@ -16,8 +17,6 @@ namespace frelvane {
 
 // Makes the one QApplication of the process when none exists (main thread only).
 void EnsureApplication();
-// Whether a display is there to show windows on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
-bool DisplayAvailable();
 
 class QtPrompter final : public IPrompter {
 public:

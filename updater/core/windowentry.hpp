@@ -1,0 +1,89 @@
+#pragma once
+// The door between the updater program and its windows. The program links only the core; the
+// windows (Qt Widgets) live in a shared library of our own, `libfrelvane_ui.so`, beside the
+// program, which the program opens with dlopen only when a window or a message box is needed, so
+// the windowless roads and a start with nothing to show never load Qt.
+//
+// The library exports one C function, `frelvane_window_entry` (WindowEntryFunction), returning a
+// WindowEntry whose `version` must equal kWindowEntryVersion. The library does not link the core:
+// its core symbols bind to the program's copy (the program exports them), so the library shares
+// the program's configuration, language, restart flag and locks.
+//
+// Adding a window: add a function pointer at the end of WindowEntry, raise kWindowEntryVersion,
+// fill the pointer in updater/ui/windowentry.cpp, and call it from the program through
+// WindowLibrary::Entry(). Types cross the door by C++ value or pointer (one compiler, one
+// standard library); the program and the library are always built together.
+//
+// Thread rule: WindowLibrary may be asked from any thread (the first call loads, under a mutex);
+// what the entry's functions allow is stated with each. Ownership: the library stays loaded until
+// the process ends. Failure: Entry() answers null and error() says why (missing file, unresolved
+// symbol, wrong version).
+
+#include "updater/core/config.hpp"
+#include "updater/core/language.hpp"
+#include "updater/core/notify.hpp"
+#include "updater/core/seams.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace frelvane {
+
+// What the .NET installer dialog works with.
+struct DotNetDialogServices {
+  Config* config = nullptr;
+  const CLanguage* language = nullptr;  // null: English
+  IElevation* elevation = nullptr;
+  // Downloads url into target, reporting progress to window; true on success.
+  std::function<bool(INotifyTarget* window, const std::string& url, const std::string& target)>
+      download;
+};
+
+inline constexpr int kWindowEntryVersion = 1;
+inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
+inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
+
+struct WindowEntry {
+  int version = 0;
+  // The windowed prompter: message boxes shown on the GUI thread (the Qt application is made on
+  // first use, on the main thread). log receives what a windowless answer would log.
+  std::unique_ptr<IPrompter> (*makePrompter)(std::function<void(const std::string&)> log) = nullptr;
+  // Shows the .NET installer dialog for address and version text, modal (main thread).
+  void (*showInstaller)(const DotNetDialogServices& services, const std::string& address,
+                        const std::string& versionText) = nullptr;
+};
+
+extern "C" {
+using WindowEntryFunction = const WindowEntry*();
+}
+
+// Whether a display is there to show windows on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
+bool DisplayAvailable();
+
+// Opens the window library of one folder on first use.
+class WindowLibrary {
+public:
+  explicit WindowLibrary(std::string folder);  // the folder of the program
+  WindowLibrary(const WindowLibrary&) = delete;
+  WindowLibrary& operator=(const WindowLibrary&) = delete;
+
+  // The entry, loading the library on the first call; null when it cannot be loaded.
+  const WindowEntry* Entry();
+  // Why Entry() answered null ("" before the first call or after success).
+  std::string error() const;
+  // The library's full path.
+  std::string path() const;
+
+private:
+  void Load();
+
+  std::string folder_;
+  mutable std::mutex mutex_;
+  bool tried_ = false;
+  const WindowEntry* entry_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace frelvane
