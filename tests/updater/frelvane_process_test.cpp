@@ -222,7 +222,7 @@ TEST_F(ProcessTest, WizardUpdatesPageByPageByItself) {
   Ini(nginx.Url("/upd.xml"), "AutoNext=1\nAutoFinish=1\n");
   fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
                 app_ + "libfrelvane_ui.so");
-  Run({}, true);
+  EXPECT_EQ(Run({}, true), 4);  // the entries of the update, as on the silent road
   EXPECT_EQ(Read(app_ + "a.dll"), "new a");
   EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
   EXPECT_EQ(Read(app_ + "s.dat"), "new s");

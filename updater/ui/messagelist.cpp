@@ -1,6 +1,7 @@
 #include "updater/ui/messagelist.hpp"
 
 #include "updater/core/wizardflow.hpp"
+#include "updater/ui/stateimages.hpp"
 
 namespace frelvane {
 
@@ -13,6 +14,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
   if (!row) return {};
   if (role == Qt::DisplayRole) return QString::fromStdString(row->text);
   if (role == kImageRole) return row->image;
+  if (role == Qt::DecorationRole && row->image >= 0) return StateImage(row->image);
   if (role == Qt::ToolTipRole) {
     if (const auto tip = ListToolTip(row->text)) return QString::fromStdString(*tip);
   }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -209,12 +210,16 @@ TEST_F(WizardTest, PicturesComeFromTheProgramFolderOrAreBuiltIn) {
   EXPECT_EQ(sheet_->headerPicture().size(), QSize(49, 49));  // built-in
 }
 
-TEST_F(WizardTest, ListToolTipsCutLongTexts) {
+TEST_F(WizardTest, ListRowsCutLongTipsAndShowTheirPicture) {
   MessageListModel model;
   model.SetRows({{std::string(100, 'x'), 1}, {"", 1}});
   EXPECT_EQ(model.data(model.index(0), Qt::ToolTipRole).toString().toStdString(),
             std::string(75, 'x') + "... ");
   EXPECT_FALSE(model.data(model.index(1), Qt::ToolTipRole).isValid());
+  const QImage picture = model.data(model.index(0), Qt::DecorationRole).value<QImage>();
+  EXPECT_EQ(picture.size(), QSize(16, 16));
+  model.AppendRow({"no picture", -1});
+  EXPECT_FALSE(model.data(model.index(2), Qt::DecorationRole).isValid());
 }
 
 TEST_F(WizardTest, AdministratorRightsNeededRestartsElevatedAndCloses) {
