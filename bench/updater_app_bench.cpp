@@ -9,6 +9,8 @@
 #include "updater/ui/updatedownload.hpp"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -40,9 +42,14 @@ double RunWithPage(frelvane::DownLoadList& list, frelvane::DownloadScheduler& sc
   QCoreApplication::processEvents();
   const auto start = std::chrono::steady_clock::now();
   sheet.SetActivePage(0);
-  while (page->WorkerRunning() || list.GetState() == frelvane::UpdateCheckRemoteOk) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  // An event loop as the program runs it (idle between events), ended when the page is done.
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!page->WorkerRunning() && list.GetState() != frelvane::UpdateCheckRemoteOk) loop.quit();
+  });
+  poll.start(10);
+  loop.exec();
   QCoreApplication::processEvents();
   return Seconds(start);
 }

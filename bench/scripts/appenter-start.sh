@@ -13,6 +13,9 @@ app=$work/app
 mkdir -p "$app" "$work/cache" "$work/run"
 chmod 700 "$work/run"
 cp "$program" "$app/frelvane"
+# The window library beside it, as installed (this road opens no window, so it stays unloaded).
+library=$(dirname "$program")/libfrelvane_ui.so
+[ -f "$library" ] && cp "$library" "$app/"
 list="<update><file path='a.dll' ver='1'/></update>"
 echo "$list" > "$app/frelvane.xml"
 echo "old" > "$app/a.dll"

@@ -294,6 +294,48 @@ TEST(PrivateFolders, CreatedPrivateAndChecked) {
   EXPECT_FALSE(EnsurePrivateFolder("relative/x"));
 }
 
+uid_t OwnerOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// The elevated copy gives what it made in the user's private folders to the user: the folders,
+// folders and single-link files below them. Links and what they point at, files with a second
+// link, other users' files and folders above the private ones keep their owners.
+TEST(PrivateFolders, ElevatedCopyHandsWhatItMadeToTheUser) {
+  const std::string root = test::FreshFolder("handover");
+  std::ofstream(root + "probe") << "";
+  if (::geteuid() != 0 || ::chown((root + "probe").c_str(), 4711, 4711) != 0)
+    GTEST_SKIP() << "needs root that may give files to other users";
+  const std::string cache = root + "cache/frelvane/", run = root + "run/frelvane/";
+  fs::create_directories(cache + "area/sub");
+  fs::create_directories(run);
+  std::ofstream(cache + "area/sub/a.dll") << "a";
+  std::ofstream(run + "lock") << "";
+  std::ofstream(root + "outside") << "o";
+  fs::create_symlink(root + "outside", cache + "link");
+  fs::create_hard_link(root + "outside", cache + "hard");
+  std::ofstream(cache + "other") << "x";
+  ASSERT_EQ(::chown((cache + "other").c_str(), 4242, 4242), 0);
+  const PrivateFolders folders{cache, run};
+
+  ::unsetenv("PKEXEC_UID");
+  EXPECT_TRUE(HandPrivateFoldersToUser(folders));
+  EXPECT_EQ(OwnerOf(cache + "area/sub/a.dll"), 0u);  // not an elevated copy: nothing changes
+  ::setenv("PKEXEC_UID", "4711", 1);
+  const Status handed = HandPrivateFoldersToUser(folders);
+  ::unsetenv("PKEXEC_UID");
+  EXPECT_TRUE(handed) << handed.message;
+  for (const std::string& path :
+       {cache, cache + "area", cache + "area/sub", cache + "area/sub/a.dll", run, run + "lock"}) {
+    EXPECT_EQ(OwnerOf(path), 4711u) << path;
+  }
+  for (const std::string& path : {cache + "link", root + "outside", root + "cache", root + "run"}) {
+    EXPECT_EQ(OwnerOf(path), 0u) << path;
+  }
+  EXPECT_EQ(OwnerOf(cache + "other"), 4242u);
+}
+
 TEST(PrivateFolders, HandedToOtherCopiesAsOptions) {
   PrivateFolders f{"/c/frelvane/", "/r/frelvane/"};
   std::vector<std::string> args{"a"};

@@ -7,8 +7,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace frelvane {
 
@@ -24,7 +28,83 @@ std::string EnvOrEmpty(const char* name) {
   return v && *v == '/' ? std::string(v) : std::string();
 }
 
+// Who receives what an elevated copy created: the user and the user's primary group.
+struct Heir {
+  uid_t uid;
+  gid_t gid;
+};
+
+gid_t PrimaryGroup(uid_t uid) {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->pw_gid;
+  return static_cast<gid_t>(-1);  // unknown user: the group stays
+}
+
+constexpr int kHandOverDepth = 32;
+
+void NoteFailure(Status& first, const std::string& path) {
+  if (first.ok)
+    first = Status::Error(StatusCode::Io, path,
+                          "cannot hand " + path + " to the user: " + std::strerror(errno));
+}
+
+// Hands the entry open as fd (O_PATH; path for messages) and what root owns below it to the heir.
+// Entries are opened relative to their folder without following links, and never read, so a
+// link put in place of a folder or file while the walk runs leads nowhere.
+void HandOver(int fd, const std::string& path, const Heir& heir, int depth, Status& first) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return NoteFailure(first, path);
+  const bool folder = S_ISDIR(st.st_mode);
+  if (!folder && !S_ISREG(st.st_mode)) return;  // links, sockets, pipes: not made by this copy
+  if (st.st_uid == ::geteuid()) {
+    if (!folder && st.st_nlink != 1) return;
+    if (::fchownat(fd, "", heir.uid, heir.gid, AT_EMPTY_PATH) != 0) return NoteFailure(first, path);
+  } else if (st.st_uid != heir.uid) {
+    return;  // another user's
+  }
+  if (!folder || depth >= kHandOverDepth) return;
+  const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return NoteFailure(first, path);
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const int child = ::openat(::dirfd(dir), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;  // gone meanwhile
+    HandOver(child, path + "/" + name, heir, depth + 1, first);
+    ::close(child);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
+
+Status HandPrivateFoldersToUser(const PrivateFolders& folders) {
+  const uid_t uid = ExpectedPeerUid();
+  if (::geteuid() != 0 || uid == 0) return Status::Ok();
+  const Heir heir{uid, PrimaryGroup(uid)};
+  Status first;
+  for (const std::string& folder : {folders.tempBase, folders.runtime}) {
+    if (folder.empty() || folder.front() != '/') continue;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) NoteFailure(first, path);
+      continue;
+    }
+    HandOver(fd, path, heir, 0, first);
+    ::close(fd);
+  }
+  return first;
+}
 
 PrivateFolders DefaultPrivateFolders() {
   PrivateFolders f;

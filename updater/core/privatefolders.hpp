@@ -34,4 +34,12 @@ void TakePrivateFolderOptions(std::vector<std::string>& arguments, PrivateFolder
 // The user id peers must have: the effective user, or PKEXEC_UID in an elevated copy.
 unsigned ExpectedPeerUid();
 
+// In an elevated copy (effective user root, PKEXEC_UID naming another user): gives what this
+// copy created in the user's private folders (the folders themselves, folders and regular files
+// below them owned by root) to that user and the user's group, so the user's own copies can use
+// them afterwards. Symbolic links are never followed nor changed, and a file with more than one
+// link is left alone (it may be a link to a file outside). Elsewhere it does nothing.
+// Failure: the first entry that could not be handed over (the others are still handed over).
+Status HandPrivateFoldersToUser(const PrivateFolders& folders);
+
 }  // namespace frelvane

@@ -91,6 +91,7 @@ private:
 struct Program {
   PrivateFolders folders;
   std::string appDir, programPath;
+  bool elevated = false;  // the elevated copy of another run
   std::unique_ptr<WindowLibrary> windows;
   SystemClock clock;
   PosixProcessLauncher launcher;
@@ -102,6 +103,12 @@ struct Program {
   std::unique_ptr<Notifier> notifier;
   std::shared_ptr<HostConnection> host;
 };
+
+// The elevated copy gives what it made in the user's private folders back to the user.
+void HandOverToUser(const Program& p) {
+  if (!p.elevated) return;
+  if (const Status s = HandPrivateFoldersToUser(p.folders); !s.ok) p.config->WriteLog(s.message);
+}
 
 // Message boxes where a display is there; the log and the default answer elsewhere.
 void MakePrompter(Program& p) {
@@ -131,13 +138,12 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args) {
   p.programPath = OwnProgramPath();
   p.elevation = std::make_unique<PkexecElevation>(p.launcher);
   p.power = std::make_unique<LogindPower>(p.launcher);
-  bool elevated = false;
-  for (const auto& a : args) elevated = elevated || a == kRunAsAdminArgument;
+  for (const auto& a : args) p.elevated = p.elevated || a == kRunAsAdminArgument;
   ConfigParams params;
   params.appDir = p.appDir;
   params.baseName = ProgramBaseName(p.programPath);
   params.folders = p.folders;
-  params.elevatedCopy = elevated;
+  params.elevatedCopy = p.elevated;
   params.clock = &p.clock;
   params.elevation = p.elevation.get();
   p.config = std::make_unique<Config>(params);
@@ -249,6 +255,7 @@ int RunProgram(std::vector<std::string> args) {
 
   if (!cl.dotNetVersion.empty()) {
     app.dotNet().PromptDotNetInstall(cl.dotNetVersion);
+    HandOverToUser(p);
     return 0;
   }
   app.dotNet().CheckDotNetRequirement();
@@ -265,6 +272,7 @@ int RunProgram(std::vector<std::string> args) {
   }
   const int code = app.Run(cl, p.host.get(), hostSignals);
   p.notifier->Clear();
+  HandOverToUser(p);
   return code;
 }
 
