@@ -2,14 +2,15 @@
 // platform: the check's end notice is delivered and the queued fill runs, with the view's layout.
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/state.hpp"
+#include "updater/ui/qtprompter.hpp"
 #include "updater/ui/wizardpages.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTreeView>
+#include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ void BM_WelcomeListFill(benchmark::State& state) {
   for (auto _ : state) {
     page.OnCommand(WorkerCommand::CheckEnded);
     QCoreApplication::processEvents();
-    page.list()->doItemsLayout();
+    QCoreApplication::processEvents();  // the view's delayed layout
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -51,9 +52,12 @@ BENCHMARK(BM_WelcomeListFill)
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);  // ends before the program's statics
+  frelvane::EnsureApplication();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  // The application is a static of the window library: end here rather than tear it down after
+  // the display's own statics.
+  std::fflush(stdout);
+  std::_Exit(0);
 }
