@@ -57,6 +57,7 @@ protected:
         const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
       }
+      ::alarm(120);  // a window that never closes ends the run instead of the test
       ::setenv("XDG_CACHE_HOME", (root_ + "cache").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
       std::vector<char*> argv;
@@ -217,6 +218,24 @@ TEST_F(ProcessTest, MissingOrBrokenWindowLibraryEndsWithAMessage) {
     EXPECT_NE(message.find("cannot load the window library"), std::string::npos) << message;
     EXPECT_NE(message.find("libfrelvane_ui.so"), std::string::npos) << message;
   }
+}
+
+// The default road with a display walks the wizard: with Auto Next and Auto Finish it checks,
+// downloads, checks the local files, copies and closes by itself.
+TEST_F(ProcessTest, WizardUpdatesPageByPageByItself) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "AutoNext=1\nAutoFinish=1\n");
+  fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
+                app_ + "libfrelvane_ui.so");
+  EXPECT_EQ(Run({}, true), 4);  // the entries of the update, as on the silent road
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ public:
   DotNetRequirement& dotNet() { return *dotNet_; }
   CommandRunner& commands() { return *commands_; }
   UpgradeTasks& upgrade() { return *upgrade_; }
+  LocalCheck& localCheck() { return *localCheck_; }
 
 private:
   bool StopRoad(INotifyTarget* host);

@@ -20,8 +20,10 @@
 // symbol, wrong version).
 
 #include "updater/core/config.hpp"
+#include "updater/core/downloadlist.hpp"
 #include "updater/core/language.hpp"
 #include "updater/core/notify.hpp"
+#include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
 
 #include <functional>
@@ -41,7 +43,21 @@ struct DotNetDialogServices {
       download;
 };
 
-inline constexpr int kWindowEntryVersion = 1;
+class CUpdateApp;
+class OfflinePackage;
+
+// What the update wizard works with: the application object's workers and actions.
+struct WizardWindowServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;
+  const CLanguage* language = nullptr;
+  IPrompter* prompter = nullptr;
+  CUpdateApp* app = nullptr;
+  MacroFolders folders;
+  OfflinePackage* package = nullptr;  // the offline update package dialog's writer
+};
+
+inline constexpr int kWindowEntryVersion = 2;
 inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
 inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
 
@@ -53,6 +69,8 @@ struct WindowEntry {
   // Shows the .NET installer dialog for address and version text, modal (main thread).
   void (*showInstaller)(const DotNetDialogServices& services, const std::string& address,
                         const std::string& versionText) = nullptr;
+  // Shows the update wizard, modal, until it closes (main thread).
+  void (*showWizard)(const WizardWindowServices& services) = nullptr;
 };
 
 extern "C" {

@@ -234,7 +234,24 @@ int RunProgram(std::vector<std::string> args) {
       windows.showInstaller(d, address, version);
     };
   }
+  CUpdateApp* running = nullptr;  // the application object, once made
+  if (DisplayAvailable()) {
+    s.windows.showUpdateUI = [&](INotifyTarget*) {
+      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      OfflinePackage writer(package);
+      WizardWindowServices w;
+      w.config = &config;
+      w.list = &p.list;
+      w.language = &CLanguage::Instance();
+      w.prompter = p.prompter.get();
+      w.app = running;
+      w.folders = macros;
+      w.package = &writer;
+      windows.showWizard(w);
+    };
+  }
   CUpdateApp app(s);
+  running = &app;
   p.notifier->AttachTo(p.list, &config, app.commands().EventRunner());
 
   if (!cl.dotNetVersion.empty()) {

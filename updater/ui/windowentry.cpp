@@ -4,6 +4,7 @@
 
 #include "updater/ui/dlgdowndotnet.hpp"
 #include "updater/ui/qtprompter.hpp"
+#include "updater/ui/wizardlaunch.hpp"
 
 #include <memory>
 
@@ -27,6 +28,7 @@ const WindowEntry kEntry = [] {
   e.version = kWindowEntryVersion;
   e.makePrompter = &MakePrompter;
   e.showInstaller = &ShowInstaller;
+  e.showWizard = &ShowUpdateWizard;
   return e;
 }();
 

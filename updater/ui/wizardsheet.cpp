@@ -30,6 +30,7 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   layout->addWidget(line);
 
   auto* buttons = new QHBoxLayout;
+  buttonRow_ = buttons;
   back_ = new QPushButton("< Back", this);
   next_ = new QPushButton("Next >", this);
   finish_ = new QPushButton("Finish", this);
@@ -42,6 +43,10 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   SetButtons(0);
+}
+
+void WizardSheet::AddButtonRowWidget(QWidget* widget) {
+  buttonRow_->insertWidget(leftWidgets_++, widget);
 }
 
 void WizardSheet::AddPage(WizardPage* page) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -68,6 +69,9 @@ public:
   void PressBack();
   void PressFinish();
 
+  // Puts a widget at the left end of the button row (after those put there before).
+  void AddButtonRowWidget(QWidget* widget);
+
   QPushButton* backButton() const { return back_; }
   QPushButton* nextButton() const { return next_; }
   QPushButton* finishButton() const { return finish_; }
@@ -84,6 +88,8 @@ private:
   QPushButton* next_ = nullptr;
   QPushButton* finish_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  QHBoxLayout* buttonRow_ = nullptr;
+  int leftWidgets_ = 0;
   int flags_ = 0;
 };
 

@@ -93,8 +93,10 @@ TEST_F(DownloadPageTest, DownloadsOnActivationAndShowsProgress) {
   EXPECT_EQ(first->text(CUpdateDownload::kColumnTotal), "391K");
   EXPECT_EQ(first->text(CUpdateDownload::kColumnDone), "391K");
   EXPECT_EQ(first->text(CUpdateDownload::kColumnThreads), "0");
-  EXPECT_EQ(page_->status()->text(), "Download completed 3/3.");
-  EXPECT_EQ(sheet_->buttons(), kWizardBack | kWizardNext);
+  // The last status text and the buttons arrive queued after the worker ended.
+  EXPECT_TRUE(
+      test::WaitUntil([&] { return page_->status()->text() == "Download completed 3/3."; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return sheet_->buttons() == (kWizardBack | kWizardNext); }));
   sheet_->grab().save(QString(TRX_TEST_OUTPUT_DIR) + "/download_page.png");
   sheet_->PressNext();
   EXPECT_EQ(sheet_->activeIndex(), 1);

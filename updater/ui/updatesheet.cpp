@@ -1,0 +1,179 @@
+#include "updater/ui/updatesheet.hpp"
+
+#include "updater/core/wizardflow.hpp"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+namespace frelvane {
+namespace {
+
+// The built-in pictures: a plain band in the program's colours at the sizes of the wizard's.
+QImage BuiltInPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, 0, height);
+  gradient.setColorAt(0, QColor(40, 90, 160));
+  gradient.setColorAt(1, QColor(200, 220, 240));
+  painter.fillRect(image.rect(), gradient);
+  return image;
+}
+
+void AddItems(QMenu* menu, const std::vector<SettingsMenuItem>& items,
+              const std::function<void(int)>& chosen) {
+  for (const auto& item : items) {
+    if (item.separator) {
+      menu->addSeparator();
+    } else if (!item.children.empty()) {
+      AddItems(menu->addMenu(QString::fromStdString(item.text)), item.children, chosen);
+    } else {
+      QAction* action = menu->addAction(QString::fromStdString(item.text));
+      action->setData(item.id);
+      action->setCheckable(true);
+      action->setChecked(item.checked);
+      const int id = item.id;
+      QObject::connect(action, &QAction::triggered, menu, [chosen, id] { chosen(id); });
+    }
+  }
+}
+
+void SetChecks(QMenu* menu, const std::vector<SettingsMenuItem>& items) {
+  std::vector<const SettingsMenuItem*> flat;
+  std::function<void(const std::vector<SettingsMenuItem>&)> walk =
+      [&](const std::vector<SettingsMenuItem>& list) {
+        for (const auto& i : list) {
+          if (i.id != 0) flat.push_back(&i);
+          walk(i.children);
+        }
+      };
+  walk(items);
+  for (QAction* action : MenuActions(menu)) {
+    for (const auto* item : flat) {
+      if (action->data().toInt() == item->id) action->setChecked(item->checked);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<QAction*> MenuActions(const QMenu* menu) {
+  std::vector<QAction*> all;
+  for (QAction* action : menu->actions()) {
+    if (QMenu* popup = action->menu()) {
+      const auto inner = MenuActions(popup);
+      all.insert(all.end(), inner.begin(), inner.end());
+    } else if (!action->isSeparator()) {
+      all.push_back(action);
+    }
+  }
+  return all;
+}
+
+QImage LoadWizardImage(const std::string& appDir, const std::string& base) {
+  for (const std::string& path : WizardImageCandidates(appDir, base)) {
+    QImage image;
+    if (image.load(QString::fromStdString(path))) return image;
+  }
+  return {};
+}
+
+CUpdateSheet::CUpdateSheet(UpdateSheetServices services, QWidget* parent)
+    : WizardSheet("AutoUpdate", parent), services_(std::move(services)) {
+  Config* config = services_.pages.config;
+  const std::string appDir = config ? config->GetAppDirectory() : std::string();
+  QImage mark = LoadWizardImage(appDir, "FrelvaneLog");
+  services_.pages.watermark = mark.isNull() ? BuiltInPicture(198, 425) : mark;
+  header_ = LoadWizardImage(appDir, "FrelvaneIcon");
+  if (header_.isNull()) header_ = BuiltInPicture(49, 49);
+  autoNext_ = config && !services_.pages.offlinePackage && config->IsAutoNext();
+  services_.pages.autoNext = [this] { return IsAutoNextChecked(); };
+  services_.download.autoNext = [this] { return IsAutoNextChecked(); };
+
+  welcome_ = new CUpdateWelcom(services_.pages);
+  welcome_->onCheckFinished = [this] { RebuildSettingsMenu(); };
+  download_ = new CUpdateDownload(services_.download);
+  localFile_ = new CUpdateLocalFile(services_.pages);
+  finish_ = new CUpdateFinish(services_.pages);
+  for (WizardPage* page :
+       {static_cast<WizardPage*>(welcome_), static_cast<WizardPage*>(download_),
+        static_cast<WizardPage*>(localFile_), static_cast<WizardPage*>(finish_)}) {
+    AddPage(page);
+  }
+
+  if (config)
+    settings_ = std::make_unique<SettingsMenu>(
+        *config, services_.pages.language ? *services_.pages.language : EnglishLanguage());
+  if (!services_.pages.offlinePackage) {
+    autoNextBox_ = new QCheckBox(QString::fromStdString(Tr("Auto Next")), this);
+    autoNextBox_->setChecked(autoNext_.load());
+    autoNextBox_->setEnabled(!config ||
+                             config->GetIniBool("Frelvane", "EnableCheckBoxOfNext", "1"));
+    connect(autoNextBox_, &QCheckBox::clicked, this, [this](bool on) { OnAutoNextClicked(on); });
+    AddButtonRowWidget(autoNextBox_);
+  }
+  settingsButton_ = new QToolButton(this);
+  settingsButton_->setText(QString::fromStdString(Tr("Settings")));
+  settingsButton_->setPopupMode(QToolButton::InstantPopup);
+  menu_ = new QMenu(settingsButton_);
+  settingsButton_->setMenu(menu_);
+  settingsButton_->setEnabled(false);  // filled when the check found its result
+  AddButtonRowWidget(settingsButton_);
+}
+
+CUpdateSheet::~CUpdateSheet() {
+  // The pages' workers use the services: end them while the services still exist.
+  delete welcome_;
+  delete download_;
+  delete localFile_;
+  delete finish_;
+}
+
+std::string CUpdateSheet::Tr(const std::string& key) const {
+  return (services_.pages.language ? *services_.pages.language : EnglishLanguage())
+      .Translate("MAIN", key);
+}
+
+void CUpdateSheet::RebuildSettingsMenu() {
+  if (!settings_) return;
+  // A new menu each time: the old one goes with its popups and actions.
+  delete menu_;
+  menu_ = new QMenu(settingsButton_);
+  settingsButton_->setMenu(menu_);
+  AddItems(menu_, settings_->Build(), [this](int id) { OnSysCommand(id); });
+  QAction* package = menu_->addAction(QString::fromStdString(Tr("Make offline update package")));
+  package->setData(static_cast<int>(kSettingsMakePackage));
+  connect(package, &QAction::triggered, this, [this] { OnSysCommand(kSettingsMakePackage); });
+  settingsButton_->setEnabled(true);
+}
+
+void CUpdateSheet::UpdateChecks() {
+  if (!settings_) return;
+  SetChecks(menu_, settings_->Build());
+}
+
+void CUpdateSheet::OnAutoNextClicked(bool ticked) {
+  autoNext_ = ticked;
+  const std::string value = ticked ? "1" : "0";
+  if (services_.pages.config) services_.pages.config->WriteIniValue("Frelvane", "AutoNext", &value);
+  UpdateChecks();
+}
+
+void CUpdateSheet::OnSysCommand(int id) {
+  if (id < kSettingsFirst || id > kSettingsLast || !settings_) return;
+  const SettingsOutcome out = settings_->HandleCommand(id);
+  IPrompter* prompter = services_.pages.prompter;
+  if (out.makePackage && services_.makePackage) services_.makePackage(this);
+  if (!out.message.empty() && prompter) prompter->ShowMessage(out.message, "");
+  if (id == kSettingsAutoNext) {
+    autoNext_ = services_.pages.config->IsAutoNext();
+    if (autoNextBox_) autoNextBox_->setChecked(autoNext_.load());
+  }
+  if (id >= kSettingsFirstSkin && id <= kSettingsLastSkin && prompter) {
+    prompter->ShowMessage(Tr("Ok,Your changes will run in next."), Tr("Frelvane"));
+  }
+  UpdateChecks();
+}
+
+}  // namespace frelvane

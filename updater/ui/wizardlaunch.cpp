@@ -1,0 +1,56 @@
+#include "updater/ui/wizardlaunch.hpp"
+
+#include "updater/core/entrytexts.hpp"
+#include "updater/core/package.hpp"
+#include "updater/core/updateapp.hpp"
+#include "updater/ui/makepackagedialog.hpp"
+#include "updater/ui/qtprompter.hpp"
+#include "updater/ui/updatesheet.hpp"
+
+namespace frelvane {
+
+void ShowUpdateWizard(const WizardWindowServices& w) {
+  EnsureApplication();
+  CUpdateApp& app = *w.app;
+  UpdateSheetServices s;
+  WizardServices& p = s.pages;
+  p.config = w.config;
+  p.list = w.list;
+  p.language = w.language;
+  p.prompter = w.prompter;
+  p.elevatedRestart = w.config->IsElevatedCopy();
+  p.check = [&app](INotifyTarget* page) { app.check().CheckThreadProc(page, true); };
+  p.localCheck = [&app](INotifyTarget* page) { app.localCheck().LocalCheckThreadProc(page, true); };
+  p.upgrade = [&app](INotifyTarget* page) { app.upgrade().FinishThreadProc(page, true); };
+  p.adminNeeded = [&app] { return app.localCheck().AdminNeeded(); };
+  p.clearAdminNeeded = [&app] { app.localCheck().ClearAdminNeeded(); };
+  p.restartElevated = [&app] { return app.upgrade().RestartAsAdministrator(true); };
+  p.restartComputer = [&app] { return app.upgrade().RestartWindows(); };
+  p.runMainApplication = [&app] { return app.dotNet().RunMainApplication(true); };
+  p.entryInfo = [w](int row) {
+    std::string info;
+    if (!BuildEntryInfo(*w.list, row, w.folders, info, *w.language)) info.clear();
+    return info;
+  };
+  s.download.list = w.list;
+  s.download.scheduler = &app.scheduler();
+  s.download.language = w.language;
+  s.download.prompter = w.prompter;
+  s.download.folders = w.folders;
+  s.makePackage = [w](QWidget* owner) {
+    MakePackageServices m;
+    m.config = w.config;
+    m.updateList = w.list;
+    m.language = w.language;
+    m.folders = w.folders;
+    m.package = w.package;
+    CDialogMakeUpdatePackeg dialog(m, owner);
+    dialog.OnInitDialog();
+    dialog.exec();
+  };
+  CUpdateSheet sheet(std::move(s));
+  sheet.SetActivePage(0);
+  sheet.exec();
+}
+
+}  // namespace frelvane
