@@ -64,7 +64,15 @@ public:
     const std::string b = "PTY,rawer,link=" + instrument_;
     char* argv[] = {const_cast<char*>("socat"), const_cast<char*>(a.c_str()),
                     const_cast<char*>(b.c_str()), nullptr};
-    if (::posix_spawnp(&pid_, "socat", nullptr, nullptr, argv, environ) != 0) {
+    // socat's output goes to /dev/null: should the test die before ending it, a socat holding
+    // the test runner's output pipe would keep the runner waiting.
+    posix_spawn_file_actions_t files;
+    ::posix_spawn_file_actions_init(&files);
+    ::posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawnp(&pid_, "socat", &files, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
       ADD_FAILURE() << "socat did not start";
       pid_ = -1;
       return;
