@@ -13,6 +13,7 @@
 #include "app/rockcalc.hpp"
 #include "app/rockcsv.hpp"
 #include "app/rockfile.hpp"
+#include "tests/app/comma_locale.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/survey/native_fixtures.hpp"
 
@@ -327,18 +328,17 @@ TEST(RockCsv, T0AndReadingsColumnsGiveThirtyTwoFields) {
   EXPECT_NE(csv.find(",50000.00,50001.00,"), std::string::npos);
 }
 
-TEST(RockCsv, TheSameBytesUnderACommaDecimalLocale) {
+using RockCsvLocale = ::test::CommaDecimalLocale;
+
+TEST_F(RockCsvLocale, TheSameBytesUnderACommaDecimalLocale) {
   const std::vector<ST_ROCK> rocks = {sample_rock("A", true, 50000.0f)};
+  std::locale::global(std::locale::classic());
+  std::setlocale(LC_ALL, "C");
   const std::string before = rocks_csv(rocks, {}, csv_options());
-  const char* found = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "ru_RU.UTF-8"}) {
-    if ((found = std::setlocale(LC_ALL, name)) != nullptr) break;
-  }
-  if (found == nullptr) GTEST_SKIP() << "no comma-decimal locale installed";
+  SetUp();  // back to the comma-decimal locale for the second write
   const std::string after = rocks_csv(rocks, {}, csv_options());
   double t0 = 0;
   const bool read = read_t0_text("45123.4", t0);
-  std::setlocale(LC_ALL, "C");
   EXPECT_EQ(after, before);
   EXPECT_TRUE(read);
   EXPECT_EQ(t0, 45123.4);
