@@ -42,4 +42,16 @@ inline void run_steps(int dialog, std::vector<std::function<void()>> steps) {
   (*next)(0);
 }
 
+// Runs `step` once `ready` holds (polled from the Qt event loop, which the modal loops keep
+// running); gives up after about five seconds. For waits that are not a dialog's next step.
+inline void when(std::function<bool()> ready, std::function<void()> step, int tries = 1000) {
+  QTimer::singleShot(5, [=] {
+    if (ready()) {
+      step();
+    } else if (tries > 0) {
+      when(ready, step, tries - 1);
+    }
+  });
+}
+
 }  // namespace trx::test

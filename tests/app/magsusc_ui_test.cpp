@@ -26,6 +26,7 @@
 #include "tests/app/line_builder.hpp"
 #include "tests/kit/test_support.hpp"
 #include "tests/survey/native_fixtures.hpp"
+#include "tests/app/dialog_steps.hpp"
 
 namespace {
 
@@ -57,17 +58,7 @@ private:
 [[maybe_unused]] ::testing::Environment* const kit_environment =
     ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
-// Runs `step` once `ready` holds (polled from the Qt event loop, which the modal loops keep
-// running); gives up after about five seconds.
-void when(std::function<bool()> ready, std::function<void()> step, int tries = 1000) {
-  QTimer::singleShot(5, [=] {
-    if (ready()) {
-      step();
-    } else if (tries > 0) {
-      when(ready, step, tries - 1);
-    }
-  });
-}
+using trx::test::when;
 
 bool is_current(int dialog) { return kit::current_dialog() == dialog; }
 

@@ -29,6 +29,7 @@
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/kit/test_support.hpp"
+#include "tests/app/dialog_steps.hpp"
 
 namespace trx {
 namespace {
@@ -68,17 +69,7 @@ private:
 [[maybe_unused]] ::testing::Environment* const kit_environment =
     ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
-// Runs `step` once `ready` holds (polled from the Qt event loop, which the modal loops keep
-// running); gives up after about five seconds.
-void when(std::function<bool()> ready, std::function<void()> step, int tries = 1000) {
-  QTimer::singleShot(5, [=] {
-    if (ready()) {
-      step();
-    } else if (tries > 0) {
-      when(ready, step, tries - 1);
-    }
-  });
-}
+using trx::test::when;
 
 void when_current(int dialog, std::function<void()> step) {
   when([dialog] { return kit::current_dialog() == dialog; }, std::move(step));
