@@ -368,6 +368,34 @@ TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
   }
 }
 
+// The size is asked with HEAD, so no body is cut off and the connection stays open: the size
+// query and the range of one small file, and those of the next file, go over one connection.
+TEST_F(DownloaderTest, SmallFilesShareOneConnection) {
+  const std::string data = Seeded(10000);
+  server_.Set("/a.bin", {.body = data});
+  server_.Set("/b.bin", {.body = data});
+  fs::create_directories(root_ + "out");
+  for (const char* name : {"/a.bin", "/b.bin"})
+    ASSERT_EQ(
+        fetcher_->DownloadWithThreads(server_.Url(name), root_ + "out" + name, false, -1, nullptr),
+        0)
+        << name;
+  const auto log = server_.Log();
+  ASSERT_EQ(log.size(), 4u);
+  for (const auto& r : log) EXPECT_EQ(r.remotePort, log.front().remotePort) << r.path << r.range;
+  EXPECT_EQ(log[0].method, "HEAD");
+  EXPECT_EQ(log[1].range, "bytes=0-9999");
+  EXPECT_TRUE(Slurp(root_ + "out/b.bin") == data);
+  // A server that refuses HEAD is asked for the size with GET.
+  server_.Set("/c.bin", {.body = data, .refuseHead = true});
+  server_.ResetCounters();
+  EXPECT_EQ(
+      fetcher_->DownloadWithThreads(server_.Url("/c.bin"), root_ + "out/c.bin", false, -1, nullptr),
+      0);
+  EXPECT_TRUE(Slurp(root_ + "out/c.bin") == data);
+  EXPECT_EQ(server_.Requests("/c.bin"), 3u);
+}
+
 TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
   const std::string data = Seeded(1000000);
   server_.Set("/f.bin", {.body = data, .alwaysFailStart = 3 * 93184});

@@ -33,6 +33,7 @@ struct Behaviour {
   std::chrono::milliseconds dripEvery{0};   // set: the body goes out 2 bytes at a time, this apart
   std::string location{};                   // not empty: every request is redirected (302) here
   std::optional<std::string> rangedBody{};  // set: a request with a Range gets this whole, with 200
+  bool refuseHead = false;                  // HEAD requests get 405
 };
 
 struct RequestRecord {
@@ -40,6 +41,8 @@ struct RequestRecord {
   std::string range;
   std::string proxyAuthorization;
   std::string target;  // the request target as sent (absolute form through a proxy)
+  std::string method;
+  int remotePort = -1;  // the client's port: requests of one connection share it
 };
 
 class FaultServer {
@@ -101,7 +104,8 @@ private:
     bool found = false;
     {
       std::lock_guard lock(mutex_);
-      log_.push_back({path, range, req.get_header_value("Proxy-Authorization"), req.target});
+      log_.push_back({path, range, req.get_header_value("Proxy-Authorization"), req.target,
+                      req.method, req.remote_port});
       if (!proxyAuth_.empty() &&
           req.get_header_value("Proxy-Authorization") != "Basic " + proxyAuth_) {
         res.status = 407;
@@ -127,6 +131,10 @@ private:
     if (!found) {
       res.status = 404;
       res.set_content("not found", "text/plain");
+      return;
+    }
+    if (b.refuseHead && req.method == "HEAD") {
+      res.status = 405;
       return;
     }
     if (!b.location.empty()) {

@@ -123,6 +123,7 @@ bool SetOptions(CURL* c, const FetchRequest& request, curl_slist* headers) {
   std::string range = std::to_string(request.rangeStart) + "-";
   if (request.rangeEnd >= request.rangeStart) range += std::to_string(request.rangeEnd);
   if (request.rangeStart >= 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
+  if (request.headersOnly) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   if (!request.proxy.empty()) {
     const std::string address = "http://" + request.proxy;
     curl_easy_setopt(c, CURLOPT_PROXY, address.c_str());

@@ -465,16 +465,33 @@ std::optional<FetchRequest> Fetcher::BaseRequest(const std::string& url) const {
   return request;
 }
 
-int64_t CSegmentDownloader::QuerySize(const std::string& url) {
-  const auto request = fetcher_.BaseRequest(url);
-  if (!request) return -1;
-  // The body is not wanted: the first byte of it ends the request.
-  const FetchResult result =
-      fetcher_.services().fetcher->Fetch(*request, [](const char*, std::size_t) { return false; });
+namespace {
+
+// The announced length of a reply to a size query; -1 when it failed, -2 when it had no length.
+int64_t AnnouncedLength(const FetchResult& result) {
   if (!result.ok && !result.aborted) return -1;
   const long status = result.reply.httpStatus;
   if (status != 200 && status != 206) return -1;
   return result.reply.contentLength < 0 ? -2 : result.reply.contentLength;
+}
+
+}  // namespace
+
+int64_t CSegmentDownloader::QuerySize(const std::string& url) {
+  auto request = fetcher_.BaseRequest(url);
+  if (!request) return -1;
+  // The headers alone: the connection stays open, so the ranges (and the next files of a list)
+  // are fetched over it instead of a new connection and handshake each.
+  request->headersOnly = true;
+  const auto refuse = [](const char*, std::size_t) { return false; };
+  const FetchResult head = fetcher_.services().fetcher->Fetch(*request, refuse);
+  const long status = head.reply.httpStatus;
+  const int64_t length = AnnouncedLength(head);
+  // Servers that do not answer HEAD, or answer it without a length, are asked with GET: its first
+  // body byte ends the request (and its connection).
+  if (length != -2 && status != 405 && status != 501) return length;
+  request->headersOnly = false;
+  return AnnouncedLength(fetcher_.services().fetcher->Fetch(*request, refuse));
 }
 
 void CSegmentDownloader::Log(const std::string& line) {

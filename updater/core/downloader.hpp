@@ -137,7 +137,8 @@ public:
   bool DownloadFile(const std::string& url, const std::string& target, bool singleStream, int item,
                     INotifyTarget* window);
 
-  // The announced length; -1 when the request failed, -2 when the reply had no length.
+  // The announced length, asked with HEAD (with GET when the server refuses HEAD or gives no length
+  // to it); -1 when the request failed, -2 when the reply had no length.
   int64_t QuerySize(const std::string& url);
 
   int id() const { return id_; }

@@ -44,8 +44,11 @@ struct FetchRequest {
   std::string url;
   int64_t rangeStart = -1;  // >= 0: ask for the bytes from this offset on
   int64_t rangeEnd = -1;    // >= rangeStart: ... up to this offset (inclusive) only
-  std::string proxy;        // "host:port" of an http proxy, empty = system settings
-  std::string proxyUser;    // empty = none
+  // The headers only (a HEAD request): no body comes, and the connection stays open for the next
+  // request. A fetcher that cannot ask so may send the body; the sink may refuse it.
+  bool headersOnly = false;
+  std::string proxy;      // "host:port" of an http proxy, empty = system settings
+  std::string proxyUser;  // empty = none
   std::string proxyPassword;
   std::chrono::seconds connectTimeout{60};
   // This long without a byte (headers or body) once the request went out ends the transfer.
