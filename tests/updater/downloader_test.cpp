@@ -205,6 +205,29 @@ TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
   EXPECT_EQ(fake.ranges, (std::vector<int64_t>{-1, 120000}));
 }
 
+// Parts longer than the block a part writes at once, cut off mid-block: each resumes at its offset
+// in the one file, and the file is whole.
+TEST(DownloaderSeam, LongPartsResumeAtTheirOffsets) {
+  const std::string root = test::FreshFolder("dllong");
+  MemoryFetcher fake;
+  fake.body = Seeded(12 << 20, 3);
+  fake.cuts = 4;
+  fake.cutAfter = 1500000;
+  FetchServices s;
+  s.fetcher = &fake;
+  s.threadsPerFile = 2;  // parts of 4.5 MiB
+  s.timeouts.retryDelay = std::chrono::milliseconds(0);
+  Fetcher segmented(s);
+  ProgressTarget window;
+  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, &window),
+            0);
+  EXPECT_TRUE(*ReadWholeFile(root + "f.bin", 1u << 30) == fake.body);
+  EXPECT_EQ(window.Received().back(), 12 << 20);
+  EXPECT_EQ(fake.ranges.size(), 1u + 3u + 3u);  // the size query, three parts, three resumed cuts
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root), {}),
+            std::vector<fs::path>{root + "f.bin"});
+}
+
 // A server that answers every request with a few bytes and then closes gets 15 connections per
 // range, not one per byte.
 TEST(DownloaderSeam, FewBytesPerConnectionFailAfterTheAttempts) {
@@ -247,7 +270,8 @@ TEST(DownloaderSeam, PlantedLinksAreNotFollowed) {
   fs::create_directories(root + "out");
   { std::ofstream(root + "victim", std::ios::binary) << "keep"; }
   ::chmod((root + "victim").c_str(), 0600);
-  for (const char* name : {"seg.bin.part0", "seg.bin.part1", "one.bin", "empty.bin"})
+  for (const char* name :
+       {"seg.bin.part", "seg.bin.part0", "seg.bin.part1", "one.bin", "empty.bin"})
     fs::create_symlink(root + "victim", root + "out/" + name);
   MemoryFetcher fake;
   fake.body.assign(300000, 'x');

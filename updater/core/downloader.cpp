@@ -45,15 +45,17 @@ int CreateFresh(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+// Writes all of data at offset (the file position is neither used nor moved).
+bool WriteAllAt(int fd, const char* data, std::size_t size, int64_t offset) {
   while (size > 0) {
-    const ssize_t w = ::write(fd, data, size);
+    const ssize_t w = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     data += w;
     size -= static_cast<std::size_t>(w);
+    offset += w;
   }
   return true;
 }
@@ -169,6 +171,7 @@ namespace {
 struct RangeTransfer {
   CSegmentDownloader::Download* d = nullptr;
   int fd = -1;
+  int64_t offset = 0;  // where the range starts, in the file and in fd
   int part = 0;
   bool wholeFile = false;  // length unknown at the start: taken from the reply
   bool lengthKnown = false;
@@ -186,14 +189,46 @@ struct RangeTransfer {
   bool badReply = false;  // this attempt failed; another may follow
   bool fatal = false;     // the range fails now
   bool gotBytes = false;
+  // Body bytes taken but not yet written: the last pendingSize bytes of written, at pendingAt in
+  // the file. Parts of one file share the file's write lock in the kernel, so they write in blocks
+  // of kWriteBlock rather than in every small block the connection delivers.
+  std::unique_ptr<char[]> pending;
+  std::size_t pendingSize = 0;
+  int64_t pendingAt = 0;
 
-  void StartAttempt(int64_t offset) {
+  void StartAttempt() {
     resume = offset + written;
     discard = replyBytes = 0;
     replyLength = -1;
     validated = badReply = fatal = gotBytes = false;
   }
 };
+
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+// Writes the bytes held back; false when the write failed.
+bool FlushPending(RangeTransfer& r) {
+  if (r.pendingSize == 0) return true;
+  const bool ok = WriteAllAt(r.fd, r.pending.get(), r.pendingSize, r.pendingAt);
+  r.pendingSize = 0;
+  return ok;
+}
+
+// Takes n body bytes that belong at the file offset at: held back until a block is full.
+bool StageBytes(RangeTransfer& r, const char* data, std::size_t n, int64_t at) {
+  if (!r.pending) r.pending = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+  while (n > 0) {
+    if (r.pendingSize == 0) r.pendingAt = at;
+    const std::size_t k = std::min(n, kWriteBlock - r.pendingSize);
+    std::memcpy(r.pending.get() + r.pendingSize, data, k);
+    r.pendingSize += k;
+    data += k;
+    n -= k;
+    at += static_cast<int64_t>(k);
+    if (r.pendingSize == kWriteBlock && !FlushPending(r)) return false;
+  }
+  return true;
+}
 
 // The whole-file road learnt the length from the reply: the window hears it.
 void TakeAnnouncedLength(RangeTransfer& r, int64_t length) {
@@ -263,7 +298,7 @@ bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
     return false;
   }
   if (take > 0) {
-    if (!WriteAll(r.fd, data, take)) {
+    if (!StageBytes(r, data, take, r.offset + r.written)) {
       r.fatal = true;  // a failed write fails the range
       return false;
     }
@@ -520,20 +555,15 @@ bool CSegmentDownloader::AnnouncedSizeFits(int64_t size, const std::string& targ
   return true;
 }
 
-bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fileName,
-                                             int partIndex, int64_t offset, int64_t length,
-                                             bool noRetry) {
-  const int fd = CreateFresh(fileName);
-  if (fd < 0) {
-    d.failed = true;
-    return false;
-  }
+bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64_t offset,
+                                       int64_t length, bool noRetry) {
   const DownloadTimeouts& timeouts = fetcher_.services().timeouts;
   RangeTransfer r;
   r.d = &d;
   r.fd = fd;
   r.part = partIndex;
   if (offset < 0) offset = 0;
+  r.offset = offset;
   r.wholeFile = length <= 0;
   r.lengthKnown = !r.wholeFile;
   r.remaining = r.expected = r.wholeFile ? 0 : length;
@@ -541,7 +571,7 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
   int attempts = 0;
   bool ok = false;
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
-    r.StartAttempt(offset);
+    r.StartAttempt();
     const int64_t writtenBefore = r.written;
     auto request = fetcher_.BaseRequest(url_);
     if (!request) break;
@@ -567,7 +597,7 @@ bool CSegmentDownloader::DownloadRangeToFile(Download& d, const std::string& fil
     if (noRetry) break;
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
-  if (::close(fd) != 0) ok = false;
+  if (ok && !FlushPending(r)) ok = false;
   if (r.overCap) {
     Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
   }
@@ -582,7 +612,9 @@ bool CSegmentDownloader::DownloadSingleStream(const std::string& url, const std:
                                               bool noRetry, int item, INotifyTarget* window) {
   url_ = url;
   Download d(fetcher_, id_, 0, item, window, 1);
-  const bool ok = DownloadRangeToFile(d, target, 0, 0, 0, noRetry);
+  const int fd = CreateFresh(target);
+  bool ok = fd >= 0 && DownloadRange(d, fd, 0, 0, 0, noRetry);
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (!ok) ::unlink(target.c_str());
   if (ok && window) {
     const int64_t size = FileSize(target);
@@ -602,8 +634,7 @@ int64_t CSegmentDownloader::QueryAnnouncedSize() {
   return s;
 }
 
-bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan,
-                                    std::vector<std::string>& partFiles) {
+bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
   std::vector<std::thread> threads;
   int lastRunning = -1;
   auto sendRunning = [&] {
@@ -612,14 +643,12 @@ bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan,
     lastRunning = running;
   };
   for (int64_t j = 0; j < plan.partCount; ++j) {
-    const std::string name = target_ + ".part" + std::to_string(j);
     const int64_t offset = j * plan.partSize;
     const int64_t length = std::min(size_ - offset, plan.partSize);
-    partFiles.push_back(name);
     // Counted before the start, so the wait below can never miss a part.
     ++d.running;
-    threads.emplace_back([this, &d, name, j, offset, length] {
-      DownloadRangeToFile(d, name, static_cast<int>(j), offset, length, false);
+    threads.emplace_back([this, &d, fd, j, offset, length] {
+      DownloadRange(d, fd, static_cast<int>(j), offset, length, false);
       d.PartEnded();
     });
     if (d.failed.load()) break;
@@ -639,51 +668,24 @@ bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan,
   return !d.failed.load();
 }
 
-namespace {
-
-// Appends the whole of in to out: the kernel copies where it can; plain reads and writes otherwise.
-bool AppendFile(int in, int out) {
-  bool copied = false;
-  for (bool first = true;; first = false) {
-    const ssize_t c = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-    if (c > 0) {
-      copied = true;
-      continue;
-    }
-    if (c == 0) copied = copied || first;
-    break;
+// The parts go straight to their offsets in one file beside the target, made fresh (a link planted
+// under its name is never written through) and given the announced length up front. It replaces the
+// target only when every part is complete, so the bytes are written once and the target is either
+// the whole file or untouched.
+bool CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
+                                         const std::string& target) {
+  const std::string temp = target + kPartSuffix;
+  const int fd = CreateFresh(temp);
+  if (fd < 0) {
+    Log("Cannot create " + temp + ": " + std::strerror(errno));
+    return false;
   }
-  if (copied) return true;
-  std::vector<char> buffer(1 << 16);
-  while (true) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
-  }
-}
-
-}  // namespace
-
-int64_t CSegmentDownloader::JoinParts(const std::vector<std::string>& partFiles,
-                                      const std::string& target) {
-  // Join into a temporary file beside the target, then rename it over the target.
-  std::string temp = target + ".XXXXXX";
-  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) return -1;
-  bool ok = true;
-  for (const auto& part : partFiles) {
-    const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = in >= 0 && AppendFile(in, out);
-    if (in >= 0) ::close(in);
-    if (!ok) break;
-  }
-  if (ok && (::fchmod(out, 0644) != 0 || ::fsync(out) != 0)) ok = false;
-  if (::close(out) != 0) ok = false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size_)) == 0 && FetchParts(d, plan, fd) &&
+            ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
-  return ok ? FileSize(target) : -1;
+  return ok && FileSize(target) == size_;
 }
 
 bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
@@ -691,7 +693,6 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
   url_ = url;
   if (threadsPerFile_ < 2 || singleStream)
     return DownloadSingleStream(url, target, singleStream, item, window);
-  target_ = target;
   size_ = QueryAnnouncedSize();
   if (size_ < 0 || !AnnouncedSizeFits(size_, target)) {
     ::unlink(target.c_str());
@@ -715,11 +716,7 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
     window->OnPartSize(item, 0, plan.partSize);
   }
   Download d(fetcher_, id_, size_, item, window, static_cast<int>(plan.partCount));
-  std::vector<std::string> partFiles;
-  const bool fetched = FetchParts(d, plan, partFiles);
-  const int64_t joined = fetched ? JoinParts(partFiles, target) : -1;
-  for (const auto& part : partFiles) ::unlink(part.c_str());
-  if (joined == size_) {
+  if (FetchIntoTarget(d, plan, target)) {
     if (window) window->OnBytesReceived(item, size_);
     return true;
   }

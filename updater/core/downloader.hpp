@@ -1,7 +1,8 @@
 #pragma once
 // The segmented HTTP downloader: one URL into one file, split into byte ranges fetched
-// on threads of their own into part files, resumed after dropped connections, joined in order and
-// accepted only at the announced length; the zipped variant ("<url>._.zip") unpacked through
+// on threads of their own, each written at its offset into one part file beside the target,
+// resumed after dropped connections and renamed over the target only when every range is complete
+// at the announced length; the zipped variant ("<url>._.zip") unpacked through
 // libzip; every fetched update file checked against the hash its list gives.
 // Every request goes through the IFetcher seam (libcurl's CurlFetcher unless another is given).
 // Thread rule: a Fetcher may be used from several threads at once (one download per call); each
@@ -52,6 +53,7 @@ Status UnzipFirstItem(const std::string& zipPath, const std::string& target,
 // Suffixes of the fetch's files.
 inline constexpr const char* kZipSuffix = "._.zip";
 inline constexpr const char* kCompletedSuffix = "_";
+inline constexpr const char* kPartSuffix = ".part";  // the segmented road's file until complete
 
 // The bytes one connection must deliver to count as real progress (see DownloadTimeouts).
 inline constexpr int64_t kProgressBlock = 64 * 1024;
@@ -155,14 +157,17 @@ private:
   // False (logged) when an announced length is above maxBytes_ or the free space of the target.
   bool AnnouncedSizeFits(int64_t size, const std::string& target);
   void Log(const std::string& line);
-  // Fetches every part into its part file, at most threadsPerFile_ + 1 at once.
-  bool FetchParts(Download& d, const PartPlan& plan, std::vector<std::string>& partFiles);
-  // Joins the part files in order into a temporary file renamed over target; its size or -1.
-  int64_t JoinParts(const std::vector<std::string>& partFiles, const std::string& target);
+  // Fetches every part to its offset in fd, at most threadsPerFile_ + 1 at once.
+  bool FetchParts(Download& d, const PartPlan& plan, int fd);
+  // Fetches the parts into target + kPartSuffix, renamed over target once all are complete; false
+  // (nothing left behind) otherwise.
+  bool FetchIntoTarget(Download& d, const PartPlan& plan, const std::string& target);
   bool DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
                             int item, INotifyTarget* window);
-  bool DownloadRangeToFile(Download& d, const std::string& fileName, int partIndex, int64_t offset,
-                           int64_t length, bool noRetry);
+  // Fetches length bytes from offset (length 0: the whole reply) to the same offset in fd,
+  // reconnecting and resuming as DownloadTimeouts allows.
+  bool DownloadRange(Download& d, int fd, int partIndex, int64_t offset, int64_t length,
+                     bool noRetry);
 
   Fetcher& fetcher_;
   int id_;
@@ -171,7 +176,6 @@ private:
   int threadsPerFile_;
   int64_t maxBytes_ = -1;
   std::string url_;
-  std::string target_;
 };
 
 }  // namespace frelvane
