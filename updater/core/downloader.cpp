@@ -40,9 +40,9 @@ int64_t FileSize(const std::string& path) {
 // A new, empty file at path for writing. Whatever lies there is unlinked first (a planted link
 // goes, its target stays untouched), then the file is created exclusively without following a
 // link, so a link planted in between makes the open fail instead of writing through it.
-int CreateFresh(const std::string& path) {
+int CreateFresh(const std::string& path, int access = O_WRONLY) {
   ::unlink(path.c_str());
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 // Writes all of data at offset (the file position is neither used nor moved).
@@ -195,6 +195,12 @@ struct RangeTransfer {
   std::unique_ptr<char[]> pending;
   std::size_t pendingSize = 0;
   int64_t pendingAt = 0;
+  // The kernel lets one writer at a time into a file and takes the memory for its cache inside
+  // that lock; fresh memory is slow to touch on some machines. A part of the shared file (open for
+  // reading too) first reads its next block, a hole, so the cache pages are made outside the lock
+  // and in parallel across the parts; pages already cached (written by a neighbour) stay as they
+  // are. Only a hint: a failure changes nothing.
+  bool prefill = false;
 
   void StartAttempt() {
     resume = offset + written;
@@ -218,7 +224,12 @@ bool FlushPending(RangeTransfer& r) {
 bool StageBytes(RangeTransfer& r, const char* data, std::size_t n, int64_t at) {
   if (!r.pending) r.pending = std::make_unique_for_overwrite<char[]>(kWriteBlock);
   while (n > 0) {
-    if (r.pendingSize == 0) r.pendingAt = at;
+    if (r.pendingSize == 0) {
+      r.pendingAt = at;
+      const int64_t rest = r.offset + r.expected - at;
+      if (r.prefill && rest > 0)
+        ::readahead(r.fd, at, static_cast<std::size_t>(std::min<int64_t>(rest, kWriteBlock)));
+    }
     const std::size_t k = std::min(n, kWriteBlock - r.pendingSize);
     std::memcpy(r.pending.get() + r.pendingSize, data, k);
     r.pendingSize += k;
@@ -567,6 +578,7 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
   r.wholeFile = length <= 0;
   r.lengthKnown = !r.wholeFile;
   r.remaining = r.expected = r.wholeFile ? 0 : length;
+  r.prefill = !r.wholeFile;
   if (r.wholeFile) r.cap = maxBytes_;
   int attempts = 0;
   bool ok = false;
@@ -675,7 +687,7 @@ bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
 bool CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
                                          const std::string& target) {
   const std::string temp = target + kPartSuffix;
-  const int fd = CreateFresh(temp);
+  const int fd = CreateFresh(temp, O_RDWR);
   if (fd < 0) {
     Log("Cannot create " + temp + ": " + std::strerror(errno));
     return false;
