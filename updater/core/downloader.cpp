@@ -683,7 +683,10 @@ bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
 // The parts go straight to their offsets in one file beside the target, made fresh (a link planted
 // under its name is never written through) and given the announced length up front. It replaces the
 // target only when every part is complete, so the bytes are written once and the target is either
-// the whole file or untouched.
+// the whole file or untouched. The file is not forced to the disk before the rename (nor is it on
+// the single-stream road): waiting for the disk costs about as long as the whole transfer on a fast
+// link. What a crash could leave half written is caught where the list gives a hash (checked after
+// the fetch and again before a kept completed file is used) and for lists by their signature.
 bool CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
                                          const std::string& target) {
   const std::string temp = target + kPartSuffix;
@@ -693,7 +696,7 @@ bool CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
     return false;
   }
   bool ok = ::ftruncate(fd, static_cast<off_t>(size_)) == 0 && FetchParts(d, plan, fd) &&
-            ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+            ::fchmod(fd, 0644) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
