@@ -85,6 +85,12 @@ std::string SkinFolderPath(const std::string& appDir, const std::string& name) {
   return folder + name;
 }
 
+bool IsSkinFolder(const std::string& folder) {
+  struct stat st {};
+  return !folder.empty() && ::stat((folder + "/" + kSkinIniName).c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
 std::string GetSkinValue(const std::string& folder, const std::string& key, Config* config) {
   const std::string ini = folder + "/" + kSkinIniName;
   struct stat st {};

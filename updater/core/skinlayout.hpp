@@ -91,6 +91,9 @@ bool ParseKeyColour(SkinLayout& layout, std::string_view text);
 // or holding a slash or backslash): a skin never reaches outside the program folder.
 std::string SkinFolderPath(const std::string& appDir, const std::string& name);
 
+// Whether folder holds a skin.ini (a skin folder, as the settings menu lists them).
+bool IsSkinFolder(const std::string& folder);
+
 // The value of key in section "Frelvane" of <folder>/skin.ini (trimmed, cut at 1000 characters),
 // "" when missing; without a skin.ini the main ini's value (config may be null: "").
 std::string GetSkinValue(const std::string& folder, const std::string& key, Config* config);

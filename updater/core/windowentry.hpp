@@ -44,6 +44,7 @@ struct DotNetDialogServices {
 };
 
 class CUpdateApp;
+class Notifier;
 class OfflinePackage;
 
 // What the update wizard works with: the application object's workers and actions.
@@ -55,9 +56,10 @@ struct WizardWindowServices {
   CUpdateApp* app = nullptr;
   MacroFolders folders;
   OfflinePackage* package = nullptr;  // the offline update package dialog's writer
+  Notifier* notifier = nullptr;       // the registry the single windows register with
 };
 
-inline constexpr int kWindowEntryVersion = 2;
+inline constexpr int kWindowEntryVersion = 3;
 inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
 inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
 
@@ -71,6 +73,9 @@ struct WindowEntry {
                         const std::string& versionText) = nullptr;
   // Shows the update wizard, modal, until it closes (main thread).
   void (*showWizard)(const WizardWindowServices& services) = nullptr;
+  // Shows the skinned window of the skin folder, modal, until it closes (main thread); false
+  // (nothing shown) when the skin cannot be loaded.
+  bool (*showSkinWindow)(const WizardWindowServices& services, const std::string& folder) = nullptr;
 };
 
 extern "C" {

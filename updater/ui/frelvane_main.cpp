@@ -12,6 +12,7 @@
 #include "updater/core/privatefolders.hpp"
 #include "updater/core/processtable.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/skinlayout.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/updateapp.hpp"
 #include "updater/core/valuestore.hpp"
@@ -247,6 +248,13 @@ int RunProgram(std::vector<std::string> args) {
       w.app = running;
       w.folders = macros;
       w.package = &writer;
+      w.notifier = p.notifier.get();
+      // A skin folder named by "updateskin" shows the skinned window; a skin that cannot be
+      // loaded falls back to the wizard.
+      std::string skin;
+      config.dictionary().Lookup("updateskin", skin);
+      const std::string folder = SkinFolderPath(p.appDir, skin);
+      if (!folder.empty() && IsSkinFolder(folder) && windows.showSkinWindow(w, folder)) return;
       windows.showWizard(w);
     };
   }

@@ -4,6 +4,7 @@
 
 #include "updater/ui/dlgdowndotnet.hpp"
 #include "updater/ui/qtprompter.hpp"
+#include "updater/ui/skinlaunch.hpp"
 #include "updater/ui/wizardlaunch.hpp"
 
 #include <memory>
@@ -29,6 +30,7 @@ const WindowEntry kEntry = [] {
   e.makePrompter = &MakePrompter;
   e.showInstaller = &ShowInstaller;
   e.showWizard = &ShowUpdateWizard;
+  e.showSkinWindow = &ShowUpdateSkinWindow;
   return e;
 }();
 
