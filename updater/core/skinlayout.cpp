@@ -35,7 +35,7 @@ int LeadingInt(std::string_view part) {
   int64_t value = 0;
   for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) {
     value = value * 10 + (part[i] - '0');
-    if (value > 1000000000) value = 1000000000;  // far beyond any picture
+    if (value > 1000000) value = 1000000;  // far beyond any picture, and no overflow
   }
   return static_cast<int>(negative ? -value : value);
 }
