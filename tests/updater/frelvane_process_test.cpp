@@ -238,5 +238,35 @@ TEST_F(ProcessTest, WizardUpdatesPageByPageByItself) {
   EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
 }
 
+// With Skin naming the shipped skin folder the default road runs the skinned window, which with
+// Auto Next and Auto Finish updates and closes by itself; a skin that cannot be loaded is logged
+// and the wizard does the same update.
+TEST_F(ProcessTest, SkinnedWindowUpdatesByItselfAndABrokenSkinFallsBackToTheWizard) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const fs::path programDir = fs::path(FRELVANE_PROGRAM).parent_path();
+  fs::copy_file(programDir / "libfrelvane_ui.so", app_ + "libfrelvane_ui.so");
+  fs::copy(programDir / "Harbour", app_ + "Harbour");
+  fs::copy(programDir / "Harbour", app_ + "Broken");
+  Write(app_ + "Broken/skin.ini", "[Frelvane]\nSkin2close=457,6,475,22\nSkin2button=386,300,454\n");
+  for (const char* skin : {"Harbour", "Broken"}) {
+    SCOPED_TRACE(skin);
+    const std::string list = Serve(nginx, "");
+    fs::remove(app_ + "upd.log");
+    fs::remove(app_ + "lib/b.so");
+    fs::remove(app_ + "s.dat");
+    fs::remove(app_ + "sub.xml");
+    OldInstallation();
+    Ini(nginx.Url("/upd.xml"),
+        std::string("AutoNext=1\nAutoFinish=1\nLog=upd.log\nSkin=") + skin + "\n");
+    EXPECT_EQ(Run({}, true), 4);
+    EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+    EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+    const bool refused = Read(app_ + "upd.log").find("cannot be loaded") != std::string::npos;
+    EXPECT_EQ(refused, std::string(skin) == "Broken");
+  }
+}
+
 }  // namespace
 }  // namespace frelvane
