@@ -250,6 +250,32 @@ int RunProgram(std::vector<std::string> args) {
       windows.showWizard(w);
     };
   }
+  if (DisplayAvailable()) {
+    s.windows.showMostSimple = [&](INotifyTarget* host, int mode) {
+      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      MostSimpleWindowServices m;
+      m.config = &config;
+      m.list = &p.list;
+      m.language = &CLanguage::Instance();
+      m.prompter = p.prompter.get();
+      m.notifier = p.notifier.get();
+      m.app = running;
+      m.host = host;
+      windows.showMostSimple(m, mode);
+    };
+    s.windows.showTrayIcon = [&] {
+      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      TrayWindowServices t;
+      t.config = &config;
+      t.list = &p.list;
+      t.language = &CLanguage::Instance();
+      t.notifier = p.notifier.get();
+      t.clock = &p.clock;
+      t.app = running;
+      t.host = p.host.get();
+      windows.runTrayNotifier(t);
+    };
+  }
   CUpdateApp app(s);
   running = &app;
   p.notifier->AttachTo(p.list, &config, app.commands().EventRunner());
