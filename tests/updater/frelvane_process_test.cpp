@@ -2,7 +2,7 @@
 // a whole update from nginx on loopback in the silent road (files, a sub-list and a command file),
 // the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
 // finds another one running; with a display, a missing window library, the wizard, the minimal
-// window of a check and a tray notifier that checks once.
+// window of an update and of a check, and a tray notifier that checks once.
 #include "apply_fixture.hpp"
 #include "nginx_server.hpp"
 #include "updater/core/filehash.hpp"
@@ -169,6 +169,21 @@ TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {
   EXPECT_EQ(Run({"checkforupdates"}), 4);
   Ini(nginx.Url("/many.xml"), "QuickCheck=0\n");
   EXPECT_EQ(Run({"checkforupdates"}), 255);
+}
+
+TEST_F(ProcessTest, MostSimpleSkinUpdatesInTheMinimalWindowByItself) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Skin=MostSimple\n");
+  CopyWindowLibrary();
+  EXPECT_EQ(Run({}, true), 4);  // the entries of the update, as on the silent road
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
 }
 
 TEST_F(ProcessTest, CheckWithAWindowShowsTheMinimalWindowAndEndsByItself) {

@@ -67,9 +67,6 @@ struct MostSimpleWindowServices {
   Notifier* notifier = nullptr;  // the window registers itself for the state messages
   CUpdateApp* app = nullptr;
   INotifyTarget* host = nullptr;  // the host window of the run, if any
-  // Mode 0: the worker of a whole update (check, download, local check, upgrade), run on the
-  // window's thread with the window as its target.
-  std::function<void(INotifyTarget* window)> updateWorker;
 };
 
 // What the tray notifier works with.

@@ -235,9 +235,24 @@ int RunProgram(std::vector<std::string> args) {
     };
   }
   CUpdateApp* running = nullptr;  // the application object, once made
+  const auto mostSimple = [&](INotifyTarget* host) {
+    MostSimpleWindowServices m;
+    m.config = &config;
+    m.list = &p.list;
+    m.language = &CLanguage::Instance();
+    m.prompter = p.prompter.get();
+    m.notifier = p.notifier.get();
+    m.app = running;
+    m.host = host;
+    return m;
+  };
   if (DisplayAvailable()) {
-    s.windows.showUpdateUI = [&](INotifyTarget*) {
+    s.windows.showUpdateUI = [&](INotifyTarget* host) {
       const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      if (config.dictionary().Get("updateskin") == runmode::kMostSimple) {
+        windows.showMostSimple(mostSimple(host), 0);
+        return;
+      }
       OfflinePackage writer(package);
       WizardWindowServices w;
       w.config = &config;
@@ -252,16 +267,7 @@ int RunProgram(std::vector<std::string> args) {
   }
   if (DisplayAvailable()) {
     s.windows.showMostSimple = [&](INotifyTarget* host, int mode) {
-      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
-      MostSimpleWindowServices m;
-      m.config = &config;
-      m.list = &p.list;
-      m.language = &CLanguage::Instance();
-      m.prompter = p.prompter.get();
-      m.notifier = p.notifier.get();
-      m.app = running;
-      m.host = host;
-      windows.showMostSimple(m, mode);
+      WindowsOrExit(*p.windows, log).showMostSimple(mostSimple(host), mode);
     };
     s.windows.showTrayIcon = [&] {
       const WindowEntry& windows = WindowsOrExit(*p.windows, log);

@@ -1,6 +1,7 @@
 // Opens the minimal window and the tray notifier of the program with the application object's
 // workers. The application object's header comes before any Qt header (its `signals` name).
 #include "updater/core/updateapp.hpp"
+#include "updater/core/singleworker.hpp"
 #include "updater/ui/dlgmostsimple.hpp"
 #include "updater/ui/dlgupdatericon.hpp"
 #include "updater/ui/qtprompter.hpp"
@@ -20,7 +21,9 @@ void ShowMostSimpleWindow(const MostSimpleWindowServices& w, int mode) {
   s.notifier = w.notifier;
   s.elevatedRestart = w.config->IsElevatedCopy();
   s.check = [&app](INotifyTarget* window) { app.check().CheckThreadProc(window); };
-  s.updateWorker = w.updateWorker;
+  s.updateWorker = [steps = SingleWorkerStepsOf(app, *w.list)](INotifyTarget* window) {
+    SingleWindowWorkerThread(steps, window);
+  };
   s.adminNeeded = [&app] { return app.localCheck().AdminNeeded(); };
   s.clearAdminNeeded = [&app] { app.localCheck().ClearAdminNeeded(); };
   s.restartElevated = [&app] { return app.upgrade().RestartAsAdministrator(true); };
