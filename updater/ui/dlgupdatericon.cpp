@@ -188,12 +188,14 @@ void CDlgUpdaterIcon::LayoutHotAreas() {
     const QString cancel = QString::fromStdString(tray_->Tr("TRYICON", "Cancel"));
     hot_[kCancel] = QRect(x, y, plain.horizontalAdvance(cancel), plain.height());
   }
+  // "Check again" and "Update" are centred at one and two thirds of the width.
   const int y = height() - kLinksAboveBottom;
   const QString check = QString::fromStdString(tray_->Tr("TRYICON", "Check again"));
   const QString update = QString::fromStdString(tray_->Tr("TRYICON", "Update"));
   hot_[kCheck] = QRect(width() / 3 - plain.horizontalAdvance(check) / 2, y,
                        plain.horizontalAdvance(check), plain.height());
-  hot_[kUpdate] = QRect(2 * width() / 3, y, plain.horizontalAdvance(update), plain.height());
+  hot_[kUpdate] = QRect(2 * width() / 3 - plain.horizontalAdvance(update) / 2, y,
+                        plain.horizontalAdvance(update), plain.height());
 }
 
 QRect CDlgUpdaterIcon::HotArea(const std::string& name) {
