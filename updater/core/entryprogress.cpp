@@ -34,4 +34,14 @@ void EntryProgressModel::Clear() {
   bytes_.clear();
 }
 
+std::optional<int64_t> EntryProgressModel::Size(int row) const {
+  const auto it = sizes_.find(row);
+  return it == sizes_.end() ? std::nullopt : std::optional<int64_t>(it->second);
+}
+
+std::optional<int64_t> EntryProgressModel::Bytes(int row) const {
+  const auto it = bytes_.find(row);
+  return it == bytes_.end() ? std::nullopt : std::optional<int64_t>(it->second);
+}
+
 }  // namespace frelvane

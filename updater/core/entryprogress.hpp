@@ -28,6 +28,9 @@ public:
   // 1045: the done column and the progress image (for n = bytes * 16 / size in 1 .. 15).
   Change OnBytesReceived(int row, int64_t bytes);
   void Clear();
+  // The last reported size and byte count of a row (a list made later shows them).
+  std::optional<int64_t> Size(int row) const;
+  std::optional<int64_t> Bytes(int row) const;
 
 private:
   std::map<int, int64_t> sizes_;

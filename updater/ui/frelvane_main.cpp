@@ -12,6 +12,7 @@
 #include "updater/core/privatefolders.hpp"
 #include "updater/core/processtable.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/skinlayout.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/updateapp.hpp"
 #include "updater/core/valuestore.hpp"
@@ -235,9 +236,24 @@ int RunProgram(std::vector<std::string> args) {
     };
   }
   CUpdateApp* running = nullptr;  // the application object, once made
+  const auto mostSimple = [&](INotifyTarget* host) {
+    MostSimpleWindowServices m;
+    m.config = &config;
+    m.list = &p.list;
+    m.language = &CLanguage::Instance();
+    m.prompter = p.prompter.get();
+    m.notifier = p.notifier.get();
+    m.app = running;
+    m.host = host;
+    return m;
+  };
   if (DisplayAvailable()) {
-    s.windows.showUpdateUI = [&](INotifyTarget*) {
+    s.windows.showUpdateUI = [&](INotifyTarget* host) {
       const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      if (config.dictionary().Get("updateskin") == runmode::kMostSimple) {
+        windows.showMostSimple(mostSimple(host), 0);
+        return;
+      }
       OfflinePackage writer(package);
       WizardWindowServices w;
       w.config = &config;
@@ -247,7 +263,31 @@ int RunProgram(std::vector<std::string> args) {
       w.app = running;
       w.folders = macros;
       w.package = &writer;
+      w.notifier = p.notifier.get();
+      // A skin folder named by "updateskin" shows the skinned window; a skin that cannot be
+      // loaded falls back to the wizard.
+      std::string skin;
+      config.dictionary().Lookup("updateskin", skin);
+      const std::string folder = SkinFolderPath(p.appDir, skin);
+      if (!folder.empty() && IsSkinFolder(folder) && windows.showSkinWindow(w, folder)) return;
       windows.showWizard(w);
+    };
+  }
+  if (DisplayAvailable()) {
+    s.windows.showMostSimple = [&](INotifyTarget* host, int mode) {
+      WindowsOrExit(*p.windows, log).showMostSimple(mostSimple(host), mode);
+    };
+    s.windows.showTrayIcon = [&] {
+      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      TrayWindowServices t;
+      t.config = &config;
+      t.list = &p.list;
+      t.language = &CLanguage::Instance();
+      t.notifier = p.notifier.get();
+      t.clock = &p.clock;
+      t.app = running;
+      t.host = p.host.get();
+      windows.runTrayNotifier(t);
     };
   }
   CUpdateApp app(s);

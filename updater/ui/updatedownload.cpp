@@ -176,41 +176,54 @@ int CUpdateDownload::RowImage(int row) const {
   return item ? item->data(kColumnFile, kImageRole).toInt() : -1;
 }
 
-void CUpdateDownload::ShowEntryMenu(const QPoint& at) {
-  QMenu menu(this);
+void ShowEntryMenu(QWidget* owner, const QPoint& global, DownLoadList& list, int row,
+                   const MacroFolders& folders, const CLanguage& language, IPrompter* prompter) {
+  QMenu menu(owner);
   const auto add = [&](const char* key, EntryMenuCommand command) {
-    QAction* action = menu.addAction(QString::fromStdString(Tr(key)));
+    QAction* action = menu.addAction(QString::fromStdString(language.Translate("MAIN", key)));
     action->setData(static_cast<int>(command));
   };
   add("&File info", EntryMenuCommand::FileInfo);
   add("&Download info", EntryMenuCommand::DownloadInfo);
   menu.addSeparator();
   add("Ver", EntryMenuCommand::Version);
-  if (QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at))) {
-    OnEntryMenuCommand(static_cast<EntryMenuCommand>(chosen->data().toInt()));
+  if (QAction* chosen = menu.exec(global)) {
+    RunEntryMenuCommand(static_cast<EntryMenuCommand>(chosen->data().toInt()), list, row, folders,
+                        language, prompter);
   }
 }
 
-void CUpdateDownload::OnEntryMenuCommand(EntryMenuCommand command) {
-  if (!s_.prompter) return;
-  const CLanguage& language = s_.language ? *s_.language : EnglishLanguage();
+void RunEntryMenuCommand(EntryMenuCommand command, DownLoadList& list, int row,
+                         const MacroFolders& folders, const CLanguage& language,
+                         IPrompter* prompter) {
+  if (!prompter) return;
   if (command == EntryMenuCommand::Version) {
-    s_.prompter->ShowMessage(Tr("Current version is:") + kUpdaterVersionText, "");
+    prompter->ShowMessage(language.Translate("MAIN", "Current version is:") + kUpdaterVersionText,
+                          "");
     return;
   }
-  QTreeWidgetItem* item = list_->currentItem();
-  if (!item) return;
-  const int row = list_->indexOfTopLevelItem(item);
+  if (row < 0) return;
   if (command == EntryMenuCommand::FileInfo) {
     std::string info;
-    if (BuildEntryInfo(*s_.list, row, s_.folders, info, language)) {
-      s_.prompter->ShowMessage(info, "");
-    }
+    if (BuildEntryInfo(list, row, folders, info, language)) prompter->ShowMessage(info, "");
     return;
   }
-  if (const auto text = GetDownloadInfoText(*s_.list, row, language)) {
-    s_.prompter->ShowMessage(*text, "");
+  if (const auto text = GetDownloadInfoText(list, row, language)) {
+    prompter->ShowMessage(*text, "");
   }
+}
+
+void CUpdateDownload::ShowEntryMenu(const QPoint& at) {
+  QTreeWidgetItem* item = list_->currentItem();
+  frelvane::ShowEntryMenu(this, list_->viewport()->mapToGlobal(at), *s_.list,
+                          item ? list_->indexOfTopLevelItem(item) : -1, s_.folders,
+                          s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
+}
+
+void CUpdateDownload::OnEntryMenuCommand(EntryMenuCommand command) {
+  QTreeWidgetItem* item = list_->currentItem();
+  RunEntryMenuCommand(command, *s_.list, item ? list_->indexOfTopLevelItem(item) : -1, s_.folders,
+                      s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
 }
 
 }  // namespace frelvane

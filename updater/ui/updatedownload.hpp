@@ -33,6 +33,15 @@ enum class EntryMenuCommand : int { FileInfo = 1048, DownloadInfo = 1049, Versio
 // The program's version text shown by the entry menu.
 inline constexpr const char* kUpdaterVersionText = "1.00";
 
+// The entry menu of an entry list ("File info", "Download info", "Ver") at global, for row (-1:
+// none selected); the chosen item's text is shown through prompter. Shared by the download page
+// and the skinned window.
+void ShowEntryMenu(QWidget* owner, const QPoint& global, DownLoadList& list, int row,
+                   const MacroFolders& folders, const CLanguage& language, IPrompter* prompter);
+void RunEntryMenuCommand(EntryMenuCommand command, DownLoadList& list, int row,
+                         const MacroFolders& folders, const CLanguage& language,
+                         IPrompter* prompter);
+
 struct DownloadPageServices {
   DownLoadList* list = nullptr;
   DownloadScheduler* scheduler = nullptr;

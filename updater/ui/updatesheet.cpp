@@ -21,24 +21,6 @@ QImage BuiltInPicture(int width, int height) {
   return image;
 }
 
-void AddItems(QMenu* menu, const std::vector<SettingsMenuItem>& items,
-              const std::function<void(int)>& chosen) {
-  for (const auto& item : items) {
-    if (item.separator) {
-      menu->addSeparator();
-    } else if (!item.children.empty()) {
-      AddItems(menu->addMenu(QString::fromStdString(item.text)), item.children, chosen);
-    } else {
-      QAction* action = menu->addAction(QString::fromStdString(item.text));
-      action->setData(item.id);
-      action->setCheckable(true);
-      action->setChecked(item.checked);
-      const int id = item.id;
-      QObject::connect(action, &QAction::triggered, menu, [chosen, id] { chosen(id); });
-    }
-  }
-}
-
 void SetChecks(QMenu* menu, const std::vector<SettingsMenuItem>& items) {
   std::vector<const SettingsMenuItem*> flat;
   std::function<void(const std::vector<SettingsMenuItem>&)> walk =
@@ -57,6 +39,24 @@ void SetChecks(QMenu* menu, const std::vector<SettingsMenuItem>& items) {
 }
 
 }  // namespace
+
+void AddSettingsItems(QMenu* menu, const std::vector<SettingsMenuItem>& items,
+                      const std::function<void(int)>& chosen) {
+  for (const auto& item : items) {
+    if (item.separator) {
+      menu->addSeparator();
+    } else if (!item.children.empty()) {
+      AddSettingsItems(menu->addMenu(QString::fromStdString(item.text)), item.children, chosen);
+    } else {
+      QAction* action = menu->addAction(QString::fromStdString(item.text));
+      action->setData(item.id);
+      action->setCheckable(true);
+      action->setChecked(item.checked);
+      const int id = item.id;
+      QObject::connect(action, &QAction::triggered, menu, [chosen, id] { chosen(id); });
+    }
+  }
+}
 
 std::vector<QAction*> MenuActions(const QMenu* menu) {
   std::vector<QAction*> all;
@@ -141,7 +141,7 @@ void CUpdateSheet::RebuildSettingsMenu() {
   delete menu_;
   menu_ = new QMenu(settingsButton_);
   settingsButton_->setMenu(menu_);
-  AddItems(menu_, settings_->Build(), [this](int id) { OnSysCommand(id); });
+  AddSettingsItems(menu_, settings_->Build(), [this](int id) { OnSysCommand(id); });
   QAction* package = menu_->addAction(QString::fromStdString(Tr("Make offline update package")));
   package->setData(static_cast<int>(kSettingsMakePackage));
   connect(package, &QAction::triggered, this, [this] { OnSysCommand(kSettingsMakePackage); });

@@ -34,6 +34,10 @@ struct UpdateSheetServices {
   std::function<void(QWidget* owner)> makePackage;  // the offline update package dialog
 };
 
+// Appends the settings items to menu: popups for items with children, checkable actions that
+// call chosen with their id.
+void AddSettingsItems(QMenu* menu, const std::vector<SettingsMenuItem>& items,
+                      const std::function<void(int)>& chosen);
 // The actions of a menu and its popups, without separators and popup items.
 std::vector<QAction*> MenuActions(const QMenu* menu);
 

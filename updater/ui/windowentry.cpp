@@ -3,7 +3,10 @@
 #include "updater/core/windowentry.hpp"
 
 #include "updater/ui/dlgdowndotnet.hpp"
+#include "updater/ui/dlgmostsimple.hpp"
+#include "updater/ui/dlgupdatericon.hpp"
 #include "updater/ui/qtprompter.hpp"
+#include "updater/ui/skinlaunch.hpp"
 #include "updater/ui/wizardlaunch.hpp"
 
 #include <memory>
@@ -29,6 +32,9 @@ const WindowEntry kEntry = [] {
   e.makePrompter = &MakePrompter;
   e.showInstaller = &ShowInstaller;
   e.showWizard = &ShowUpdateWizard;
+  e.showSkinWindow = &ShowUpdateSkinWindow;
+  e.showMostSimple = &ShowMostSimpleWindow;
+  e.runTrayNotifier = &RunTrayNotifier;
   return e;
 }();
 
