@@ -193,6 +193,7 @@ struct RangeTransfer {
   // the file. Parts of one file share the file's write lock in the kernel, so they write in blocks
   // of kWriteBlock rather than in every small block the connection delivers.
   std::unique_ptr<char[]> pending;
+  std::size_t block = 0;  // kWriteBlock, or the range's length when that is shorter
   std::size_t pendingSize = 0;
   int64_t pendingAt = 0;
   // The kernel lets one writer at a time into a file and takes the memory for its cache inside
@@ -222,21 +223,21 @@ bool FlushPending(RangeTransfer& r) {
 
 // Takes n body bytes that belong at the file offset at: held back until a block is full.
 bool StageBytes(RangeTransfer& r, const char* data, std::size_t n, int64_t at) {
-  if (!r.pending) r.pending = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+  if (!r.pending) r.pending = std::make_unique_for_overwrite<char[]>(r.block);
   while (n > 0) {
     if (r.pendingSize == 0) {
       r.pendingAt = at;
       const int64_t rest = r.offset + r.expected - at;
       if (r.prefill && rest > 0)
-        ::readahead(r.fd, at, static_cast<std::size_t>(std::min<int64_t>(rest, kWriteBlock)));
+        ::readahead(r.fd, at, std::min(static_cast<std::size_t>(rest), r.block));
     }
-    const std::size_t k = std::min(n, kWriteBlock - r.pendingSize);
+    const std::size_t k = std::min(n, r.block - r.pendingSize);
     std::memcpy(r.pending.get() + r.pendingSize, data, k);
     r.pendingSize += k;
     data += k;
     n -= k;
     at += static_cast<int64_t>(k);
-    if (r.pendingSize == kWriteBlock && !FlushPending(r)) return false;
+    if (r.pendingSize == r.block && !FlushPending(r)) return false;
   }
   return true;
 }
@@ -579,6 +580,8 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
   r.lengthKnown = !r.wholeFile;
   r.remaining = r.expected = r.wholeFile ? 0 : length;
   r.prefill = !r.wholeFile;
+  r.block =
+      r.wholeFile ? kWriteBlock : static_cast<std::size_t>(std::min<int64_t>(length, kWriteBlock));
   if (r.wholeFile) r.cap = maxBytes_;
   int attempts = 0;
   bool ok = false;
