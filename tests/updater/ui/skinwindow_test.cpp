@@ -202,6 +202,12 @@ TEST_F(SkinWindowTest, ABrokenSkinIsRefusedAndTheNextStartsFromTheDefaults) {
   EXPECT_EQ(w.skin().layout.keyColour, kDefaultKeyColour);
   EXPECT_TRUE(w.mask().contains(QPoint(0, 0)));  // magenta is no key colour here
   EXPECT_TRUE(prompter_.asked.empty());          // a skin switch shows no box
+
+  // Without skin2back a skin is refused whatever its skin.ini says.
+  fs::remove(app_ + "Plain/skin2back.png");
+  EXPECT_FALSE(LoadSkinFolder(app_ + "Plain", config_.get()));
+  EXPECT_TRUE(LoadSkinFolder(app_ + "Alpha", config_.get()));
+  EXPECT_FALSE(w.LoadSkin(""));
 }
 
 TEST_F(SkinWindowTest, WholeUpdateFromTheCheckToFinishStartsTheProgram) {
