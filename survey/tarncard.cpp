@@ -188,7 +188,19 @@ void for_each_header(CardWindow& bytes, F&& f) {
 // Characters that make a free-form text more than blank-separated words (commas, slashes,
 // quotes, repeat counts); texts without them split the same way at blanks alone.
 bool plain_words(std::string_view text) {
-  return text.find_first_of(",/'\"*") == std::string_view::npos;
+  for (const char c : text) {
+    switch (c) {
+      case ',':
+      case '/':
+      case '\'':
+      case '"':
+      case '*':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 bool free_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -206,6 +218,38 @@ bool first_words(std::string_view text, std::string_view (&words)[n]) {
   return true;
 }
 
+// A word of digits with at most one decimal point and at most 15 digits, read as the literal
+// parser reads it: its digits m and 10^k (k digits after the point) are exact doubles, so the
+// one division rounds once, as from_chars does. False for any other word (signs, exponents,
+// longer words go to the literal parser).
+bool read_plain_decimal(std::string_view word, double& value) {
+  static constexpr double pow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t m = 0;
+  int digits = 0;
+  int k = 0;
+  bool point = false;
+  for (const char c : word) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      k += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(m) / pow10[k];
+  return true;
+}
+
+// One real literal: the quick path above, else the literal parser.
+bool read_real_word(std::string_view word, double& value) {
+  return read_plain_decimal(word, value) || read_real_literal(word, value) == RealLiteral::ok;
+}
+
 double elevation_of(const unsigned char* h) {
   const std::string_view text(reinterpret_cast<const char*>(h + 476), 8);
   const std::size_t nul = text.find('\0');
@@ -214,7 +258,7 @@ double elevation_of(const unsigned char* h) {
   std::string_view word[1];
   if (plain_words(text.substr(0, nul)) && first_words(text.substr(0, nul), word)) {
     // One word reads as the free-form reader reads it: a literal, or a non-finite word.
-    if (read_real_literal(word[0], value) != RealLiteral::ok) return 0;
+    if (!read_real_word(word[0], value)) return 0;
   } else if (!read_free(text.substr(0, nul), {&value}).ok()) {
     return 0;
   }
@@ -225,7 +269,7 @@ double elevation_of(const unsigned char* h) {
 bool degrees_of(std::string_view word, double& degrees) {
   if (word.find('.') != std::string_view::npos) {
     double v = 0;
-    if (read_real_literal(word, v) != RealLiteral::ok || !std::isfinite(v)) return false;
+    if (!read_real_word(word, v) || !std::isfinite(v)) return false;
     const double whole = std::trunc(v / 100);
     degrees = whole + (v - 100 * whole) / 60;
     return true;

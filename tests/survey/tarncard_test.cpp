@@ -1,6 +1,7 @@
 // SD-card files: the block chain, the count's back-in-time stop, reading values, times and
 // coordinates, and damaged cards (which add nothing and say why).
 #include "survey/tarncard.hpp"
+#include "frame/freeform.hpp"
 #include "tests/survey/instrument_fixtures.hpp"
 #include "tests/survey/native_fixtures.hpp"
 
@@ -189,6 +190,35 @@ TEST(TarnCard, ValuesAndCoordinates) {
     EXPECT_EQ(parse_tarn_coordinates(c.text, lat, lon), c.ok) << c.text;
     EXPECT_NEAR(lat, c.lat, 1e-6) << c.text;
     EXPECT_NEAR(lon, c.lon, 1e-6) << c.text;
+  }
+  // Decimal words give exactly the degrees and elevations of the literal parser's values,
+  // whatever path reads them (up to 15 digits, longer words, signs, exponents).
+  const char* const words[] = {"3958.1234",
+                               "0.1",
+                               "5.",
+                               ".5",
+                               "123456789.012345",
+                               "9999.99999",
+                               "1234567890.123456",
+                               "0.0000000000000001",
+                               "-3958.1234",
+                               "+4521.0003",
+                               "4.5e3",
+                               "00000000000012.5"};
+  for (const char* word : words) {
+    double v = 0;
+    ASSERT_EQ(read_real_literal(word, v), RealLiteral::ok) << word;
+    const double whole = std::trunc(v / 100);
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(parse_tarn_coordinates(std::string(word) + " N " + word + " W", lat, lon));
+    EXPECT_EQ(lat, whole + (v - 100 * whole) / 60) << word;
+    EXPECT_EQ(lon, -lat) << word;
+    if (std::string_view(word).size() > 7) continue;  // an elevation has 8 bytes with its end
+    Spth h = at_minute(0);
+    h.elevation = std::string(word) + '\0';
+    const auto e = read_all(TrnBuilder().spth(h).b.s);
+    ASSERT_EQ(e.size(), 1U);
+    EXPECT_EQ(e[0].GPS_Z, v) << word;
   }
   // A blank coordinate text after a valid one: 0, 0, never the previous reading's.
   Spth blank = at_minute(1);
