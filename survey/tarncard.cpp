@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -287,9 +288,47 @@ bool negates(std::string_view hemisphere, char letter) {
   return !hemisphere.empty() && (hemisphere[0] == letter || hemisphere[0] == letter + ('a' - 'A'));
 }
 
+// add_seconds of the calendar, with each direction's day conversion kept for the last day it
+// met: a card's readings mostly fall on one day, and the calendar turns a date into the
+// seconds of its midnight and a day count back into a date independently of the time of day,
+// which only adds or splits whole seconds.
+class DayClock {
+public:
+  void add_seconds(ST_TIME& date, ST_TIME& time, std::int32_t seconds) noexcept {
+    if (!from_known_ || !(date == from_date_)) {
+      from_date_ = date;
+      from_midnight_ = date_time_to_seconds64(date, ST_TIME{});
+      from_known_ = true;
+    }
+    std::int64_t total = from_midnight_ + std::int64_t{time.hour()} * 3600 +
+                         std::int64_t{time.minute()} * 60 + std::int64_t{time.second()} + seconds;
+    total = std::clamp<std::int64_t>(total, 0, std::numeric_limits<std::int32_t>::max());
+    const auto s = static_cast<std::int32_t>(total);
+    const std::int32_t day = s / kSecondsPerDay;
+    if (day != to_day_) {
+      ST_TIME midnight;
+      seconds_to_date_time(day * kSecondsPerDay, to_date_, midnight);
+      to_day_ = day;
+    }
+    const std::int32_t r = s - day * kSecondsPerDay;
+    date = to_date_;
+    time = ST_TIME{static_cast<std::int16_t>(r / 60 / 60), static_cast<std::int16_t>((r / 60) % 60),
+                   static_cast<std::int16_t>(r % 60)};
+  }
+
+private:
+  static constexpr std::int32_t kSecondsPerDay = 86400;
+  bool from_known_ = false;
+  ST_TIME from_date_{};
+  std::int64_t from_midnight_ = 0;
+  std::int32_t to_day_ = -1;  // no day yet
+  ST_TIME to_date_{};
+};
+
 // Date and time of a reading under GPS time; false (with a reason) when its numbers are
 // damaged.
-bool gps_moment(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, std::string& why) {
+bool gps_moment(const unsigned char* h, TarnTiming& timing, DayClock& clock, ST_TRX_RECORD& r,
+                std::string& why) {
   if (std::abs(timing.time_zone) > 24) timing.time_zone = static_cast<std::int8_t>(h[530]);
   const bool second_mark = h[43] >= 96;
   ST_TIME date, time;
@@ -318,12 +357,13 @@ bool gps_moment(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, st
   r.Date = date;
   r.Time = time;
   const std::int32_t c = second_mark ? -1 : 1;
-  add_seconds(r.Date, r.Time, timing.time_zone * 3600 + static_cast<std::int32_t>(s) + c);
+  clock.add_seconds(r.Date, r.Time, timing.time_zone * 3600 + static_cast<std::int32_t>(s) + c);
   return true;
 }
 
 // One reading of a header with at least one sensor.
-bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, std::string& why) {
+bool decode_header(const unsigned char* h, TarnTiming& timing, DayClock& clock, ST_TRX_RECORD& r,
+                   std::string& why) {
   r = ST_TRX_RECORD{};
   const int n = sensor_count(h);
   const std::int32_t status = field<std::int32_t>(h, 360);
@@ -331,7 +371,7 @@ bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r,
   r.M = "SGAZ"[n + 2 * base - 1];
   r.GPS_Z = elevation_of(h);
   mark_at(h, 452, r.Date, r.Time);
-  if (timing.gps_time && !gps_moment(h, timing, r, why)) return false;
+  if (timing.gps_time && !gps_moment(h, timing, clock, r, why)) return false;
   r.Line = std::clamp(field<std::int32_t>(h, 560), -kLineLimit, kLineLimit);
   r.Pos = std::clamp(field<std::int32_t>(h, 564), -kLineLimit, kLineLimit);
   const std::string_view coordinates(reinterpret_cast<const char*>(h + 44), 32);
@@ -396,6 +436,7 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
   const std::size_t first = out.size();
   const auto read = [&] { return static_cast<std::int64_t>(out.size() - first); };
   std::string why;
+  DayClock clock;
   try {
     if (expected > 0)
       out.reserve(first + static_cast<std::size_t>(std::min<std::int64_t>(
@@ -403,7 +444,7 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
     for_each_header(bytes, [&](const unsigned char* h) {
       if (sensor_count(h) == 0) return true;
       ST_TRX_RECORD& r = out.emplace_back();
-      if (!decode_header(h, timing, r, why)) {
+      if (!decode_header(h, timing, clock, r, why)) {
         why = "reading " + std::to_string(read()) + ": " + why;
         return false;
       }

@@ -143,6 +143,44 @@ TEST(TarnCard, Times) {
   EXPECT_EQ(read_all(TrnBuilder().spth(at_minute(1)).b.s, clock)[0].Time, (ST_TIME{18, 15, 0}));
 }
 
+// Readings of one card keep the calendar's dates and times while days, months and years
+// change under them, backwards past 1970 (clamped to its start) and beyond 2038 (clamped to
+// the last second).
+TEST(TarnCard, TimesAcrossDaysAgreeWithTheCalendar) {
+  const struct Reading {
+    ST_TIME date, time;
+    std::int64_t seconds;  // counter difference in whole seconds
+  } readings[] = {
+      {{1970, 1, 1}, {5, 0, 0}, 0},       {{1970, 1, 1}, {9, 59, 58}, 0},
+      {{1970, 1, 1}, {9, 59, 59}, 1},     {{2019, 12, 31}, {15, 59, 58}, 0},
+      {{2019, 12, 31}, {15, 59, 59}, 1},  {{2019, 12, 31}, {23, 0, 0}, 3600},
+      {{2020, 2, 28}, {12, 0, 0}, 86400}, {{2020, 2, 28}, {12, 0, 1}, 2 * 86400},
+      {{2020, 2, 29}, {23, 59, 59}, 0},   {{2020, 3, 1}, {0, 0, 0}, 0},
+      {{2037, 12, 31}, {23, 59, 59}, 0},  {{2037, 12, 31}, {23, 59, 59}, 1999999999},
+  };
+  for (const std::int32_t zone : {8, -10, 0}) {
+    TrnBuilder card;
+    for (const Reading& r : readings) {
+      Spth h;
+      h.mark_date = r.date;
+      h.mark_time = r.time;
+      h.counter = r.seconds * 1000;
+      card.spth(h);
+    }
+    TarnTiming timing;
+    timing.time_zone = zone;
+    const auto got = read_all(card.b.s, timing);
+    ASSERT_EQ(got.size(), std::size(readings)) << zone;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ST_TIME date = readings[i].date;
+      ST_TIME time = readings[i].time;
+      add_seconds(date, time, zone * 3600 + static_cast<std::int32_t>(readings[i].seconds) + 1);
+      EXPECT_EQ(got[i].Date, date) << zone << " reading " << i;
+      EXPECT_EQ(got[i].Time, time) << zone << " reading " << i;
+    }
+  }
+}
+
 TEST(TarnCard, ValuesAndCoordinates) {
   Spth one;
   one.status = 1 << 11;  // sensor 2 only, base station
