@@ -223,9 +223,9 @@ bool first_words(std::string_view text, std::string_view (&words)[n]) {
 // parser reads it: its digits m and 10^k (k digits after the point) are exact doubles, so the
 // one division rounds once, as from_chars does. False for any other word (signs, exponents,
 // longer words go to the literal parser).
+constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 bool read_plain_decimal(std::string_view word, double& value) {
-  static constexpr double pow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::uint64_t m = 0;
   int digits = 0;
   int k = 0;
@@ -242,7 +242,7 @@ bool read_plain_decimal(std::string_view word, double& value) {
     }
   }
   if (digits == 0) return false;
-  value = static_cast<double>(m) / pow10[k];
+  value = static_cast<double>(m) / kPow10[k];
   return true;
 }
 
@@ -266,13 +266,18 @@ double elevation_of(const unsigned char* h) {
   return std::isfinite(value) ? value : 0;
 }
 
+// Degrees of a (d)ddmm.mmmm value.
+double degrees_from_minutes_value(double v) {
+  const double whole = std::trunc(v / 100);
+  return whole + (v - 100 * whole) / 60;
+}
+
 // Degrees of one coordinate word (see parse_tarn_coordinates); false when it does not read.
 bool degrees_of(std::string_view word, double& degrees) {
   if (word.find('.') != std::string_view::npos) {
     double v = 0;
     if (!read_real_word(word, v) || !std::isfinite(v)) return false;
-    const double whole = std::trunc(v / 100);
-    degrees = whole + (v - 100 * whole) / 60;
+    degrees = degrees_from_minutes_value(v);
     return true;
   }
   if (word.size() < 3 || word.size() > 9) return false;
@@ -286,6 +291,72 @@ bool degrees_of(std::string_view word, double& degrees) {
 
 bool negates(std::string_view hemisphere, char letter) {
   return !hemisphere.empty() && (hemisphere[0] == letter || hemisphere[0] == letter + ('a' - 'A'));
+}
+
+// One word of a coordinate text as the quick path reads it.
+struct QuickWord {
+  char first = 0;
+  std::uint64_t digits_value = 0;  // the digits as one integer
+  int digits = 0;
+  int after_point = 0;  // digits after the point
+  bool point = false;
+  bool plain = true;  // digits and at most one point only
+};
+
+// The usual coordinate text read in one pass: blank-separated words without a character that
+// makes it free-form (see plain_words), its first and third words decimals with a point and
+// at most 15 digits. Gives what the general path gives for such a text; false for any other
+// text, which the general path then reads.
+bool quick_coordinates(std::string_view text, double& latitude, double& longitude) {
+  QuickWord w[4];
+  std::size_t n = 0;  // words begun
+  bool in_word = false;
+  for (const char c : text) {
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+        in_word = false;
+        continue;
+      case ',':
+      case '/':
+      case '\'':
+      case '"':
+      case '*':
+        return false;
+      default:
+        break;
+    }
+    if (!in_word) {
+      in_word = true;
+      if (n < 4) w[n].first = c;
+      ++n;
+    }
+    if (n > 4) continue;  // later words only need the check for free-form characters
+    QuickWord& q = w[n - 1];
+    if (c >= '0' && c <= '9') {
+      q.plain = q.plain && ++q.digits <= 15;
+      q.digits_value = q.digits_value * 10 + static_cast<std::uint64_t>(c - '0');
+      q.after_point += q.point ? 1 : 0;
+    } else if (c == '.' && !q.point) {
+      q.point = true;
+    } else {
+      q.plain = false;
+    }
+  }
+  if (n < 4) return false;
+  for (const QuickWord& q : {w[0], w[2]}) {
+    if (!q.plain || !q.point || q.digits == 0) return false;
+  }
+  const auto value = [](const QuickWord& q) {
+    return degrees_from_minutes_value(static_cast<double>(q.digits_value) / kPow10[q.after_point]);
+  };
+  const double lat = value(w[0]);
+  const double lon = value(w[2]);
+  latitude = negates(std::string_view(&w[1].first, 1), 'S') ? -lat : lat;
+  longitude = negates(std::string_view(&w[3].first, 1), 'W') ? -lon : lon;
+  return true;
 }
 
 // add_seconds of the calendar, with each direction's day conversion kept for the last day it
@@ -401,6 +472,7 @@ bool decode_header(const unsigned char* h, TarnTiming& timing, DayClock& clock, 
 bool parse_tarn_coordinates(std::string_view text, double& latitude, double& longitude) {
   latitude = 0;
   longitude = 0;
+  if (quick_coordinates(text, latitude, longitude)) return true;
   std::string_view words[4];
   std::string held[4];
   if (plain_words(text)) {
