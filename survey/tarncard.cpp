@@ -84,7 +84,9 @@ private:
       std::memmove(buffer_.get(), buffer_.get() + (offset - start_), keep);
       held_ = keep;
     } else {
-      if (!in_->skip(offset - (start_ + held_))) return fail();
+      // A seek drops the stream's buffer and costs a call: only for a real gap.
+      const std::uint64_t gap = offset - (start_ + held_);
+      if (gap != 0 && !in_->skip(gap)) return fail();
       held_ = 0;
     }
     start_ = offset;
