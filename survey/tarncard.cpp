@@ -190,20 +190,11 @@ void for_each_header(CardWindow& bytes, F&& f) {
 
 // Characters that make a free-form text more than blank-separated words (commas, slashes,
 // quotes, repeat counts); texts without them split the same way at blanks alone.
+bool free_form_character(char c) {
+  return c == ',' || c == '/' || c == '\'' || c == '"' || c == '*';
+}
 bool plain_words(std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case ',':
-      case '/':
-      case '\'':
-      case '"':
-      case '*':
-        return false;
-      default:
-        break;
-    }
-  }
-  return true;
+  return std::none_of(text.begin(), text.end(), free_form_character);
 }
 bool free_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -295,69 +286,50 @@ bool negates(std::string_view hemisphere, char letter) {
   return !hemisphere.empty() && (hemisphere[0] == letter || hemisphere[0] == letter + ('a' - 'A'));
 }
 
-// One word of a coordinate text as the quick path reads it.
-struct QuickWord {
-  char first = 0;
-  std::uint64_t digits_value = 0;  // the digits as one integer
-  int digits = 0;
-  int after_point = 0;  // digits after the point
-  bool point = false;
-  bool plain = true;  // digits and at most one point only
-};
-
 // The usual coordinate text read in one pass: blank-separated words without a character that
 // makes it free-form (see plain_words), its first and third words decimals with a point and
 // at most 15 digits. Gives what the general path gives for such a text; false for any other
 // text, which the general path then reads.
 bool quick_coordinates(std::string_view text, double& latitude, double& longitude) {
-  QuickWord w[4];
-  std::size_t n = 0;  // words begun
-  bool in_word = false;
-  for (const char c : text) {
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\r':
-      case '\n':
-        in_word = false;
-        continue;
-      case ',':
-      case '/':
-      case '\'':
-      case '"':
-      case '*':
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  double value[2] = {0, 0};
+  char hemisphere[2] = {0, 0};
+  for (int word = 0; word < 4; ++word) {
+    while (p < end && free_blank(*p)) ++p;
+    if (p == end) return false;
+    if (word % 2 == 1) {
+      hemisphere[word / 2] = *p;
+      for (; p < end && !free_blank(*p); ++p) {
+        if (free_form_character(*p)) return false;
+      }
+      continue;
+    }
+    std::uint64_t digits_value = 0;  // wraps past 20 digits; such words are refused below
+    int digits = 0;
+    int after_point = 0;
+    bool point = false;
+    for (; p < end && !free_blank(*p); ++p) {
+      const char c = *p;
+      if (c >= '0' && c <= '9') {
+        digits_value = digits_value * 10 + static_cast<std::uint64_t>(c - '0');
+        ++digits;
+        after_point += point ? 1 : 0;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
         return false;
-      default:
-        break;
+      }
     }
-    if (!in_word) {
-      in_word = true;
-      if (n < 4) w[n].first = c;
-      ++n;
-    }
-    if (n > 4) continue;  // later words only need the check for free-form characters
-    QuickWord& q = w[n - 1];
-    if (c >= '0' && c <= '9') {
-      q.plain = q.plain && ++q.digits <= 15;
-      q.digits_value = q.digits_value * 10 + static_cast<std::uint64_t>(c - '0');
-      q.after_point += q.point ? 1 : 0;
-    } else if (c == '.' && !q.point) {
-      q.point = true;
-    } else {
-      q.plain = false;
-    }
+    if (digits == 0 || digits > 15 || !point) return false;
+    value[word / 2] =
+        degrees_from_minutes_value(static_cast<double>(digits_value) / kPow10[after_point]);
   }
-  if (n < 4) return false;
-  for (const QuickWord& q : {w[0], w[2]}) {
-    if (!q.plain || !q.point || q.digits == 0) return false;
+  for (; p < end; ++p) {
+    if (free_form_character(*p)) return false;
   }
-  const auto value = [](const QuickWord& q) {
-    return degrees_from_minutes_value(static_cast<double>(q.digits_value) / kPow10[q.after_point]);
-  };
-  const double lat = value(w[0]);
-  const double lon = value(w[2]);
-  latitude = negates(std::string_view(&w[1].first, 1), 'S') ? -lat : lat;
-  longitude = negates(std::string_view(&w[3].first, 1), 'W') ? -lon : lon;
+  latitude = negates(std::string_view(&hemisphere[0], 1), 'S') ? -value[0] : value[0];
+  longitude = negates(std::string_view(&hemisphere[1], 1), 'W') ? -value[1] : value[1];
   return true;
 }
 
