@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "frame/freeform.hpp"
@@ -474,11 +476,9 @@ std::int64_t count_in(CardWindow& bytes) {
   return count;
 }
 
-// Appends the readings of a card to out (projected when projection is given); on failure out
-// is as it was.
+// Appends the readings of a card to out; on failure out is as it was.
 Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
-                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out,
-                 const ProjectionSettings* projection) {
+                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
   const std::size_t first = out.size();
   const auto read = [&] { return static_cast<std::int64_t>(out.size() - first); };
   std::string why;
@@ -494,7 +494,6 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
         why = "reading " + std::to_string(read()) + ": " + why;
         return false;
       }
-      if (projection != nullptr) project_record(r, *projection);
       return expected < 0 || read() < expected;
     });
   } catch (const std::bad_alloc&) {
@@ -515,19 +514,19 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
 Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
                TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
   out.clear();
-  const Status st = append_in(bytes, file_name, expected, timing, out, nullptr);
+  const Status st = append_in(bytes, file_name, expected, timing, out);
   if (!st.ok()) out.shrink_to_fit();
   return st;
 }
 
-// Appends the readings of a card file, projected; on failure out is as it was.
+// Appends the readings of a card file; on failure out is as it was.
 Status append_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
-                   std::vector<ST_TRX_RECORD>& out, const ProjectionSettings& projection) {
+                   std::vector<ST_TRX_RECORD>& out) {
   FileByteSource in(path);
   if (!in.is_open()) return Status::failure(in.open_failure(), path);
   try {
     CardWindow window(in);
-    return append_in(window, path, expected, timing, out, &projection);
+    return append_in(window, path, expected, timing, out);
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to read the file", path);
   }
@@ -576,6 +575,30 @@ Status read_tarn_card_file(const std::string& path, std::int64_t expected, TarnT
   }
 }
 
+void project_tarn_readings(std::span<ST_TRX_RECORD> readings, const ProjectionSettings& projection,
+                           std::size_t min_per_thread) {
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+  const std::size_t parts =
+      std::clamp<std::size_t>(readings.size() / std::max<std::size_t>(min_per_thread, 1), 1, cores);
+  const std::size_t per = (readings.size() + parts - 1) / parts;
+  const auto project = [&projection](std::span<ST_TRX_RECORD> part) noexcept {
+    for (ST_TRX_RECORD& r : part) project_record(r, projection);
+  };
+  const auto part = [&](std::size_t i) {
+    const std::size_t first = std::min(i * per, readings.size());
+    return readings.subspan(first, std::min(per, readings.size() - first));
+  };
+  std::vector<std::jthread> helpers;  // joined when this returns
+  for (std::size_t i = 1; i < parts; ++i) {
+    try {
+      helpers.emplace_back(project, part(i));
+    } catch (const std::exception&) {
+      project(part(i));  // no thread (or no room for one): this thread does that part too
+    }
+  }
+  project(part(0));
+}
+
 Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
                          const ProjectionSettings& projection, T_TRXDATA& data,
                          std::int64_t* added) {
@@ -589,11 +612,12 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to import the files");
   }
-  // Each file's readings are read and projected straight into the one array.
+  // Each file's readings are read straight into the one array, then projected there.
   for (const TarnFile& file : files) {
-    const Status st = append_file(file.path, file.count, timing, all, projection);
+    const Status st = append_file(file.path, file.count, timing, all);
     if (!st.ok()) return st;
   }
+  project_tarn_readings(all, projection);
   const auto count = static_cast<std::int64_t>(all.size());
   // A single new line takes the array itself, without a second copy.
   if (!data.add_records_taking(std::move(all)))

@@ -352,5 +352,31 @@ TEST(TarnCard, ImportIsAllOrNothing) {
   EXPECT_GT(first.GPS_X, 4e6);
 }
 
+// Readings projected over several threads get exactly the values of one pass, in every part
+// (parts of unequal length, readings without coordinates left unprojected).
+TEST(TarnCard, ProjectionSplitOverThreadsEqualsOnePass) {
+  ProjectionSettings projection;
+  projection.has_ellipsoid = true;
+  projection.flattening = 1 / 298.257223563;
+  std::vector<ST_TRX_RECORD> readings(1003);
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    readings[i].Latitude = i % 97 == 0 ? 0.0 : -60.0 + 0.117 * static_cast<double>(i);
+    readings[i].Longitude = -179.5 + 0.357 * static_cast<double>(i);
+    readings[i].GPS_X = 7;  // overwritten (0 without coordinates)
+  }
+  std::vector<ST_TRX_RECORD> want = readings;
+  for (ST_TRX_RECORD& r : want) project_record(r, projection);
+  for (const std::size_t min_per_thread : {std::size_t{1}, std::size_t{100}, std::size_t{16384}}) {
+    std::vector<ST_TRX_RECORD> got = readings;
+    project_tarn_readings(got, projection, min_per_thread);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].GPS_X, want[i].GPS_X) << min_per_thread << " reading " << i;
+      ASSERT_EQ(got[i].GPS_Y, want[i].GPS_Y) << min_per_thread << " reading " << i;
+    }
+  }
+  std::vector<ST_TRX_RECORD> none;
+  project_tarn_readings(none, projection, 1);
+}
+
 }  // namespace
 }  // namespace trx
