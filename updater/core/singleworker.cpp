@@ -1,0 +1,74 @@
+#include "updater/core/singleworker.hpp"
+
+#include "updater/core/state.hpp"
+#include "updater/core/updateapp.hpp"
+
+namespace frelvane {
+namespace {
+
+void Run(const std::function<void(INotifyTarget*)>& step, INotifyTarget* window) {
+  if (step) step(window);
+}
+
+// Download, local check and upgrade from the list's state; true when the upgrade completed.
+// Each step goes on only from the state its predecessor must reach.
+bool RunAfterCheck(const SingleWorkerSteps& s, INotifyTarget* window) {
+  DownLoadList& list = *s.list;
+  if (list.GetState() < UpdateDownloadOk && list.GetCount() > 0) {
+    Run(s.download, window);
+    if (list.GetState() != UpdateDownloadOk) return false;
+  }
+  if (list.GetState() <= UpdateCheckLocalError && list.GetCount() > 0) {
+    Run(s.localCheck, window);
+    if (list.GetState() != UpdateCheckLocalOk) return false;
+  }
+  if (list.GetState() <= UpdateCopyError && list.GetCount() > 0) {
+    Run(s.upgrade, window);
+    const int state = list.GetState();
+    if (state != UpdateCopyOk && state != UpdateEnd) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SingleWorkerSteps SingleWorkerStepsOf(CUpdateApp& app, DownLoadList& list) {
+  SingleWorkerSteps s;
+  s.list = &list;
+  s.check = [&app](INotifyTarget* w) { app.check().CheckThreadProc(w); };
+  s.download = [&app](INotifyTarget* w) { app.scheduler().DownloadWithRetries(w); };
+  s.localCheck = [&app](INotifyTarget* w) { app.localCheck().LocalCheckThreadProc(w, false); };
+  s.upgrade = [&app](INotifyTarget* w) { app.upgrade().FinishThreadProc(w, false); };
+  return s;
+}
+
+int SingleWindowWorkerThread(const SingleWorkerSteps& steps, INotifyTarget* window,
+                             const std::function<void()>& clearBusy) {
+  DownLoadList& list = *steps.list;
+  bool goOn = true;
+  if (list.GetState() <= UpdateCheckRemoteError) {
+    Run(steps.check, window);
+    goOn = list.GetState() == UpdateCheckRemoteOk;
+  }
+  if (goOn && RunAfterCheck(steps, window) && window) {
+    window->OnCommand(WorkerCommand::UpgradeEnded);
+  }
+  if (clearBusy) clearBusy();
+  if (window) window->OnCommand(WorkerCommand::SingleWindowWorkerEnded);
+  return 1;
+}
+
+bool SingleWindowWorker::Start(INotifyTarget* window) {
+  bool expected = false;
+  if (!busy_.compare_exchange_strong(expected, true)) return false;
+  if (thread_.joinable()) thread_.join();  // the previous worker has cleared the flag: it ends
+  thread_ = std::thread(
+      [this, window] { SingleWindowWorkerThread(steps_, window, [this] { busy_.store(false); }); });
+  return true;
+}
+
+void SingleWindowWorker::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace frelvane
