@@ -1,7 +1,8 @@
 // The frelvane program itself, copied into a temporary installation and run without a display:
 // a whole update from nginx on loopback in the silent road (files, a sub-list and a command file),
 // the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
-// finds another one running; with a display, a missing window library.
+// finds another one running; with a display, a missing window library, the wizard, the minimal
+// window of an update and of a check, and a tray notifier that checks once.
 #include "apply_fixture.hpp"
 #include "nginx_server.hpp"
 #include "updater/core/filehash.hpp"
@@ -37,8 +38,8 @@ protected:
   }
   void Ini(const std::string& listUrl, const std::string& extra = "") {
     std::ofstream(app_ + "frelvane.ini")
-        << "[UPDATEINFO]\nListURL=" << listUrl << "\n[Frelvane]\nShowWhenCheck=0\n"
-        << extra;
+        << "[UPDATEINFO]\nListURL=" << listUrl << "\n[Frelvane]\n"
+        << extra << "ShowWhenCheck=0\n";  // the first of two equal keys wins
   }
   // Runs the copied program with the given arguments, private folders in the test; no display
   // unless asked (then the offscreen platform). errFile: where its stderr goes ("": inherited).
@@ -113,6 +114,10 @@ protected:
     Write(nginx.www() + "upd.xml", list);
     return list;
   }
+  void CopyWindowLibrary() {
+    fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
+                  app_ + "libfrelvane_ui.so");
+  }
   void OldInstallation() {
     Write(app_ + "frelvane.xml", "<update><file path='a.dll' ver='1'/></update>");
     Write(app_ + "a.dll", "old a");
@@ -164,6 +169,42 @@ TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {
   EXPECT_EQ(Run({"checkforupdates"}), 4);
   Ini(nginx.Url("/many.xml"), "QuickCheck=0\n");
   EXPECT_EQ(Run({"checkforupdates"}), 255);
+}
+
+TEST_F(ProcessTest, MostSimpleSkinUpdatesInTheMinimalWindowByItself) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Skin=MostSimple\n");
+  CopyWindowLibrary();
+  EXPECT_EQ(Run({}, true), 4);  // the entries of the update, as on the silent road
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+}
+
+TEST_F(ProcessTest, CheckWithAWindowShowsTheMinimalWindowAndEndsByItself) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Write(nginx.www() + "two.xml",
+        "<update><file path='f0' ver='1'/><file path='f1' ver='1'/></update>");
+  Ini(nginx.Url("/two.xml"), "QuickCheck=0\nShowWhenCheck=1\n");
+  CopyWindowLibrary();
+  EXPECT_EQ(Run({"checkforupdates"}, true), 2);
+}
+
+TEST_F(ProcessTest, TrayWithoutAPeriodEndsAfterACheckThatFoundNothing) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Write(nginx.www() + "same.xml", "<update><file path='a.dll' ver='1'/></update>");
+  OldInstallation();
+  Ini(nginx.Url("/same.xml"), "QuickCheck=0\n");
+  EXPECT_EQ(Run({"-icon"}, true, root_ + "err"), EXIT_FAILURE);  // the notifier is a window
+  CopyWindowLibrary();
+  EXPECT_EQ(Run({"-icon"}, true), 0);
 }
 
 TEST_F(ProcessTest, PrefetchEndsAtOnceWhileAnotherRuns) {
@@ -228,8 +269,7 @@ TEST_F(ProcessTest, WizardUpdatesPageByPageByItself) {
   const std::string list = Serve(nginx, "");
   OldInstallation();
   Ini(nginx.Url("/upd.xml"), "AutoNext=1\nAutoFinish=1\n");
-  fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
-                app_ + "libfrelvane_ui.so");
+  CopyWindowLibrary();
   EXPECT_EQ(Run({}, true), 4);  // the entries of the update, as on the silent road
   EXPECT_EQ(Read(app_ + "a.dll"), "new a");
   EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");

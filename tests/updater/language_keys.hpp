@@ -119,12 +119,14 @@ inline const char* const kMainKeys[] = {
     "NET Framework 2.0 download failed,\nPlease download again.",
     "Can't find the file that you set Application in frelvane.ini file.",
     "Find some errors when check local file,\nCheck again?",
+    "Upgrade is completed",
+    "Upgrade is abort",
     "frelvane.lan",
 };
 
 inline const char* const kTrayKeys[] = {
-    "Show check window",        "Update Center", "Check again", "Update",
-    "Update after %d seconds.", "Cancel",
+    "Show check window",        "Update Center", "Check again",           "Update",
+    "Update after %d seconds.", "Cancel",        "updater is running...",
 };
 
 }  // namespace frelvane::test

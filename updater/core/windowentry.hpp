@@ -59,6 +59,28 @@ struct WizardWindowServices {
   Notifier* notifier = nullptr;       // the registry the single windows register with
 };
 
+// What the minimal window works with.
+struct MostSimpleWindowServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;
+  const CLanguage* language = nullptr;
+  IPrompter* prompter = nullptr;
+  Notifier* notifier = nullptr;  // the window registers itself for the state messages
+  CUpdateApp* app = nullptr;
+  INotifyTarget* host = nullptr;  // the host window of the run, if any
+};
+
+// What the tray notifier works with.
+struct TrayWindowServices {
+  Config* config = nullptr;
+  DownLoadList* list = nullptr;
+  const CLanguage* language = nullptr;
+  Notifier* notifier = nullptr;
+  IClock* clock = nullptr;
+  CUpdateApp* app = nullptr;
+  INotifyTarget* host = nullptr;
+};
+
 inline constexpr int kWindowEntryVersion = 3;
 inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
 inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
@@ -76,6 +98,11 @@ struct WindowEntry {
   // Shows the skinned window of the skin folder, modal, until it closes (main thread); false
   // (nothing shown) when the skin cannot be loaded.
   bool (*showSkinWindow)(const WizardWindowServices& services, const std::string& folder) = nullptr;
+  // Shows the minimal window in mode 0 (update), 1 (check) or 2 (appenter), modal, until its
+  // worker has ended (main thread).
+  void (*showMostSimple)(const MostSimpleWindowServices& services, int mode) = nullptr;
+  // Runs the tray notifier until it ends (main thread).
+  void (*runTrayNotifier)(const TrayWindowServices& services) = nullptr;
 };
 
 extern "C" {

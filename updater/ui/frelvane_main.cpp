@@ -236,9 +236,24 @@ int RunProgram(std::vector<std::string> args) {
     };
   }
   CUpdateApp* running = nullptr;  // the application object, once made
+  const auto mostSimple = [&](INotifyTarget* host) {
+    MostSimpleWindowServices m;
+    m.config = &config;
+    m.list = &p.list;
+    m.language = &CLanguage::Instance();
+    m.prompter = p.prompter.get();
+    m.notifier = p.notifier.get();
+    m.app = running;
+    m.host = host;
+    return m;
+  };
   if (DisplayAvailable()) {
-    s.windows.showUpdateUI = [&](INotifyTarget*) {
+    s.windows.showUpdateUI = [&](INotifyTarget* host) {
       const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      if (config.dictionary().Get("updateskin") == runmode::kMostSimple) {
+        windows.showMostSimple(mostSimple(host), 0);
+        return;
+      }
       OfflinePackage writer(package);
       WizardWindowServices w;
       w.config = &config;
@@ -256,6 +271,23 @@ int RunProgram(std::vector<std::string> args) {
       const std::string folder = SkinFolderPath(p.appDir, skin);
       if (!folder.empty() && IsSkinFolder(folder) && windows.showSkinWindow(w, folder)) return;
       windows.showWizard(w);
+    };
+  }
+  if (DisplayAvailable()) {
+    s.windows.showMostSimple = [&](INotifyTarget* host, int mode) {
+      WindowsOrExit(*p.windows, log).showMostSimple(mostSimple(host), mode);
+    };
+    s.windows.showTrayIcon = [&] {
+      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      TrayWindowServices t;
+      t.config = &config;
+      t.list = &p.list;
+      t.language = &CLanguage::Instance();
+      t.notifier = p.notifier.get();
+      t.clock = &p.clock;
+      t.app = running;
+      t.host = p.host.get();
+      windows.runTrayNotifier(t);
     };
   }
   CUpdateApp app(s);

@@ -3,6 +3,8 @@
 #include "updater/core/windowentry.hpp"
 
 #include "updater/ui/dlgdowndotnet.hpp"
+#include "updater/ui/dlgmostsimple.hpp"
+#include "updater/ui/dlgupdatericon.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/skinlaunch.hpp"
 #include "updater/ui/wizardlaunch.hpp"
@@ -31,6 +33,8 @@ const WindowEntry kEntry = [] {
   e.showInstaller = &ShowInstaller;
   e.showWizard = &ShowUpdateWizard;
   e.showSkinWindow = &ShowUpdateSkinWindow;
+  e.showMostSimple = &ShowMostSimpleWindow;
+  e.runTrayNotifier = &RunTrayNotifier;
   return e;
 }();
 
