@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -100,7 +99,7 @@ void BM_SkinLogLines(benchmark::State& state) {
     QCoreApplication::processEvents();
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    if (window.logEdit()->blockCount() < lines) state.SkipWithError("lines missing");
+    if (window.LogLineCount() < lines) state.SkipWithError("lines missing");
   }
 }
 BENCHMARK(BM_SkinLogLines)

@@ -8,6 +8,7 @@ namespace {
 
 template <class T>
 T wrap_180_t(T x) {
+  if (x >= T(-180) && x < T(180)) return x;  // already inside: what remainder gives
   // remainder is exact and lands in [-180, 180]; only +180 lies outside the half-open range.
   T r = std::remainder(x, T(360));
   return r >= T(180) ? r - T(360) : r;
@@ -15,7 +16,8 @@ T wrap_180_t(T x) {
 
 template <class T>
 T wrap_360_t(T x) {
-  T r = std::fmod(x, T(360));  // exact, sign of x, in (-360, 360)
+  if (x >= T(0) && x < T(360)) return x + T(0);  // already inside (-0 becomes +0)
+  T r = std::fmod(x, T(360));                    // exact, sign of x, in (-360, 360)
   if (r < T(0)) r += T(360);
   if (r >= T(360)) r = T(0);
   return r + T(0);  // -0 becomes +0

@@ -5,8 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "frame/freeform.hpp"
@@ -83,7 +86,9 @@ private:
       std::memmove(buffer_.get(), buffer_.get() + (offset - start_), keep);
       held_ = keep;
     } else {
-      if (!in_->skip(offset - (start_ + held_))) return fail();
+      // A seek drops the stream's buffer and costs a call: only for a real gap.
+      const std::uint64_t gap = offset - (start_ + held_);
+      if (gap != 0 && !in_->skip(gap)) return fail();
       held_ = 0;
     }
     start_ = offset;
@@ -187,8 +192,11 @@ void for_each_header(CardWindow& bytes, F&& f) {
 
 // Characters that make a free-form text more than blank-separated words (commas, slashes,
 // quotes, repeat counts); texts without them split the same way at blanks alone.
+bool free_form_character(char c) {
+  return c == ',' || c == '/' || c == '\'' || c == '"' || c == '*';
+}
 bool plain_words(std::string_view text) {
-  return text.find_first_of(",/'\"*") == std::string_view::npos;
+  return std::none_of(text.begin(), text.end(), free_form_character);
 }
 bool free_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -206,6 +214,38 @@ bool first_words(std::string_view text, std::string_view (&words)[n]) {
   return true;
 }
 
+// A word of digits with at most one decimal point and at most 15 digits, read as the literal
+// parser reads it: its digits m and 10^k (k digits after the point) are exact doubles, so the
+// one division rounds once, as from_chars does. False for any other word (signs, exponents,
+// longer words go to the literal parser).
+constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+bool read_plain_decimal(std::string_view word, double& value) {
+  std::uint64_t m = 0;
+  int digits = 0;
+  int k = 0;
+  bool point = false;
+  for (const char c : word) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      k += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(m) / kPow10[k];
+  return true;
+}
+
+// One real literal: the quick path above, else the literal parser.
+bool read_real_word(std::string_view word, double& value) {
+  return read_plain_decimal(word, value) || read_real_literal(word, value) == RealLiteral::ok;
+}
+
 double elevation_of(const unsigned char* h) {
   const std::string_view text(reinterpret_cast<const char*>(h + 476), 8);
   const std::size_t nul = text.find('\0');
@@ -214,20 +254,25 @@ double elevation_of(const unsigned char* h) {
   std::string_view word[1];
   if (plain_words(text.substr(0, nul)) && first_words(text.substr(0, nul), word)) {
     // One word reads as the free-form reader reads it: a literal, or a non-finite word.
-    if (read_real_literal(word[0], value) != RealLiteral::ok) return 0;
+    if (!read_real_word(word[0], value)) return 0;
   } else if (!read_free(text.substr(0, nul), {&value}).ok()) {
     return 0;
   }
   return std::isfinite(value) ? value : 0;
 }
 
+// Degrees of a (d)ddmm.mmmm value.
+double degrees_from_minutes_value(double v) {
+  const double whole = std::trunc(v / 100);
+  return whole + (v - 100 * whole) / 60;
+}
+
 // Degrees of one coordinate word (see parse_tarn_coordinates); false when it does not read.
 bool degrees_of(std::string_view word, double& degrees) {
   if (word.find('.') != std::string_view::npos) {
     double v = 0;
-    if (read_real_literal(word, v) != RealLiteral::ok || !std::isfinite(v)) return false;
-    const double whole = std::trunc(v / 100);
-    degrees = whole + (v - 100 * whole) / 60;
+    if (!read_real_word(word, v) || !std::isfinite(v)) return false;
+    degrees = degrees_from_minutes_value(v);
     return true;
   }
   if (word.size() < 3 || word.size() > 9) return false;
@@ -243,9 +288,94 @@ bool negates(std::string_view hemisphere, char letter) {
   return !hemisphere.empty() && (hemisphere[0] == letter || hemisphere[0] == letter + ('a' - 'A'));
 }
 
+// The usual coordinate text read in one pass: blank-separated words without a character that
+// makes it free-form (see plain_words), its first and third words decimals with a point and
+// at most 15 digits. Gives what the general path gives for such a text; false for any other
+// text, which the general path then reads.
+bool quick_coordinates(std::string_view text, double& latitude, double& longitude) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  double value[2] = {0, 0};
+  char hemisphere[2] = {0, 0};
+  for (int word = 0; word < 4; ++word) {
+    while (p < end && free_blank(*p)) ++p;
+    if (p == end) return false;
+    if (word % 2 == 1) {
+      hemisphere[word / 2] = *p;
+      for (; p < end && !free_blank(*p); ++p) {
+        if (free_form_character(*p)) return false;
+      }
+      continue;
+    }
+    std::uint64_t digits_value = 0;  // wraps past 20 digits; such words are refused below
+    int digits = 0;
+    int after_point = 0;
+    bool point = false;
+    for (; p < end && !free_blank(*p); ++p) {
+      const char c = *p;
+      if (c >= '0' && c <= '9') {
+        digits_value = digits_value * 10 + static_cast<std::uint64_t>(c - '0');
+        ++digits;
+        after_point += point ? 1 : 0;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    if (digits == 0 || digits > 15 || !point) return false;
+    value[word / 2] =
+        degrees_from_minutes_value(static_cast<double>(digits_value) / kPow10[after_point]);
+  }
+  for (; p < end; ++p) {
+    if (free_form_character(*p)) return false;
+  }
+  latitude = negates(std::string_view(&hemisphere[0], 1), 'S') ? -value[0] : value[0];
+  longitude = negates(std::string_view(&hemisphere[1], 1), 'W') ? -value[1] : value[1];
+  return true;
+}
+
+// add_seconds of the calendar, with each direction's day conversion kept for the last day it
+// met: a card's readings mostly fall on one day, and the calendar turns a date into the
+// seconds of its midnight and a day count back into a date independently of the time of day,
+// which only adds or splits whole seconds.
+class DayClock {
+public:
+  void add_seconds(ST_TIME& date, ST_TIME& time, std::int32_t seconds) noexcept {
+    if (!from_known_ || !(date == from_date_)) {
+      from_date_ = date;
+      from_midnight_ = date_time_to_seconds64(date, ST_TIME{});
+      from_known_ = true;
+    }
+    std::int64_t total = from_midnight_ + std::int64_t{time.hour()} * 3600 +
+                         std::int64_t{time.minute()} * 60 + std::int64_t{time.second()} + seconds;
+    total = std::clamp<std::int64_t>(total, 0, std::numeric_limits<std::int32_t>::max());
+    const auto s = static_cast<std::int32_t>(total);
+    const std::int32_t day = s / kSecondsPerDay;
+    if (day != to_day_) {
+      ST_TIME midnight;
+      seconds_to_date_time(day * kSecondsPerDay, to_date_, midnight);
+      to_day_ = day;
+    }
+    const std::int32_t r = s - day * kSecondsPerDay;
+    date = to_date_;
+    time = ST_TIME{static_cast<std::int16_t>(r / 60 / 60), static_cast<std::int16_t>((r / 60) % 60),
+                   static_cast<std::int16_t>(r % 60)};
+  }
+
+private:
+  static constexpr std::int32_t kSecondsPerDay = 86400;
+  bool from_known_ = false;
+  ST_TIME from_date_{};
+  std::int64_t from_midnight_ = 0;
+  std::int32_t to_day_ = -1;  // no day yet
+  ST_TIME to_date_{};
+};
+
 // Date and time of a reading under GPS time; false (with a reason) when its numbers are
 // damaged.
-bool gps_moment(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, std::string& why) {
+bool gps_moment(const unsigned char* h, TarnTiming& timing, DayClock& clock, ST_TRX_RECORD& r,
+                std::string& why) {
   if (std::abs(timing.time_zone) > 24) timing.time_zone = static_cast<std::int8_t>(h[530]);
   const bool second_mark = h[43] >= 96;
   ST_TIME date, time;
@@ -274,12 +404,13 @@ bool gps_moment(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, st
   r.Date = date;
   r.Time = time;
   const std::int32_t c = second_mark ? -1 : 1;
-  add_seconds(r.Date, r.Time, timing.time_zone * 3600 + static_cast<std::int32_t>(s) + c);
+  clock.add_seconds(r.Date, r.Time, timing.time_zone * 3600 + static_cast<std::int32_t>(s) + c);
   return true;
 }
 
 // One reading of a header with at least one sensor.
-bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r, std::string& why) {
+bool decode_header(const unsigned char* h, TarnTiming& timing, DayClock& clock, ST_TRX_RECORD& r,
+                   std::string& why) {
   r = ST_TRX_RECORD{};
   const int n = sensor_count(h);
   const std::int32_t status = field<std::int32_t>(h, 360);
@@ -287,7 +418,7 @@ bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r,
   r.M = "SGAZ"[n + 2 * base - 1];
   r.GPS_Z = elevation_of(h);
   mark_at(h, 452, r.Date, r.Time);
-  if (timing.gps_time && !gps_moment(h, timing, r, why)) return false;
+  if (timing.gps_time && !gps_moment(h, timing, clock, r, why)) return false;
   r.Line = std::clamp(field<std::int32_t>(h, 560), -kLineLimit, kLineLimit);
   r.Pos = std::clamp(field<std::int32_t>(h, 564), -kLineLimit, kLineLimit);
   const std::string_view coordinates(reinterpret_cast<const char*>(h + 44), 32);
@@ -317,6 +448,7 @@ bool decode_header(const unsigned char* h, TarnTiming& timing, ST_TRX_RECORD& r,
 bool parse_tarn_coordinates(std::string_view text, double& latitude, double& longitude) {
   latitude = 0;
   longitude = 0;
+  if (quick_coordinates(text, latitude, longitude)) return true;
   std::string_view words[4];
   std::string held[4];
   if (plain_words(text)) {
@@ -344,14 +476,13 @@ std::int64_t count_in(CardWindow& bytes) {
   return count;
 }
 
-// Appends the readings of a card to out (projected when projection is given); on failure out
-// is as it was.
+// Appends the readings of a card to out; on failure out is as it was.
 Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
-                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out,
-                 const ProjectionSettings* projection) {
+                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
   const std::size_t first = out.size();
   const auto read = [&] { return static_cast<std::int64_t>(out.size() - first); };
   std::string why;
+  DayClock clock;
   try {
     if (expected > 0)
       out.reserve(first + static_cast<std::size_t>(std::min<std::int64_t>(
@@ -359,11 +490,10 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
     for_each_header(bytes, [&](const unsigned char* h) {
       if (sensor_count(h) == 0) return true;
       ST_TRX_RECORD& r = out.emplace_back();
-      if (!decode_header(h, timing, r, why)) {
+      if (!decode_header(h, timing, clock, r, why)) {
         why = "reading " + std::to_string(read()) + ": " + why;
         return false;
       }
-      if (projection != nullptr) project_record(r, *projection);
       return expected < 0 || read() < expected;
     });
   } catch (const std::bad_alloc&) {
@@ -384,19 +514,19 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
 Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
                TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
   out.clear();
-  const Status st = append_in(bytes, file_name, expected, timing, out, nullptr);
+  const Status st = append_in(bytes, file_name, expected, timing, out);
   if (!st.ok()) out.shrink_to_fit();
   return st;
 }
 
-// Appends the readings of a card file, projected; on failure out is as it was.
+// Appends the readings of a card file; on failure out is as it was.
 Status append_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
-                   std::vector<ST_TRX_RECORD>& out, const ProjectionSettings& projection) {
+                   std::vector<ST_TRX_RECORD>& out) {
   FileByteSource in(path);
   if (!in.is_open()) return Status::failure(in.open_failure(), path);
   try {
     CardWindow window(in);
-    return append_in(window, path, expected, timing, out, &projection);
+    return append_in(window, path, expected, timing, out);
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to read the file", path);
   }
@@ -445,6 +575,30 @@ Status read_tarn_card_file(const std::string& path, std::int64_t expected, TarnT
   }
 }
 
+void project_tarn_readings(std::span<ST_TRX_RECORD> readings, const ProjectionSettings& projection,
+                           std::size_t min_per_thread) {
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+  const std::size_t parts =
+      std::clamp<std::size_t>(readings.size() / std::max<std::size_t>(min_per_thread, 1), 1, cores);
+  const std::size_t per = (readings.size() + parts - 1) / parts;
+  const auto project = [&projection](std::span<ST_TRX_RECORD> part) noexcept {
+    for (ST_TRX_RECORD& r : part) project_record(r, projection);
+  };
+  const auto part = [&](std::size_t i) {
+    const std::size_t first = std::min(i * per, readings.size());
+    return readings.subspan(first, std::min(per, readings.size() - first));
+  };
+  std::vector<std::jthread> helpers;  // joined when this returns
+  for (std::size_t i = 1; i < parts; ++i) {
+    try {
+      helpers.emplace_back(project, part(i));
+    } catch (const std::exception&) {
+      project(part(i));  // no thread (or no room for one): this thread does that part too
+    }
+  }
+  project(part(0));
+}
+
 Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
                          const ProjectionSettings& projection, T_TRXDATA& data,
                          std::int64_t* added) {
@@ -458,11 +612,12 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to import the files");
   }
-  // Each file's readings are read and projected straight into the one array.
+  // Each file's readings are read straight into the one array, then projected there.
   for (const TarnFile& file : files) {
-    const Status st = append_file(file.path, file.count, timing, all, projection);
+    const Status st = append_file(file.path, file.count, timing, all);
     if (!st.ok()) return st;
   }
+  project_tarn_readings(all, projection);
   const auto count = static_cast<std::int64_t>(all.size());
   // A single new line takes the array itself, without a second copy.
   if (!data.add_records_taking(std::move(all)))

@@ -4,6 +4,8 @@
 //
 // Plain C++ without Qt. The parsers are pure functions of the file's bytes; only
 // import_tarn_files touches files. Any thread; the model belongs to the caller's thread.
+// import_tarn_files and project_tarn_readings may project on short-lived threads of their own,
+// joined before they return.
 // Failure: a Status naming the file and why. Every offset is checked against the bytes held:
 // a negative length, a step leaving the file or an "SPTH" block with fewer than 1000 bytes ends
 // the chain; a damaged file adds nothing.
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,20 +57,28 @@ Status read_tarn_card(std::string_view bytes, const std::string& file_name, std:
 // when the text does not read.
 bool parse_tarn_coordinates(std::string_view text, double& latitude, double& longitude);
 
+// project_record for every reading. At least 2 * min_per_thread readings are split over up
+// to four threads (as many as the processor has cores), started and joined here: each reading
+// is projected on its own, so the values are those of one pass. A thread that cannot be
+// started leaves its part to the calling thread.
+void project_tarn_readings(std::span<ST_TRX_RECORD> readings, const ProjectionSettings& projection,
+                           std::size_t min_per_thread = 16384);
+
 // One file of an import: its full path and the reading count it was listed with.
 struct TarnFile final {
   std::string path;
   std::int64_t count = 0;
 };
 
-// Reads every listed file (each must still hold its listed count), projects the readings and
-// hands them to the model in one add_records: all or nothing. timing.time_zone is in/out across
-// the files. Failure: the first file that failed and why (or out of memory); nothing added.
+// Reads every listed file (each must still hold its listed count), projects the readings
+// (project_tarn_readings) and hands them to the model in one add_records: all or nothing.
+// timing.time_zone is in/out across the files. Failure: the first file that failed and why (or
+// out of memory); nothing added.
 Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
                          const ProjectionSettings& projection, T_TRXDATA& data,
                          std::int64_t* added = nullptr);
 
-// The same for a file (a regular file), read forward through a window of 1 MiB so that a
+// The same for a file (a regular file), read forward through a window of 256 KiB so that a
 // large card is never held whole. Failure also when the file cannot be opened or read.
 Status count_tarn_file(const std::string& path, std::int64_t& count);
 Status read_tarn_card_file(const std::string& path, std::int64_t expected, TarnTiming& timing,

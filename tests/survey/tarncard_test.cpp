@@ -1,6 +1,7 @@
 // SD-card files: the block chain, the count's back-in-time stop, reading values, times and
 // coordinates, and damaged cards (which add nothing and say why).
 #include "survey/tarncard.hpp"
+#include "frame/freeform.hpp"
 #include "tests/survey/instrument_fixtures.hpp"
 #include "tests/survey/native_fixtures.hpp"
 
@@ -142,6 +143,44 @@ TEST(TarnCard, Times) {
   EXPECT_EQ(read_all(TrnBuilder().spth(at_minute(1)).b.s, clock)[0].Time, (ST_TIME{18, 15, 0}));
 }
 
+// Readings of one card keep the calendar's dates and times while days, months and years
+// change under them, backwards past 1970 (clamped to its start) and beyond 2038 (clamped to
+// the last second).
+TEST(TarnCard, TimesAcrossDaysAgreeWithTheCalendar) {
+  const struct Reading {
+    ST_TIME date, time;
+    std::int64_t seconds;  // counter difference in whole seconds
+  } readings[] = {
+      {{1970, 1, 1}, {5, 0, 0}, 0},       {{1970, 1, 1}, {9, 59, 58}, 0},
+      {{1970, 1, 1}, {9, 59, 59}, 1},     {{2019, 12, 31}, {15, 59, 58}, 0},
+      {{2019, 12, 31}, {15, 59, 59}, 1},  {{2019, 12, 31}, {23, 0, 0}, 3600},
+      {{2020, 2, 28}, {12, 0, 0}, 86400}, {{2020, 2, 28}, {12, 0, 1}, 2 * 86400},
+      {{2020, 2, 29}, {23, 59, 59}, 0},   {{2020, 3, 1}, {0, 0, 0}, 0},
+      {{2037, 12, 31}, {23, 59, 59}, 0},  {{2037, 12, 31}, {23, 59, 59}, 1999999999},
+  };
+  for (const std::int32_t zone : {8, -10, 0}) {
+    TrnBuilder card;
+    for (const Reading& r : readings) {
+      Spth h;
+      h.mark_date = r.date;
+      h.mark_time = r.time;
+      h.counter = r.seconds * 1000;
+      card.spth(h);
+    }
+    TarnTiming timing;
+    timing.time_zone = zone;
+    const auto got = read_all(card.b.s, timing);
+    ASSERT_EQ(got.size(), std::size(readings)) << zone;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ST_TIME date = readings[i].date;
+      ST_TIME time = readings[i].time;
+      add_seconds(date, time, zone * 3600 + static_cast<std::int32_t>(readings[i].seconds) + 1);
+      EXPECT_EQ(got[i].Date, date) << zone << " reading " << i;
+      EXPECT_EQ(got[i].Time, time) << zone << " reading " << i;
+    }
+  }
+}
+
 TEST(TarnCard, ValuesAndCoordinates) {
   Spth one;
   one.status = 1 << 11;  // sensor 2 only, base station
@@ -178,8 +217,13 @@ TEST(TarnCard, ValuesAndCoordinates) {
       {"3958.1234 s 11630.1234 w", -39.968723, -116.502057, true},
       {"39581234 N 11630123 E", 39.968723, 12.050205, true},  // (I2,F7.4) layout
       {"3958.1234\tN\t11630.1234\tE", 39.968723, 116.502057, true},
-      {"3958.1234,N,11630.1234,E", 39.968723, 116.502057, true},  // commas as separators
-      {"3958.1234,,11630.1234,W", 39.968723, -116.502057, true},  // an empty hemisphere
+      {"3958.1234,N,11630.1234,E", 39.968723, 116.502057, true},       // commas as separators
+      {"3958.1234,,11630.1234,W", 39.968723, -116.502057, true},       // an empty hemisphere
+      {"3958.1234 N 11630.1234 E 12 x", 39.968723, 116.502057, true},  // later words unread
+      {"3958.1234 N 11630.1234 E,'x'", 39.968723, 116.502057, true},
+      {"3958.1234 N 11630.1234", 0, 0, false},
+      {"3958.12.34 N 11630.1234 E", 0, 0, false},
+      {". N 11630.1234 E", 0, 0, false},
       {"3958.1234 N", 0, 0, false},
       {"", 0, 0, false},
       {"abc N def E", 0, 0, false},
@@ -189,6 +233,35 @@ TEST(TarnCard, ValuesAndCoordinates) {
     EXPECT_EQ(parse_tarn_coordinates(c.text, lat, lon), c.ok) << c.text;
     EXPECT_NEAR(lat, c.lat, 1e-6) << c.text;
     EXPECT_NEAR(lon, c.lon, 1e-6) << c.text;
+  }
+  // Decimal words give exactly the degrees and elevations of the literal parser's values,
+  // whatever path reads them (up to 15 digits, longer words, signs, exponents).
+  const char* const words[] = {"3958.1234",
+                               "0.1",
+                               "5.",
+                               ".5",
+                               "123456789.012345",
+                               "9999.99999",
+                               "1234567890.123456",
+                               "0.0000000000000001",
+                               "-3958.1234",
+                               "+4521.0003",
+                               "4.5e3",
+                               "00000000000012.5"};
+  for (const char* word : words) {
+    double v = 0;
+    ASSERT_EQ(read_real_literal(word, v), RealLiteral::ok) << word;
+    const double whole = std::trunc(v / 100);
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(parse_tarn_coordinates(std::string(word) + " N " + word + " W", lat, lon));
+    EXPECT_EQ(lat, whole + (v - 100 * whole) / 60) << word;
+    EXPECT_EQ(lon, -lat) << word;
+    if (std::string_view(word).size() > 7) continue;  // an elevation has 8 bytes with its end
+    Spth h = at_minute(0);
+    h.elevation = std::string(word) + '\0';
+    const auto e = read_all(TrnBuilder().spth(h).b.s);
+    ASSERT_EQ(e.size(), 1U);
+    EXPECT_EQ(e[0].GPS_Z, v) << word;
   }
   // A blank coordinate text after a valid one: 0, 0, never the previous reading's.
   Spth blank = at_minute(1);
@@ -277,6 +350,32 @@ TEST(TarnCard, ImportIsAllOrNothing) {
   const ST_TRX_RECORD& first = data.survey_lines()[0]->records->front();
   EXPECT_NEAR(first.GPS_Y, 20457302.976, 50000);  // projected into zone 20
   EXPECT_GT(first.GPS_X, 4e6);
+}
+
+// Readings projected over several threads get exactly the values of one pass, in every part
+// (parts of unequal length, readings without coordinates left unprojected).
+TEST(TarnCard, ProjectionSplitOverThreadsEqualsOnePass) {
+  ProjectionSettings projection;
+  projection.has_ellipsoid = true;
+  projection.flattening = 1 / 298.257223563;
+  std::vector<ST_TRX_RECORD> readings(1003);
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    readings[i].Latitude = i % 97 == 0 ? 0.0 : -60.0 + 0.117 * static_cast<double>(i);
+    readings[i].Longitude = -179.5 + 0.357 * static_cast<double>(i);
+    readings[i].GPS_X = 7;  // overwritten (0 without coordinates)
+  }
+  std::vector<ST_TRX_RECORD> want = readings;
+  for (ST_TRX_RECORD& r : want) project_record(r, projection);
+  for (const std::size_t min_per_thread : {std::size_t{1}, std::size_t{100}, std::size_t{16384}}) {
+    std::vector<ST_TRX_RECORD> got = readings;
+    project_tarn_readings(got, projection, min_per_thread);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].GPS_X, want[i].GPS_X) << min_per_thread << " reading " << i;
+      ASSERT_EQ(got[i].GPS_Y, want[i].GPS_Y) << min_per_thread << " reading " << i;
+    }
+  }
+  std::vector<ST_TRX_RECORD> none;
+  project_tarn_readings(none, projection, 1);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 class FakeView final : public ITrayView {
 public:
-  void ShowWindow() override {
+  void ShowNotifierWindow() override {
     ++shown;
     visible = true;
   }

@@ -66,16 +66,19 @@ void TrayNotifier::Start() { StartCheck(); }
 
 void TrayNotifier::StartCheck() {
   if (checking_) return;
+  if (worker_.joinable()) worker_.join();  // an end whose report was dropped
   checking_ = true;
   lastCheckStart_ = s_.clock->Now();
-  worker_ = std::thread([this] {
-    if (s_.notifier) s_.notifier->RegisterHostWindow(target_);
-    s_.list->SetState(UpdateNone, nullptr);
-    if (s_.check) s_.check();
-    if (s_.notifier) s_.notifier->UnregisterHostWindow(target_.get());
-    if (s_.afterCheck) s_.afterCheck();
-    s_.post([this] { CheckEnded(); });
-  });
+  worker_ = std::thread([this] { TrayCheckWorker(); });
+}
+
+void TrayNotifier::TrayCheckWorker() {
+  if (s_.notifier) s_.notifier->RegisterHostWindow(target_);
+  s_.list->SetState(UpdateNone, nullptr);
+  if (s_.check) s_.check();
+  if (s_.notifier) s_.notifier->UnregisterHostWindow(target_.get());
+  if (s_.afterCheck) s_.afterCheck();
+  s_.post([this] { CheckEnded(); });
 }
 
 void TrayNotifier::CheckEnded() {
@@ -97,7 +100,7 @@ void TrayNotifier::OnState(int state, int count) {
   count_ = count;
   UpdateTrayTip();
   view_.Repaint();
-  if (state == UpdateCheckRemoteOk && count > 0) view_.ShowWindow();
+  if (state == UpdateCheckRemoteOk && count > 0) view_.ShowNotifierWindow();
 }
 
 void TrayNotifier::UpdateTrayTip() {
@@ -211,7 +214,7 @@ void TrayNotifier::RunUpdateFromTray() {
   if (s_.config->GetIniValue("Frelvane", "CheckTmSpan").empty()) {
     view_.End();
   } else {
-    view_.ShowWindow();
+    view_.ShowNotifierWindow();
   }
 }
 

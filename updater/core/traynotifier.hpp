@@ -49,7 +49,7 @@ std::string MostSimpleStepKey(int state, int mode);
 class ITrayView {
 public:
   virtual ~ITrayView() = default;
-  virtual void ShowWindow() = 0;  // bottom-right when parked, shown and raised
+  virtual void ShowNotifierWindow() = 0;  // bottom-right when parked, shown and raised
   virtual void HideWindow() = 0;
   virtual void Repaint() = 0;
   virtual void SetTip(const std::string& tip) = 0;
@@ -114,6 +114,8 @@ public:
 private:
   class Target;
   void StartCheck();
+  // The check thread's body: registered for the check's states, the check, the clean-up.
+  void TrayCheckWorker();
   void CheckEnded();
   void UpdateTrayTip();
   void SetTipText(const std::string& text);

@@ -109,13 +109,13 @@ void CDlgUpdaterIcon::OnInitDialog() {
     icon_->setContextMenu(BuildMenu());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
       // Many Linux trays send no double click: a single click shows the window as well.
-      if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) ShowWindow();
+      if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) ShowNotifierWindow();
     });
     icon_->show();
   }
   setWindowFlags(flags);
   setWindowTitle(QString::fromStdString(tray_->NameText()));
-  if (!icon_) ShowWindow();  // without a notification area the window stays in sight
+  if (!icon_) ShowNotifierWindow();  // without a notification area the window stays in sight
   tray_->Start();
 }
 
@@ -133,11 +133,11 @@ QMenu* CDlgUpdaterIcon::BuildMenu() {
 }
 
 void CDlgUpdaterIcon::OnMenuCommand(int command) {
-  if (command == kTrayShowWindow) ShowWindow();
+  if (command == kTrayShowWindow) ShowNotifierWindow();
   if (command == kTrayExit) End();
 }
 
-void CDlgUpdaterIcon::ShowWindow() {
+void CDlgUpdaterIcon::ShowNotifierWindow() {
   if (ended_) return;
   if (!isVisible() || isMinimized()) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

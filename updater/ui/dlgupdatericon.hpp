@@ -46,7 +46,7 @@ public:
   void OnLeftButtonDown(const QPoint& at);
 
   // ITrayView (GUI thread).
-  void ShowWindow() override;
+  void ShowNotifierWindow() override;
   void HideWindow() override;
   void Repaint() override;
   void SetTip(const std::string& tip) override;

@@ -370,6 +370,8 @@ void CCustomDrawDlg::ApplyRememberedValues() {
   }
 }
 
+int CCustomDrawDlg::LogLineCount() const { return log_->blockCount(); }
+
 int CCustomDrawDlg::RowImage(int row) const {
   const QTreeWidgetItem* item = list_ ? list_->topLevelItem(row) : nullptr;
   return item ? item->data(kColumnFile, kImageRole).toInt() : -1;
@@ -523,6 +525,12 @@ void CCustomDrawDlg::StartCheck() {
   check_ = std::thread([this] {
     if (s_.steps.check) s_.steps.check(this);
     checkRunning_ = false;
+    // The automatic start waits for the check's end: the worker must not move the state while
+    // the check still reads it.
+    OnGui([this] {
+      OnAutoStart();
+      UpdateMainButton();
+    });
   });
 }
 

@@ -120,6 +120,7 @@ public:
   int runRow() const { return runRow_; }
   const std::string& statusText() const { return status_; }
   QPlainTextEdit* logEdit() const { return log_; }
+  int LogLineCount() const;  // the lines the log edit holds
   QTreeWidget* list() const { return list_; }
   std::optional<SkinRect> Area(int area) const { return skin_->layout.Area(area); }
   int RowImage(int row) const;

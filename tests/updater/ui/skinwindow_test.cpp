@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace frelvane {
 namespace {
@@ -97,6 +98,7 @@ protected:
       ++checks_;
       Queue(found_);
       list_.SetState(UpdateCheckRemoteOk);
+      std::this_thread::sleep_for(checkTail_);  // the check's last lines after state 3
     };
     s.steps.download = [this](INotifyTarget*) {
       ++downloads_;
@@ -152,6 +154,7 @@ protected:
   DownLoadList list_;
   Notifier notifier_{""};
   int found_ = 2;
+  std::chrono::milliseconds checkTail_{0};
   std::atomic<int> checks_{0}, downloads_{0}, localChecks_{0}, upgrades_{0};
   int failLocalChecks_ = 0;
   std::mutex mutex_;
@@ -199,6 +202,12 @@ TEST_F(SkinWindowTest, ABrokenSkinIsRefusedAndTheNextStartsFromTheDefaults) {
   EXPECT_EQ(w.skin().layout.keyColour, kDefaultKeyColour);
   EXPECT_TRUE(w.mask().contains(QPoint(0, 0)));  // magenta is no key colour here
   EXPECT_TRUE(prompter_.asked.empty());          // a skin switch shows no box
+
+  // Without skin2back a skin is refused whatever its skin.ini says.
+  fs::remove(app_ + "Plain/skin2back.png");
+  EXPECT_FALSE(LoadSkinFolder(app_ + "Plain", config_.get()));
+  EXPECT_TRUE(LoadSkinFolder(app_ + "Alpha", config_.get()));
+  EXPECT_FALSE(w.LoadSkin(""));
 }
 
 TEST_F(SkinWindowTest, WholeUpdateFromTheCheckToFinishStartsTheProgram) {
@@ -254,6 +263,19 @@ TEST_F(SkinWindowTest, AutomaticStartAndAClickInOneTurnStartOneWorker) {
   w.OnMainButton();  // even the command itself finds the flag set
   Release();
   ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateCopyOk && Idle(); }));
+  EXPECT_EQ(downloads_.load(), 1);
+  EXPECT_EQ(upgrades_.load(), 1);
+}
+
+// Auto Next after the window's own check: the worker starts once the check thread has ended,
+// never beside it.
+TEST_F(SkinWindowTest, AutoNextStartsTheWorkerWhenTheCheckHasEnded) {
+  Ini("[Frelvane]\nAutoNext=1\n");
+  checkTail_ = std::chrono::milliseconds(200);
+  CCustomDrawDlg& w = Make(GoodSkin());
+  Open();
+  ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateCopyOk && Idle(); }));
+  EXPECT_EQ(checks_.load(), 1);
   EXPECT_EQ(downloads_.load(), 1);
   EXPECT_EQ(upgrades_.load(), 1);
 }
