@@ -63,6 +63,10 @@ public:
         fallback_(log_),
         mainThread_(std::this_thread::get_id()) {}
 
+  // Makes the message boxes now (main thread, when a window opens), so the questions of the
+  // window's workers are shown from then on instead of getting the windowless answer.
+  void MakeNow() { Prompter(); }
+
   Answer AskYesNo(const std::string& text, const std::string& title,
                   Answer defaultAnswer) override {
     return Prompter().AskYesNo(text, title, defaultAnswer);
@@ -99,6 +103,7 @@ struct Program {
   std::unique_ptr<PkexecElevation> elevation;
   std::unique_ptr<LogindPower> power;
   std::unique_ptr<IPrompter> prompter;
+  DeferredWindowPrompter* windowPrompter = nullptr;  // the prompter above, where a display is
   std::unique_ptr<Config> config;
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
@@ -116,10 +121,20 @@ void MakePrompter(Program& p) {
   const auto log = [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
   p.windows = std::make_unique<WindowLibrary>(p.appDir);
   if (DisplayAvailable()) {
-    p.prompter = std::make_unique<DeferredWindowPrompter>(*p.windows, log);
+    auto deferred = std::make_unique<DeferredWindowPrompter>(*p.windows, log);
+    p.windowPrompter = deferred.get();
+    p.prompter = std::move(deferred);
   } else {
     p.prompter = std::make_unique<WindowlessPrompter>(log);
   }
+}
+
+// The window library for a road that opens a window (main thread). The message boxes are made
+// with it, as the window's workers ask their questions from other threads.
+const WindowEntry& OpenWindows(Program& p, const std::function<void(const std::string&)>& log) {
+  const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+  if (p.windowPrompter) p.windowPrompter->MakeNow();
+  return windows;
 }
 
 bool PrepareConfig(Program& p, std::vector<std::string>& args) {
@@ -223,7 +238,7 @@ int RunProgram(std::vector<std::string> args) {
   };
   if (DisplayAvailable()) {
     s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
-      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      const WindowEntry& windows = OpenWindows(p, log);
       DotNetDialogServices d;
       d.config = &config;
       d.language = &CLanguage::Instance();
@@ -249,7 +264,7 @@ int RunProgram(std::vector<std::string> args) {
   };
   if (DisplayAvailable()) {
     s.windows.showUpdateUI = [&](INotifyTarget* host) {
-      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      const WindowEntry& windows = OpenWindows(p, log);
       if (config.dictionary().Get("updateskin") == runmode::kMostSimple) {
         windows.showMostSimple(mostSimple(host), 0);
         return;
@@ -275,10 +290,10 @@ int RunProgram(std::vector<std::string> args) {
   }
   if (DisplayAvailable()) {
     s.windows.showMostSimple = [&](INotifyTarget* host, int mode) {
-      WindowsOrExit(*p.windows, log).showMostSimple(mostSimple(host), mode);
+      OpenWindows(p, log).showMostSimple(mostSimple(host), mode);
     };
     s.windows.showTrayIcon = [&] {
-      const WindowEntry& windows = WindowsOrExit(*p.windows, log);
+      const WindowEntry& windows = OpenWindows(p, log);
       TrayWindowServices t;
       t.config = &config;
       t.list = &p.list;

@@ -1,6 +1,7 @@
 #include "updater/ui/qtprompter.hpp"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -41,6 +42,14 @@ void EnsureApplication() {
   static char name[] = "frelvane";
   static char* argv[] = {name, nullptr};
   Application() = std::make_unique<QApplication>(argc, argv);
+}
+
+void WaitServingEvents(const std::atomic<bool>& running) {
+  if (!OnGuiThread()) return;
+  while (running.load()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
 }
 
 QtPrompter::QtPrompter(std::function<void(const std::string&)> log)

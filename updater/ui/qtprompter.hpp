@@ -9,6 +9,7 @@
 #include "updater/core/seams.hpp"
 #include "updater/core/windowentry.hpp"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +18,11 @@ namespace frelvane {
 
 // Makes the one QApplication of the process when none exists (main thread only).
 void EnsureApplication();
+
+// Waits on the GUI thread until running turns false, serving events meanwhile, so that a question
+// the worker asks through the windowed prompter (a blocking call to this thread) is shown and
+// answered instead of leaving both threads waiting on each other. Elsewhere it returns at once.
+void WaitServingEvents(const std::atomic<bool>& running);
 
 class QtPrompter final : public IPrompter {
 public:

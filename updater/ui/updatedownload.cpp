@@ -2,6 +2,7 @@
 
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/state.hpp"
+#include "updater/ui/qtprompter.hpp"
 #include "updater/ui/translatedialog.hpp"
 
 #include <QHeaderView>
@@ -109,6 +110,7 @@ void CUpdateDownload::StartWorker() {
 }
 
 void CUpdateDownload::JoinWorker() {
+  WaitServingEvents(running_);
   if (worker_.joinable()) worker_.join();
 }
 

@@ -2,6 +2,7 @@
 
 #include "updater/core/state.hpp"
 #include "updater/core/wizardflow.hpp"
+#include "updater/ui/qtprompter.hpp"
 #include "updater/ui/translatedialog.hpp"
 
 #include <QCheckBox>
@@ -96,6 +97,7 @@ void WorkerPage::StartWorker(std::function<void()> work) {
 }
 
 void WorkerPage::JoinWorker() {
+  WaitServingEvents(running_);
   if (worker_.joinable()) worker_.join();
 }
 
