@@ -69,6 +69,7 @@ void TrayNotifier::StartCheck() {
   if (worker_.joinable()) worker_.join();  // an end whose report was dropped
   checking_ = true;
   lastCheckStart_ = s_.clock->Now();
+  threadRunning_ = true;
   worker_ = std::thread([this] { TrayCheckWorker(); });
 }
 
@@ -79,6 +80,7 @@ void TrayNotifier::TrayCheckWorker() {
   if (s_.notifier) s_.notifier->UnregisterHostWindow(target_.get());
   if (s_.afterCheck) s_.afterCheck();
   s_.post([this] { CheckEnded(); });
+  threadRunning_ = false;
 }
 
 void TrayNotifier::CheckEnded() {

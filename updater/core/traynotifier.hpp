@@ -19,6 +19,7 @@
 #include "updater/core/seams.hpp"
 #include "updater/core/state.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -97,6 +98,9 @@ public:
 
   // Joins a running check and leaves the notifier's registry (before the window goes).
   void Stop();
+  // True from a check thread's start until its last step; a window waits on it while serving
+  // events before Stop, since the check may be asking a question on the window's thread.
+  const std::atomic<bool>& CheckThreadRunning() const { return threadRunning_; }
 
   int countdown() const { return countdown_; }
   int stateView() const { return stateView_; }
@@ -126,6 +130,7 @@ private:
   ITrayView& view_;
   std::shared_ptr<Target> target_;
   std::thread worker_;
+  std::atomic<bool> threadRunning_{false};
   bool checking_ = false;  // a check thread was started and its end not yet handled
   bool running_ = false;   // an update user interface is open
   int countdown_ = -1;

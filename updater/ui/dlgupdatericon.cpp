@@ -90,6 +90,7 @@ CDlgUpdaterIcon::CDlgUpdaterIcon(TrayServices services, QWidget* parent) : QDial
 
 CDlgUpdaterIcon::~CDlgUpdaterIcon() {
   if (timer_) timer_->stop();
+  WaitServingEvents(tray_->CheckThreadRunning());
   tray_->Stop();
   delete icon_;
 }
