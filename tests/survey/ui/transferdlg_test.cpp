@@ -138,10 +138,28 @@ private:
       s.act();
     }
     steps_.pop_front();
-    if (!steps_.empty()) QTimer::singleShot(0, &context_, [this] { next(); });
+    if (!steps_.empty()) {
+      QTimer::singleShot(0, &context_, [this] { next(); });
+    } else {
+      QTimer::singleShot(kGuardPeriod, &context_, [this] { guard(); });
+    }
   }
+  // The last step should have closed the dialog. One left open (a step went another way than
+  // the test expected) fails the test and is stopped and closed, so the test ends.
+  void guard() {
+    if (!kit::dialog_loaded(id::dialog)) return;
+    if (++guarded_ == kGuardTries) ADD_FAILURE() << "the dialog stayed open after the last step";
+    if (guarded_ >= kGuardTries) {
+      kit::post_kit_message(kit::msg_push_button, id::dialog, id::stop);
+      kit::post_kit_message(kit::msg_push_button, id::dialog, id::cancel);
+    }
+    QTimer::singleShot(kGuardPeriod, &context_, [this] { guard(); });
+  }
+  static constexpr int kGuardPeriod = 50;  // ms
+  static constexpr int kGuardTries = 200;  // 10 s
   std::deque<Step> steps_;
   int waited_ = 0;
+  int guarded_ = 0;
   QObject context_;
 };
 
@@ -236,6 +254,9 @@ TEST_F(TransferDialog, ReceivesTheMemoryAndLoadsIt) {
 
 TEST_F(TransferDialog, RefusesToCloseWhileRunningAndStopKeepsALoadableDump) {
   instrument();
+  // The instrument falls silent after its first reading: the run must still be waiting for the
+  // next line when Stop is pressed, however slowly a loaded machine runs the steps.
+  dialog_.timing.line_timeout = std::chrono::minutes(1);
   Steps steps;
   begin_and_send(steps, "TRX1 9 5\n" + header + "\n" + reading1 + "\n");
   steps.wait_for([] { return kit::get_text(id::count_value) == "5"; });
