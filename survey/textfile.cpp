@@ -389,6 +389,9 @@ struct RowReader {
 
 // Longest first line (and blank lines before it) a text data file may have, in bytes.
 constexpr std::size_t max_header_line = std::size_t{1} << 20;
+// A header names each column once; a repeat count ("1000000*Field") that asks for more columns
+// than any record holds is a damaged line, refused before a million columns are made.
+constexpr std::size_t max_header_words = 4096;
 
 // Reads the rows from the lines and hands each to take(row), which returns false when memory
 // runs out. any_msec tells whether some row has a non-zero mSec (when none has, the caller
@@ -415,10 +418,14 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
 
   std::vector<std::string> words;
   std::vector<std::string_view> views;
-  Status st = split_words(header, 1 << 20, words, views);
+  Status st = split_words(header, max_header_words + 1, words, views);
   if (!st.ok())
     return Status::failure("the header line cannot be split into words: " + st.reason, file,
                            header_line);
+  if (views.size() > max_header_words)
+    return Status::failure("not a data file: the first line holds more than " +
+                               std::to_string(max_header_words) + " column names",
+                           file, header_line);
   if (views.size() < 2 || views[0] != "M" || views[1] != "Date") {
     return Status::failure("not a data file: the first line does not start with \"M Date\"", file,
                            header_line);

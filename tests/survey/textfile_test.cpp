@@ -505,6 +505,8 @@ TEST(TextFile, AcceptedAndRefusedFiles) {
        "first line is longer than 1048576 bytes", 1},
       {"a header line of 3 MB", "M Date" + std::string(3 << 20, ' ') + "Time\r\n" + row1, -1,
        "first line is longer than 1048576 bytes", 1},
+      {"a repeat count of a million column names", "M,Date,Time,1194002*7 / x\r\n" + row1, -1,
+       "more than 4096 column names", 1},
       {"blank lines of 3 MB before the header",
        std::string(3 << 20, ' ') + "\r\n" + header + "\r\n" + row1, -1,
        "first line is longer than 1048576 bytes", 1},
