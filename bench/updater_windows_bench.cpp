@@ -3,6 +3,7 @@
 // with N lines through the queued log calls, on the offscreen platform.
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/state.hpp"
+#include "bench/updater_window_bench_main.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/skinwindow.hpp"
 
@@ -113,14 +114,4 @@ BENCHMARK(BM_SkinLogLines)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  frelvane::EnsureApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The application is a static of the window library: end here rather than tear it down after
-  // the display's own statics.
-  std::fflush(stdout);
-  std::_Exit(0);
-}
+int main(int argc, char** argv) { return frelvane::bench::RunWindowBenchmarks(argc, argv); }

@@ -69,8 +69,7 @@ private:
   QPushButton* exit_ = nullptr;
 };
 
-// Command 40096 of the wizard's settings menu: shows dialog 166 modally over parent.
-inline constexpr int kCommandMakeOfflinePackage = 40096;
+// The wizard's settings command kSettingsMakePackage: shows dialog 166 modally over parent.
 void OnMakeOfflinePackage(const MakePackageServices& services, QWidget* parent);
 
 // The default output file: "<desktop>/mypatch", the home folder when no desktop is set.
