@@ -85,14 +85,17 @@ TEST_F(DownloadPageTest, DownloadsOnActivationAndShowsProgress) {
   EXPECT_EQ(page_->list()->topLevelItemCount(), 3);
   EXPECT_EQ(page_->list()->headerItem()->text(CUpdateDownload::kColumnFile), "file");
   ASSERT_TRUE(test::WaitUntil([&] { return Settled(); }));
-  ASSERT_TRUE(test::WaitUntil([&] { return page_->RowImage(1) == kImageDone; }));
   EXPECT_EQ(list_.GetState(), UpdateDownloadOk);
-  EXPECT_EQ(page_->RowImage(0), kImageDone);
-  EXPECT_EQ(page_->RowImage(2), kImageWaiting);  // delete-only: no download
+  // The files download side by side and their rows are updated by queued calls, so each row is
+  // awaited on its own.
   auto* first = page_->list()->topLevelItem(0);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return page_->RowImage(0) == kImageDone && page_->RowImage(1) == kImageDone &&
+           first->text(CUpdateDownload::kColumnThreads) == "0";
+  }));
+  EXPECT_EQ(page_->RowImage(2), kImageWaiting);  // delete-only: no download
   EXPECT_EQ(first->text(CUpdateDownload::kColumnTotal), "391K");
   EXPECT_EQ(first->text(CUpdateDownload::kColumnDone), "391K");
-  EXPECT_EQ(first->text(CUpdateDownload::kColumnThreads), "0");
   // The last status text and the buttons arrive queued after the worker ended.
   EXPECT_TRUE(
       test::WaitUntil([&] { return page_->status()->text() == "Download completed 3/3."; }));
