@@ -117,6 +117,7 @@ public:
   const std::string& buttonLabel() const { return buttonLabel_; }
   bool buttonEnabled() const { return buttonEnabled_; }
   bool WorkerBusy() const { return worker_.Busy(); }
+  bool CheckRunning() const { return checkRunning_.load(); }
   int runRow() const { return runRow_; }
   const std::string& statusText() const { return status_; }
   QPlainTextEdit* logEdit() const { return log_; }

@@ -215,7 +215,10 @@ TEST_F(SkinWindowTest, WholeUpdateFromTheCheckToFinishStartsTheProgram) {
   CCustomDrawDlg& w = Make(GoodSkin());
   for (int row = 0; row < 2; ++row) w.OnFileSize(row, 10 * 1024);  // before any list exists
   Open();
-  ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateCheckRemoteOk; }));
+  // The state message arrives before the check thread has ended, and Next starts nothing while
+  // the check still runs: the check's end is awaited as well.
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return w.stateView() == UpdateCheckRemoteOk && !w.CheckRunning(); }));
   EXPECT_EQ(checks_.load(), 1);
   EXPECT_EQ(w.buttonLabel(), "Next");
   ASSERT_TRUE(w.list());
