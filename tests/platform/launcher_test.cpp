@@ -19,7 +19,9 @@ TEST(Launcher, StartsADetachedProgramWithItsArgumentsUnchanged) {
   ASSERT_TRUE(trx::system_launcher().start_detached(
       "/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", "a b;c", out.string()}, "", &error))
       << error;
-  for (int i = 0; i < 200 && (!fs::exists(out) || fs::file_size(out) < 5); ++i)
+  // The program runs detached: its whole output is awaited, long enough for a busy machine.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((!fs::exists(out) || fs::file_size(out) < 5) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(out);
   std::string text;

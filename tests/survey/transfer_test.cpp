@@ -445,6 +445,9 @@ TEST(TransferRun, StopFromAnotherThreadEndsTheRunSoon) {
     CountingEvents events;
     TransferTiming timing;
     timing.stop_check = milliseconds(20);
+    // The port's silence after the last line must outlast any delay of this thread on a busy
+    // machine, so the run is still waiting for a line when the stop comes.
+    timing.line_timeout = std::chrono::minutes(1);
     TransferRun run(
         {false, "COM1", 9600},
         [&](std::int32_t, std::int32_t) { return std::make_unique<SlowPort>(ready); }, dump, events,

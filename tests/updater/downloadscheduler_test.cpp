@@ -159,18 +159,18 @@ TEST_F(SchedulerTest, AtMostEightFilesAtOnce) {
   ASSERT_TRUE(gate.WaitStarted(9));
   gate.Release(2);
   ASSERT_TRUE(gate.WaitStarted(11));
-  const auto statuses = [&] { return Statuses(); };
-  for (int i = 0; i < 500; ++i) {
-    const auto st = statuses();
-    if (std::find(st.begin(), st.end(), "Downloading, complete 3/20, total thread 8 ...") !=
-        st.end()) {
-      break;
-    }
+  // The third file's thread reports its end after the eleventh file started: its status is
+  // awaited (as long as the gate's own waits), not sampled.
+  const auto reported = [&] {
+    const auto st = Statuses();
+    return std::find(st.begin(), st.end(), "Downloading, complete 3/20, total thread 8 ...") !=
+           st.end();
+  };
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!reported() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(2ms);
   }
-  const auto st = statuses();
-  EXPECT_NE(std::find(st.begin(), st.end(), "Downloading, complete 3/20, total thread 8 ..."),
-            st.end());
+  EXPECT_TRUE(reported());
   gate.Release(100);
   run.join();
   EXPECT_EQ(gate.Peak(), 8);

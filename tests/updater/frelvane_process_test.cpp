@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <chrono>
 #include <thread>
 
 namespace frelvane {
@@ -235,7 +236,10 @@ TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
             "--accept-timeout=20", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 500 && Read(out).find("listening") == std::string::npos; ++i) {
+  // The host program is awaited for as long as it waits for its peer itself.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Read(out).find("listening") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(Run({"4711", "-SILENCE"}), 0);

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Polls pred until it holds or the limit (long enough for a busy machine) is reached.
+bool Eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= until) return pred();
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
 
 TEST(Notifier, FiltersOrderAndTexts) {
   Notifier n("/app/");
@@ -116,7 +127,8 @@ TEST_F(EventCommands, RunWaitAndFailures) {
   n.AttachTo(list, &config, MakeLauncherRunCommand(launcher, log));
 
   list.SetState(UpdateCheckRemoteOk);
-  for (int i = 0; i < 500 && !fs::exists(root_ + "marks"); ++i) std::this_thread::sleep_for(10ms);
+  // The command runs detached: its line is awaited, then a second line would have time to come.
+  ASSERT_TRUE(Eventually([&] { return !ReadWholeFile(root_ + "marks").value_or("").empty(); }));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(ReadWholeFile(root_ + "marks").value_or("<missing>"), "ran\n");  // once
 
@@ -216,13 +228,10 @@ TEST_F(HostFixture, FramesAckedInOrderAndStateVisibleWhileHandled) {
                                                 "1976 2 3 ", "1977 0 0 news", "1040 0 -1 status"}));
   EXPECT_EQ(host_->Property(hostproto::kPropState), 3);
   host_->SetProperty(hostproto::kPropPaused, 0);
-  for (int i = 0; i < 200 && conn->HostProperty(hostproto::kPropPaused) != 0; ++i)
-    std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(conn->HostProperty(hostproto::kPropPaused), 0);
+  EXPECT_TRUE(Eventually([&] { return conn->HostProperty(hostproto::kPropPaused) == 0; }));
 
   host_->Disconnect();  // the host window is gone
-  for (int i = 0; i < 200 && conn->connected(); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(conn->connected());
+  EXPECT_TRUE(Eventually([&] { return !conn->connected(); }));
 }
 
 TEST_F(HostFixture, SilentHostIsDroppedAfterTheTimeOut) {
@@ -264,10 +273,9 @@ TEST(TestHostProgram, PrintsEveryFrame) {
   }
   std::shared_ptr<HostConnection> conn;
   std::string error;
-  for (int i = 0; i < 500 && !conn; ++i) {
-    conn = HostConnection::Connect(runtime, 77, 5s, nullptr, error);
-    if (!conn) std::this_thread::sleep_for(10ms);
-  }
+  // The host program listens once it has started, which takes a while on a busy machine.
+  Eventually(
+      [&] { return (conn = HostConnection::Connect(runtime, 77, 5s, nullptr, error)) != nullptr; });
   ASSERT_TRUE(conn) << error;
   // The configuration store's log reaches the host through the registry, without the folder.
   ConfigParams p;

@@ -70,10 +70,11 @@ TEST_F(NamedLocks, ExcludesAnotherProcess) {
     lock.Release();
     _exit(0);
   }
-  // Wait until the child holds the lock (its first mark), then take it.
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream in(marks);
-    if (in.peek() != EOF) break;
+  // Wait until the child holds the lock (its first mark), then take it. A child slow to start on
+  // a busy machine must not let the parent take the lock first.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::ifstream(marks).peek() == EOF) {
+    ASSERT_TRUE(std::chrono::steady_clock::now() < until) << "the child never took the lock";
     std::this_thread::sleep_for(1ms);
   }
   auto lock = TryAcquireNamedLock(0xC0001, 5s);
