@@ -10,9 +10,11 @@
 
 namespace frelvane::test {
 
-// Pumps events until pred holds or the time is up; returns pred's last answer.
+// Pumps events until pred holds or the time is up; returns pred's last answer. The default time
+// is only spent when a test fails, so it is long enough for a busy machine running the tests
+// side by side under the sanitizers.
 inline bool WaitUntil(const std::function<bool()>& pred,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   QElapsedTimer timer;
   timer.start();
   while (!pred()) {
