@@ -3,6 +3,7 @@
 // is false when the nginx binary is missing or does not come up.
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,10 @@ private:
       return;
     }
     // nginx writes its pid file only once its listening socket is bound, so a connection
-    // with the pid file in place reaches this nginx and not whoever else holds the port.
-    for (int i = 0; i < 250 && !up_; ++i) {
+    // with the pid file in place reaches this nginx and not whoever else holds the port. A slow
+    // start on a busy machine is waited for, so the tests that need the server are not skipped.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!up_ && std::chrono::steady_clock::now() < until) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;

@@ -77,9 +77,10 @@ public:
       pid_ = -1;
       return;
     }
-    for (int i = 0;
-         i < 500 && !(std::filesystem::exists(port_) && std::filesystem::exists(instrument_));
-         ++i) {
+    // socat makes both ends once it runs, which takes a while on a busy machine.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!(std::filesystem::exists(port_) && std::filesystem::exists(instrument_)) &&
+           std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(10ms);
     }
     fd_ = ::open(instrument_.c_str(), O_WRONLY | O_NOCTTY);
