@@ -1,6 +1,7 @@
 // The main routine: command-line files, the loop's routing, the line view, the exit question,
 // the updater start and a screenshot of the main window with the sample survey.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -360,9 +361,12 @@ TEST(StartUp, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {
   first.setProcessEnvironment(env);
   first.start(program, {});
   ASSERT_TRUE(first.waitForStarted(10000));
-  // Wait until the first holds its lock.
+  // Wait until the first holds its lock; its start under the sanitizers on a busy machine may
+  // take a while.
   bool locked = false;
-  for (int i = 0; i < 200 && !locked; ++i) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!locked && waited.elapsed() < 60000) {
     locked = !QDir(runtime.path()).entryList({"*.lock"}, QDir::Files).isEmpty();
     if (!locked) QThread::msleep(50);
   }
