@@ -670,7 +670,7 @@ bool CCustomDrawDlg::OnAreaClicked(int area) {
       QTimer::singleShot(0, this, [this] { ShowSettingsMenu(); });
       return true;
     case kAreaButton:
-      if (!buttonEnabled_ || worker_.Busy()) return false;
+      if (!buttonEnabled_ || ButtonBusy()) return false;
       OnMainButton();
       return true;
     case kAreaCheckRow:
@@ -751,7 +751,7 @@ void CCustomDrawDlg::PaintTexts(QPainter& painter) {
                      QString::fromStdString(Tr("Frelvane")));
   }
   if (const auto a = Area(kAreaButton)) {
-    const bool grey = !buttonEnabled_ || worker_.Busy();
+    const bool grey = !buttonEnabled_ || ButtonBusy();
     painter.setPen(grey ? QColor(100, 100, 100) : QColor(Qt::black));
     painter.drawText(ToQRect(*a), Qt::AlignCenter | Qt::TextSingleLine,
                      QString::fromStdString(buttonLabel_));

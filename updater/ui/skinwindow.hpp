@@ -151,6 +151,9 @@ private:
   void AppendLogLine(const std::string& line);
   void StartCheck();
   void StartWorker();
+  // The main button is grey and takes no click while the check or the worker runs: neither starts
+  // beside the other.
+  bool ButtonBusy() const { return worker_.Busy() || checkRunning_.load(); }
   void CloseWindow();
   void RunFinish();
   void WaitForWorkers();
