@@ -1,11 +1,10 @@
 #include "updater/ui/skinlaunch.hpp"
 
 #include "updater/core/entrytexts.hpp"
-#include "updater/core/package.hpp"
 #include "updater/core/singleworker.hpp"
 #include "updater/core/updateapp.hpp"
-#include "updater/ui/makepackagedialog.hpp"
 #include "updater/ui/skinwindow.hpp"
+#include "updater/ui/wizardlaunch.hpp"
 
 namespace frelvane {
 
@@ -25,17 +24,7 @@ bool ShowUpdateSkinWindow(const WizardWindowServices& w, const std::string& fold
   s.restartElevated = [&app] { return app.upgrade().RestartAsAdministrator(true); };
   s.restartComputer = [&app] { return app.upgrade().RestartWindows(); };
   s.runMainApplication = [&app] { return app.dotNet().RunMainApplication(true); };
-  s.makePackage = [w](QWidget* owner) {
-    MakePackageServices m;
-    m.config = w.config;
-    m.updateList = w.list;
-    m.language = w.language;
-    m.folders = w.folders;
-    m.package = w.package;
-    CDialogMakeUpdatePackeg dialog(m, owner);
-    dialog.OnInitDialog();
-    dialog.exec();
-  };
+  s.makePackage = [w](QWidget* owner) { RunMakePackageDialog(w, owner); };
   return ShowSkinWindow(std::move(s), folder);
 }
 

@@ -9,6 +9,18 @@
 
 namespace frelvane {
 
+void RunMakePackageDialog(const WizardWindowServices& w, QWidget* owner) {
+  MakePackageServices m;
+  m.config = w.config;
+  m.updateList = w.list;
+  m.language = w.language;
+  m.folders = w.folders;
+  m.package = w.package;
+  CDialogMakeUpdatePackeg dialog(m, owner);
+  dialog.OnInitDialog();
+  dialog.exec();
+}
+
 void ShowUpdateWizard(const WizardWindowServices& w) {
   EnsureApplication();
   CUpdateApp& app = *w.app;
@@ -37,17 +49,7 @@ void ShowUpdateWizard(const WizardWindowServices& w) {
   s.download.language = w.language;
   s.download.prompter = w.prompter;
   s.download.folders = w.folders;
-  s.makePackage = [w](QWidget* owner) {
-    MakePackageServices m;
-    m.config = w.config;
-    m.updateList = w.list;
-    m.language = w.language;
-    m.folders = w.folders;
-    m.package = w.package;
-    CDialogMakeUpdatePackeg dialog(m, owner);
-    dialog.OnInitDialog();
-    dialog.exec();
-  };
+  s.makePackage = [w](QWidget* owner) { RunMakePackageDialog(w, owner); };
   CUpdateSheet sheet(std::move(s));
   sheet.SetActivePage(0);
   sheet.exec();

@@ -6,8 +6,14 @@
 
 #include "updater/core/windowentry.hpp"
 
+class QWidget;
+
 namespace frelvane {
 
 void ShowUpdateWizard(const WizardWindowServices& services);
+
+// Runs the offline update package dialog over `owner` with the program's settings, list and
+// package maker: the settings command of the wizard and of the skinned window.
+void RunMakePackageDialog(const WizardWindowServices& services, QWidget* owner);
 
 }  // namespace frelvane
