@@ -47,6 +47,63 @@ enum class RealLiteral { ok, malformed, out_of_range };
 RealLiteral read_real_literal(std::string_view text, double& value);
 RealLiteral read_real_literal(std::string_view text, float& value);
 
+// A plain decimal word: an optional minus, then digits with at most one decimal point, at most
+// 15 digits in all (no plus, exponent, blank or other character). The quick path of the
+// readers, in the header because they call it once per value.
+struct PlainDecimal {
+  std::uint64_t digits = 0;  // all the digits as one integer (< 10^15)
+  int after_point = 0;       // how many of them follow the point
+  bool point = false;
+  bool negative = false;
+};
+inline bool scan_plain_decimal(std::string_view word, PlainDecimal& out) {
+  // Locals, stored once at the end: the word's chars may alias `out`, which would keep the
+  // compiler storing every field on each character.
+  std::uint64_t digits = 0;
+  int count = 0;
+  int after_point = 0;
+  bool point = false;
+  const bool negative = !word.empty() && word[0] == '-';
+  for (std::size_t i = negative ? 1 : 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      after_point += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  out = PlainDecimal{digits, after_point, point, negative};
+  return count > 0;
+}
+
+// The powers of ten a plain decimal divides by: all exact doubles.
+inline constexpr double kExactPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value of a plain decimal word, rounded as read_real_literal rounds it: its digits m and
+// 10^k are exact in the type (m < 10^15 < 2^53 for double; m <= 2^24 and k <= 10 for float), so
+// the one division rounds once. false for any other word, or when a float cannot hold m
+// exactly: such words go to read_real_literal.
+inline bool read_plain_real(std::string_view word, double& value) {
+  PlainDecimal d;
+  if (!scan_plain_decimal(word, d)) return false;
+  const double v = static_cast<double>(d.digits) / kExactPow10[d.after_point];
+  value = d.negative ? -v : v;
+  return true;
+}
+inline bool read_plain_real(std::string_view word, float& value) {
+  PlainDecimal d;
+  if (!scan_plain_decimal(word, d)) return false;
+  if (d.digits > (std::uint64_t{1} << 24) || d.after_point > 10) return false;
+  const float v = static_cast<float>(d.digits) / static_cast<float>(kExactPow10[d.after_point]);
+  value = d.negative ? -v : v;
+  return true;
+}
+
 // Where one value goes.
 using FreeTarget = std::variant<std::int16_t*, std::int32_t*, float*, double*, std::string*, char*>;
 

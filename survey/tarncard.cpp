@@ -214,36 +214,9 @@ bool first_words(std::string_view text, std::string_view (&words)[n]) {
   return true;
 }
 
-// A word of digits with at most one decimal point and at most 15 digits, read as the literal
-// parser reads it: its digits m and 10^k (k digits after the point) are exact doubles, so the
-// one division rounds once, as from_chars does. False for any other word (signs, exponents,
-// longer words go to the literal parser).
-constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-bool read_plain_decimal(std::string_view word, double& value) {
-  std::uint64_t m = 0;
-  int digits = 0;
-  int k = 0;
-  bool point = false;
-  for (const char c : word) {
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      k += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  value = static_cast<double>(m) / kPow10[k];
-  return true;
-}
-
-// One real literal: the quick path above, else the literal parser.
+// One real literal: the plain-decimal quick path, else the literal parser.
 bool read_real_word(std::string_view word, double& value) {
-  return read_plain_decimal(word, value) || read_real_literal(word, value) == RealLiteral::ok;
+  return read_plain_real(word, value) || read_real_literal(word, value) == RealLiteral::ok;
 }
 
 double elevation_of(const unsigned char* h) {
@@ -307,25 +280,14 @@ bool quick_coordinates(std::string_view text, double& latitude, double& longitud
       }
       continue;
     }
-    std::uint64_t digits_value = 0;  // wraps past 20 digits; such words are refused below
-    int digits = 0;
-    int after_point = 0;
-    bool point = false;
-    for (; p < end && !free_blank(*p); ++p) {
-      const char c = *p;
-      if (c >= '0' && c <= '9') {
-        digits_value = digits_value * 10 + static_cast<std::uint64_t>(c - '0');
-        ++digits;
-        after_point += point ? 1 : 0;
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
-        return false;
-      }
+    const char* const start = p;
+    while (p < end && !free_blank(*p)) ++p;
+    PlainDecimal d;
+    if (!scan_plain_decimal(std::string_view(start, p - start), d) || !d.point || d.negative) {
+      return false;
     }
-    if (digits == 0 || digits > 15 || !point) return false;
     value[word / 2] =
-        degrees_from_minutes_value(static_cast<double>(digits_value) / kPow10[after_point]);
+        degrees_from_minutes_value(static_cast<double>(d.digits) / kExactPow10[d.after_point]);
   }
   for (; p < end; ++p) {
     if (free_form_character(*p)) return false;

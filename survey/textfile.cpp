@@ -172,54 +172,6 @@ bool gbk_to_utf8(std::string_view in, std::string& out) {
 
 // ---- Reading: values --------------------------------------------------------------------------
 
-// A plain decimal word ("-123.456": an optional minus, digits with at most one point, at most
-// 15 digits in all) as its integer digits m and the count k of digits after the point. false
-// for any other word.
-bool plain_decimal(std::string_view w, std::uint64_t& m, int& k, bool& negative) {
-  std::size_t i = 0;
-  negative = !w.empty() && w[0] == '-';
-  if (negative) i = 1;
-  m = 0;
-  k = 0;
-  int digits = 0;
-  bool point = false;
-  for (; i < w.size(); ++i) {
-    const char c = w[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      k += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0;
-}
-
-// The value of a plain decimal with the correctly rounded result that from_chars gives: m and
-// 10^k are exact in the type (m < 10^15 < 2^53 for double; m <= 2^24 and k <= 10 for float),
-// so one division rounds once. false when the word is not plain or the type cannot hold m exactly.
-template <typename T>
-bool read_plain_real(std::string_view w, T& out) {
-  static constexpr double pow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::uint64_t m = 0;
-  int k = 0;
-  bool negative = false;
-  if (!plain_decimal(w, m, k, negative)) return false;
-  T v;
-  if constexpr (std::is_same_v<T, float>) {
-    if (m > (std::uint64_t{1} << 24) || k > 10) return false;
-    v = static_cast<float>(m) / static_cast<float>(pow10[k]);
-  } else {
-    v = static_cast<double>(m) / pow10[k];
-  }
-  out = negative ? -v : v;
-  return true;
-}
-
 // Reads one number or integer from a word with the free-form rules; plain decimal words take
 // a quick path with the same result.
 template <typename T>
