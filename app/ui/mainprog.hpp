@@ -90,7 +90,7 @@ public:
   T_CORRECTDDLG correctd_dialog{data, wmm_dialog};
   // The susceptibility dialog; its rock list lives while it is open.
   T_MAGSUSCDLG magsusc_dialog{data, wmm_dialog};
-  // Every command of the menus, accelerators and tool bar (app/commands.hpp registers them).
+  // Every command of the menus, accelerators and tool bar (app/ui/commands.hpp registers them).
   CommandTable commands;
 
   // The working copy of the line on show.

@@ -3,7 +3,7 @@
 // Header only, plain C++ without Qt or the kit: core code, kit-based code, the menus, the
 // language texts and the tests all include it. The values never change: saved settings, the
 // language libraries' string tables and the menu resources address the commands by them. A new
-// command takes a free value here and a row in the command table (app/commandtable.hpp).
+// command takes a free value here and a row in the command table (app/ui/commandtable.hpp).
 #pragma once
 
 namespace trx::cmd {
