@@ -269,6 +269,7 @@ TEST_F(DispatcherTest, ToolBarTipsComeFromTheRows) {
       {cmd::diurnal_correction,
        "Correction for the diurnal variations of the Earth main magnetic field."},
       {cmd::susceptibility, "Calc Magnetic susceptibility"},
+      {cmd::delete_line, "Delete select line"},
       {cmd::about, "about TRX-Flux"}};
   for (const auto& [id, text] : tips) EXPECT_EQ(kit::toolbar_tip(id), text) << id;
 }
