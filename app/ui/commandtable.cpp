@@ -40,4 +40,18 @@ bool CommandTable::dispatch(int id) const {
   return true;
 }
 
+CommandHandler without_change(std::function<void()> work) {
+  return [work = std::move(work)](int) {
+    work();
+    return false;
+  };
+}
+
+CommandHandler with_change(std::function<void()> work) {
+  return [work = std::move(work)](int) {
+    work();
+    return true;
+  };
+}
+
 }  // namespace trx

@@ -4,15 +4,21 @@
 // How to add a command:
 //   1. Give it a named id in resources/main/commands/command_ids.hpp (menus.cpp places it in a
 //      menu, an accelerator or the tool bar by that name).
-//   2. Write `void register_<feature>_commands(CommandTable&, MainProgram&)` in a file of the
-//      feature's own (see app/commands.hpp) that adds one row per command:
+//   2. In the feature's own header (app/ui/<feature>commands.hpp) declare the struct of named
+//      entries its rows call (`<Feature>Entries`: the dialogs and actions, with their
+//      arguments), `<Feature>Entries default_<feature>_entries(MainProgram&)`, whose entries own
+//      the feature's dialogs, and
+//      `void register_<feature>_commands(CommandTable&, MainProgram&, <Feature>Entries)`, which
+//      adds one row per command: the glue that picks the entry and its arguments:
 //        table.add({.id = cmd::decimate,
-//                   .handler = [&p](int) { return p.decimate_dialog.show(...) > 0; },
+//                   .handler = [&p, run = e.remove_condition](int) {
+//                     return run(decimate_formula, tree_ids::dialog) > 0; },
 //                   .refresh = Refresh::if_changed});
-//      and call it from register_program_commands (app/commands.cpp). A row replaces an earlier
-//      row of the same id; a command whose work is still to come is a row with
+//      Add the struct to ProgramEntries and both calls to app/ui/commands.cpp. A row replaces an
+//      earlier row of the same id; a command whose work is still to come is a row with
 //      Enabled::pending and no handler, grey from the start.
-//   3. Add a row for the command to the dispatcher table test (tests/app/commands_test.cpp).
+//   3. Add its row, and a recording entry for each new entry, to the dispatcher table test
+//      (tests/app/commands_test.cpp); the test fails on a row of the program without one.
 // How to add a dialog:
 //   1. resources/main/dialogs/dialogNNN.hpp: its named ids (namespace trx::<name>_ids); list it
 //      in trx_dialog_ids. dialogNNN.cpp: its declaration, built from those names; list it in
@@ -27,7 +33,6 @@
 
 #include <functional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace trx {
@@ -55,7 +60,8 @@ struct CommandRow {
   int last_id = 0;           // > id: the row covers every id from id to last_id (language items)
   CommandHandler handler{};  // empty: the command does nothing (pending rows)
   Enabled enabled = Enabled::always;
-  std::string_view tip{};  // tool-bar tip set at start; empty: none
+  int tip = 0;  // string id of its tool-bar tip, set at start (a button's tip is the text whose
+                // id is its command id); 0: none
   Refresh refresh = Refresh::none;
 };
 
@@ -77,6 +83,11 @@ public:
 private:
   std::vector<CommandRow> rows_;
 };
+
+// A handler that runs `work` and reports the line on show as unchanged (without_change) or as
+// changed (with_change).
+[[nodiscard]] CommandHandler without_change(std::function<void()> work);
+[[nodiscard]] CommandHandler with_change(std::function<void()> work);
 
 // True for the rules whose items are grey before any line is shown.
 [[nodiscard]] constexpr bool grey_at_start(Enabled e) {

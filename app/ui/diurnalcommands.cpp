@@ -1,11 +1,14 @@
 // The diurnal correction command: runs the correction dialog, and after each pass corrects the
 // working copy of the line on show the same way, so that a later "&Save change" cannot write
 // the old values back.
-#include <algorithm>
+#include "app/ui/diurnalcommands.hpp"
 
-#include "app/ui/commands.hpp"
-#include "app/diurnal.hpp"
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "app/ui/mainprog.hpp"
+#include "app/ui/trxcorrectd.hpp"
 #include "resources/main/commands/command_ids.hpp"
 
 namespace trx {
@@ -34,17 +37,22 @@ void correct_line_on_show(MainProgram& p, const DiurnalResult& r, float referenc
 
 }  // namespace
 
-void register_diurnal_commands(CommandTable& table, MainProgram& p) {
-  p.correctd_dialog.after_pass = [&p](const DiurnalResult& r, float reference) {
+DiurnalEntries default_diurnal_entries(MainProgram& p) {
+  auto dialog = std::make_shared<T_CORRECTDDLG>(p.data, p.wmm_dialog);
+  return {.correct = [dialog](const AfterDiurnalPass& after_pass) {
+    dialog->after_pass = after_pass;
+    dialog->show();
+  }};
+}
+
+void register_diurnal_commands(CommandTable& table, MainProgram& p, DiurnalEntries e) {
+  const AfterDiurnalPass after_pass = [&p](const DiurnalResult& r, float reference) {
     correct_line_on_show(p, r, reference);
   };
-  table.add({.id = cmd::diurnal_correction,
-             .handler =
-                 [&p](int) {
-                   p.correctd_dialog.show();
-                   return false;
-                 },
-             .tip = "Correction for the diurnal variations of the Earth main magnetic field."});
+  table.add(
+      {.id = cmd::diurnal_correction,
+       .handler = without_change([after_pass, run = std::move(e.correct)] { run(after_pass); }),
+       .tip = cmd::diurnal_correction});
 }
 
 }  // namespace trx

@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "app/ui/commands.hpp"
 #include "app/ui/mainprog.hpp"
 #include "app/removecondition.hpp"
 #include "app/ui/trxcnvtsingle.hpp"
@@ -13,7 +12,16 @@
 
 namespace trx {
 
-void register_linetool_commands(CommandTable& table, MainProgram& p, LineToolDialogs dialogs) {
+LineToolEntries default_linetool_entries(MainProgram& p) {
+  auto condition = std::make_shared<T_REMOVECONDITIONDLG>(p.process);
+  auto single = std::make_shared<T_CNVTSINGLEDLG>();
+  return {.remove_condition = [condition](std::optional<std::string_view> preset,
+                                          int parent) { return condition->show(preset, parent); },
+          .convert_single = [single](const ST_TRX_LINE& working, T_TRXDATA& model,
+                                     int parent) { (void)single->show(working, model, parent); }};
+}
+
+void register_linetool_commands(CommandTable& table, MainProgram& p, LineToolEntries dialogs) {
   const auto condition = [&p,
                           run = dialogs.remove_condition](std::optional<std::string_view> preset) {
     return p.line_on_show() && run(preset, tree_ids::dialog) > 0;
@@ -33,19 +41,6 @@ void register_linetool_commands(CommandTable& table, MainProgram& p, LineToolDia
                    return false;
                  },
              .enabled = Enabled::base_line_on_show});
-}
-
-void register_linetool_commands(CommandTable& table, MainProgram& p) {
-  // One dialog of each for the run: the condition dialog remembers its formula between
-  // showings.
-  auto condition = std::make_shared<T_REMOVECONDITIONDLG>(p.process);
-  auto single = std::make_shared<T_CNVTSINGLEDLG>();
-  register_linetool_commands(
-      table, p,
-      {.remove_condition = [condition](std::optional<std::string_view> preset,
-                                       int parent) { return condition->show(preset, parent); },
-       .convert_single = [single](const ST_TRX_LINE& working, T_TRXDATA& model,
-                                  int parent) { (void)single->show(working, model, parent); }});
 }
 
 }  // namespace trx

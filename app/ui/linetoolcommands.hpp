@@ -20,13 +20,18 @@ class T_TRXDATA;
 // The dialog entries the rows call: the condition dialog with its preset (none for condition
 // deletion) and parent, returning the number of records removed; the conversion dialog with
 // the working line, the model and the parent.
-struct LineToolDialogs {
+struct LineToolEntries {
   std::function<std::int32_t(std::optional<std::string_view> preset, int parent)> remove_condition;
   std::function<void(const ST_TRX_LINE& working, T_TRXDATA& model, int parent)> convert_single;
 };
 
+// The program's entries: one condition dialog (over the program's working copy) and one
+// conversion dialog that live as long as the rows; the condition dialog remembers its formula
+// between showings.
+LineToolEntries default_linetool_entries(MainProgram& program);
+
 // The rows over the given dialog entries. Condition deletion and decimation refresh the line
 // views when records were removed; the conversion leaves the line on show as it is.
-void register_linetool_commands(CommandTable& table, MainProgram& program, LineToolDialogs dialogs);
+void register_linetool_commands(CommandTable& table, MainProgram& program, LineToolEntries dialogs);
 
 }  // namespace trx

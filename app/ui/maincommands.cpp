@@ -1,8 +1,12 @@
 // The program's own commands: exit, check update, delete line, About and the language items.
-#include <climits>
-#include <string>
+#include "app/ui/maincommands.hpp"
 
-#include "app/ui/commands.hpp"
+#include <climits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/ui/aboutdlg.hpp"
 #include "app/ui/mainprog.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "kit/kit.hpp"
@@ -15,9 +19,9 @@ namespace {
 
 // Asks the exit question; on Yes starts the updater. A missing or unstartable updater must not
 // end the program as if it had started: the failure is shown and the program keeps running.
-bool check_update(MainProgram& p) {
+void check_update(MainProgram& p) {
   p.confirm_exit();
-  if (!p.exit_requested) return false;
+  if (!p.exit_requested) return;
   const std::string path = program_file_path("Frelvane/frelvane");
   std::string error;
   ProcessLauncher& l = p.launcher != nullptr ? *p.launcher : system_launcher();
@@ -26,30 +30,30 @@ bool check_update(MainProgram& p) {
                      "The updater could not be started: " + path + "\n" + error, "Check Update");
     p.exit_requested = false;
   }
-  return false;
 }
 
 }  // namespace
 
-void register_main_commands(CommandTable& table, MainProgram& p) {
-  table.add({.id = cmd::exit, .handler = [&p](int) {
-               p.confirm_exit();
-               return false;
-             }});
-  table.add({.id = cmd::check_update, .handler = [&p](int) { return check_update(p); }});
-  table.add({.id = cmd::delete_line, .handler = [&p](int) {
-               p.delete_selected_line();
-               return false;
-             }});
+MainEntries default_main_entries(MainProgram& p) {
+  auto about = std::make_shared<T_ABOUTDLG>();
+  return {.confirm_exit = [&p] { p.confirm_exit(); },
+          .check_update = [&p] { check_update(p); },
+          .delete_line = [&p] { p.delete_selected_line(); },
+          .about = [about](int parent) { about->show(parent); },
+          .switch_language = [](int id) { i18n().switch_language(id); }};
+}
+
+void register_main_commands(CommandTable& table, MainProgram&, MainEntries e) {
+  table.add({.id = cmd::exit, .handler = without_change(std::move(e.confirm_exit))});
+  table.add({.id = cmd::check_update, .handler = without_change(std::move(e.check_update))});
+  table.add({.id = cmd::delete_line,
+             .handler = without_change(std::move(e.delete_line)),
+             .tip = cmd::delete_line});
   table.add({.id = cmd::about,
-             .handler =
-                 [&p](int) {
-                   p.about.show(0);
-                   return false;
-                 },
-             .tip = "about TRX-Flux"});
-  const auto language = [](int id) {
-    i18n().switch_language(id);
+             .handler = without_change([run = std::move(e.about)] { run(0); }),
+             .tip = cmd::about});
+  const auto language = [run = std::move(e.switch_language)](int id) {
+    run(id);
     return false;
   };
   table.add({.id = cmd::english, .handler = language});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 #include "app/ui/appenv.hpp"
 #include "app/ui/commands.hpp"
@@ -19,13 +20,13 @@
 #include "kit/prompter.hpp"
 #include "platform/program_dir.hpp"
 #include "survey/datafile.hpp"
-#include "survey/ui/importtarn1.hpp"
 #include "platform/single_instance.hpp"
 #include "resources/main/artwork/artwork.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "resources/main/menus/menus.hpp"
+#include "resources/main/strings/strings.hpp"
 
 namespace trx {
 
@@ -83,14 +84,20 @@ int TreeView1014::delete_item(std::int32_t item_id) {
   return ok ? 1 : 0;
 }
 
-MainProgram::MainProgram() : data(&tree) {
+MainProgram::MainProgram() : MainProgram(default_program_entries) {}
+
+MainProgram::MainProgram(const std::function<ProgramEntries(MainProgram&)>& make_entries)
+    : data(&tree) {
   plot.sheet = &sheet;
-  register_program_commands(commands, *this);
+  ProgramEntries entries = make_entries(*this);
+  open_trn = [this, open = entries.instrument.tarn_card](const std::string& name) {
+    open(data, name);
+  };
+  register_program_commands(commands, *this, std::move(entries));
   commands.refresh_views = [this] { refresh_line_views(); };
   read_data = [this](const std::string& name) {
     (void)show_status_box(read_data_file(name, data));
   };
-  open_trn = [this](const std::string& name) { tarn_card_dialog().show(data, name); };
 }
 
 std::optional<std::span<ST_TRX_RECORD>> MainProgram::working_records() {
@@ -145,7 +152,7 @@ void MainProgram::start(const std::vector<std::string>& args) {
 
 void MainProgram::apply_command_states() {
   for (const CommandRow& row : commands.rows()) {
-    if (!row.tip.empty()) kit::toolbar_set_tip(row.id, row.tip);
+    if (row.tip != 0) kit::toolbar_set_tip(row.id, builtin_text(row.tip).value_or(""));
     if (grey_at_start(row.enabled)) kit::menu_set_state(row.id, kit::menu_enabled, 0);
   }
 }

@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/aboutdlg.hpp"
 #include "app/ui/commandtable.hpp"
 #include "app/ui/datasheet.hpp"
-#include "app/ui/trxcorrectd.hpp"
-#include "app/ui/trxmagsusc.hpp"
 #include "app/trxprocess.hpp"
 #include "app/ui/trxplot.hpp"
 #include "app/ui/wmm.hpp"
@@ -45,15 +42,20 @@ private:
   void select() const;
 };
 
+struct ProgramEntries;
+
 class MainProgram final {
 public:
+  // The program over its own command entries (default_program_entries, app/ui/commands.hpp).
   MainProgram();
+  // The program over the entries `make_entries` gives for it (tests record the calls).
+  explicit MainProgram(const std::function<ProgramEntries(MainProgram&)>& make_entries);
   MainProgram(const MainProgram&) = delete;
   MainProgram& operator=(const MainProgram&) = delete;
 
   // Replaceable services.
   std::function<void(const std::string&)> open_trn;  // SD-card import with a file name (default:
-                                                     // its dialog with that file listed)
+                                                     // its command's entry with that file listed)
   std::function<void(const std::string&)>
       read_data;  // native data file into the model (default: the native readers, a failure shown)
   ProcessLauncher* launcher = nullptr;  // nullptr: the system's
@@ -83,19 +85,17 @@ public:
   T_TRXDATA data;
   ST_DATASHEET sheet;
   ST_PLOT plot;
-  T_SELECTCOLUMNDLG column_dialog;
-  T_ABOUTDLG about;
-  // The geomagnetic model dialog (one for every caller) and the diurnal correction.
+  // The geomagnetic model dialog, one for every caller (the diurnal correction and the
+  // susceptibility dialogs).
   T_WMMDLG wmm_dialog;
-  T_CORRECTDDLG correctd_dialog{data, wmm_dialog};
-  // The susceptibility dialog; its rock list lives while it is open.
-  T_MAGSUSCDLG magsusc_dialog{data, wmm_dialog};
-  // Every command of the menus, accelerators and tool bar (app/ui/commands.hpp registers them).
-  CommandTable commands;
 
   // The working copy of the line on show.
   ST_PROCESS process;
   bool line_on_show() const { return process.source_line() != nullptr; }
+
+  // Every command of the menus, accelerators and tool bar (app/ui/commands.hpp registers them);
+  // its entries own the commands' dialogs. Last, so that they go before what they refer to.
+  CommandTable commands;
 
   // Ticks the plot channel item `command` alone and redraws the plot with its channel.
   void set_plot_channel(int command);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/ui/commands.hpp"
 #include "app/ui/mainprog.hpp"
 #include "app/ui/trxprocess_movingavgfilterdlg.hpp"
 #include "app/ui/trxprocess_rangefilldlg.hpp"
@@ -39,7 +38,14 @@ RangeToolEntry dialog_entry() {
 
 }  // namespace
 
-void register_range_commands(CommandTable& table, MainProgram& p, RangeToolDialogs dialogs) {
+RangeEntries default_range_entries(MainProgram&) {
+  return {.statistics = dialog_entry<T_PROCESSSTATISTICDLG>(),
+          .moving_average = dialog_entry<T_PROCESSMOVINGAVGFILTERDLG>(),
+          .spike_removal = dialog_entry<T_PROCESSREMOVESPIKEDLG>(),
+          .fill_range = dialog_entry<T_PROCESSRANGEFILLDLG>()};
+}
+
+void register_range_commands(CommandTable& table, MainProgram& p, RangeEntries dialogs) {
   table.add({.id = cmd::statistics, .handler = range_tool(p, std::move(dialogs.statistics))});
   table.add({.id = cmd::moving_average,
              .handler = range_tool(p, std::move(dialogs.moving_average)),
@@ -50,14 +56,6 @@ void register_range_commands(CommandTable& table, MainProgram& p, RangeToolDialo
   table.add({.id = cmd::fill_range,
              .handler = range_tool(p, std::move(dialogs.fill_range)),
              .refresh = Refresh::if_changed});
-}
-
-void register_range_commands(CommandTable& table, MainProgram& p) {
-  register_range_commands(table, p,
-                          {.statistics = dialog_entry<T_PROCESSSTATISTICDLG>(),
-                           .moving_average = dialog_entry<T_PROCESSMOVINGAVGFILTERDLG>(),
-                           .spike_removal = dialog_entry<T_PROCESSREMOVESPIKEDLG>(),
-                           .fill_range = dialog_entry<T_PROCESSRANGEFILLDLG>()});
 }
 
 }  // namespace trx

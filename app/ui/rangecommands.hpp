@@ -19,15 +19,19 @@ class ST_PROCESS;
 using RangeToolEntry = std::function<bool(std::int32_t marked_start, std::int32_t marked_end,
                                           ST_PROCESS& process, int parent)>;
 
-struct RangeToolDialogs {
+struct RangeEntries {
   RangeToolEntry statistics;
   RangeToolEntry moving_average;
   RangeToolEntry spike_removal;
   RangeToolEntry fill_range;
 };
 
+// The program's entries: one dialog of each tool that lives as long as the rows, so that the
+// values typed into it last for the program's run.
+RangeEntries default_range_entries(MainProgram& program);
+
 // The rows over the given entries, each called only while a line is on show. Statistics never
 // refreshes the line views; the three others refresh them when the working copy changed.
-void register_range_commands(CommandTable& table, MainProgram& program, RangeToolDialogs dialogs);
+void register_range_commands(CommandTable& table, MainProgram& program, RangeEntries entries);
 
 }  // namespace trx

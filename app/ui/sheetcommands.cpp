@@ -1,14 +1,17 @@
 // The data sheet's commands: save change, column selection, removal of the selected rows,
 // sorting and averaging of the working copy.
-#include <cstdint>
+#include "app/ui/sheetcommands.hpp"
 
-#include "app/ui/commands.hpp"
+#include <cstdint>
+#include <memory>
+#include <utility>
+
 #include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
-#include "kit/prompter.hpp"
 #include "kit/mainwindow.hpp"
+#include "kit/prompter.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
 
@@ -16,9 +19,8 @@ namespace trx {
 namespace {
 
 // "Save change": the sheet's edits into the working copy, the working copy into the model's
-// line and the line's tree label. False (no refresh) when no line is on show.
+// line and the line's tree label.
 bool save_sheet_change(MainProgram& p) {
-  if (!p.line_on_show()) return false;
   p.sheet.read_sheet_edits();
   if (!p.process.save_to_line()) {
     kit::message_box(kit::buttons_ok, kit::icon_error, 1, "Not enough memory to save the change.",
@@ -59,24 +61,34 @@ T_RECORD_COMPARATOR comparator_of(int id) {
 
 }  // namespace
 
-void register_sheet_commands(CommandTable& table, MainProgram& p) {
-  table.add({.id = cmd::save_sheet_change,
-             .handler = [&p](int) { return save_sheet_change(p); },
-             .refresh = Refresh::if_changed});
-  table.add({.id = cmd::select_columns, .handler = [&p](int) {
-               const std::int32_t mask = p.column_dialog.show(tree_ids::dialog, p.sheet);
-               if (p.column_dialog.changed) p.sheet.init_sheet(mask);
-               return false;
-             }});
+SheetEntries default_sheet_entries(MainProgram& p) {
+  auto columns = std::make_shared<T_SELECTCOLUMNDLG>();
+  return {.save_change = [&p] { return save_sheet_change(p); },
+          .select_columns = [columns](int parent,
+                                      const ST_DATASHEET& sheet) -> std::optional<std::int32_t> {
+            const std::int32_t mask = columns->show(parent, sheet);
+            if (!columns->changed) return std::nullopt;
+            return mask;
+          },
+          .remove_selected = [&p] { remove_selected_rows(p); },
+          .sort = [&p](T_RECORD_COMPARATOR order) { p.process.sort_records(order); },
+          .average_same_points = [&p] { p.process.average_same_points(); }};
+}
+
+void register_sheet_commands(CommandTable& table, MainProgram& p, SheetEntries e) {
+  table.add(
+      {.id = cmd::save_sheet_change,
+       .handler = [&p, run = std::move(e.save_change)](int) { return p.line_on_show() && run(); },
+       .refresh = Refresh::if_changed});
+  table.add({.id = cmd::select_columns,
+             .handler = without_change([&p, run = std::move(e.select_columns)] {
+               if (const auto mask = run(tree_ids::dialog, p.sheet)) p.sheet.init_sheet(*mask);
+             })});
   table.add({.id = cmd::remove_selected,
-             .handler =
-                 [&p](int) {
-                   remove_selected_rows(p);
-                   return true;
-                 },
+             .handler = with_change(std::move(e.remove_selected)),
              .refresh = Refresh::always});
-  const auto sort = [&p](int id) {
-    p.process.sort_records(comparator_of(id));
+  const auto sort = [&p, run = std::move(e.sort)](int id) {
+    run(comparator_of(id));
     p.update_line_menus(2);
     return true;
   };
@@ -84,11 +96,7 @@ void register_sheet_commands(CommandTable& table, MainProgram& p) {
        {cmd::sort_by_position, cmd::sort_by_field, cmd::sort_by_gradient, cmd::sort_by_time})
     table.add({.id = id, .handler = sort, .refresh = Refresh::always});
   table.add({.id = cmd::average_same_points,
-             .handler =
-                 [&p](int) {
-                   p.process.average_same_points();
-                   return true;
-                 },
+             .handler = with_change(std::move(e.average_same_points)),
              .enabled = Enabled::repeated_positions,
              .refresh = Refresh::always});
 }

@@ -76,11 +76,6 @@ void fill_list(int list, const std::vector<std::string>& items) {
 
 T_IMPORTASCIIDLG::T_IMPORTASCIIDLG() { dialog_id = id::dialog; }
 
-T_IMPORTASCIIDLG& import_ascii_dialog() {
-  static T_IMPORTASCIIDLG dialog;
-  return dialog;
-}
-
 void T_IMPORTASCIIDLG::show(T_TRXDATA& data) {
   std::string path;
   kp_setting().get_string_value(ST_KPSETTING::last_path, path);

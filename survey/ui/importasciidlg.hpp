@@ -4,8 +4,8 @@
 // of them, loads or saves the format as a *.trxfmt file, and imports. The reading itself is
 // AsciiImport (survey/asciiimport.hpp); this class only configures it and shows its report.
 //
-// One module-level instance (import_ascii_dialog()); the format, the column labels and the
-// channel on show survive from one opening to the next. GUI thread only. Failures are shown
+// The program keeps one for its run, so that the format, the column labels and the channel on
+// show survive from one opening to the next. GUI thread only. Failures are shown
 // to the user: lines that did not import and unusable settings in the report list, an
 // unreadable text file or *.trxfmt file in a message box naming the file and the reason.
 #pragma once
@@ -61,8 +61,5 @@ private:
   AsciiImport::Preview preview_;
   T_TRXDATA* data_ = nullptr;
 };
-
-// The dialog's one instance.
-T_IMPORTASCIIDLG& import_ascii_dialog();
 
 }  // namespace trx

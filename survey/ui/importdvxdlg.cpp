@@ -55,11 +55,6 @@ void progress_callback(const DvxImportResult& result, void* context) {
 
 T_IMPORTDVXDLG::T_IMPORTDVXDLG() { dialog_id = id::dialog; }
 
-T_IMPORTDVXDLG& dvx_import_dialog() {
-  static T_IMPORTDVXDLG dialog;
-  return dialog;
-}
-
 void T_IMPORTDVXDLG::show(T_TRXDATA& data) {
   data_ = &data;
   dialog_id = id::dialog;

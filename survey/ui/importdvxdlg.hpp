@@ -3,8 +3,8 @@
 // names the survey line that receives them and imports; each file becomes one reading whose
 // Field is the mean of its samples (DvxImport, survey/dvximport.hpp, does the reading).
 //
-// One module-level instance (dvx_import_dialog()); the folder chosen last survives from one
-// opening to the next in this run. GUI thread only. A run's progress and result show in the
+// The program keeps one for its run, so that the folder chosen last survives from one opening
+// to the next. GUI thread only. A run's progress and result show in the
 // status text; files that were not imported are named, each with why, in one box afterwards.
 #pragma once
 
@@ -45,8 +45,5 @@ private:
   int last_changed_list_ = 0;
   T_TRXDATA* data_ = nullptr;
 };
-
-// The dialog's one instance.
-T_IMPORTDVXDLG& dvx_import_dialog();
 
 }  // namespace trx

@@ -22,11 +22,6 @@ constexpr int text_error_title = 9021;
 
 }  // namespace
 
-T_IMPORTTARN1& tarn_card_dialog() {
-  static T_IMPORTTARN1 dialog;
-  return dialog;
-}
-
 void T_IMPORTTARN1::set_tarn_texts() {
   title_id = text_title;
   filter_id = text_filter;

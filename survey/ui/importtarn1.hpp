@@ -3,7 +3,7 @@
 // all of them into the data model in one call, all or nothing. The time zone field is
 // disabled: it shows the instrument's time zone of the last preview, which the import uses.
 //
-// One module-level instance (tarn_card_dialog()). GUI thread only. Failures are shown in one
+// The program keeps one for its run (menu command and command-line files). GUI thread only. Failures are shown in one
 // box naming the file and why; a failed import adds nothing and keeps the dialog open.
 #pragma once
 
@@ -27,8 +27,5 @@ protected:
 private:
   std::int32_t time_zone_ = 0;  // the field only shows it; it may hold -999 after a preview
 };
-
-// The dialog's one instance.
-T_IMPORTTARN1& tarn_card_dialog();
 
 }  // namespace trx

@@ -24,11 +24,6 @@ constexpr int default_time_zone = 8;
 
 }  // namespace
 
-T_IMPORTTARNCS& tarn_stream_dialog() {
-  static T_IMPORTTARNCS dialog;
-  return dialog;
-}
-
 void T_IMPORTTARNCS::set_tarn_texts() {
   title_id = text_title;
   filter_id = text_filter;

@@ -3,7 +3,7 @@
 // every listed file into the data model in one call. The time source is always the stream's
 // own marks, so the GPS/System choice is hidden; the time zone is editable (8 at every opening).
 //
-// One module-level instance (tarn_stream_dialog()). GUI thread only. Failures are shown in
+// The program keeps one for its run. GUI thread only. Failures are shown in
 // one box: files left out of the list, a preview that fails, and after an import the files
 // skipped or cut short and the samples without a value; when nothing was imported the
 // dialog stays open.
@@ -27,8 +27,5 @@ protected:
 private:
   std::int32_t time_zone_ = 8;  // hours
 };
-
-// The dialog's one instance.
-T_IMPORTTARNCS& tarn_stream_dialog();
 
 }  // namespace trx

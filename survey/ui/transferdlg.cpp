@@ -98,11 +98,6 @@ T_TRANSFERDLG::~T_TRANSFERDLG() {
   }
 }
 
-T_TRANSFERDLG& transfer_dialog() {
-  static T_TRANSFERDLG dialog;
-  return dialog;
-}
-
 void T_TRANSFERDLG::show(T_TRXDATA& data) {
   data_ = &data;
   const bool field_changes = kit::message_type_enabled(kit::msg_field_changed);

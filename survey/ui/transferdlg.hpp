@@ -8,8 +8,8 @@
 // this dialog's window (status, identification, one "finished"); it never touches widgets or
 // the data model. The dialog joins it on the "finished" message, before anything else reads
 // the outcome, and refuses to close (button 2: "&Cancel", Esc, the close button) while it runs.
-// Ownership: one module-level instance (transfer_dialog()) owns the worker thread; the latest
-// and loaded serial numbers live for the whole run. Failure: a transfer ends in a result shown
+// Ownership: the dialog owns the worker thread and joins it when destroyed; the program keeps
+// one for its run, so that the latest and loaded serial numbers live for the whole run. Failure: a transfer ends in a result shown
 // in the status text (with the reason of a communication error on a second line); a dump that
 // does not load is shown in one message box naming it, and the dialog stays open.
 #pragma once
@@ -64,8 +64,5 @@ private:
   std::int32_t loaded_serial_ = 0;
   T_TRXDATA* data_ = nullptr;
 };
-
-// The dialog's one instance.
-T_TRANSFERDLG& transfer_dialog();
 
 }  // namespace trx

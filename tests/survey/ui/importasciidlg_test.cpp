@@ -99,6 +99,7 @@ protected:
   kit_test::ScriptedPrompter prompter_;
   T_TRXDATA data_;
   test::RecordingSink sink_;
+  T_IMPORTASCIIDLG dialog_;
 };
 
 TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
@@ -148,13 +149,12 @@ TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
     press(id::set_button);
   });
   steps.add([&] {
-    EXPECT_EQ(import_ascii_dialog().format().entry(AC_DATE),
-              (ST_ASCIIENTRY{SOURCE_COLUMN, 3, "YY/MM/DD"}));
+    EXPECT_EQ(dialog_.format().entry(AC_DATE), (ST_ASCIIENTRY{SOURCE_COLUMN, 3, "YY/MM/DD"}));
     kit::put_text(id::format_box, "YY/MMDD");
     press(id::set_button);  // rejected: the entry stays
   });
   steps.add([&] {
-    EXPECT_EQ(import_ascii_dialog().format().entry(AC_DATE).text, "YY/MM/DD");
+    EXPECT_EQ(dialog_.format().entry(AC_DATE).text, "YY/MM/DD");
     answer_file(test::data_path("trxfmt_comma_six_columns.trxfmt"));
     press(id::load_button);
     press(id::ok);
@@ -170,19 +170,19 @@ TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
     press(id::cancel);
   });
   steps.start();
-  import_ascii_dialog().show(data_);
+  dialog_.show(data_);
 
   EXPECT_EQ(data_.count_survey_records(), 8);
   const auto inserts =
       std::count_if(sink_.calls.begin(), sink_.calls.end(),
                     [](const std::string& c) { return c.rfind("insert survey ", 0) == 0; });
   EXPECT_EQ(inserts, 2) << ::testing::PrintToString(sink_.calls);  // lines 10 and 11
-  EXPECT_EQ(import_ascii_dialog().column_labels().size(), 6U);
+  EXPECT_EQ(dialog_.column_labels().size(), 6U);
 }
 
 TEST_F(ImportAsciiDialog, SavedFormatGoesToTheProgramFolderAndNoFileShowsNothing) {
   prompter_.file_answers.push_back({false, {}, 1});
-  import_ascii_dialog().show(data_);  // cancelled: nothing shown
+  dialog_.show(data_);  // cancelled: nothing shown
   EXPECT_EQ(prompter_.file_requests.size(), 1U);
 
   answer_file(test::data_path("ascii_blank_separated_ddmmyyyy_no_header.txt"));
@@ -194,12 +194,12 @@ TEST_F(ImportAsciiDialog, SavedFormatGoesToTheProgramFolderAndNoFileShowsNothing
     press(id::cancel);
   });
   steps.start();
-  import_ascii_dialog().show(data_);
+  dialog_.show(data_);
   EXPECT_TRUE(prompter_.file_requests.back().save);
   EXPECT_EQ(prompter_.file_requests.back().start_folder, dir_.path("program") + "/trxfmt/");
   ST_ASCIIFORMAT back;
   ASSERT_TRUE(load_trxfmt(saved, back).ok());
-  EXPECT_EQ(back, import_ascii_dialog().format());
+  EXPECT_EQ(back, dialog_.format());
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ protected:
   T_TRXDATA data_;
   test::RecordingSink sink_;
   std::string long_name_;
+  T_IMPORTDVXDLG dialog_;
 };
 
 TEST_F(DvxImportDialog, MovingKeepsOrderAndTheImportNamesTheBadFile) {
@@ -110,7 +111,7 @@ TEST_F(DvxImportDialog, MovingKeepsOrderAndTheImportNamesTheBadFile) {
     press(id::cancel);
   });
   steps.start();
-  dvx_import_dialog().show(data_);
+  dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
   ASSERT_EQ(data_.survey_count(), 1);
   const ST_TRX_LINE* line = data_.line_at(LIST_SURVEY, 1);
@@ -120,7 +121,7 @@ TEST_F(DvxImportDialog, MovingKeepsOrderAndTheImportNamesTheBadFile) {
     EXPECT_EQ((*line->records)[static_cast<std::size_t>(i)].Pos, i + 1);
     EXPECT_EQ((*line->records)[static_cast<std::size_t>(i)].Field, 7.5);
   }
-  EXPECT_EQ(dvx_import_dialog().dvx_folder(), dir_.root());
+  EXPECT_EQ(dialog_.dvx_folder(), dir_.root());
 }
 
 TEST_F(DvxImportDialog, FolderWithoutFilesAndTheLineChoices) {
@@ -147,7 +148,7 @@ TEST_F(DvxImportDialog, FolderWithoutFilesAndTheLineChoices) {
     press(id::cancel);
   });
   steps.start();
-  dvx_import_dialog().show(data_);
+  dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
 }
 

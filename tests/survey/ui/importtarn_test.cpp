@@ -87,6 +87,8 @@ protected:
   kit_test::ScriptedPrompter prompter_;
   T_TRXDATA data_;
   test::RecordingSink sink_;
+  T_IMPORTTARN1 card_dialog_;
+  T_IMPORTTARNCS stream_dialog_;
 };
 
 test::Spth at_second(int second) {
@@ -111,7 +113,7 @@ TEST_F(InstrumentImportDialog, UnusableEllipsoidListIsNamedAndTheDialogDoesNotOp
     prompter_.boxes.clear();
     Steps steps(id::dialog);
     steps.start();
-    tarn_card_dialog().show(data_);
+    card_dialog_.show(data_);
     EXPECT_FALSE(steps.shown());
     ASSERT_EQ(prompter_.boxes.size(), 1U);
     EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("Ellipsoid.ini"));
@@ -144,7 +146,7 @@ TEST_F(InstrumentImportDialog, StoredOptionsShowAndAutoHidesTheMeridian) {
     press(id::close);
   });
   steps.start();
-  tarn_card_dialog().show(data_);
+  card_dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
   EXPECT_EQ(ext_par().central_meridian, -300.0F);  // closing reads no option
 }
@@ -180,18 +182,18 @@ TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
     EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 13, 1), "");  // no gradient for 'S'
     EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 1, 2), "Z");
     EXPECT_EQ(kit::grid_get_cell(id::preview_grid, 13, 2), "1.500");
-    const auto& preview = tarn_card_dialog().preview();
+    const auto& preview = card_dialog_.preview();
     ASSERT_EQ(preview.size(), 2U);
     EXPECT_GT(preview[0].GPS_Y, 20e6);  // zone 20 of meridian 117 in front
     EXPECT_LT(preview[0].GPS_Y, 20.5e6);
     press(id::import_all);
   });
   steps.start();
-  tarn_card_dialog().show(data_);
+  card_dialog_.show(data_);
   EXPECT_EQ(prompter_.boxes.size(), 1U);
   EXPECT_EQ(data_.count_survey_records(), 2);  // a.trn and the first of the long name's
   EXPECT_EQ(data_.base_count(), 1);
-  EXPECT_EQ(tarn_card_dialog().listed_files().size(), 0U);  // emptied on closing
+  EXPECT_EQ(card_dialog_.listed_files().size(), 0U);  // emptied on closing
   EXPECT_EQ(ext_par().ellipsoid_name, "WGS-84");
   EXPECT_EQ(ext_par().central_meridian, 117.0F);
 }
@@ -214,7 +216,7 @@ TEST_F(InstrumentImportDialog, FailedSdCardImportIsNamedAddsNothingAndStaysOpen)
     press(id::close);
   });
   steps.start();
-  tarn_card_dialog().show(data_);
+  card_dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
   EXPECT_EQ(data_.survey_count() + data_.base_count(), 0);
 }
@@ -250,7 +252,7 @@ TEST_F(InstrumentImportDialog, StreamFilesLeftOutAndSkippedAreNamed) {
     press(id::import_all);
   });
   steps.start();
-  tarn_stream_dialog().show(data_);
+  stream_dialog_.show(data_);
   ASSERT_EQ(prompter_.boxes.size(), 3U);  // the import names the file it skipped
   EXPECT_THAT(prompter_.boxes[2].text, HasSubstr("nomark.ndx"));
   ASSERT_EQ(data_.base_count(), 1);
@@ -269,7 +271,7 @@ TEST_F(InstrumentImportDialog, StreamImportWithNothingImportedStaysOpen) {
     press(id::close);
   });
   steps.start();
-  tarn_stream_dialog().show(data_);
+  stream_dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
   EXPECT_EQ(data_.base_count(), 0);
 }
@@ -284,7 +286,7 @@ TEST_F(InstrumentImportDialog, StartFileIsListedAndPreviewedRightAfterShowing) {
     press(id::close);
   });
   steps.start();
-  tarn_card_dialog().show(data_, path);
+  card_dialog_.show(data_, path);
   EXPECT_TRUE(steps.shown());
   EXPECT_TRUE(prompter_.file_requests.empty());
 }
