@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/calendar.hpp"
+
 namespace trx {
 
 // A time of day (hour, minute, second) or a date (year with four digits, month 1-12,
@@ -198,10 +200,6 @@ float hms_to_hours(const ST_TIME& time) noexcept;
 // (0.99999 -> 1:00:00, 23.99999 -> 24:00:00). NaN gives 0:00:00; the hour saturates to
 // the 16-bit range.
 ST_TIME hours_to_hms(float hours) noexcept;
-
-// Days of a month of the Gregorian calendar (leap years: every fourth year, except centuries
-// not divisible by 400): 28 to 31 for month 1..12 of any year, 0 for any other month.
-int days_in_month(int year, int month) noexcept;
 
 // Milliseconds of a decimal fraction of a second, given as its digits after the point: the
 // first three digits, missing ones counting as 0 ("5" 500, "05" 50, "007" 7, "1239" 123, no
