@@ -135,8 +135,12 @@ inline bool has_records(const ST_TRX_LINE* line) noexcept {
 // Channel numbers: the 1-based column of a value in the channel list
 // "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note".
 // Latitude (6) comes before Longitude (7) although memory holds Longitude first: map each
-// channel to its field explicitly, never by arithmetic on the number.
+// channel to its field explicitly, never by arithmetic on the number. The same numbers are the
+// column codes of a text file's header words, which add CH_NONE (a word naming no column) and
+// CH_MSEC (the milliseconds of the time in a column of their own); the codes are those of the
+// keyword table and stay as they are.
 enum TRX_CHANNEL : int {
+  CH_NONE = 0,
   CH_M = 1,
   CH_DATE = 2,
   CH_TIME = 3,  // Time with mSec
@@ -154,6 +158,7 @@ enum TRX_CHANNEL : int {
   CH_D = 15,
   CH_GRAD = 16,
   CH_NOTE = 17,
+  CH_MSEC = 18,
 };
 inline constexpr int CHANNEL_COUNT = 17;
 
