@@ -5,15 +5,15 @@ namespace trx {
 
 double ST_TRX_RECORD::*engine_channel(std::int32_t channel) noexcept {
   switch (channel) {
-    case 8:
+    case CH_GPS_X:
       return &ST_TRX_RECORD::GPS_X;
-    case 9:
+    case CH_GPS_Y:
       return &ST_TRX_RECORD::GPS_Y;
-    case 10:
+    case CH_GPS_Z:
       return &ST_TRX_RECORD::GPS_Z;
-    case 12:
+    case CH_CORRD:
       return &ST_TRX_RECORD::CorrD;
-    case 16:
+    case CH_GRAD:
       return &ST_TRX_RECORD::Grad;
     default:
       return &ST_TRX_RECORD::Field;
@@ -23,19 +23,19 @@ double ST_TRX_RECORD::*engine_channel(std::int32_t channel) noexcept {
 ST_CHANNEL_FIELD plot_channel(std::int32_t channel) noexcept {
   ST_CHANNEL_FIELD field;
   switch (channel) {
-    case 10:
+    case CH_GPS_Z:
       field.real64 = &ST_TRX_RECORD::GPS_Z;
       break;
-    case 11:
+    case CH_FIELD:
       field.real64 = &ST_TRX_RECORD::Field;
       break;
-    case 12:
+    case CH_CORRD:
       field.real64 = &ST_TRX_RECORD::CorrD;
       break;
-    case 13:
+    case CH_ERR:
       field.real32 = &ST_TRX_RECORD::Err;
       break;
-    case 16:
+    case CH_GRAD:
       field.real64 = &ST_TRX_RECORD::Grad;
       break;
     default:

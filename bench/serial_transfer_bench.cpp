@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/serial_port.hpp"
+#include "survey/ui/serial_port.hpp"
 #include "survey/transfer.hpp"
 
 extern char** environ;

@@ -1,5 +1,5 @@
 # Shared build rules: warnings, floating-point flags, sanitizers, and the check that core code
-# includes no Qt header.
+# reaches neither Qt nor the kit.
 
 add_library(trx_flags INTERFACE)
 target_compile_options(trx_flags INTERFACE
@@ -30,8 +30,10 @@ if(TRX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Targets whose sources must not include Qt: registered with trx_core_library().
+# Targets whose sources must not include Qt: registered with trx_core_library(); every library
+# of ours is registered in TRX_TARGETS.
 set_property(GLOBAL PROPERTY TRX_CORE_TARGETS "")
+set_property(GLOBAL PROPERTY TRX_TARGETS "")
 
 # trx_library(NAME SOURCES ... [DEPS ...]) : a library of our own code with our flags.
 function(trx_library name)
@@ -42,6 +44,7 @@ function(trx_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
   target_link_libraries(${name} PUBLIC trx_flags ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TRX_TARGETS ${name})
   if(ARG_CORE)
     set_property(GLOBAL APPEND PROPERTY TRX_CORE_TARGETS ${name})
   endif()
@@ -73,25 +76,66 @@ function(trx_collect_links target out_var)
   set(${out_var} ${seen} PARENT_SCOPE)
 endfunction()
 
-# A test that fails when a core target's source or header includes a Qt, kit or kit-based header,
-# or when a core target links the kit or Qt.
+# The absolute paths of a target's sources (out_sources) and of its headers (out_headers): the
+# headers it lists and the header beside each source that has one.
+function(trx_target_files target out_sources out_headers)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(sources "")
+  set(headers "")
+  foreach(s IN LISTS srcs)
+    if(s MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE)
+    if(s MATCHES "\\.(hpp|h)$")
+      list(APPEND headers ${s})
+    elseif(s MATCHES "\\.(cpp|cc|c)$")
+      list(APPEND sources ${s})
+      string(REGEX REPLACE "\\.[a-z]+$" ".hpp" h ${s})
+      if(EXISTS ${h})
+        list(APPEND headers ${h})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  set(${out_sources} ${sources} PARENT_SCOPE)
+  set(${out_headers} ${headers} PARENT_SCOPE)
+endfunction()
+
+# Tests that fail when core code reaches above its layer: core_includes_no_qt.<target> for each
+# core target runs cmake/CheckCoreIncludes.cmake over the target's whole include closure (kit,
+# ui/ folders, Qt, headers of non-core targets), and core_includes_no_qt.links fails when a core
+# target links the kit, a kit-based library or Qt.
 function(trx_check_core_targets)
   if(NOT TRX_TESTS)
     return()
   endif()
-  get_property(targets GLOBAL PROPERTY TRX_CORE_TARGETS)
-  set(files "")
+  get_property(core GLOBAL PROPERTY TRX_CORE_TARGETS)
+  get_property(all GLOBAL PROPERTY TRX_TARGETS)
+  set(data ${CMAKE_BINARY_DIR}/core_layer/targets.cmake)
+  set(text "# Written by trx_check_core_targets(): the files of the core targets and the owners of\n")
+  string(APPEND text "# the headers of the other targets.\n")
+  foreach(t IN LISTS all)
+    trx_target_files(${t} sources headers)
+    if(t IN_LIST core)
+      string(APPEND text "set(TRX_CORE_SOURCES_${t} \"${sources}\")\n")
+      string(APPEND text "set(TRX_CORE_HEADERS_${t} \"${headers}\")\n")
+    else()
+      foreach(h IN LISTS headers)
+        string(APPEND text "set(\"TRX_OWNER_${h}\" ${t})\n")
+      endforeach()
+    endif()
+  endforeach()
+  file(WRITE ${data} "${text}")
+
   set(links "")
-  foreach(t IN LISTS targets)
-    get_target_property(srcs ${t} SOURCES)
-    get_target_property(dir ${t} SOURCE_DIR)
-    foreach(s IN LISTS srcs)
-      if(IS_ABSOLUTE ${s})
-        list(APPEND files ${s})
-      else()
-        list(APPEND files ${dir}/${s})
-      endif()
-    endforeach()
+  foreach(t IN LISTS core)
+    add_test(NAME core_includes_no_qt.${t}
+             COMMAND ${CMAKE_COMMAND} -DTARGET=${t} -DDATA=${data}
+                     -DCOMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json
+                     -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTUB_DIR=${CMAKE_BINARY_DIR}/core_layer
+                     -P ${CMAKE_SOURCE_DIR}/cmake/CheckCoreIncludes.cmake)
     trx_collect_links(${t} linked)
     foreach(l IN LISTS linked)
       if(l MATCHES "^(trx_kit|Qt6::|Qt::)" OR l MATCHES "_ui$")
@@ -99,9 +143,8 @@ function(trx_check_core_targets)
       endif()
     endforeach()
   endforeach()
-  list(JOIN files "|" joined)
   list(JOIN links "|" joined_links)
-  add_test(NAME core_includes_no_qt
-           COMMAND ${CMAKE_COMMAND} -DFILES=${joined} -DLINKS=${joined_links}
-                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake)
+  add_test(NAME core_includes_no_qt.links
+           COMMAND ${CMAKE_COMMAND} -DLINKS=${joined_links}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckCoreLinks.cmake)
 endfunction()

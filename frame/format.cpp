@@ -702,4 +702,21 @@ std::string format_values(std::string_view text, std::initializer_list<FormatVal
   return compiled_format(text).format(values, overflow);
 }
 
+std::string format_field_number(double value, bool integer, std::string_view format) {
+  const Format& f = compiled_format(format.empty() ? std::string_view("(g0)") : format);
+  const bool whole = std::fabs(value) < 9.2e18 && value == std::trunc(value);
+  std::string out;
+  // The value as the kind its descriptor takes: an integer for I, a real for F and ES.
+  if (integer && whole && f.write(out, {FormatValue(static_cast<std::int64_t>(value))}).ok())
+    return out;
+  out.clear();
+  if (f.write(out, {FormatValue(value)}).ok()) return out;
+  out.clear();
+  if (whole && f.write(out, {FormatValue(static_cast<std::int64_t>(value))}).ok()) return out;
+  // A format that does not suit the value: the fewest characters.
+  out.clear();
+  (void)compiled_format("(g0)").write(out, {FormatValue(value)});
+  return out;
+}
+
 }  // namespace trx

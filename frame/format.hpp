@@ -164,4 +164,11 @@ const Format& compiled_format(std::string_view text);
                                         std::initializer_list<FormatValue> values,
                                         Overflow overflow = Overflow::asterisks);
 
+// A number as a dialog field or grid cell shows it, by the field's format text such as
+// "(f10.3)", "(i5)" or "(g0)": a whole value of an `integer` field is written as an integer; an
+// empty format, or one that does not suit the value, gives the fewest characters. A value too
+// wide for its field shows as asterisks. The kit writes its numbers through it (see
+// kit::set_number_format).
+[[nodiscard]] std::string format_field_number(double value, bool integer, std::string_view format);
+
 }  // namespace trx

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <memory>
 
-#include "frame/format.hpp"
 #include "kit/detail/main_frame.hpp"
 #include "kit/message.hpp"
 
@@ -19,6 +18,7 @@ namespace {
 // Qt's own globals are gone.
 QApplication* owned_app = nullptr;
 int last_result = 0;
+NumberFormat number_format = nullptr;
 
 }  // namespace
 
@@ -46,21 +46,14 @@ bool kit_started() { return QCoreApplication::instance() != nullptr; }
 int kit_info(int code) { return code == info_last_result ? last_result : 0; }
 void set_last_result(int result) { last_result = result; }
 
+void set_number_format(NumberFormat format) { number_format = format; }
+
 std::string format_number(double value, bool integer, std::string_view format) {
-  const trx::Format& f = trx::compiled_format(format.empty() ? std::string_view("(g0)") : format);
-  const bool whole = std::fabs(value) < 9.2e18 && value == std::trunc(value);
-  std::string out;
-  // The value as the kind its descriptor takes: an integer for I, a real for F and ES.
-  if (integer && whole && f.write(out, {trx::FormatValue(static_cast<std::int64_t>(value))}).ok())
-    return out;
-  out.clear();
-  if (f.write(out, {trx::FormatValue(value)}).ok()) return out;
-  out.clear();
-  if (whole && f.write(out, {trx::FormatValue(static_cast<std::int64_t>(value))}).ok()) return out;
-  // A format that does not suit the value: the fewest characters.
-  out.clear();
-  (void)trx::compiled_format("(g0)").write(out, {trx::FormatValue(value)});
-  return out;
+  if (number_format != nullptr) return number_format(value, integer, format);
+  // No format engine installed: the shortest text that reads back to the value.
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
 }
 
 bool parse_number(std::string_view text, double& out) {

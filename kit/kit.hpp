@@ -20,9 +20,13 @@ inline constexpr int info_last_result =
 int kit_info(int code);
 void set_last_result(int result);
 
-// Formats a number for a field or grid cell with a format text such as "(f10.3)", "(i5)" or
-// "(g0)" through the program's one format engine; an empty format, or one that does not suit the
-// value, gives the fewest characters. A value too wide for its field shows as asterisks.
+// Writes a number for a field or grid cell by its format text (such as "(f10.3)", "(i5)" or
+// "(g0)"; empty for none): `integer` says the field holds an integer. The format texts are
+// written in the program's format language, so the program installs its engine at start
+// (set_number_format, GUI thread, before any dialog shows a number); until then every number is
+// written as the shortest text that reads back to it.
+using NumberFormat = std::string (*)(double value, bool integer, std::string_view format);
+void set_number_format(NumberFormat format);
 std::string format_number(double value, bool integer, std::string_view format);
 
 // Parses a number shown in a field or cell; blanks around it are ignored; "1,5", "nan" and

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "frame/calendar.hpp"
 #include "frame/freeform.hpp"
 #include "frame/util.hpp"
 #include "survey/bytesource.hpp"
@@ -44,14 +45,12 @@ void mark_at(const unsigned char* h, std::size_t offset, ST_TIME& date, ST_TIME&
 }
 
 bool valid_moment(const ST_TIME& date, const ST_TIME& time) {
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const int y = date.year();
   const int m = date.month();
   if (y < 1970 || y > 2037 || m < 1 || m > 12) return false;
-  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  const int last = days[m - 1] + (m == 2 && leap ? 1 : 0);
-  return date.day() >= 1 && date.day() <= last && time.hour() >= 0 && time.hour() <= 23 &&
-         time.minute() >= 0 && time.minute() <= 59 && time.second() >= 0 && time.second() <= 59;
+  return date.day() >= 1 && date.day() <= days_in_month(y, m) && time.hour() >= 0 &&
+         time.hour() <= 23 && time.minute() >= 0 && time.minute() <= 59 && time.second() >= 0 &&
+         time.second() <= 59;
 }
 
 // The bytes of a card by offset: all of them in memory, or a window over a file that is read

@@ -119,37 +119,37 @@ void write_records(std::string& out, const T_TRXDATA::LineList& list,
 
 // One name of a column, UTF-8 and upper case; no name belongs to two columns.
 struct Keyword {
-  Column code;
+  TRX_CHANNEL code;
   std::string_view name;
 };
 
 // One source line per column (two for the longest).
 // clang-format off
 constexpr Keyword keywords[] = {
-    {Column::M, "M"}, {Column::M, "MODE"}, {Column::M, "模式"},
-    {Column::Date, "DATE"}, {Column::Date, "日期"},
-    {Column::Time, "TIME"}, {Column::Time, "时间"},
-    {Column::Line, "LINE"}, {Column::Line, "线"}, {Column::Line, "线号"},
-    {Column::Pos, "POS"}, {Column::Pos, "POSITION"}, {Column::Pos, "点"}, {Column::Pos, "点号"},
-    {Column::Latitude, "LAT"}, {Column::Latitude, "LATITUDE"}, {Column::Latitude, "纬度"},
-    {Column::Longitude, "LON"}, {Column::Longitude, "LONG"}, {Column::Longitude, "LONGITUDE"},
-        {Column::Longitude, "经度"},
-    {Column::GPS_X, "GPS_X"}, {Column::GPS_X, "GPSX"}, {Column::GPS_X, "X坐标"},
-        {Column::GPS_X, "横坐标"},
-    {Column::GPS_Y, "GPS_Y"}, {Column::GPS_Y, "GPSY"}, {Column::GPS_Y, "Y坐标"},
-        {Column::GPS_Y, "纵坐标"},
-    {Column::GPS_Z, "GPS_Z"}, {Column::GPS_Z, "GPSZ"}, {Column::GPS_Z, "Z坐标"},
-        {Column::GPS_Z, "高程"}, {Column::GPS_Z, "海拔"},
-    {Column::Field, "FIELD"}, {Column::Field, "T"}, {Column::Field, "总场"}, {Column::Field, "总场强度"},
-        {Column::Field, "场值"}, {Column::Field, "测量值"}, {Column::Field, "磁场值"},
-    {Column::CorrD, "CORRD"}, {Column::CorrD, "ΔT"}, {Column::CorrD, "日变后"},
-        {Column::CorrD, "DELTAT"},
-    {Column::Err, "ERR"}, {Column::Err, "ERROR"}, {Column::Err, "误差"},
-    {Column::A, "A"}, {Column::A, "AMP"}, {Column::A, "振幅"},
-    {Column::D, "D"}, {Column::D, "DECAY"}, {Column::D, "衰减"},
-    {Column::Grad, "GRAD"}, {Column::Grad, "GRADIENT"}, {Column::Grad, "梯度"}, {Column::Grad, "梯度值"},
-    {Column::Note, "NOTE"}, {Column::Note, "N"},
-    {Column::mSec, "MSEC"}, {Column::mSec, "毫秒"},
+    {CH_M, "M"}, {CH_M, "MODE"}, {CH_M, "模式"},
+    {CH_DATE, "DATE"}, {CH_DATE, "日期"},
+    {CH_TIME, "TIME"}, {CH_TIME, "时间"},
+    {CH_LINE, "LINE"}, {CH_LINE, "线"}, {CH_LINE, "线号"},
+    {CH_POS, "POS"}, {CH_POS, "POSITION"}, {CH_POS, "点"}, {CH_POS, "点号"},
+    {CH_LATITUDE, "LAT"}, {CH_LATITUDE, "LATITUDE"}, {CH_LATITUDE, "纬度"},
+    {CH_LONGITUDE, "LON"}, {CH_LONGITUDE, "LONG"}, {CH_LONGITUDE, "LONGITUDE"},
+        {CH_LONGITUDE, "经度"},
+    {CH_GPS_X, "GPS_X"}, {CH_GPS_X, "GPSX"}, {CH_GPS_X, "X坐标"},
+        {CH_GPS_X, "横坐标"},
+    {CH_GPS_Y, "GPS_Y"}, {CH_GPS_Y, "GPSY"}, {CH_GPS_Y, "Y坐标"},
+        {CH_GPS_Y, "纵坐标"},
+    {CH_GPS_Z, "GPS_Z"}, {CH_GPS_Z, "GPSZ"}, {CH_GPS_Z, "Z坐标"},
+        {CH_GPS_Z, "高程"}, {CH_GPS_Z, "海拔"},
+    {CH_FIELD, "FIELD"}, {CH_FIELD, "T"}, {CH_FIELD, "总场"}, {CH_FIELD, "总场强度"},
+        {CH_FIELD, "场值"}, {CH_FIELD, "测量值"}, {CH_FIELD, "磁场值"},
+    {CH_CORRD, "CORRD"}, {CH_CORRD, "ΔT"}, {CH_CORRD, "日变后"},
+        {CH_CORRD, "DELTAT"},
+    {CH_ERR, "ERR"}, {CH_ERR, "ERROR"}, {CH_ERR, "误差"},
+    {CH_A, "A"}, {CH_A, "AMP"}, {CH_A, "振幅"},
+    {CH_D, "D"}, {CH_D, "DECAY"}, {CH_D, "衰减"},
+    {CH_GRAD, "GRAD"}, {CH_GRAD, "GRADIENT"}, {CH_GRAD, "梯度"}, {CH_GRAD, "梯度值"},
+    {CH_NOTE, "NOTE"}, {CH_NOTE, "N"},
+    {CH_MSEC, "MSEC"}, {CH_MSEC, "毫秒"},
 };
 // clang-format on
 
@@ -268,56 +268,56 @@ struct RowReader {
   std::string reason;  // set when a value fails
 
   // Applies one word to the row; false (with reason) when a mandatory value fails.
-  bool apply(Column code, std::string_view w, ST_TRX_RECORD& r) {
+  bool apply(TRX_CHANNEL code, std::string_view w, ST_TRX_RECORD& r) {
     if (w.empty()) return true;  // an empty value keeps the row default
     auto fail = [&](std::string_view column) {
       reason = std::string(column) + " value " + quote_excerpt(w) + " cannot be read";
       return false;
     };
     switch (code) {
-      case Column::M: {
+      case CH_M: {
         const char c = w[0];
         r.M = (c == 'S' || c == 'A' || c == 'G' || c == 'Z') ? c : 'S';
         return true;
       }
-      case Column::Date: {
+      case CH_DATE: {
         std::int32_t dmy[3] = {};
         if (!plain_date(w, dmy) && !date_format.read(w, dmy).ok()) return fail("Date");
         r.Date = ST_TIME{static_cast<std::int16_t>(dmy[2]), static_cast<std::int16_t>(dmy[1]),
                          static_cast<std::int16_t>(dmy[0])};
         return true;
       }
-      case Column::Time:
+      case CH_TIME:
         apply_time(w, r);
         return true;
-      case Column::Line:
+      case CH_LINE:
         return read_value(w, r.Line) || fail("Line");
-      case Column::Pos:
+      case CH_POS:
         return read_value(w, r.Pos) || fail("Pos");
-      case Column::Latitude:
+      case CH_LATITUDE:
         return read_value(w, r.Latitude) || fail("Latitude");
-      case Column::Longitude:
+      case CH_LONGITUDE:
         return read_value(w, r.Longitude) || fail("Longitude");
-      case Column::GPS_X:
+      case CH_GPS_X:
         return read_value(w, r.GPS_X) || fail("GPS_X");
-      case Column::GPS_Y:
+      case CH_GPS_Y:
         return read_value(w, r.GPS_Y) || fail("GPS_Y");
-      case Column::GPS_Z:
+      case CH_GPS_Z:
         return read_value(w, r.GPS_Z) || fail("GPS_Z");
-      case Column::Field:
+      case CH_FIELD:
         return read_value(w, r.Field) || fail("Field");
-      case Column::CorrD:
+      case CH_CORRD:
         return read_value(w, r.CorrD) || fail("CorrD");
-      case Column::Err:
+      case CH_ERR:
         return read_value(w, r.Err) || fail("Err");
-      case Column::A:
+      case CH_A:
         return read_value(w, r.A) || fail("A");
-      case Column::D:
+      case CH_D:
         return read_value(w, r.D) || fail("D");
-      case Column::Grad:  // the ten '-' of a non-gradient row keep the default
+      case CH_GRAD:  // the ten '-' of a non-gradient row keep the default
         if (w.find_first_not_of('-') != std::string_view::npos) (void)read_value(w, r.Grad);
         return true;
-      case Column::Note: {
+      case CH_NOTE: {
         const std::string_view code_text = trim_trailing(w);
         for (std::size_t i = 0; i < notes.size(); ++i) {
           // The first byte rules out most codes without a call to compare.
@@ -328,11 +328,11 @@ struct RowReader {
         }
         return true;
       }
-      case Column::mSec:
+      case CH_MSEC:
         (void)read_value(w, r.mSec);
         r.flags = 1;
         return true;
-      case Column::none:
+      case CH_NONE:
         break;
     }
     return true;  // a word under no column is skipped
@@ -382,7 +382,7 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
     return Status::failure("not a data file: the first line does not start with \"M Date\"", file,
                            header_line);
   }
-  std::vector<Column> codes;
+  std::vector<TRX_CHANNEL> codes;
   codes.reserve(views.size());
   for (const std::string_view w : views) codes.push_back(text_column_code(w));
 
@@ -419,7 +419,7 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
 
 }  // namespace
 
-Column text_column_code(std::string_view word) {
+TRX_CHANNEL text_column_code(std::string_view word) {
   word = word.substr(0, 12);
   std::string text;
   const bool ascii = std::all_of(word.begin(), word.end(),
@@ -427,7 +427,7 @@ Column text_column_code(std::string_view word) {
   if (ascii) {
     text.assign(word);
   } else if (!gbk_to_utf8(word, text)) {
-    return Column::none;
+    return CH_NONE;
   }
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -436,7 +436,7 @@ Column text_column_code(std::string_view word) {
   for (const Keyword& k : keywords) {
     if (k.name == name) return k.code;
   }
-  return Column::none;
+  return CH_NONE;
 }
 
 std::string text_file_header(const TextFileOptions& options) {

@@ -26,30 +26,6 @@
 
 namespace trx {
 
-// The column a header word names, by its code (1 M ... 17 Note, 18 mSec; 0 none). The codes
-// are those of the keyword table and stay as they are.
-enum class Column : int {
-  none = 0,
-  M = 1,
-  Date = 2,
-  Time = 3,  // and the milliseconds after the time
-  Line = 4,
-  Pos = 5,
-  Latitude = 6,
-  Longitude = 7,
-  GPS_X = 8,
-  GPS_Y = 9,
-  GPS_Z = 10,
-  Field = 11,
-  CorrD = 12,
-  Err = 13,
-  A = 14,
-  D = 15,
-  Grad = 16,
-  Note = 17,
-  mSec = 18,
-};
-
 // Columns of the text file a save may add.
 struct TextFileOptions {
   bool corrd_column = false;  // write the diurnally corrected field column "CorrD"
@@ -92,9 +68,9 @@ public:
   Status read(const std::string& file_name, T_TRXDATA& data, std::int64_t* added) const override;
 };
 
-// Column code of a header word (Column::none when it names no column). The word is taken as
+// Column code of a header word (CH_NONE when it names no column; see TRX_CHANNEL). The word is taken as
 // code page 936 text, cut to 12 bytes, converted to UTF-8, upper-cased in ASCII only and
 // compared without trailing blanks with the English and Chinese names of each column.
-Column text_column_code(std::string_view word);
+TRX_CHANNEL text_column_code(std::string_view word);
 
 }  // namespace trx

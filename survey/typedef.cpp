@@ -146,13 +146,6 @@ ST_TIME hours_to_hms(float hours) noexcept {
                  static_cast<std::int16_t>(second)};
 }
 
-int days_in_month(int year, int month) noexcept {
-  static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : lengths[month - 1];
-}
-
 std::optional<std::int16_t> fraction_to_milliseconds(std::string_view digits) noexcept {
   if (digits.empty()) return std::nullopt;
   for (const char c : digits) {

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/calendar.hpp"
+
 namespace trx {
 
 // A time of day (hour, minute, second) or a date (year with four digits, month 1-12,
@@ -133,8 +135,12 @@ inline bool has_records(const ST_TRX_LINE* line) noexcept {
 // Channel numbers: the 1-based column of a value in the channel list
 // "M,Date,Time,Line,Pos,Latitude,Longitude,GPS_X,GPS_Y,GPS_Z,Field,CorrD,Err,A,D,Grad,Note".
 // Latitude (6) comes before Longitude (7) although memory holds Longitude first: map each
-// channel to its field explicitly, never by arithmetic on the number.
+// channel to its field explicitly, never by arithmetic on the number. The same numbers are the
+// column codes of a text file's header words, which add CH_NONE (a word naming no column) and
+// CH_MSEC (the milliseconds of the time in a column of their own); the codes are those of the
+// keyword table and stay as they are.
 enum TRX_CHANNEL : int {
+  CH_NONE = 0,
   CH_M = 1,
   CH_DATE = 2,
   CH_TIME = 3,  // Time with mSec
@@ -152,6 +158,7 @@ enum TRX_CHANNEL : int {
   CH_D = 15,
   CH_GRAD = 16,
   CH_NOTE = 17,
+  CH_MSEC = 18,
 };
 inline constexpr int CHANNEL_COUNT = 17;
 
@@ -198,10 +205,6 @@ float hms_to_hours(const ST_TIME& time) noexcept;
 // (0.99999 -> 1:00:00, 23.99999 -> 24:00:00). NaN gives 0:00:00; the hour saturates to
 // the 16-bit range.
 ST_TIME hours_to_hms(float hours) noexcept;
-
-// Days of a month of the Gregorian calendar (leap years: every fourth year, except centuries
-// not divisible by 400): 28 to 31 for month 1..12 of any year, 0 for any other month.
-int days_in_month(int year, int month) noexcept;
 
 // Milliseconds of a decimal fraction of a second, given as its digits after the point: the
 // first three digits, missing ones counting as 0 ("5" 500, "05" 50, "007" 7, "1239" 123, no

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ui/appenv.hpp"
+#include "frame/ui/kp_setting.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
@@ -383,7 +384,7 @@ bool T_SELECTCOLUMNDLG::handler(kit::Message m) {
     }
     bits |= 0x400U;  // the Field column is always shown
     mask = static_cast<std::int32_t>(bits);
-    app_put_int_setting(6, mask);
+    app_put_int_setting(ST_KPSETTING::field_to_show, mask);
     changed = true;
   }
   return true;

@@ -24,6 +24,7 @@
 #include "resources/main/artwork/artwork.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
+#include "resources/main/dialogs/dialog106.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "resources/main/menus/menus.hpp"
 #include "resources/main/strings/strings.hpp"
@@ -122,7 +123,7 @@ void MainProgram::start(const std::vector<std::string>& args) {
   kit::select_window(sheet_pane);
   kit::dialog_select(sheet_dialog_id);
   kit::number_grid_rows(sheet_grid_id, 20);
-  kit::dialog_load(106);
+  kit::dialog_load(dms_ids::dialog);
   kit::dialog_select(sheet_dialog_id);
 
   // The parameter set; without a stored one the built-in defaults stay.
@@ -133,7 +134,7 @@ void MainProgram::start(const std::vector<std::string>& args) {
   i18n().build_language_menu();
 
   // The Field column is always shown; the forced bit is not written back.
-  column_mask = app_get_int_setting(6, default_mask) | 0x400;
+  column_mask = app_get_int_setting(ST_KPSETTING::field_to_show, default_mask) | 0x400;
   sheet.init_sheet(column_mask);
   kit::activate_window(kit::main_window_id);
 

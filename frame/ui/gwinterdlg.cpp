@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "frame/calendar.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
 #include "resources/main/dialogs/dialog106.hpp"
@@ -23,9 +24,7 @@ constexpr std::string_view date_placeholder = "DATEANDTIME";
 
 bool valid_date(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= days_in_month(year, month);
 }
 
 // Runs `f` with the picker's dialog current, then makes the previous dialog current again.

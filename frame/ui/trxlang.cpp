@@ -207,8 +207,8 @@ void T_I18N::apply_main_texts() {
   tree_item_texts(3001);
   if (kit::dialog_select(degree_dialog)) {
     kit::set_dialog_title(text_by_id(6001));
-    kit::put_text(1048, text_by_id(6002));
-    kit::put_text(1, text_by_id(6003));
+    kit::put_text(dms_ids::degrees_label, text_by_id(6002));
+    kit::put_text(dms_ids::ok, text_by_id(6003));
   }
   if (keep != 0) kit::dialog_select(keep);
 }

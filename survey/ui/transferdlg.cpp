@@ -15,7 +15,7 @@
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
 #include "platform/program_dir.hpp"
-#include "platform/serial_port.hpp"
+#include "survey/ui/serial_port.hpp"
 #include "resources/main/dialogs/dialog101.hpp"
 #include "survey/datafile.hpp"
 

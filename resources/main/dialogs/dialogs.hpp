@@ -6,7 +6,8 @@
 
 namespace trx {
 
-// Registers every declared dialog with the kit.
+// Registers every declared dialog with the kit, and the frame's format engine as the kit's
+// number format (the declarations' format texts are written for it).
 void register_main_dialogs();
 
 const kit::DialogDecl& dialog100();

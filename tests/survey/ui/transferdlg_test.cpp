@@ -27,7 +27,7 @@
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
-#include "platform/serial_port.hpp"
+#include "survey/ui/serial_port.hpp"
 #include "resources/main/dialogs/dialog101.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/test_support.hpp"

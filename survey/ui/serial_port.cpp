@@ -1,5 +1,5 @@
 // Serial ports over Qt's serial port, used blocking on the thread that opened them.
-#include "platform/serial_port.hpp"
+#include "survey/ui/serial_port.hpp"
 
 #include <QByteArray>
 #include <QSerialPort>

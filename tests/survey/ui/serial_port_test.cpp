@@ -1,6 +1,6 @@
 // Serial ports on real pseudo-terminal pairs: the test holds the master side and acts as the
 // instrument, the port under test opens the terminal side.
-#include "platform/serial_port.hpp"
+#include "survey/ui/serial_port.hpp"
 
 #include <gtest/gtest.h>
 
