@@ -192,19 +192,16 @@ int RunProgram(std::vector<std::string> args) {
   MacroFolders macros = MacroFolders::FromEnvironment(p.appDir);
   const auto log = [&config](const std::string& line) { config.WriteLog(line); };
 
-  FetchServices fetch;
-  fetch.config = &config;
-  fetch.list = &p.list;
-  fetch.prompter = p.prompter.get();
-  fetch.language = &CLanguage::Instance();
-  Fetcher fetcher(fetch);
+  ServiceContext context;
+  context.config = &config;
+  context.list = &p.list;
+  context.folders = macros;
+  context.language = &CLanguage::Instance();
+  context.prompter = p.prompter.get();
+  context.clock = &p.clock;
+  Fetcher fetcher(WithContext<FetchServices>(context));
 
-  PackageServices package;
-  package.config = &config;
-  package.updateList = &p.list;
-  package.folders = macros;
-  package.language = &CLanguage::Instance();
-  package.prompter = p.prompter.get();
+  const auto package = WithContext<PackageServices>(context);
   OfflinePackage(package).LoadOfflinePackage();
   DeleteOldFiles(macros, log, config.fileSystem());
   LoadLanguage(p);
@@ -218,17 +215,11 @@ int RunProgram(std::vector<std::string> args) {
   config.dictionary().SetAt("commandline", cl.commandText);
 
   p.notifier = std::make_unique<Notifier>(p.appDir);
-  AppServices s;
-  s.config = &config;
-  s.list = &p.list;
-  s.notifier = p.notifier.get();
-  s.language = &CLanguage::Instance();
-  s.prompter = p.prompter.get();
+  context.notifier = p.notifier.get();
+  auto s = WithContext<AppServices>(context);
   s.launcher = &p.launcher;
   s.elevation = p.elevation.get();
   s.power = p.power.get();
-  s.clock = &p.clock;
-  s.folders = macros;
   s.programPath = p.programPath;
   s.listFetch = fetcher.ListFetcher(nullptr);
   s.download = MakeFetcherDownload(fetcher);
@@ -239,9 +230,7 @@ int RunProgram(std::vector<std::string> args) {
   if (DisplayAvailable()) {
     s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
       const WindowEntry& windows = OpenWindows(p, log);
-      DotNetDialogServices d;
-      d.config = &config;
-      d.language = &CLanguage::Instance();
+      auto d = WithContext<DotNetDialogServices>(context);
       d.elevation = p.elevation.get();
       d.download = [&fetcher](INotifyTarget* window, const std::string& url,
                               const std::string& target) {
@@ -252,12 +241,7 @@ int RunProgram(std::vector<std::string> args) {
   }
   CUpdateApp* running = nullptr;  // the application object, once made
   const auto mostSimple = [&](INotifyTarget* host) {
-    MostSimpleWindowServices m;
-    m.config = &config;
-    m.list = &p.list;
-    m.language = &CLanguage::Instance();
-    m.prompter = p.prompter.get();
-    m.notifier = p.notifier.get();
+    auto m = WithContext<MostSimpleWindowServices>(context);
     m.app = running;
     m.host = host;
     return m;
@@ -270,15 +254,9 @@ int RunProgram(std::vector<std::string> args) {
         return;
       }
       OfflinePackage writer(package);
-      WizardWindowServices w;
-      w.config = &config;
-      w.list = &p.list;
-      w.language = &CLanguage::Instance();
-      w.prompter = p.prompter.get();
+      auto w = WithContext<WizardWindowServices>(context);
       w.app = running;
-      w.folders = macros;
       w.package = &writer;
-      w.notifier = p.notifier.get();
       // A skin folder named by "updateskin" shows the skinned window; a skin that cannot be
       // loaded falls back to the wizard.
       std::string skin;
@@ -294,12 +272,7 @@ int RunProgram(std::vector<std::string> args) {
     };
     s.windows.showTrayIcon = [&] {
       const WindowEntry& windows = OpenWindows(p, log);
-      TrayWindowServices t;
-      t.config = &config;
-      t.list = &p.list;
-      t.language = &CLanguage::Instance();
-      t.notifier = p.notifier.get();
-      t.clock = &p.clock;
+      auto t = WithContext<TrayWindowServices>(context);
       t.app = running;
       t.host = p.host.get();
       windows.runTrayNotifier(t);

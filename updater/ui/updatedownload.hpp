@@ -16,6 +16,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/ui/wizardsheet.hpp"
 
 #include <atomic>
@@ -42,13 +43,11 @@ void RunEntryMenuCommand(EntryMenuCommand command, DownLoadList& list, int row,
                          const MacroFolders& folders, const CLanguage& language,
                          IPrompter* prompter);
 
-struct DownloadPageServices {
-  DownLoadList* list = nullptr;
+// Of the context: list, language (null: English), prompter (the entry menu's messages) and
+// folders (the file information's targets).
+struct DownloadPageServices : ServiceContext {
   DownloadScheduler* scheduler = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  IPrompter* prompter = nullptr;        // the entry menu's messages
-  MacroFolders folders;                 // the file information's targets
-  std::function<bool()> autoNext;       // whether Auto Next is ticked
+  std::function<bool()> autoNext;  // whether Auto Next is ticked
 };
 
 class CUpdateDownload final : public WizardPage, public INotifyTarget {
