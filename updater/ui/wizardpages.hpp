@@ -14,6 +14,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
+#include "updater/ui/entrymenu.hpp"
 #include "updater/ui/messagelist.hpp"
 #include "updater/ui/wizardsheet.hpp"
 
@@ -99,7 +100,7 @@ public:
   void ShowDescription();
   void HideDescription();
   void ToggleDescription();
-  void OnEntryMenuCommand(int command);
+  void OnEntryMenuCommand(EntryMenuCommand command);
 
   void OnStatusText(const std::string& text, int64_t image) override;
   void OnUpdateWizardButtons() override;
@@ -115,6 +116,8 @@ private:
   void CheckEnded();
   void FillList();
   void ShowListState();
+  int CurrentRow() const;  // -1: none selected
+  EntryMenuTexts MenuTexts() const;
 
   QTextEdit* description_ = nullptr;
   QToolButton* tab_ = nullptr;
