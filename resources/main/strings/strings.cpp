@@ -155,6 +155,13 @@ constexpr Entry entries[] = {
     {9045, "%d reading(s) lie outside the base-station times; the nearest base value was used."},
     {9046, "No coefficient file released before %s; %s used."},
     {9047, "Cannot write %s: %s"},
+    // Diurnal correction: readings that are not numbers, and a reference that is not one.
+    {9060,
+     "%d base reading(s) that are not numbers were left out of the base field (base days %s)."},
+    {9061, "%d survey reading(s) that are not numbers were not corrected."},
+    {9062, "The reference value is not a number; nothing was corrected."},
+    {9063, "The model gives no usable field for this site and date."},
+    {9064, "%s lies outside the years of %s (%s to %s); the field was computed all the same."},
     // Save-as dialog (108).
     {4001, "Save to *.TRX"},
     {4002, "Single Data"},
