@@ -382,4 +382,33 @@ TEST_F(GeomagUi, BaseReadingsThatAreNotNumbersAreLeftOutAndNamed) {
   }
 }
 
+// A typed "User define" reference that is no number or lies outside 0..100000 is refused at
+// OK with a message naming the field and its range, and nothing is corrected.
+TEST_F(GeomagUi, UserReferenceThatIsNoNumberOrOutOfRangeIsRefused) {
+  trx::T_TRXDATA data;
+  fill_day(data);
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  int passes = 0;
+  dlg.after_pass = [&](const trx::DiurnalResult&, float) { ++passes; };
+  for (const std::string text : {"abc", "nan", "12,5", "-5", "1e9"}) {
+    prompter_.boxes.clear();
+    when_current(cd::dialog, [&] {
+      kit::put_radio(cd::average_radio, 2);
+      kit::set_state(cd::user_field, kit::state_enabled);
+      kit::put_text(cd::user_field, text);
+      press(cd::dialog, cd::ok);
+      press(cd::dialog, cd::cancel);
+    });
+    dlg.show();
+    ASSERT_EQ(prompter_.boxes.size(), 1u) << text;
+    EXPECT_EQ(prompter_.boxes[0].text,
+              "\"User define\" needs a number from 0 to 100000 (with a "
+              "decimal point); \"" +
+                  text + "\" is not one.");
+  }
+  EXPECT_EQ(passes, 0);
+  for (const auto& r : *data.survey_lines()[0]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
+}
+
 }  // namespace

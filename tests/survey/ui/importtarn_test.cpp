@@ -184,11 +184,21 @@ TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
     ASSERT_EQ(preview.size(), 2U);
     EXPECT_GT(preview[0].GPS_Y, 20e6);  // zone 20 of meridian 117 in front
     EXPECT_LT(preview[0].GPS_Y, 20.5e6);
+    kit::put_text(id::meridian, "500");  // refused, never projected with 180
+    press(id::import_all);
+  });
+  steps.add([&] {
+    ASSERT_EQ(prompter_.boxes.size(), 2U);
+    EXPECT_EQ(prompter_.boxes[1].text,
+              "\"Central meridian\" needs a number from -180 to 180 "
+              "(with a decimal point); \"500\" is not one.");
+    EXPECT_EQ(data_.count_survey_records(), 0);
+    kit::put_text(id::meridian, "117");
     press(id::import_all);
   });
   steps.start();
   tarn_card_dialog().show(data_);
-  EXPECT_EQ(prompter_.boxes.size(), 1U);
+  EXPECT_EQ(prompter_.boxes.size(), 2U);
   EXPECT_EQ(data_.count_survey_records(), 2);  // a.trn and the first of the long name's
   EXPECT_EQ(data_.base_count(), 1);
   EXPECT_EQ(tarn_card_dialog().listed_files().size(), 0U);  // emptied on closing
