@@ -44,7 +44,10 @@ TEST(StreamFile, Measuring) {
   EXPECT_EQ(measure("VRQ!" + ten.substr(4), false), 0);
   EXPECT_EQ(measure(ten.substr(0, 300), false), 0);
   EXPECT_EQ(measure(NdxBuilder(0).samples(2).b.s, false, &why), 0);
-  EXPECT_THAT(why, HasSubstr("sampling rate"));
+  EXPECT_THAT(why, HasSubstr("its sampling rate is not usable"));
+  // "VRQ>" with no channel is a stream file with a damaged header, not some other file.
+  EXPECT_EQ(measure(NdxBuilder(10, 0).samples(2).b.s, false, &why), 0);
+  EXPECT_EQ(why, "its header gives 0 channels");
 }
 
 TEST(StreamFile, HeaderScale) {
@@ -165,19 +168,9 @@ TEST(StreamFile, TinyRateClampsTimesInsteadOfOverflowing) {
   std::ifstream in(std::string(TRX_TEST_DATA_DIR) + "/stream_tiny_rate.ndx", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 988U);
-  T_TARNCSREADER reader;
-  reader.open_bytes(bytes);
-  const std::int64_t n = reader.read_stream_header(true);
-  std::vector<ST_TRX_RECORD> out;
-  std::int64_t seen = 0;
-  for (std::int64_t k; (k = reader.read_stream_records(out, 8)) > 0;) {
-    seen += k;
-    for (const ST_TRX_RECORD& r : out) {
-      EXPECT_GE(r.mSec, 0);
-      EXPECT_LE(r.mSec, 999);
-    }
-  }
-  EXPECT_LE(seen, n);
+  std::string why;
+  EXPECT_EQ(measure(bytes, true, &why), 0);
+  EXPECT_EQ(why, "its sampling rate is not usable");
 }
 
 }  // namespace
