@@ -313,16 +313,22 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
       T_TARNCSREADER reader;
       const std::string name = base_name(file.path);
       if (!reader.open_stream(file.path) || reader.read_stream_header(true) != file.count) {
-        report.problems.push_back(
+        report.left_out.push_back(
             name + ": " +
             (reader.failure().empty() ? "its record count changed" : reader.failure()));
         continue;
       }
       // Batches go straight into the one array and are projected there while in cache.
+      const std::size_t file_first = all.size();
       for (;;) {
         const std::size_t first = all.size();
         const std::int64_t got = reader.append_stream_records(all, time_zone);
-        if (got < 0) report.problems.push_back(name + ": " + reader.failure());
+        if (got < 0 && all.size() == file_first) {
+          report.left_out.push_back(name + ": " + reader.failure());
+        } else if (got < 0) {
+          report.cut_short.push_back(
+              {name, static_cast<std::int64_t>(all.size() - file_first), reader.failure()});
+        }
         if (got <= 0) break;
         if (all.size() > kModelLimit)
           return Status::failure("the files hold more readings than the data model can take");

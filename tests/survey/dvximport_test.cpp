@@ -62,6 +62,11 @@ TEST(FpcReader, MeanValues) {
   double mean = 0;
   EXPECT_EQ(FpcReader::mean_value("Components: x\nSample\n1 3 4 0\n\n2 6 8\n", "x.fpc", mean).line,
             5);
+  // A NUL byte from a damaged file is never carried raw into the message.
+  const std::string nul("Components: x\nSample\n1 3\0x 4 0\n", 31);
+  const Status damaged = FpcReader::mean_value(nul, "x.fpc", mean);
+  EXPECT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged.message().find('\0'), std::string::npos) << damaged.message();
   // The line named is where the short sample began, not where the reads ran out.
   EXPECT_EQ(
       FpcReader::mean_value("Components: x\nSample\n1 3 4\n2 6 8 0\n5 5 5 5\n", "x.fpc", mean).line,

@@ -151,20 +151,34 @@ TEST(StreamFile, ImportReportsLeftOutFilesAndFailsWhenNothingCame) {
   Status st = import_stream_files({{dir.path("nomark.ndx"), 5}}, 8, projection, data, report);
   EXPECT_FALSE(st.ok());
   EXPECT_EQ(data.base_count(), 0);
-  ASSERT_EQ(report.problems.size(), 1U);
-  EXPECT_THAT(report.problems[0], HasSubstr("nomark.ndx: it holds no time mark"));
+  ASSERT_EQ(report.left_out.size(), 1U);
+  EXPECT_THAT(report.left_out[0], HasSubstr("nomark.ndx: it holds no time mark"));
 
   st = import_stream_files({{dir.path("nomark.ndx"), 5}, {dir.path("good.ndx"), 10}}, 8, projection,
                            data, report);
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(report.imported, 10);
-  EXPECT_EQ(report.problems.size(), 1U);
+  EXPECT_EQ(report.left_out.size(), 1U);
+  EXPECT_TRUE(report.cut_short.empty());
   EXPECT_EQ(data.base_count(), 1);
+
+  // A bad record after the scan: the readings before it are imported, and the file is named
+  // as read up to them, not as left out.
+  NdxBuilder sync(10);
+  sync.fix().samples(2).record(0, 0, 10, 7, 20, 0x1234).samples(1);
+  test::write_bytes(dir.path("cut.ndx"), sync.b.s);
+  st = import_stream_files({{dir.path("cut.ndx"), 11}}, 8, projection, data, report);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_TRUE(report.left_out.empty());
+  ASSERT_EQ(report.cut_short.size(), 1U);
+  EXPECT_EQ(report.cut_short[0].name, "cut.ndx");
+  EXPECT_EQ(report.cut_short[0].readings, 9);
+  EXPECT_THAT(report.cut_short[0].why, HasSubstr("bad sync word"));
 }
 
-// A damaged header whose scale makes the sampling rate tiny but positive: every sample lies
-// beyond the calendar, so its time is clamped instead of overflowing.
-TEST(StreamFile, TinyRateClampsTimesInsteadOfOverflowing) {
+// A damaged header whose scale makes the sampling rate tiny but positive would date every
+// sample beyond the calendar: the file is refused with the reason instead.
+TEST(StreamFile, TinyRateIsRefused) {
   std::ifstream in(std::string(TRX_TEST_DATA_DIR) + "/stream_tiny_rate.ndx", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 988U);

@@ -219,6 +219,8 @@ constexpr Entry entries[] = {
     {1516, "These files were left out:"},
     {1517, "%s reading(s) had no valid GPS time; the instrument clock time was used."},
     {1518, "%s sample(s) without a value were skipped."},
+    {1519, "These files were read up to a damaged record:"},
+    {1520, "%s: read up to reading %s (%s)"},
     {1601, "M"},
     {1602, "Date"},
     {1603, "Time"},

@@ -262,7 +262,10 @@ TEST_F(InstrumentImportDialog, StreamFilesLeftOutAndSkippedAreNamed) {
   steps.start();
   tarn_stream_dialog().show(data_);
   ASSERT_EQ(prompter_.boxes.size(), 3U);  // the import names the file it skipped
-  EXPECT_THAT(prompter_.boxes[2].text, HasSubstr("nomark.ndx"));
+  EXPECT_THAT(prompter_.boxes[2].text, HasSubstr("These files were left out:\nnomark.ndx"));
+  // Something was imported: information under the dialog's title, not an error.
+  EXPECT_EQ(prompter_.boxes[2].title, "Import Tarn-CS File(s) ...");
+  EXPECT_EQ(prompter_.boxes[2].icon, kit::icon_information);
   ASSERT_EQ(data_.base_count(), 1);
   EXPECT_EQ(data_.line_at(2, 1)->record_count(), 12);
 }
