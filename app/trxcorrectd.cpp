@@ -94,7 +94,9 @@ void T_CORRECTDDLG::init() {
   total_points = data_.count_survey_records();
   kit::put_int(ids::points_field, total_points);
   kit::put_real(ids::average_field, data_.mean_base_field());
-  kit::set_range(ids::progress, 1, total_points > 1 ? total_points : 1);
+  // With fewer than two readings the bar runs from 0, so before a run it shows 0 %, not the
+  // 100 % of a range 1..1.
+  kit::set_range(ids::progress, total_points > 1 ? 1 : 0, total_points > 1 ? total_points : 1);
   kit::put_progress(ids::progress, 0);
   const bool can_correct = total_points > 0 && data_.base_count() > 0;
   const int state = can_correct ? kit::state_enabled : kit::state_disabled;

@@ -294,6 +294,20 @@ TEST_F(GeomagUi, ModelReferenceNeverComputedAsksAndCancelCorrectsNothing) {
   for (const auto& r : *data.survey_lines()[0]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
 }
 
+// With no survey reading at all the progress bar stands at its start, not full.
+TEST_F(GeomagUi, WithoutReadingsTheProgressBarIsEmpty) {
+  trx::T_TRXDATA data;
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  int position = -1;
+  when_current(cd::dialog, [&] {
+    position = kit::get_int(cd::progress);
+    press(cd::dialog, cd::cancel);
+  });
+  dlg.show();
+  EXPECT_EQ(position, 0);
+}
+
 TEST_F(GeomagUi, WithoutBaseLinesOnlyTheModelRadioIsEnabled) {
   trx::T_TRXDATA data;
   fill_day(data, false);
