@@ -162,6 +162,8 @@ constexpr Entry entries[] = {
     {9062, "The reference value is not a number; nothing was corrected."},
     {9063, "The model gives no usable field for this site and date."},
     {9064, "%s lies outside the years of %s (%s to %s); the field was computed all the same."},
+    // Conversion to single data when memory runs out.
+    {9065, "Not enough memory to convert the line; nothing was added."},
     // Save-as dialog (108).
     {4001, "Save to *.TRX"},
     {4002, "Single Data"},
