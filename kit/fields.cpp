@@ -364,6 +364,15 @@ void put_progress(int id, int position) {
   if (c == nullptr || c->kind != Kind::Progress) return;
   auto* p = static_cast<QProgressBar*>(c->widget.data());
   p->setValue(std::clamp(position, p->minimum(), p->maximum()));
+  // A bar of many steps shows its share with two decimals, so that a long run's slow steps
+  // show in the text too, not only in the bar.
+  const int span = p->maximum() - p->minimum();
+  if (span > 100) {
+    const double share = 100.0 * (p->value() - p->minimum()) / span;
+    p->setFormat(QString::number(share, 'f', 2) + QStringLiteral(" %"));
+  } else {
+    p->setFormat(QStringLiteral("%p%"));
+  }
   p->repaint();
 }
 
