@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "platform/fresh_memory.hpp"
@@ -14,10 +15,36 @@ constexpr float kRelaxation = 1.0717968f;  // 8 - 4 sqrt(3)
 constexpr float kSecond = 1.0f / 3600.0f;  // shortest segment, hours
 constexpr std::size_t kCoarse = 64;        // knots per block of the two-level search
 
+bool finite_field(const ST_TRX_RECORD& r) noexcept { return std::isfinite(r.Field); }
+
 const ST_TRX_LINE* base_line_of(const T_TRXDATA& data, const ST_TIME& date) {
   const std::int32_t pos = data.find_line(LIST_BASE, FIND_BY_DATE, 0, date);
   const ST_TRX_LINE* line = pos > 0 ? data.line_at(LIST_BASE, pos) : nullptr;
-  return line != nullptr && line->record_count() > 0 ? line : nullptr;
+  if (line == nullptr || line->record_count() == 0) return nullptr;
+  return std::any_of(line->records->begin(), line->records->end(), finite_field) ? line : nullptr;
+}
+
+// The spline through the finite readings of a base line.
+NaturalSpline spline_through(const ST_TRX_LINE& base) {
+  const std::vector<ST_TRX_RECORD>& all = *base.records;
+  if (std::all_of(all.begin(), all.end(), finite_field)) {
+    return NaturalSpline(std::span<const ST_TRX_RECORD>(all));
+  }
+  std::vector<ST_TRX_RECORD> finite;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(finite), finite_field);
+  return NaturalSpline(std::span<const ST_TRX_RECORD>(finite));
+}
+
+// Counts the base readings that are not finite and notes the days of their lines.
+void count_nonfinite_base(const T_TRXDATA& data, DiurnalResult& result) {
+  for (const auto& line : data.base_lines()) {
+    if (line == nullptr || !line->records) continue;
+    const auto bad = std::count_if(line->records->begin(), line->records->end(),
+                                   [](const ST_TRX_RECORD& r) { return !finite_field(r); });
+    if (bad == 0) continue;
+    result.nonfinite_base += static_cast<std::int32_t>(bad);
+    result.nonfinite_days.push_back(line->date);
+  }
 }
 
 // Shared state of one pass: the reference, the progress cadence, the counts, and the spline
@@ -33,7 +60,7 @@ struct Pass {
 
   const NaturalSpline& spline_of(const ST_TRX_LINE& base) {
     if (spline_line != &base || !spline) {
-      spline.emplace(std::span<const ST_TRX_RECORD>(*base.records));
+      spline.emplace(spline_through(base));
       spline_line = &base;
     }
     return *spline;
@@ -60,7 +87,12 @@ bool correct_run(const T_TRXDATA& data, std::span<ST_TRX_RECORD> run, Pass& pass
     if (spline.outside(t)) ++pass.result.outside_count;
     const float s = spline.value(t);
     pass.step();
-    r.CorrD = r.Field - static_cast<double>(s) + static_cast<double>(pass.reference);
+    const double corrected = r.Field - static_cast<double>(s) + static_cast<double>(pass.reference);
+    if (std::isfinite(corrected)) {
+      r.CorrD = corrected;
+    } else {
+      ++pass.result.uncorrected;
+    }
   }
   return true;
 }
@@ -294,6 +326,7 @@ DiurnalResult correct_survey(T_TRXDATA& data, float reference, ProgressSink& pro
   pass.reference = reference;
   pass.sink = &progress;
   pass.total = data.count_survey_records();
+  count_nonfinite_base(data, pass.result);
   std::int32_t index = 0;
   for (const auto& line : data.survey_lines()) {
     if (line == nullptr || !line->has_records()) break;

@@ -81,6 +81,13 @@ struct DiurnalResult final {
   std::int32_t failed_line = -1;    // 0-based survey line where the pass stopped, -1 none
   std::int32_t progress_count = 1;  // 1 + the readings corrected
   std::int32_t outside_count = 0;   // readings outside their day's base times (end value held)
+  // Base readings whose Field is not a finite number (NaN, infinity): left out of every
+  // spline, and the days of the base lines holding them, in list order.
+  std::int32_t nonfinite_base = 0;
+  std::vector<ST_TIME> nonfinite_days;
+  // Survey readings whose corrected value would not be finite (their Field is not): their
+  // CorrD is left as it was.
+  std::int32_t uncorrected = 0;
 };
 
 // Corrects every survey line of the model, run by run (a run: consecutive records with the
@@ -88,6 +95,9 @@ struct DiurnalResult final {
 // reported for every reading when there are fewer than 300 survey readings, otherwise when the
 // count is a multiple of (readings / 100). A run whose date has no base line (or an empty one)
 // stops the pass: earlier runs stay corrected, that run and all later ones are untouched.
+// Base readings that are not finite are left out of the splines (a base line with none left
+// counts as missing) and counted with their days; a CorrD that would not be finite is never
+// written.
 // CorrD is computed in double from the float spline value and reference (nT). Runs against the
 // same base line share its spline, which depends on that line alone.
 DiurnalResult correct_survey(T_TRXDATA& data, float reference, ProgressSink& progress);

@@ -64,10 +64,10 @@ Status RangeFilterJob::start(const ST_PROCESS& process, const FilterRequest& req
   replaced_ = 0;
   steps_ = 0;
   total_steps_ = steps_of(request, static_cast<std::int32_t>(values_.size()));
-  next_mark_ = total_steps_ / 100 + 1;
+  next_mark_ = total_steps_ / kProgressSteps + 1;
   stop_.store(false, std::memory_order_relaxed);
   done_.store(false, std::memory_order_relaxed);
-  percent_.store(0, std::memory_order_relaxed);
+  progress_.store(0, std::memory_order_relaxed);
   try {
     worker_ = std::thread([this] { run(); });
   } catch (const std::system_error& e) {
@@ -108,13 +108,14 @@ FilterOutcome RangeFilterJob::take_result(ST_PROCESS& process) {
   return out;
 }
 
-// One value written: counts it, publishes a new percentage (at most 100 times a run) and
-// tells the worker whether to go on.
+// One value written: counts it, publishes a new progress step (at most kProgressSteps times a
+// run) and tells the worker whether to go on.
 bool RangeFilterJob::tick() {
   if (++steps_ >= next_mark_ && total_steps_ > 0) {
-    const int p = static_cast<int>(std::min<std::int64_t>(steps_ * 100 / total_steps_, 100));
-    next_mark_ = (static_cast<std::int64_t>(p) + 1) * total_steps_ / 100 + 1;
-    percent_.store(p, std::memory_order_relaxed);
+    constexpr std::int64_t n = kProgressSteps;
+    const auto p = static_cast<int>(std::min<std::int64_t>(steps_ * n / total_steps_, n));
+    next_mark_ = (static_cast<std::int64_t>(p) + 1) * total_steps_ / n + 1;
+    progress_.store(p, std::memory_order_relaxed);
     if (notify_) notify_();
   }
   return !stop_.load(std::memory_order_relaxed);
@@ -138,7 +139,7 @@ void RangeFilterJob::run() {
     end_ = FilterEnd::cancelled;
   } else if (end_ == FilterEnd::none) {
     end_ = FilterEnd::finished;
-    percent_.store(100, std::memory_order_relaxed);
+    progress_.store(kProgressSteps, std::memory_order_relaxed);
   }
   done_.store(true, std::memory_order_release);
   if (notify_) notify_();

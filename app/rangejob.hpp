@@ -8,7 +8,8 @@
 // Thread rule: start, cancel, take_result and the destructor on the thread that owns the
 // working copy (the GUI thread); done and percent on any thread. The worker touches only the
 // job's own copy and calls `notify` (which must be thread-safe and quick, such as posting a
-// message) when the progress percentage grows and once when it ends. The job owns its worker
+// message) when the progress grows by a step (at most kProgressSteps times) and once when it
+// ends. The job owns its worker
 // and joins it on cancel, take_result and destruction.
 // Failure: start returns a failed Status when the copy or the thread cannot be had; refusals
 // (a range shorter than the window) and cancellation come back in the outcome.
@@ -70,8 +71,12 @@ public:
   [[nodiscard]] bool running() const noexcept { return worker_.joinable(); }
   // True once the worker has ended (finished, refused or cancelled), until the next start.
   [[nodiscard]] bool done() const noexcept { return done_.load(std::memory_order_acquire); }
-  // 0..100: share of the run's steps done.
-  [[nodiscard]] int percent() const noexcept { return percent_.load(std::memory_order_relaxed); }
+  // 0..kProgressSteps: share of the run's steps done, in steps of 0.01 %, so that a run of
+  // hours at the largest window and pass count still moves visibly.
+  static constexpr int kProgressSteps = 10000;
+  [[nodiscard]] int progress() const noexcept { return progress_.load(std::memory_order_relaxed); }
+  // 0..100: the same in whole percent.
+  [[nodiscard]] int percent() const noexcept { return progress() / (kProgressSteps / 100); }
   // Once done(): joins the worker and, when the run finished, writes the values into the same
   // channel and range of the working copy. A working copy that no longer holds the range
   // takes nothing (end none). Nothing happens when no job is running (end none).
@@ -87,7 +92,7 @@ private:
   std::thread worker_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
-  std::atomic<int> percent_{0};
+  std::atomic<int> progress_{0};
   // Worker only, then read after join.
   FilterEnd end_ = FilterEnd::none;
   std::int32_t replaced_ = 0;

@@ -1,5 +1,6 @@
 #include "app/wmmmodel.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -54,19 +55,39 @@ void apply_schmidt_factors(WmmCoefficients& c) {
   }
 }
 
-bool read_coefficient_line(std::string_view line, WmmCoefficients& c, int& stored) {
+// Largest size of a coefficient or yearly change accepted, nT or nT/year: the main field's
+// largest term is about 30,000 nT, so anything beyond this is a damaged file.
+constexpr float kLargestCoefficient = 100000.0f;
+
+enum class CoefficientLine { stored, skipped, end, unusable };
+
+CoefficientLine read_coefficient_line(std::string_view line, WmmCoefficients& c,
+                                      std::array<std::array<bool, N + 1>, N + 1>& seen) {
   std::int32_t n = 0, m = 0;
   float g = 0, h = 0, dg = 0, dh = 0;
-  if (!read_free(line, {&n, &m, &g, &h, &dg, &dh}).ok()) return false;
-  if (n < 1 || n > N || m < 0 || m > n) return true;  // outside the tables: skipped
+  if (!read_free(line, {&n, &m, &g, &h, &dg, &dh}).ok()) return CoefficientLine::end;
+  if (n < 1 || n > N || m < 0 || m > n) return CoefficientLine::skipped;
+  for (const float v : {g, h, dg, dh}) {
+    if (!(std::fabs(v) <= kLargestCoefficient)) return CoefficientLine::unusable;
+  }
   c.g[n][m] = g;
   c.dg[n][m] = dg;
   if (m >= 1) {
     c.h[n][m] = h;
     c.dh[n][m] = dh;
   }
-  ++stored;
-  return true;
+  seen[n][m] = true;
+  return CoefficientLine::stored;
+}
+
+// The first degree and order without a coefficient line, as "n m"; empty when all are there.
+std::string first_missing(const std::array<std::array<bool, N + 1>, N + 1>& seen) {
+  for (int n = 1; n <= N; ++n) {
+    for (int m = 0; m <= n; ++m) {
+      if (!seen[n][m]) return std::to_string(n) + " " + std::to_string(m);
+    }
+  }
+  return {};
 }
 
 // Geocentric position of a geodetic one and the angle between the two verticals.
@@ -234,13 +255,35 @@ CofParse parse_cof(std::string_view text, std::string_view file) {
     out.status = Status::failure("the file is empty", std::string(file));
     return out;
   }
-  while (next_line(text, pos, line)) {
+  std::array<std::array<bool, N + 1>, N + 1> seen{};
+  bool more = true;
+  while (more && next_line(text, pos, line)) {
+    ++line_no;
     if (is_blank(line)) continue;
-    if (!read_coefficient_line(line, out.coefficients, out.lines_stored)) break;
+    switch (read_coefficient_line(line, out.coefficients, seen)) {
+      case CoefficientLine::stored:
+        ++out.lines_stored;
+        break;
+      case CoefficientLine::skipped:
+        break;
+      case CoefficientLine::end:
+        more = false;
+        break;
+      case CoefficientLine::unusable:
+        out.status = Status::failure(
+            "a coefficient is not a number of at most 100000 nT: " + quote_excerpt(line),
+            std::string(file), line_no);
+        return out;
+    }
   }
-  if (out.lines_stored == 0) {
-    out.status = Status::failure("no coefficient line (n m g h dg dh) follows the first line",
-                                 std::string(file));
+  // The list ends at its first unreadable line or at the end of the file; either way every
+  // degree and order up to 12 must have been given, or the model would be silently wrong.
+  const std::string missing = first_missing(seen);
+  if (!missing.empty()) {
+    const std::int64_t end_line = more ? line_no + 1 : line_no;
+    out.status =
+        Status::failure("the coefficients end before degree 12 (no line for " + missing + ")",
+                        std::string(file), end_line);
     return out;
   }
   apply_schmidt_factors(out.coefficients);

@@ -43,9 +43,11 @@ struct CofParse final {
 // release date may follow), then lines "n m g h dg dh" until the first line that does not read
 // as those six numbers (the published files end with a line of 9s, too wide for an integer)
 // or the end. Items are separated by blanks or commas; blank lines are skipped. Lines with
-// n outside 1..12 or m outside 0..n are skipped (not stored, the reading goes on). A text
-// without a readable first line or without a single stored coefficient line fails; `file`
-// names the file in the status. Pure function of the bytes; numbers are read locale-free.
+// n outside 1..12 or m outside 0..n are skipped (not stored, the reading goes on). Fails,
+// with `file` and the line in the status: a text without a readable first line; a
+// coefficient that is not finite or larger than 100000 in size; a list that ends before
+// every degree and order up to 12 was given (the line where it ended is named). Pure
+// function of the bytes; numbers are read locale-free.
 CofParse parse_cof(std::string_view text, std::string_view file = {});
 
 // Declination, inclination, total field and grid variation of one synthesis.

@@ -46,10 +46,21 @@ struct Status final {
 };
 
 // A text as failure reasons quote it: in double quotes, cut after its first 40 bytes
-// with "..." after the cut.
+// with "..." after the cut. Control bytes (a NUL from a damaged file, say) are written as
+// \xNN, so a message never carries them raw.
 [[nodiscard]] inline std::string quote_excerpt(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string q = "\"";
-  q.append(text.substr(0, 40));
+  for (const char c : text.substr(0, 40)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      q += "\\x";
+      q += kHex[u >> 4];
+      q += kHex[u & 0xF];
+    } else {
+      q += c;
+    }
+  }
   if (text.size() > 40) q += "...";
   q += '"';
   return q;

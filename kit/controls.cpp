@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "kit/detail/convert.hpp"
 #include "kit/detail/grid_view.hpp"
@@ -92,19 +94,35 @@ QWidget* make_text_field(const ControlDecl& c, const QString& text, QWidget* par
   return e;
 }
 
+// The decimals of a fixed-point format such as "(f12.3)"; 6 for any other.
+int declared_decimals(std::string_view format) {
+  const auto f = format.find_first_of("fF");
+  const auto dot = format.find('.', f == std::string_view::npos ? 0 : f);
+  if (f == std::string_view::npos || dot == std::string_view::npos) return 6;
+  int d = 0;
+  for (std::size_t i = dot + 1; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) {
+    d = d * 10 + (format[i] - '0');
+  }
+  return std::min(d, 15);
+}
+
 // Spinners and progress bars: a declared range applies when min <= max.
 QWidget* make_ranged(const ControlDecl& c, QWidget* parent) {
   const bool ranged = c.min <= c.max;
   if (c.kind == Kind::IntSpinner) {
     auto* s = new QSpinBox(parent);
+    s->setLocale(QLocale::c());
     s->setRange(ranged ? static_cast<int>(c.min) : std::numeric_limits<int>::min(),
                 ranged ? static_cast<int>(c.max) : std::numeric_limits<int>::max());
     s->setSingleStep(std::max(1, static_cast<int>(c.step)));
     return s;
   }
   if (c.kind == Kind::RealSpinner) {
+    // Numbers with a decimal point and the declared decimals whatever the system's locale:
+    // under a comma-decimal locale "1234.5" would otherwise read as 12345.
     auto* s = new QDoubleSpinBox(parent);
-    s->setDecimals(6);
+    s->setLocale(QLocale::c());
+    s->setDecimals(declared_decimals(c.format));
     s->setRange(ranged ? c.min : -1e300, ranged ? c.max : 1e300);
     s->setSingleStep(c.step);
     return s;

@@ -160,6 +160,18 @@ void dialog_hide(int id) {
   }
 }
 
+namespace {
+
+// True when m presses the visible default button of dialog `id`, the current one.
+bool presses_default(const Message& m, int id) {
+  if (m.type != msg_push_button || m.rec[0] != id || current != id) return false;
+  DialogWidget* w = dialog_widget(id);
+  const Control* c = w != nullptr ? w->control(m.rec[1]) : nullptr;
+  return c != nullptr && c->kind == Kind::DefaultButton && m.rec[1] == w->default_button();
+}
+
+}  // namespace
+
 bool run_dialog(const DialogRun& run) {
   if (!dialog_load(run.id, run.parent_id)) return false;
   if (run.init) run.init();
@@ -168,6 +180,7 @@ bool run_dialog(const DialogRun& run) {
   if (run.after_show) run.after_show();
   while (run.handler && dialog_loaded(run.id)) {
     const Message m = next_kit_message();
+    if (presses_default(m, run.id) && !numbers_ok()) continue;
     if (run.handler(m)) break;
   }
   dialog_unload(run.id);

@@ -103,6 +103,14 @@ ScreenRect dialog_screen_rect();
 
 // ---- fields ----
 
+// Checks every enabled number field of the current dialog (integer and real fields and
+// spinners; read-only, disabled and hidden ones are skipped): its text must be a number with
+// a decimal point, inside the field's range when it has one. At the first that is not, shows a
+// message naming the field (by its label) and its range, puts the focus on it and returns
+// false. A dialog's default button is checked this way before its handler sees the press;
+// a dialog calls it itself before the values of another action are used.
+bool numbers_ok();
+
 void put_int(int id, std::int32_t value);
 std::int32_t get_int(
     int id);  // the value as shown, clamped to the field's range; text that is no number gives the last value put

@@ -149,9 +149,12 @@ void DialogWidget::build(const DialogDecl& decl) {
   std::map<int, QGridLayout*> group_layouts;
   auto* radio_filter = new RadioKeyFilter(this);
 
+  int last_label = 0;
   for (const ControlDecl& c : decl.controls) {
     QWidget* w = make_control(c, id_, this);
     Control& ctl = add_control(c, w);
+    if (c.kind == Kind::Label || c.kind == Kind::Radio) last_label = c.id;
+    ctl.label = last_label;
     if (c.kind == Kind::Radio) join_radio_group(ctl, radio_filter);
 
     QGridLayout* into = c.right_panel ? right : left;
@@ -184,6 +187,7 @@ Control& DialogWidget::add_control(const ControlDecl& c, QWidget* w) {
   if (c.kind == Kind::DefaultButton || c.kind == Kind::HiddenDefaultButton) {
     if (default_button_ == 0) default_button_ = c.id;
   }
+  if (controls_.count(c.id) == 0) order_.push_back(c.id);
   return controls_.insert_or_assign(c.id, ctl).first->second;
 }
 

@@ -101,7 +101,11 @@ void put_int(int id, std::int32_t value) {
       break;
     default:
       if (is_line_edit(c->kind)) {
-        static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(value, true, c->format))));
+        // A value out of the field's range (one read from the settings, say) shows as the
+        // value that will be used.
+        const double used = clamp_to_range(*c, value);
+        c->last_value = used;
+        static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(used, true, c->format))));
       } else {
         put_text(id, format_number(value, true, {}));
       }
@@ -148,7 +152,9 @@ void put_real(int id, double value, std::string_view format) {
     static_cast<QSpinBox*>(w)->setValue(static_cast<int>(std::lround(value)));
   } else if (is_line_edit(c->kind)) {
     const std::string f = format.empty() ? c->format : std::string(format);
-    static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(value, false, f))));
+    const double used = clamp_to_range(*c, value);  // shown as it will be used
+    c->last_value = used;
+    static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(used, false, f))));
   } else {
     put_text(id, format_number(value, false, format));
   }
@@ -358,6 +364,15 @@ void put_progress(int id, int position) {
   if (c == nullptr || c->kind != Kind::Progress) return;
   auto* p = static_cast<QProgressBar*>(c->widget.data());
   p->setValue(std::clamp(position, p->minimum(), p->maximum()));
+  // A bar of many steps shows its share with two decimals, so that a long run's slow steps
+  // show in the text too, not only in the bar.
+  const int span = p->maximum() - p->minimum();
+  if (span > 100) {
+    const double share = 100.0 * (p->value() - p->minimum()) / span;
+    p->setFormat(QString::number(share, 'f', 2) + QStringLiteral(" %"));
+  } else {
+    p->setFormat(QStringLiteral("%p%"));
+  }
   p->repaint();
 }
 

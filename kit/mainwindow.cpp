@@ -188,7 +188,7 @@ void fill_menu(QMenu* into, const std::vector<MenuItemDecl>& items, int parent,
     }
     QAction* a = into->addAction(qs(item.text));
     a->setEnabled(!item.grey);
-    a->setCheckable(item.checkable || item.ticked || popup_of_dialog);
+    a->setCheckable(item.checkable || item.ticked);
     a->setChecked(item.ticked);
     table[item.id] = entry_of(a, parent, item.prompt);
     const int id = item.id;

@@ -279,9 +279,10 @@ bool parse_time_column(const CompiledAsciiFormat::Layout& layout, std::string_vi
 
 bool parse_float_hours(std::string_view text, ST_TIME& time) {
   double hours = 0.0;
-  if (!read_free_real(text, hours) || hours < 0.0) return false;
-  const ST_TIME t = hours_to_hms(static_cast<float>(hours));
-  if (t.hour() > 23) return false;
+  if (!read_free_real(text, hours) || hours < 0.0 || hours >= 24.0) return false;
+  ST_TIME t = hours_to_hms(static_cast<float>(hours));
+  // The last half second of a day rounds up to 24:00:00; it stays the day's last second.
+  if (t.hour() > 23) t = ST_TIME{23, 59, 59};
   time = t;
   return true;
 }

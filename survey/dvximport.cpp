@@ -2,6 +2,7 @@
 #include "survey/dvximport.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -77,15 +78,33 @@ Status FpcReader::mean_value(std::string_view text, const std::string& file_name
   const std::size_t first = i + 1;  // 0-based index of the first line after the header
   const std::string samples = join_from(lines, first);
   FreeFormFile reader(samples, file_name);
+  // One read of four numbers per non-blank line after the header: a short sample takes the
+  // missing numbers from the next line, so the last read then meets the end of the file.
+  const auto n = std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(),
+                               [](std::string_view l) { return !is_blank(l); });
   double sum = 0;
   std::int64_t count = 0;
-  for (;;) {
-    std::size_t next = first + static_cast<std::size_t>(reader.line());
-    while (next < lines.size() && is_blank(lines[next])) ++next;
-    if (next >= lines.size()) break;
+  std::int64_t short_start = 0;  // 1-based line of the first sample spread over lines
+  for (; count < n; ++count) {
+    std::size_t start = first + static_cast<std::size_t>(reader.line());
+    while (start < lines.size() && is_blank(lines[start])) ++start;
+    const auto start_line = static_cast<std::int64_t>(start) + 1;
     double number = 0, c1 = 0, c2 = 0, c3 = 0;
-    Status st = reader.read({&number, &c1, &c2, &c3});
+    const Status st = start < lines.size() ? reader.read({&number, &c1, &c2, &c3})
+                                           : Status::failure("end of file");
+    // The free-form reader's failures at the end of the text: no line left, or too few values.
+    const bool ran_out =
+        start >= lines.size() || st.reason == "end of file" || st.reason.rfind("expected ", 0) == 0;
+    if (!st.ok() && ran_out) {
+      // Named by the line of the first sample that ran on into the next line, where the
+      // numbers began to shift.
+      return Status::failure(
+          "a sample line holds fewer than four numbers, so the samples run "
+          "past the end of the file",
+          file_name, short_start > 0 ? short_start : start_line);
+    }
     const std::int64_t line = static_cast<std::int64_t>(first) + reader.line();
+    if (short_start == 0 && line > start_line) short_start = start_line;
     if (!st.ok())
       return Status::failure("sample " + std::to_string(count + 1) + ": " + st.reason, file_name,
                              line);
@@ -94,7 +113,6 @@ Status FpcReader::mean_value(std::string_view text, const std::string& file_name
       return Status::failure("sample " + std::to_string(count + 1) + " is not a finite number",
                              file_name, line);
     sum += v;
-    ++count;
   }
   if (count == 0) return Status::failure("holds no sample after its \"Sample\" line", file_name);
   mean = sum / static_cast<double>(count);
@@ -114,11 +132,16 @@ std::vector<std::string> list_fpc_files(const std::string& folder) {
 }
 
 bool parse_dvx_line_number(std::string_view text, std::int32_t& line) {
+  // Only a whole number is a line number: the free-form forms an empty first value (",7", which
+  // would leave 0) or a repeat count ("3*7", read as 7) would put the readings on a line the
+  // user never named.
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  if (text.front() == '+') text.remove_prefix(1);
   std::int32_t value = 0;
-  std::string_view trimmed = text;
-  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
-    trimmed.remove_prefix(1);
-  if (trimmed.empty() || !read_free(text, {&value}).ok()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
   if (value < -kLineLimit || value > kLineLimit) return false;
   line = value;
   return true;

@@ -4,8 +4,9 @@
 // File layout as read: any leading lines; the first line holding "Components:" (any case) says
 // whether samples are rectangular components ("Rectangular" at or after it on that line); any
 // header lines; the first later line holding "Sample" (any case, also inside a word); then the
-// samples to the end of the file: four numbers each (number, c1, c2, c3), starting on the next
-// non-blank line and going on over later lines when one holds fewer. The value of a sample is
+// samples: one per non-blank line after the header, read free-form as four numbers each
+// (number, c1, c2, c3), going on over later lines when one holds fewer, so a short sample line
+// makes the last read meet the end of the file, and the file an error. The value of a sample is
 // sqrt(c1^2 + c2^2 + c3^2) for rectangular components, else c1.
 //
 // Plain C++ without Qt. FpcReader is a pure function of the bytes; DvxImport reads files and
@@ -36,7 +37,8 @@ public:
 // Names of the regular files matching "*.fpc" (any case) in the folder, in name order.
 std::vector<std::string> list_fpc_files(const std::string& folder);
 
-// The receiving line number of a text: a whole number (free-form) in -99999..99999.
+// The receiving line number of a text: a whole number in -99999..99999, blanks around it
+// allowed; anything else (",7", "3*7", "7.5", "") is no line number.
 bool parse_dvx_line_number(std::string_view text, std::int32_t& line);
 
 // What a run did: files read, files listed, and why each failed file failed.

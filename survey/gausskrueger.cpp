@@ -26,8 +26,13 @@ GkPoint gauss_krueger_zone(double longitude, std::int32_t zone_width, double mer
   const double lon = math::wrap_360(longitude);
   const double w = zone_width;
   double m = 0;
-  if (meridian < AUTO_MERIDIAN_BELOW) {
-    m = zone_width == 3 ? 3 * std::round(lon / 3) : w * (std::floor(lon / w) + 1) - w / 2;
+  if (meridian < AUTO_MERIDIAN_BELOW && zone_width == 3) {
+    // Halves rounded away from zero on the signed longitude, and the zones west of Greenwich
+    // counted on from 120 down, so the zone around Greenwich has the one number 0.
+    const double n = std::round(math::wrap_180(longitude) / 3);
+    m = 3 * (n < 0 ? n + 120 : n);
+  } else if (meridian < AUTO_MERIDIAN_BELOW) {
+    m = w * (std::floor(lon / w) + 1) - w / 2;
   } else {
     m = math::wrap_360(meridian);
   }

@@ -33,7 +33,9 @@ struct GkPoint final {
 // The zone and central meridian of a longitude (degrees). Both angles are first taken into
 // [0, 360), so western longitudes get standard zone numbers (-3.5 with 6-degree zones: zone
 // 60, meridian 357). meridian below AUTO_MERIDIAN_BELOW: automatic (3-degree zones: the
-// nearest multiple of 3, halves away from zero; other widths: w * (floor(lon / w) + 1) - w / 2);
+// multiple of 3 nearest the signed longitude in [-180, 180), halves away from zero, taken into
+// [0, 360), so the zone around Greenwich is zone 0 on both sides and -1.5 goes to meridian
+// 357; other widths: w * (floor(lon / w) + 1) - w / 2);
 // otherwise the given meridian. The zone number follows from the meridian: trunc((m + 0.0001)
 // / 3) for 3-degree zones, trunc((m + 3.0001) / w) for others.
 GkPoint gauss_krueger_zone(double longitude, std::int32_t zone_width, double meridian);

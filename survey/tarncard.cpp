@@ -333,11 +333,20 @@ private:
   ST_TIME to_date_{};
 };
 
+constexpr int kLargestTimeZone = 24;  // hours either side of UTC
+
 // Date and time of a reading under GPS time; false (with a reason) when its numbers are
-// damaged.
+// damaged, its time zone among them.
 bool gps_moment(const unsigned char* h, TarnTiming& timing, DayClock& clock, ST_TRX_RECORD& r,
                 std::string& why) {
-  if (std::abs(timing.time_zone) > 24) timing.time_zone = static_cast<std::int8_t>(h[530]);
+  if (timing.zone_per_reading || std::abs(timing.time_zone) > kLargestTimeZone) {
+    const int zone = static_cast<std::int8_t>(h[530]);
+    if (std::abs(zone) > kLargestTimeZone) {
+      why = "its time zone is not usable (" + std::to_string(zone) + " hours)";
+      return false;
+    }
+    timing.time_zone = zone;
+  }
   const bool second_mark = h[43] >= 96;
   ST_TIME date, time;
   mark_at(h, second_mark ? 880 : 580, date, time);

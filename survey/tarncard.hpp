@@ -33,6 +33,9 @@ struct TarnTiming final {
   bool gps_time = true;  // GPS mark plus counter time, else the instrument's clock
   std::int32_t time_zone = TARN_NO_TIME_ZONE;  // hours; outside +-24 the first header's is
                                                // taken and handed back here
+  // Each reading timed with its own header's time zone; the last one is handed back in
+  // time_zone (a preview does this, so it shows the zone an import then uses for all).
+  bool zone_per_reading = false;
   std::int64_t clock_fallbacks = 0;  // GPS readings whose mark was no valid date (1970..2037)
                                      // and which took the clock date and time instead
 };
@@ -45,7 +48,8 @@ std::int64_t count_tarn_readings(std::string_view bytes);
 // Reads the readings of a card image in chain order, stopping where count_tarn_readings stops.
 // expected >= 0: exactly that many are wanted (fewer is damage; reading stops after them);
 // -1: all. Readings with no sensor are passed over. Under GPS time a clock rate or divider
-// <= 0, or a counter time that is not finite or beyond 2e9 s, is damage. On failure out is
+// <= 0, a counter time that is not finite or beyond 2e9 s, or a header time zone taken that
+// lies outside -24..24 ("its time zone is not usable"), is damage. On failure out is
 // empty. file_name only labels failures.
 Status read_tarn_card(std::string_view bytes, const std::string& file_name, std::int64_t expected,
                       TarnTiming& timing, std::vector<ST_TRX_RECORD>& out);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::int16_t kSync = 0x55AA;
 constexpr double kFieldScale = 3.498577;
+constexpr double kSlowestRate = 1e-3;  // samples per second accepted from a header
+constexpr double kFastestRate = 1e6;
 
 template <class T>
 T le_at(const unsigned char* p, std::size_t offset) {
@@ -184,8 +186,12 @@ std::int64_t T_TARNCSREADER::read_stream_header(bool scan) {
   }
   const unsigned char* h = batch_.data();
   const auto channels = le_at<std::int16_t>(h, 8);
-  if (std::memcmp(h, "VRQ>", 4) != 0 || channels <= 0) {
+  if (std::memcmp(h, "VRQ>", 4) != 0) {
     failure_ = "not a stream file (no \"VRQ>\" header)";
+    return 0;
+  }
+  if (channels <= 0) {
+    failure_ = "its header gives " + std::to_string(channels) + " channels";
     return 0;
   }
   if (channels != 1) {
@@ -193,8 +199,10 @@ std::int64_t T_TARNCSREADER::read_stream_header(bool scan) {
     return 0;
   }
   rate_ = header_scale(h);
-  if (!std::isfinite(rate_) || rate_ <= 0) {
-    failure_ = "its sampling rate is not a number above 0";
+  // Below one sample in 1000 s the counters would date readings decades apart (the calendar
+  // then clamps them all to its end); no instrument setting comes near either bound.
+  if (!(rate_ >= kSlowestRate && rate_ <= kFastestRate)) {
+    failure_ = "its sampling rate is not usable";
     return 0;
   }
   if (!read_extension_chain(size_)) return 0;
@@ -305,16 +313,22 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
       T_TARNCSREADER reader;
       const std::string name = base_name(file.path);
       if (!reader.open_stream(file.path) || reader.read_stream_header(true) != file.count) {
-        report.problems.push_back(
+        report.left_out.push_back(
             name + ": " +
             (reader.failure().empty() ? "its record count changed" : reader.failure()));
         continue;
       }
       // Batches go straight into the one array and are projected there while in cache.
+      const std::size_t file_first = all.size();
       for (;;) {
         const std::size_t first = all.size();
         const std::int64_t got = reader.append_stream_records(all, time_zone);
-        if (got < 0) report.problems.push_back(name + ": " + reader.failure());
+        if (got < 0 && all.size() == file_first) {
+          report.left_out.push_back(name + ": " + reader.failure());
+        } else if (got < 0) {
+          report.cut_short.push_back(
+              {name, static_cast<std::int64_t>(all.size() - file_first), reader.failure()});
+        }
         if (got <= 0) break;
         if (all.size() > kModelLimit)
           return Status::failure("the files hold more readings than the data model can take");

@@ -99,7 +99,14 @@ struct StreamFile final {
 // samples without a value.
 struct StreamImportReport final {
   std::int64_t imported = 0;
-  std::vector<std::string> problems;
+  std::vector<std::string> left_out;  // "name: why" of each file that gave nothing
+  // Files that gave their readings up to a damaged record: name, readings kept, why.
+  struct CutShort final {
+    std::string name;
+    std::int64_t readings = 0;
+    std::string why;
+  };
+  std::vector<CutShort> cut_short;
   std::int64_t skipped_samples = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/fresh_memory.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -395,8 +396,12 @@ float T_TRXDATA::mean_base_field() const noexcept {
   std::size_t n = 0;
   for (const auto& line : base_) {
     if (!line->records) continue;
-    for (const ST_TRX_RECORD& r : *line->records) sum += r.Field;
-    n += line->records->size();
+    // Readings that are not finite are left out: one would make the whole mean useless.
+    for (const ST_TRX_RECORD& r : *line->records) {
+      if (!std::isfinite(r.Field)) continue;
+      sum += r.Field;
+      ++n;
+    }
   }
   return n == 0 ? 0.0F : static_cast<float>(sum / static_cast<double>(n));
 }

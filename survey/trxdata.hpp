@@ -100,7 +100,8 @@ public:
   // copied as above. On failure records is unchanged.
   bool add_records_taking(std::vector<ST_TRX_RECORD>&& records);
 
-  // Mean Field of all base-station records, nT (summed in double); 0 without any.
+  // Mean Field of the base-station records whose Field is finite, nT (summed in double); 0
+  // without any.
   float mean_base_field() const noexcept;
 
   // Searches the survey list, then the base list, with find_line(mode, id). Returns the

@@ -18,6 +18,7 @@ bool ST_FILTERRUN::start(const ST_PROCESS& process, const FilterRequest& request
   job_.cancel();
   ++serial_;
   kit::set_state(run_button_, kit::state_disabled);
+  kit::set_range(progress_bar_, 0, RangeFilterJob::kProgressSteps);  // steps of 0.01 %
   kit::put_progress(progress_bar_, 0);
   const Status s = job_.start(process, request);
   if (!s.ok()) {
@@ -44,7 +45,7 @@ bool ST_FILTERRUN::is_progress(const kit::Message& m) const {
 
 std::optional<FilterOutcome> ST_FILTERRUN::on_progress(const kit::Message& m, ST_PROCESS& process) {
   if (!is_progress(m) || m.value(1) != serial_ || !job_.running()) return std::nullopt;
-  kit::put_progress(progress_bar_, job_.percent());
+  kit::put_progress(progress_bar_, job_.progress());
   // The end message is the worker's last: nothing of this run stays queued after it.
   if (m.value(2) == 0) return std::nullopt;
   const FilterOutcome out = job_.take_result(process);

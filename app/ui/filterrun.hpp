@@ -20,7 +20,8 @@ inline constexpr int msg_filter_progress = kit::msg_first_free;
 
 class ST_FILTERRUN final {
 public:
-  // The dialog the worker reports to, its run button and its progress bar (0..100).
+  // The dialog the worker reports to, its run button and its progress bar (given the range
+  // 0..RangeFilterJob::kProgressSteps when a run starts).
   ST_FILTERRUN(int dialog_id, int run_button, int progress_bar);
 
   // Greys the run button, empties the bar and starts the worker; false (shown in an error box,

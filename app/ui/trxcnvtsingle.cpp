@@ -17,7 +17,8 @@ namespace trx {
 namespace {
 
 namespace ids = single_ids;
-constexpr int first_dialog_text = 5251;
+constexpr int first_dialog_text = 5251;  // the title, "Convert to Single Data"
+constexpr int no_memory_text = 9065;
 constexpr int count_text = 9040;  // "Number of Pos: %s"
 
 std::span<const ST_TRX_RECORD> records_of(const ST_TRX_LINE* line) {
@@ -78,9 +79,8 @@ bool T_CNVTSINGLEDLG::handler(kit::Message m) {
   // "&OK" is grey then; a press that came before the grey is refused the same way.
   if (!single_position_end(n_, kit::get_int(ids::from), kit::get_int(ids::step)).ok) return false;
   if (!build_single_line()) {
-    (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1,
-                           "Not enough memory to convert the line; nothing was added.",
-                           "Convert to Single Data");
+    (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, i18n().text_by_id(no_memory_text),
+                           i18n().text_by_id(first_dialog_text));
     return false;
   }
   converted_ = true;

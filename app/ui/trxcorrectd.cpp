@@ -2,6 +2,7 @@
 #include "app/ui/trxcorrectd.hpp"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -32,13 +33,35 @@ std::string trim_right(std::string text) {
   return text;
 }
 
+std::string date_text(const ST_TIME& d) {
+  return std::to_string(d.year()) + "/" + std::to_string(d.month()) + "/" + std::to_string(d.day());
+}
+
+// One message for the base readings left out and the survey readings left uncorrected.
+void report_not_numbers(const DiurnalResult& r) {
+  std::string text;
+  if (r.nonfinite_base > 0) {
+    std::string days;
+    for (const ST_TIME& d : r.nonfinite_days) days += (days.empty() ? "" : ", ") + date_text(d);
+    text = replace_first(i18n().text_by_id(9060), "%d", std::to_string(r.nonfinite_base));
+    text = replace_first(text, "%s", days);
+  }
+  if (r.uncorrected > 0) {
+    if (!text.empty()) text += "\n";
+    text += replace_first(i18n().text_by_id(9061), "%d", std::to_string(r.uncorrected));
+  }
+  if (!text.empty()) {
+    (void)kit::message_box(kit::buttons_ok, kit::icon_exclamation, 1, text, "TRX-Flux");
+  }
+}
+
 void report(const DiurnalResult& r) {
   if (!r.complete) {
     const ST_TIME& d = r.failed_date;
-    const std::string text = trim_right(i18n().text_by_id(9020)) + std::to_string(d.year()) + "/" +
-                             std::to_string(d.month()) + "/" + std::to_string(d.day()) + "!";
+    const std::string text = trim_right(i18n().text_by_id(9020)) + date_text(d) + "!";
     (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, text, i18n().text_by_id(9021));
   }
+  report_not_numbers(r);
   if (r.outside_count > 0) {
     const std::string text =
         replace_first(i18n().text_by_id(9045), "%d", std::to_string(r.outside_count));
@@ -71,7 +94,9 @@ void T_CORRECTDDLG::init() {
   total_points = data_.count_survey_records();
   kit::put_int(ids::points_field, total_points);
   kit::put_real(ids::average_field, data_.mean_base_field());
-  kit::set_range(ids::progress, 1, total_points > 1 ? total_points : 1);
+  // With fewer than two readings the bar runs from 0, so before a run it shows 0 %, not the
+  // 100 % of a range 1..1.
+  kit::set_range(ids::progress, total_points > 1 ? 1 : 0, total_points > 1 ? total_points : 1);
   kit::put_progress(ids::progress, 0);
   const bool can_correct = total_points > 0 && data_.base_count() > 0;
   const int state = can_correct ? kit::state_enabled : kit::state_disabled;
@@ -111,6 +136,11 @@ bool T_CORRECTDDLG::correct_all_lines() {
     if (kit::get_real(ids::model_field) == 0.0) return false;
   }
   reference = static_cast<float>(kit::get_real(kValueFields[r - 1]));
+  if (!std::isfinite(reference)) {
+    (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, i18n().text_by_id(9062),
+                           i18n().text_by_id(9021));
+    return false;
+  }
   BarProgress bar;
   const DiurnalResult result = correct_survey(data_, reference, bar);
   progress_count = result.progress_count;

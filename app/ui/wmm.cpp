@@ -2,8 +2,10 @@
 #include "app/ui/wmm.hpp"
 
 #include <array>
+#include <cmath>
 #include <chrono>
 
+#include "frame/format.hpp"
 #include "frame/trxextpar.hpp"
 #include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
@@ -21,6 +23,7 @@ namespace ids = wmm_ids;
 namespace {
 
 constexpr const char* kTitle = "WMM Calc";
+constexpr float kModelYears = 5.0f;  // a model is made for the five years from its epoch
 
 void today(int& year, int& month, int& day) {
   const auto now = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
@@ -111,11 +114,23 @@ void T_WMMDLG::calculate() {
   int year = 0, month = 0, day = 0;
   if (!get_picked_date(date_picker, year, month, day)) today(year, month, day);
   if (!load_cof(year, month, day)) return;
-  const auto f = model.field(elevation / 1000.0f, latitude, longitude,
-                             decimal_year(year, month, day), loaded_epoch);
+  const float when = decimal_year(year, month, day);
+  const auto f = model.field(elevation / 1000.0f, latitude, longitude, when, loaded_epoch);
+  if (!std::isfinite(f.total) || !std::isfinite(f.declination) || !std::isfinite(f.inclination)) {
+    // Never shown, and so never handed on by OK: the fields keep their last values.
+    (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, i18n().text_by_id(9063), kTitle);
+    return;
+  }
   kit::put_real(ids::total_field, f.total);
   kit::put_real(ids::declination_field, f.declination);
   kit::put_real(ids::inclination_field, f.inclination);
+  if (when < loaded_epoch || when >= loaded_epoch + kModelYears) {
+    std::string text = replace_first(i18n().text_by_id(9064), "%s", date_text(year, month, day));
+    text = replace_first(text, "%s", model.coefficients().model_name);
+    text = replace_first(text, "%s", format_values("(f6.1)", {loaded_epoch}));
+    text = replace_first(text, "%s", format_values("(f6.1)", {loaded_epoch + kModelYears}));
+    (void)kit::message_box(kit::buttons_ok, kit::icon_information, 1, text, kTitle);
+  }
 }
 
 void T_WMMDLG::edit_angle(int field, int button) {

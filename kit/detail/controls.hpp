@@ -22,6 +22,7 @@ struct Control {
   double min = 0, max = -1, step = 1;
   std::string format;
   double last_value = 0;
+  int label = 0;  // number fields: the label or radio declared last before it, which names it
   GridView* grid = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 #include "kit/decl.hpp"
 #include "kit/detail/controls.hpp"
@@ -24,6 +25,9 @@ public:
   int parent_id() const { return parent_id_; }
   bool is_pane() const { return pane_; }
   Control* control(int id);
+  // Ids of the controls in declaration order.
+  const std::vector<int>& control_order() const { return order_; }
+  int default_button() const { return default_button_; }
   void press(int button);
   void press_default();
   void press_cancel();
@@ -48,6 +52,7 @@ private:
   bool pane_;
   int default_button_ = 0;
   std::map<int, Control> controls_;
+  std::vector<int> order_;
   std::map<int, QButtonGroup*> radio_groups_;
   std::map<int, int> radio_left_;
   bool radio_arrow_ = false;

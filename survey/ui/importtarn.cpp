@@ -257,6 +257,7 @@ void T_IMPORTTARN::choose_tarn_files(const std::string& file) {
 void T_IMPORTTARN::preview_selected_file() {
   const int item = kit::list_index(id::file_list);
   if (item < 1 || item > static_cast<int>(files_.size())) return;
+  if (!kit::numbers_ok()) return;
   preview_.clear();
   kit::grid_set_provider(id::preview_grid, 0, {});
   read_coordinate_options();
@@ -285,6 +286,7 @@ bool T_IMPORTTARN::handler(kit::Message m) {
   if (m.type == kit::msg_push_button) {
     switch (m.value(1)) {
       case id::import_all:
+        if (!kit::numbers_ok()) break;  // a meridian out of range is refused, never clamped
         read_coordinate_options();
         return import_all_files();
       case id::close:

@@ -1,6 +1,8 @@
 // The SD-card import dialog over the card reader of survey/tarncard.hpp.
 #include "survey/ui/importtarn1.hpp"
 
+#include <cstdlib>
+
 #include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
@@ -42,11 +44,22 @@ Status T_IMPORTTARN1::fill_grid_from_file(const ListedInstrumentFile& file) {
   TarnTiming timing;
   timing.gps_time = kit::get_radio(id::gps_radio) == 1;
   timing.time_zone = TARN_NO_TIME_ZONE;
+  timing.zone_per_reading = true;  // each previewed reading with its own zone; the last one's
+                                   // is shown and used by the import
   std::vector<ST_TRX_RECORD> readings;
   const Status read = read_tarn_card_file(file.path, file.count, timing, readings);
+  if (!read.ok()) {
+    time_zone_ = TARN_NO_TIME_ZONE;  // the import then checks each header's zone itself
+    return read;
+  }
   time_zone_ = timing.time_zone;
-  kit::put_int(id::time_zone, time_zone_);
-  if (!read.ok()) return read;
+  // Under the system clock no zone was read: the field stays blank rather than showing the
+  // nearest end of its range.
+  if (std::abs(time_zone_) <= 24) {
+    kit::put_int(id::time_zone, time_zone_);
+  } else {
+    kit::put_text(id::time_zone, "");
+  }
   show_readings(std::move(readings));
   return Status::success();
 }

@@ -20,6 +20,9 @@ constexpr int text_filter = 9041;
 constexpr int text_button = 1514;
 constexpr int text_files_left_out = 1516;
 constexpr int text_samples_skipped = 1518;
+constexpr int text_files_cut_short = 1519;
+constexpr int text_read_up_to = 1520;
+constexpr int text_error_title = 9021;
 constexpr int default_time_zone = 8;
 
 }  // namespace
@@ -66,6 +69,39 @@ Status T_IMPORTTARNCS::fill_grid_from_file(const ListedInstrumentFile& file) {
   return Status::success();
 }
 
+namespace {
+
+// The report of an import in its parts: files left out, files read up to a damaged record,
+// samples skipped; empty when there is nothing to say.
+std::string report_text(const StreamImportReport& report, const Status& imported) {
+  std::vector<std::string> parts;
+  std::vector<std::string> left_out = report.left_out;
+  if (!imported.ok()) left_out.insert(left_out.begin(), imported.message());
+  if (!left_out.empty()) {
+    std::string part = i18n().text_by_id(text_files_left_out);
+    for (const std::string& line : left_out) part += "\n" + line;
+    parts.push_back(part);
+  }
+  if (!report.cut_short.empty()) {
+    std::string part = i18n().text_by_id(text_files_cut_short);
+    for (const auto& c : report.cut_short) {
+      std::string line = replace_first(i18n().text_by_id(text_read_up_to), "%s", c.name);
+      line = replace_first(line, "%s", std::to_string(c.readings));
+      part += "\n" + replace_first(line, "%s", c.why);
+    }
+    parts.push_back(part);
+  }
+  if (report.skipped_samples > 0) {
+    parts.push_back(replace_first(i18n().text_by_id(text_samples_skipped), "%s",
+                                  std::to_string(report.skipped_samples)));
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
+  return text;
+}
+
+}  // namespace
+
 bool T_IMPORTTARNCS::import_all_files() {
   if (reading_total() < 1) return false;
   time_zone_ = kit::get_int(id::time_zone);
@@ -73,18 +109,14 @@ bool T_IMPORTTARNCS::import_all_files() {
   for (const ListedInstrumentFile& f : listed_files()) files.push_back({f.path, f.count});
   StreamImportReport report;
   const Status imported = import_stream_files(files, time_zone_, projection(), data(), report);
-  std::vector<std::string> lines = report.problems;
-  if (report.skipped_samples > 0) {
-    lines.push_back(replace_first(i18n().text_by_id(text_samples_skipped), "%s",
-                                  std::to_string(report.skipped_samples)));
+  const std::string text = report_text(report, imported);
+  if (!text.empty()) {
+    // Something imported: the rest is information under the dialog's title, not an error.
+    const bool ok = imported.ok();
+    kit::message_box(kit::buttons_ok, ok ? kit::icon_information : kit::icon_error, 1, text,
+                     i18n().text_by_id(ok ? text_title : text_error_title));
   }
-  if (!imported.ok()) {
-    lines.insert(lines.begin(), imported.message());
-    show_problems(i18n().text_by_id(text_files_left_out), lines, true);
-    return false;
-  }
-  show_problems(i18n().text_by_id(text_files_left_out), lines, false);
-  return true;
+  return imported.ok();
 }
 
 }  // namespace trx

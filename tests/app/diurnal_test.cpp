@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <span>
 #include <vector>
@@ -270,6 +271,46 @@ TEST(DiurnalCorrection, ProgressCadenceAndWorkingCopy) {
   for (std::size_t i = 0; i < copy.size(); ++i) {
     EXPECT_EQ(copy[i].CorrD, model[model.size() - 1 - i].CorrD) << i;
   }
+}
+
+// Base readings that are not numbers are left out of the spline and the mean and counted
+// with their days; a survey reading that is not a number keeps its CorrD; a base day holding
+// nothing finite counts as no base data.
+TEST(DiurnalCorrection, NonFiniteReadingsAreLeftOutAndNeverWritten) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  trx::T_TRXDATA data;
+  LINE_SHAPE base;
+  base.date = date(2019, 7, 22);
+  base.seconds_step = 600;
+  base.fields = {50000, nan, 50010, inf, 50020};  // 8:00 .. 8:40, finite on a straight line
+  ASSERT_TRUE(data.add_base_line(base.date, trx::test::make_records(5, trx::LINE_KIND_BASE, base)));
+  base.date = date(2019, 7, 23);
+  base.fields = {nan};
+  ASSERT_TRUE(data.add_base_line(base.date, trx::test::make_records(3, trx::LINE_KIND_BASE, base)));
+  EXPECT_FLOAT_EQ(data.mean_base_field(), 50010.0f);
+
+  LINE_SHAPE survey;
+  survey.date = date(2019, 7, 22);
+  survey.time = ST_TIME{{8, 10, 0}};
+  survey.seconds_step = 300;
+  survey.fields = {50100, nan, 50100};
+  auto line = trx::test::make_records(3, trx::LINE_KIND_SURVEY, survey);
+  line[1].CorrD = 7;
+  ASSERT_TRUE(data.add_survey_line(1, line));
+  survey.date = date(2019, 7, 23);
+  ASSERT_TRUE(data.add_survey_line(2, trx::test::make_records(1, trx::LINE_KIND_SURVEY, survey)));
+  CountingSink sink;
+  const auto result = trx::correct_survey(data, 100.0f, sink);
+  EXPECT_EQ(result.nonfinite_base, 5);
+  EXPECT_EQ(result.nonfinite_days, (std::vector<ST_TIME>{date(2019, 7, 22), date(2019, 7, 23)}));
+  EXPECT_EQ(result.uncorrected, 1);
+  const auto& recs = *data.survey_lines()[0]->records;
+  EXPECT_NEAR(recs[0].CorrD, 50100 - 50005.0 + 100, 0.01);  // 8:10 between 50000 and 50010
+  EXPECT_EQ(recs[1].CorrD, 7);                              // kept
+  EXPECT_NEAR(recs[2].CorrD, 50100 - 50010.0 + 100, 0.01);  // 8:20 at the 50010 reading
+  EXPECT_FALSE(result.complete);  // the second day has no finite base reading
+  EXPECT_EQ(result.failed_date, date(2019, 7, 23));
 }
 
 }  // namespace

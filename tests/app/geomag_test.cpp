@@ -38,6 +38,24 @@ protected:
   fs::path root_;
 };
 
+// A coefficient line "n m 0 0 0 0" for every degree and order 1..12: a complete model of 0s
+// that test files put before the lines they show.
+std::string zero_coefficients() {
+  std::string text;
+  for (int n = 1; n <= trx::kWmmMaxDegree; ++n) {
+    for (int m = 0; m <= n; ++m) text += std::to_string(n) + " " + std::to_string(m) + " 0 0 0 0\n";
+  }
+  return text;
+}
+
+// The first `lines` lines of a published coefficient file.
+std::string head_of(const std::string& file, int lines) {
+  std::ifstream in(kDataDir + file);
+  std::string text, line;
+  for (int i = 0; i < lines && std::getline(in, line); ++i) text += line + "\n";
+  return text;
+}
+
 trx::WmmModel load(const std::string& file) {
   trx::WmmModel model;
   const trx::Status s = model.read_cof_file(kDataDir + file);
@@ -80,10 +98,11 @@ TEST(WmmModel, MatchesPublishedTestValues) {
 // recursions). Tolerance: 1e-4 degrees and 0.02 nT (float rounding).
 TEST_F(GeomagFolder, DipoleMatchesCartesianField) {
   const std::string path = write("dipole.cof",
-                                 "    2020.0   TEST-DIPOLE   01/01/2020\n"
-                                 "  1  0  -30000.0   0.0   10.0   0.0\n"
-                                 "  1  1   -1500.0   4800.0   8.0  -20.0\n"
-                                 "999999999999999999999999999999999999999999999999\n");
+                                 "    2020.0   TEST-DIPOLE   01/01/2020\n" +
+                                     zero_coefficients() +  // degrees 2 to 12 all 0
+                                     "  1  0  -30000.0   0.0   10.0   0.0\n"
+                                     "  1  1   -1500.0   4800.0   8.0  -20.0\n"
+                                     "999999999999999999999999999999999999999999999999\n");
   struct Case {
     float alt, lat, lon, year;
     double decl, incl, total;
@@ -162,19 +181,20 @@ TEST(WmmModel, NewTimeAndNewFileRecomputeEverything) {
 TEST_F(GeomagFolder, LoaderStoresOnlyValidIndicesAndStopsAtNines) {
   const std::string path = write("odd.cof",
                                  "2020.0, ODD, 1/1/2020\n"
-                                 "\n"
-                                 "1 0 -30000 0 0 0\n"
-                                 "1 2 999 999 0 0\n"    // m > n: skipped
-                                 "13 0 999 0 0 0\n"     // beyond degree 12: ignored
-                                 "-1 -3 999 999 0 0\n"  // negative: skipped
-                                 "2 0 -2000 50 0 0\n"   // h of order 0 is not stored
-                                 "999999999999999999999999999999999999999999999999\n"
-                                 "2 1 777 777 0 0\n");  // after the end line: not read
+                                 "\n" +
+                                     zero_coefficients() +
+                                     "1 0 -30000 0 0 0\n"
+                                     "1 2 999 999 0 0\n"    // m > n: skipped
+                                     "13 0 999 0 0 0\n"     // beyond degree 12: ignored
+                                     "-1 -3 999 999 0 0\n"  // negative: skipped
+                                     "2 0 -2000 50 0 0\n"   // h of order 0 is not stored
+                                     "999999999999999999999999999999999999999999999999\n"
+                                     "2 1 777 777 0 0\n");  // after the end line: not read
   std::string text;
   ASSERT_TRUE(trx::read_small_file(path, 4096, text).ok());
   const auto parsed = trx::parse_cof(text, path);
   ASSERT_TRUE(parsed.status.ok()) << parsed.status.message();
-  EXPECT_EQ(parsed.lines_stored, 2);
+  EXPECT_EQ(parsed.lines_stored, 90 + 2);
   const auto& c = parsed.coefficients;
   EXPECT_EQ(c.model_name, "ODD");
   EXPECT_EQ(c.g[1][0], -30000.0f);
@@ -183,7 +203,7 @@ TEST_F(GeomagFolder, LoaderStoresOnlyValidIndicesAndStopsAtNines) {
   EXPECT_EQ(c.g[2][1], 0.0f);
   for (int n = 0; n <= trx::kWmmMaxDegree; ++n) {
     for (int m = 0; m <= trx::kWmmMaxDegree; ++m) {
-      if ((n == 1 && m == 0) || (n == 2 && m == 0)) continue;
+      if ((n == 1 && m == 0) || (n == 2 && m == 0)) continue;  // the rest are the filler's 0s
       EXPECT_EQ(c.g[n][m], 0.0f) << n << "," << m;
       EXPECT_EQ(c.h[n][m], 0.0f) << n << "," << m;
     }
@@ -191,7 +211,8 @@ TEST_F(GeomagFolder, LoaderStoresOnlyValidIndicesAndStopsAtNines) {
 }
 
 TEST_F(GeomagFolder, ShortFileReplacesTheWholeModel) {
-  const std::string shorter = write("short.cof", "2020.0 SHORT 1/1/2020\n1 0 -29000 0 0 0\n");
+  const std::string shorter =
+      write("short.cof", "2020.0 SHORT 1/1/2020\n" + zero_coefficients() + "1 0 -29000 0 0 0\n");
   auto model = load("WMM2020.COF");
   ASSERT_TRUE(model.read_cof_file(shorter).ok());
   trx::WmmModel fresh;
@@ -216,6 +237,35 @@ TEST_F(GeomagFolder, FailedReadsLeaveTheModelAndNameTheFile) {
     EXPECT_EQ(s.file, path);
     EXPECT_EQ(model.field(0, 30, 110, 2020.0f, 2020.0f).total, before) << path;
   }
+}
+
+// Coefficients that are not numbers or absurdly large, and a list that stops before degree
+// 12, are refused with the line named; a complete list without its end line of 9s is valid.
+TEST_F(GeomagFolder, DamagedCoefficientsAreRefusedWithTheirLine) {
+  auto model = load("WMM2020.COF");
+  const float before = model.field(0, 30, 110, 2020.0f, 2020.0f).total;
+  const std::string header = "2020.0 BAD 12/10/2019\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::int64_t line;
+  } cases[] = {
+      {"nan.cof", header + "1 0 nan 0 0 0\n" + zero_coefficients(), 2},
+      {"inf.cof", header + zero_coefficients() + "3 1 0 inf 0 0\n", 92},
+      {"huge.cof", header + "1 0 0 0 1e37 0\n" + zero_coefficients(), 2},
+      {"cut.cof", head_of("WMM2020.COF", 30), 31},  // 29 coefficient lines, then the end
+      {"gap.cof", header + "1 0 0 0 0 0\n1 1 0 0 0 0\n" + "9999999999999999999999\n", 4},
+  };
+  for (const auto& c : cases) {
+    const trx::Status s = model.read_cof_file(write(c.name, c.text));
+    EXPECT_FALSE(s.ok()) << c.name;
+    EXPECT_EQ(s.file, folder() + c.name);
+    EXPECT_EQ(s.line, c.line) << c.name << ": " << s.message();
+    EXPECT_EQ(model.field(0, 30, 110, 2020.0f, 2020.0f).total, before) << c.name;
+  }
+  const std::string no_nines = write("no_nines.cof", head_of("WMM2020.COF", 91));
+  ASSERT_TRUE(model.read_cof_file(no_nines).ok());
+  EXPECT_EQ(model.field(0, 30, 110, 2020.0f, 2020.0f).total, before);
 }
 
 TEST(CofHeader, ReadsFiveItems) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,9 +172,13 @@ TEST_F(GeomagUi, SurveyDateBeforeEveryFileUsesTheOldestAndSaysSo) {
   const auto r = dlg.show(trx::ST_TIME{{2019, 7, 23}});
   EXPECT_TRUE(r.ok);
   EXPECT_GT(r.total_field, 20000.0f);
-  ASSERT_EQ(prompter_.boxes.size(), 1u);
+  ASSERT_EQ(prompter_.boxes.size(), 2u);
   EXPECT_EQ(prompter_.boxes[0].text,
             "No coefficient file released before 2019/7/23; WMM2020.COF used.");
+  // The date lies before the model's five years: computed, and said.
+  EXPECT_EQ(prompter_.boxes[1].text,
+            "2019/7/23 lies outside the years of WMM-2020 (2020.0 to "
+            "2025.0); the field was computed all the same.");
 }
 
 TEST_F(GeomagUi, LoadFromFillsTheSiteOnlyOnOk) {
@@ -288,6 +294,20 @@ TEST_F(GeomagUi, ModelReferenceNeverComputedAsksAndCancelCorrectsNothing) {
   for (const auto& r : *data.survey_lines()[0]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
 }
 
+// With no survey reading at all the progress bar stands at its start, not full.
+TEST_F(GeomagUi, WithoutReadingsTheProgressBarIsEmpty) {
+  trx::T_TRXDATA data;
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  int position = -1;
+  when_current(cd::dialog, [&] {
+    position = kit::get_int(cd::progress);
+    press(cd::dialog, cd::cancel);
+  });
+  dlg.show();
+  EXPECT_EQ(position, 0);
+}
+
 TEST_F(GeomagUi, WithoutBaseLinesOnlyTheModelRadioIsEnabled) {
   trx::T_TRXDATA data;
   fill_day(data, false);
@@ -347,6 +367,62 @@ TEST_F(GeomagUi, MissingBaseDayAndReadingsOutsideAreReported) {
   for (const auto& r : *data.survey_lines()[1]->records)
     EXPECT_NEAR(r.CorrD, r.Field - held + 48000, 0.02);
   for (const auto& r : *data.survey_lines()[2]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
+}
+
+// Base readings that are not numbers are left out of the mean and the splines and named in
+// one message; the mean reference stays a number, so every CorrD does.
+TEST_F(GeomagUi, BaseReadingsThatAreNotNumbersAreLeftOutAndNamed) {
+  trx::T_TRXDATA data;
+  fill_day(data);
+  auto& base = *data.base_lines()[0]->records;
+  base[3].Field = std::numeric_limits<double>::quiet_NaN();
+  base[4].Field = std::numeric_limits<double>::infinity();
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  when_current(cd::dialog, [&] {
+    kit::put_radio(cd::average_radio, 1);
+    press(cd::dialog, cd::ok);
+    press(cd::dialog, cd::cancel);
+  });
+  dlg.show();
+  ASSERT_EQ(prompter_.boxes.size(), 1u);
+  EXPECT_EQ(prompter_.boxes[0].text,
+            "2 base reading(s) that are not numbers were left out of the "
+            "base field (base days 2019/7/22).");
+  EXPECT_TRUE(std::isfinite(dlg.reference));
+  for (const auto& r : *data.survey_lines()[0]->records) {
+    const double base_field = 50000 + 10 * trx::hms_to_hours(r.Time);
+    EXPECT_NEAR(r.CorrD, r.Field - base_field + dlg.reference, 0.02);
+  }
+}
+
+// A typed "User define" reference that is no number or lies outside 0..100000 is refused at
+// OK with a message naming the field and its range, and nothing is corrected.
+TEST_F(GeomagUi, UserReferenceThatIsNoNumberOrOutOfRangeIsRefused) {
+  trx::T_TRXDATA data;
+  fill_day(data);
+  trx::T_WMMDLG wmm_dialog;
+  trx::T_CORRECTDDLG dlg(data, wmm_dialog);
+  int passes = 0;
+  dlg.after_pass = [&](const trx::DiurnalResult&, float) { ++passes; };
+  for (const std::string text : {"abc", "nan", "12,5", "-5", "1e9"}) {
+    prompter_.boxes.clear();
+    when_current(cd::dialog, [&] {
+      kit::put_radio(cd::average_radio, 2);
+      kit::set_state(cd::user_field, kit::state_enabled);
+      kit::put_text(cd::user_field, text);
+      press(cd::dialog, cd::ok);
+      press(cd::dialog, cd::cancel);
+    });
+    dlg.show();
+    ASSERT_EQ(prompter_.boxes.size(), 1u) << text;
+    EXPECT_EQ(prompter_.boxes[0].text,
+              "\"User define\" needs a number from 0 to 100000 (with a "
+              "decimal point); \"" +
+                  text + "\" is not one.");
+  }
+  EXPECT_EQ(passes, 0);
+  for (const auto& r : *data.survey_lines()[0]->records) EXPECT_EQ(r.CorrD, r.Field - 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/trxcnvtsingle.hpp"
+#include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
@@ -62,7 +63,8 @@ TEST_F(SingleOutOfMemoryTest, AFailedConversionIsShownAndChangesNothing) {
   EXPECT_TRUE(dialog.show(*model.base_lines().front(), model));
   ASSERT_EQ(prompter.boxes.size(), 1U);
   EXPECT_EQ(prompter.boxes[0].icon, kit::icon_error);
-  EXPECT_NE(prompter.boxes[0].text.find("memory"), std::string::npos);
+  EXPECT_EQ(prompter.boxes[0].text, i18n().text_by_id(9065));  // a language text
+  EXPECT_EQ(prompter.boxes[0].text, "Not enough memory to convert the line; nothing was added.");
   ASSERT_EQ(model.survey_count(), 1);
   EXPECT_EQ(model.survey_lines().front()->record_count(), records);
   EXPECT_EQ(sink.calls.size(), 2U);  // the new item and its label, once

@@ -214,7 +214,9 @@ TEST(RangeFilterJob, AWorkingCopyThatLostTheRangeTakesNothing) {
   EXPECT_EQ(test::fields_of(t.threaded.records()), before);
 }
 
-TEST(RangeFilterJob, ProgressRisesToAHundredInAtMostAHundredSteps) {
+// Progress moves in steps of 0.01 %: a long run shows it is alive long before its first whole
+// percent, yet the worker reports at most 10000 times.
+TEST(RangeFilterJob, ProgressRisesToTheEndInSteps) {
   Twin t(5000);
   std::mutex m;
   std::vector<int> seen;
@@ -223,7 +225,7 @@ TEST(RangeFilterJob, ProgressRisesToAHundredInAtMostAHundredSteps) {
   std::condition_variable cv;
   RangeFilterJob job([&] {
     const std::lock_guard lock(m);
-    seen.push_back(self->percent());
+    seen.push_back(self->progress());
     if (self->done()) ended = true;
     cv.notify_all();
   });
@@ -235,9 +237,11 @@ TEST(RangeFilterJob, ProgressRisesToAHundredInAtMostAHundredSteps) {
   }
   (void)job.take_result(t.threaded);
   ASSERT_FALSE(seen.empty());
-  EXPECT_LE(seen.size(), 102U);
+  EXPECT_LE(seen.size(), 10002U);
+  EXPECT_GT(seen.size(), 1000U);  // finer than whole percents
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-  EXPECT_EQ(seen.back(), 100);
+  EXPECT_EQ(seen.back(), RangeFilterJob::kProgressSteps);
+  EXPECT_EQ(job.percent(), 100);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
+#include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/kit_test_util.hpp"
@@ -87,11 +88,11 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
       {real_field, 3.14159265, "", "3.142", 3.142},  // the declared format (f10.3)
       {real_field, 12.5, "(f5.1)", "12.5", 12.5},    // a format given with the put
       {real_field, -12.5, "(g0)", "-12.5", -12.5},
-      {real_field, 123.0, "", "123.000", 90.0},  // shown as put, read clamped to -90..90
-      {real_field, 1e9, "(f5.1)", "*****",
-       90.0},  // too wide: asterisks; reads the value put, clamped
+      {real_field, 123.0, "", "90.000", 90.0},  // out of -90..90: shown as it will be used
+      {real_field, 1e9, "(f5.1)", "90.0", 90.0},
+      {real_field, -1e9, "(f5.1)", "-90.0", -90.0},
       {int_field, 42, "", "42", 42},
-      {int_field, 5000, "", "5000", 1000},  // clamped to -10..1000
+      {int_field, 5000, "", "1000", 1000},  // clamped to -10..1000
   };
   for (const auto& c : cases) {
     if (c.id == int_field) {
@@ -109,6 +110,50 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     kit::put_text(real_field, junk);
     EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25) << junk;
   }
+}
+
+// Text that is no number, or a number out of the field's range, is refused by the check that
+// runs before a dialog's values are used: the message names the field by its label and its
+// range. Read-only fields are not checked.
+TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
+  ScriptedPrompter prompter;
+  kit::set_prompter(&prompter);
+  kit::put_int(int_field, 5);
+  kit::put_real(real_field, 1.5);
+  EXPECT_TRUE(kit::numbers_ok());
+  const struct {
+    int id;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {int_field, "abc",
+       "\"Label\" needs a number from -10 to 1000 (with a decimal point); "
+       "\"abc\" is not one."},
+      {int_field, "1001", nullptr},
+      {int_field, "", nullptr},
+      {real_field, "nan", nullptr},
+      {real_field, "12,5", nullptr},
+      {real_field, "-90.5",
+       "\"Label\" needs a number from -90 to 90 (with a decimal point); "
+       "\"-90.5\" is not one."},
+      {real_field, "1e9", nullptr},
+  };
+  for (const auto& c : cases) {
+    prompter.boxes.clear();
+    kit::put_text(c.id, c.text);
+    EXPECT_FALSE(kit::numbers_ok()) << c.text;
+    ASSERT_EQ(prompter.boxes.size(), 1u) << c.text;
+    if (c.message != nullptr) {
+      EXPECT_EQ(prompter.boxes[0].text, c.message);
+    }
+    kit::set_state(c.id, kit::state_read_only);
+    prompter.boxes.clear();
+    EXPECT_TRUE(kit::numbers_ok()) << c.text;  // not the user's to change
+    EXPECT_TRUE(prompter.boxes.empty());
+    kit::set_state(c.id, kit::state_enabled);
+    kit::put_real(c.id, c.id == int_field ? 5 : 1.5);
+  }
+  kit::set_prompter(nullptr);
 }
 
 TEST_F(DialogTest, EveryKindRoundTripsItsValue) {

@@ -442,7 +442,8 @@ TEST(PopupMenu, BelowAControlWithCheckItemsToggledAndRead) {
   kit::clear_kit_messages();
   kit::MenuDecl menu{.id = 900,
                      .items = {{.id = 901, .text = "T0 from table", .checkable = true},
-                               {.id = 902, .text = "Header", .ticked = true}}};
+                               {.id = 902, .text = "Header", .ticked = true},
+                               {.id = 903, .text = "OK"}}};  // a plain item: never ticked
   kit::define_popup_menu(menu);
   ASSERT_TRUE(kit::dialog_load(all_kinds_dialog));
   kit::dialog_show();
@@ -450,13 +451,16 @@ TEST(PopupMenu, BelowAControlWithCheckItemsToggledAndRead) {
   kit::user::choose_popup_item(901);
   kit::popup_menu_below(900, push);
   kit::user::choose_popup_item(902);
+  kit::popup_menu_below(900, push);
+  kit::user::choose_popup_item(903);
   std::vector<int> got;
   for (const auto& m : drain()) {
     if (m.type == kit::msg_command && m.rec[0] == all_kinds_dialog) got.push_back(m.rec[1]);
   }
-  EXPECT_EQ(got, (std::vector<int>{901, 902}));
+  EXPECT_EQ(got, (std::vector<int>{901, 902, 903}));
   EXPECT_EQ(kit::menu_get_state(901, kit::menu_ticked), 1);
   EXPECT_EQ(kit::menu_get_state(902, kit::menu_ticked), 0);
+  EXPECT_EQ(kit::menu_get_state(903, kit::menu_ticked), 0);
   kit::menu_set_state(901, kit::menu_ticked, 0);
   EXPECT_EQ(kit::menu_get_state(901, kit::menu_ticked), 0);
   kit::dialog_unload(all_kinds_dialog);

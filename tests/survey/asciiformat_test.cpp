@@ -100,7 +100,8 @@ TEST(AsciiFormatParse, ValueTable) {
       {AC_TIME, "hhmmss", "1230", false},
       {AC_TIME, "float", "12.5", true, {12, 30, 0}},
       {AC_TIME, "float", "12.99999", true, {13, 0, 0}},
-      {AC_TIME, "float", "23.99999", false},
+      {AC_TIME, "float", "23.99999", true, {23, 59, 59}},  // the last half second: clamped
+      {AC_TIME, "float", "23.9999999999", true, {23, 59, 59}},
       {AC_TIME, "float", "24.0", false},
       {AC_TIME, "float", "-0.5", false},
       {AC_TIME, "float", "NaN", false},

@@ -33,9 +33,14 @@ TEST(FpcReader, MeanValues) {
       {"any case", "components: RECTANGULAR\nsubsample\n1 3 4 0\r\n2 6 8 0\r\n", 7.5, ""},
       {"lone CR", "Components: Rectangular\rSample\r1 3 4 0\r2 6 8 0\r", 7.5, ""},
       {"blank lines", "\nComponents: Rectangular\n\nSample\n\n1 3 4 0\n\n2 6 8 0\n\n\n", 7.5, ""},
-      {"sample over two lines", "Components: Rectangular\nSample\n1 3\n4 0\n2 6 8 0 9 9\n", 7.5,
-       ""},
-      {"last sample short", "Components: x\nSample\n1 3 4 0\n2 6 8\n", NAN, "sample 2"},
+      // One read per non-blank sample line: a short line borrows from the next, and the last
+      // read meets the end of the file.
+      {"sample over two lines", "Components: Rectangular\nSample\n1 3\n4 0\n2 6 8 0 9 9\n", NAN,
+       "fewer than four numbers"},
+      {"three values, then four", "Components: Rectangular\nSample\n1 3 4\n2 6 8 0\n", NAN,
+       "fewer than four numbers"},
+      {"last sample short", "Components: x\nSample\n1 3 4 0\n2 6 8\n", NAN,
+       "fewer than four numbers"},
       {"letters", "Components: x\nSample\n1 3 4 0\n2 six 8 0\n", NAN, "sample 2"},
       {"NaN value", "Components: x\nSample\n1 NaN 4 0\n", NAN, "not a finite number"},
       {"sample header last", "Components: x\nSample\n", NAN, "no sample"},
@@ -57,6 +62,15 @@ TEST(FpcReader, MeanValues) {
   double mean = 0;
   EXPECT_EQ(FpcReader::mean_value("Components: x\nSample\n1 3 4 0\n\n2 6 8\n", "x.fpc", mean).line,
             5);
+  // A NUL byte from a damaged file is never carried raw into the message.
+  const std::string nul("Components: x\nSample\n1 3\0x 4 0\n", 31);
+  const Status damaged = FpcReader::mean_value(nul, "x.fpc", mean);
+  EXPECT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged.message().find('\0'), std::string::npos) << damaged.message();
+  // The line named is where the short sample began, not where the reads ran out.
+  EXPECT_EQ(
+      FpcReader::mean_value("Components: x\nSample\n1 3 4\n2 6 8 0\n5 5 5 5\n", "x.fpc", mean).line,
+      3);
 }
 
 TEST(FpcReader, LineNumbers) {
@@ -66,7 +80,8 @@ TEST(FpcReader, LineNumbers) {
     std::int32_t line;
   } cases[] = {
       {"12", true, 12}, {" -99999", true, -99999}, {"99999", true, 99999}, {"100000", false, 0},
-      {"", false, 0},   {"12.5", false, 0},        {"abc", false, 0}};
+      {"", false, 0},   {"12.5", false, 0},        {"abc", false, 0},      {" 12 ", true, 12},
+      {"+5", true, 5},  {",7", false, 0},          {"3*7", false, 0},      {"7,", false, 0}};
   for (const auto& c : cases) {
     std::int32_t line = 0;
     EXPECT_EQ(parse_dvx_line_number(c.text, line), c.ok) << c.text;

@@ -63,6 +63,10 @@ TEST(GaussKrueger, ZoneRules) {
       {-3.5, 6, AUTO_MERIDIAN, 60, 357},
       {-100, 6, AUTO_MERIDIAN, 44, 261},
       {-2, 3, AUTO_MERIDIAN, 119, 357},
+      {-1, 3, AUTO_MERIDIAN, 0, 0},  // the zone around Greenwich has one number on both sides
+      {1, 3, AUTO_MERIDIAN, 0, 0},
+      {-1.5, 3, AUTO_MERIDIAN, 119, 357},  // halves away from zero on the signed longitude
+      {1.5, 3, AUTO_MERIDIAN, 1, 3},
       {0, 6, AUTO_MERIDIAN, 1, 3},
       {117, 6, 117, 20, 117},
       {117, 3, 117, 39, 117},

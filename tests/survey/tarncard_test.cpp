@@ -143,6 +143,34 @@ TEST(TarnCard, Times) {
   EXPECT_EQ(read_all(TrnBuilder().spth(at_minute(1)).b.s, clock)[0].Time, (ST_TIME{18, 15, 0}));
 }
 
+// A header time zone outside -24..24 makes the card unusable, named with the reason; with one
+// zone per reading (the preview) each reading keeps its own and the last one is handed back.
+TEST(TarnCard, HeaderTimeZones) {
+  Spth bad = at_minute(1);
+  bad.time_zone = 127;
+  TarnTiming timing;
+  std::vector<ST_TRX_RECORD> out;
+  const Status st =
+      read_tarn_card(TrnBuilder().spth(bad).spth(at_minute(2)).b.s, "card.trn", -1, timing, out);
+  EXPECT_EQ(st.file, "card.trn");
+  EXPECT_THAT(st.reason, ::testing::HasSubstr("its time zone is not usable"));
+  EXPECT_TRUE(out.empty());
+
+  Spth east = at_minute(1);
+  east.time_zone = 5;
+  TarnTiming first;  // the first reading's zone (8) for all, as an import given none does
+  const auto all = read_all(TrnBuilder().spth(at_minute(0)).spth(east).b.s, first);
+  TarnTiming own;
+  own.zone_per_reading = true;
+  const auto each = read_all(TrnBuilder().spth(at_minute(0)).spth(east).b.s, own);
+  ASSERT_EQ(all.size(), 2U);
+  ASSERT_EQ(each.size(), 2U);
+  EXPECT_EQ(first.time_zone, 8);
+  EXPECT_EQ(own.time_zone, 5);  // the last reading's, shown by the preview
+  EXPECT_EQ(each[0].Time, all[0].Time);
+  EXPECT_EQ(each[1].Time.hour() + 3, all[1].Time.hour());
+}
+
 // Readings of one card keep the calendar's dates and times while days, months and years
 // change under them, backwards past 1970 (clamped to its start) and beyond 2038 (clamped to
 // the last second).

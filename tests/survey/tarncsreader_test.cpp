@@ -44,7 +44,10 @@ TEST(StreamFile, Measuring) {
   EXPECT_EQ(measure("VRQ!" + ten.substr(4), false), 0);
   EXPECT_EQ(measure(ten.substr(0, 300), false), 0);
   EXPECT_EQ(measure(NdxBuilder(0).samples(2).b.s, false, &why), 0);
-  EXPECT_THAT(why, HasSubstr("sampling rate"));
+  EXPECT_THAT(why, HasSubstr("its sampling rate is not usable"));
+  // "VRQ>" with no channel is a stream file with a damaged header, not some other file.
+  EXPECT_EQ(measure(NdxBuilder(10, 0).samples(2).b.s, false, &why), 0);
+  EXPECT_EQ(why, "its header gives 0 channels");
 }
 
 TEST(StreamFile, HeaderScale) {
@@ -148,36 +151,40 @@ TEST(StreamFile, ImportReportsLeftOutFilesAndFailsWhenNothingCame) {
   Status st = import_stream_files({{dir.path("nomark.ndx"), 5}}, 8, projection, data, report);
   EXPECT_FALSE(st.ok());
   EXPECT_EQ(data.base_count(), 0);
-  ASSERT_EQ(report.problems.size(), 1U);
-  EXPECT_THAT(report.problems[0], HasSubstr("nomark.ndx: it holds no time mark"));
+  ASSERT_EQ(report.left_out.size(), 1U);
+  EXPECT_THAT(report.left_out[0], HasSubstr("nomark.ndx: it holds no time mark"));
 
   st = import_stream_files({{dir.path("nomark.ndx"), 5}, {dir.path("good.ndx"), 10}}, 8, projection,
                            data, report);
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(report.imported, 10);
-  EXPECT_EQ(report.problems.size(), 1U);
+  EXPECT_EQ(report.left_out.size(), 1U);
+  EXPECT_TRUE(report.cut_short.empty());
   EXPECT_EQ(data.base_count(), 1);
+
+  // A bad record after the scan: the readings before it are imported, and the file is named
+  // as read up to them, not as left out.
+  NdxBuilder sync(10);
+  sync.fix().samples(2).record(0, 0, 10, 7, 20, 0x1234).samples(1);
+  test::write_bytes(dir.path("cut.ndx"), sync.b.s);
+  st = import_stream_files({{dir.path("cut.ndx"), 11}}, 8, projection, data, report);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_TRUE(report.left_out.empty());
+  ASSERT_EQ(report.cut_short.size(), 1U);
+  EXPECT_EQ(report.cut_short[0].name, "cut.ndx");
+  EXPECT_EQ(report.cut_short[0].readings, 9);
+  EXPECT_THAT(report.cut_short[0].why, HasSubstr("bad sync word"));
 }
 
-// A damaged header whose scale makes the sampling rate tiny but positive: every sample lies
-// beyond the calendar, so its time is clamped instead of overflowing.
-TEST(StreamFile, TinyRateClampsTimesInsteadOfOverflowing) {
+// A damaged header whose scale makes the sampling rate tiny but positive would date every
+// sample beyond the calendar: the file is refused with the reason instead.
+TEST(StreamFile, TinyRateIsRefused) {
   std::ifstream in(std::string(TRX_TEST_DATA_DIR) + "/stream_tiny_rate.ndx", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 988U);
-  T_TARNCSREADER reader;
-  reader.open_bytes(bytes);
-  const std::int64_t n = reader.read_stream_header(true);
-  std::vector<ST_TRX_RECORD> out;
-  std::int64_t seen = 0;
-  for (std::int64_t k; (k = reader.read_stream_records(out, 8)) > 0;) {
-    seen += k;
-    for (const ST_TRX_RECORD& r : out) {
-      EXPECT_GE(r.mSec, 0);
-      EXPECT_LE(r.mSec, 999);
-    }
-  }
-  EXPECT_LE(seen, n);
+  std::string why;
+  EXPECT_EQ(measure(bytes, true, &why), 0);
+  EXPECT_EQ(why, "its sampling rate is not usable");
 }
 
 }  // namespace

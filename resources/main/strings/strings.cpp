@@ -155,6 +155,15 @@ constexpr Entry entries[] = {
     {9045, "%d reading(s) lie outside the base-station times; the nearest base value was used."},
     {9046, "No coefficient file released before %s; %s used."},
     {9047, "Cannot write %s: %s"},
+    // Diurnal correction: readings that are not numbers, and a reference that is not one.
+    {9060,
+     "%d base reading(s) that are not numbers were left out of the base field (base days %s)."},
+    {9061, "%d survey reading(s) that are not numbers were not corrected."},
+    {9062, "The reference value is not a number; nothing was corrected."},
+    {9063, "The model gives no usable field for this site and date."},
+    {9064, "%s lies outside the years of %s (%s to %s); the field was computed all the same."},
+    // Conversion to single data when memory runs out.
+    {9065, "Not enough memory to convert the line; nothing was added."},
     // Save-as dialog (108).
     {4001, "Save to *.TRX"},
     {4002, "Single Data"},
@@ -212,6 +221,8 @@ constexpr Entry entries[] = {
     {1516, "These files were left out:"},
     {1517, "%s reading(s) had no valid GPS time; the instrument clock time was used."},
     {1518, "%s sample(s) without a value were skipped."},
+    {1519, "These files were read up to a damaged record:"},
+    {1520, "%s: read up to reading %s (%s)"},
     {1601, "M"},
     {1602, "Date"},
     {1603, "Time"},

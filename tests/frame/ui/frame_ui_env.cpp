@@ -15,6 +15,7 @@ void register_test_dialogs() {
       .controls = {
           {.id = angle_field,
            .kind = Kind::RealField,
+           .text = "0.00000",  // a number, as OK's check of the number fields wants
            .row = 0,
            .col = 0,
            .min = -180,

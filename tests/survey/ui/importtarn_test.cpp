@@ -186,11 +186,21 @@ TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
     ASSERT_EQ(preview.size(), 2U);
     EXPECT_GT(preview[0].GPS_Y, 20e6);  // zone 20 of meridian 117 in front
     EXPECT_LT(preview[0].GPS_Y, 20.5e6);
+    kit::put_text(id::meridian, "500");  // refused, never projected with 180
+    press(id::import_all);
+  });
+  steps.add([&] {
+    ASSERT_EQ(prompter_.boxes.size(), 2U);
+    EXPECT_EQ(prompter_.boxes[1].text,
+              "\"Central meridian\" needs a number from -180 to 180 "
+              "(with a decimal point); \"500\" is not one.");
+    EXPECT_EQ(data_.count_survey_records(), 0);
+    kit::put_text(id::meridian, "117");
     press(id::import_all);
   });
   steps.start();
   card_dialog_.show(data_);
-  EXPECT_EQ(prompter_.boxes.size(), 1U);
+  EXPECT_EQ(prompter_.boxes.size(), 2U);
   EXPECT_EQ(data_.count_survey_records(), 2);  // a.trn and the first of the long name's
   EXPECT_EQ(data_.base_count(), 1);
   EXPECT_EQ(card_dialog_.listed_files().size(), 0U);  // emptied on closing
@@ -254,7 +264,10 @@ TEST_F(InstrumentImportDialog, StreamFilesLeftOutAndSkippedAreNamed) {
   steps.start();
   stream_dialog_.show(data_);
   ASSERT_EQ(prompter_.boxes.size(), 3U);  // the import names the file it skipped
-  EXPECT_THAT(prompter_.boxes[2].text, HasSubstr("nomark.ndx"));
+  EXPECT_THAT(prompter_.boxes[2].text, HasSubstr("These files were left out:\nnomark.ndx"));
+  // Something was imported: information under the dialog's title, not an error.
+  EXPECT_EQ(prompter_.boxes[2].title, "Import Tarn-CS File(s) ...");
+  EXPECT_EQ(prompter_.boxes[2].icon, kit::icon_information);
   ASSERT_EQ(data_.base_count(), 1);
   EXPECT_EQ(data_.line_at(2, 1)->record_count(), 12);
 }
