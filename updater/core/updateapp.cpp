@@ -225,14 +225,17 @@ int CUpdateApp::PromptAfterCheck(const std::string& mode, INotifyTarget* host) {
           (s_.language ? *s_.language : EnglishLanguage())
               .Format("MAIN", "%d updates found at the website,now to upgrade?",
                       {int64_t{s_.list->GetCount()}});
-      answer =
-          s_.prompter->AskYesNo(text, s_.config->GetIniValue("APPLICATION", "Name"), Answer::Yes);
+      answer = s_.prompter->Ask(text, s_.config->GetIniValue("APPLICATION", "Name"),
+                                Buttons::YesNoCancel, Answer::Yes);
     }
     if (answer == Answer::Yes) {
       ShowUpdateUI(host);
       s_.list->SetState(UpdateEnd, nullptr);
       return 1;
     }
+    // Cancel (or Escape) leaves the application unstarted; No starts it without updating.
+    EndRoad(answer == Answer::No, true);
+    return 1;
   }
   EndRoad(true, true);
   return 1;

@@ -67,9 +67,9 @@ public:
   // window's workers are shown from then on instead of getting the windowless answer.
   void MakeNow() { Prompter(); }
 
-  Answer AskYesNo(const std::string& text, const std::string& title,
-                  Answer defaultAnswer) override {
-    return Prompter().AskYesNo(text, title, defaultAnswer);
+  Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
+             Answer defaultAnswer) override {
+    return Prompter().Ask(text, title, buttons, defaultAnswer);
   }
   void ShowMessage(const std::string& text, const std::string& title) override {
     Prompter().ShowMessage(text, title);
