@@ -314,7 +314,7 @@ int RunProgram(std::vector<std::string> args) {
     HandOverToUser(p);
     return 0;
   }
-  app.dotNet().CheckDotNetRequirement();
+  if (!cl.ownCopy) app.dotNet().CheckDotNetRequirement();
   if (p.host) p.notifier->RegisterHostWindow(p.host);
   HostSignals hostSignals;
   if (p.host) {
