@@ -198,8 +198,13 @@ int RunProgram(std::vector<std::string> args) {
   fetch.prompter = p.prompter.get();
   fetch.language = &CLanguage::Instance();
   Fetcher fetcher(fetch);
+  // Lists and their signatures (the prefetch's, the package's): bounded like every list.
+  const auto fetchList = [&fetcher, &config](const std::string& url, const std::string& target) {
+    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
+  };
 
   PackageServices package;
+  package.fetch = fetchList;
   package.config = &config;
   package.updateList = &p.list;
   package.folders = macros;
@@ -232,10 +237,7 @@ int RunProgram(std::vector<std::string> args) {
   s.programPath = p.programPath;
   s.listFetch = fetcher.ListFetcher(nullptr);
   s.download = MakeFetcherDownload(fetcher);
-  // The prefetch brings lists and their signatures: bounded like every list.
-  s.fetchFile = [&fetcher, &config](const std::string& url, const std::string& target) {
-    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
-  };
+  s.fetchFile = fetchList;
   if (DisplayAvailable()) {
     s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
       const WindowEntry& windows = OpenWindows(p, log);
