@@ -296,6 +296,18 @@ TEST(DownloaderSeam, PlantedLinksAreNotFollowed) {
   EXPECT_EQ(fs::file_size(root + "out/seg.bin"), 300000u);
 }
 
+// A clock that moves on by a fixed number of seconds each time it is read.
+class SteppingClock final : public IClock {
+public:
+  explicit SteppingClock(int step) : step_(step) {}
+  std::time_t Now() const override { return now_ += step_; }
+  void Sleep(std::chrono::milliseconds) override {}
+
+private:
+  int step_;
+  mutable std::atomic<std::time_t> now_{0};
+};
+
 class DownloaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -453,23 +465,43 @@ TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
     const char* name;
     test::Behaviour b;
     int attempts;
+    int secondsPerLook;  // how far the clock moves each time the downloader reads it
+    int connections;
   };
   const std::vector<Case> cases = {
-      {"10 bytes then close", {.body = data, .dropRequests = 1 << 20, .dropAfter = 10}, 15},
+      {"10 bytes then close", {.body = data, .dropRequests = 1 << 20, .dropAfter = 10}, 15, 0, 15},
       {"1000 bytes then silence",
        {.body = data,
         .stallRequests = 1 << 20,
         .stallAfter = 1000,
         .stallFor = std::chrono::milliseconds(4000)},
+       15,
+       0,
        15},
       // 4 bytes a second never stalls, but stays under the floor; two attempts show the rule.
-      {"2 bytes every 500 ms", {.body = data, .dripEvery = std::chrono::milliseconds(500)}, 2},
+      {"2 bytes every 500 ms",
+       {.body = data, .dripEvery = std::chrono::milliseconds(500)},
+       2,
+       0,
+       2},
+      // The range's time without progress ([Frelvane] FileGiveUpSeconds=300) ends the attempts
+      // long before the fifteenth: the clock reads 100, 200, 300, 400 s after the start.
+      {"10 bytes then close, slowly",
+       {.body = data, .dropRequests = 1 << 20, .dropAfter = 10},
+       15,
+       100,
+       3},
   };
   fs::create_directories(root_ + "out");
   for (const auto& c : cases) {
+    Make(
+        "[Frelvane]\nLowSpeedBytes=1024\nLowSpeedSeconds=2\nFileGiveUpSeconds=300\n"
+        "Log=dl.log\n");
+    SteppingClock clock(c.secondsPerLook);
     FetchServices s = fetcher_->services();
     s.timeouts.stall = std::chrono::seconds(1);
     s.timeouts.attempts = c.attempts;
+    s.clock = &clock;
     Fetcher fetcher(s);
     server_.Set("/f.bin", c.b);
     server_.ResetCounters();
@@ -478,8 +510,11 @@ TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
         1)
         << c.name;
     // The size query, then the range's connections.
-    EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.attempts) << c.name;
+    EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.connections) << c.name;
     EXPECT_TRUE(Leftovers().empty()) << c.name;
+    const std::string log = ReadWholeFile(app_ + "dl.log").value_or("");
+    EXPECT_EQ(log.find("FileGiveUpSeconds") != std::string::npos, c.secondsPerLook > 0) << c.name;
+    fs::remove(app_ + "dl.log");
   }
 }
 

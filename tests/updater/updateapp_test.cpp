@@ -144,7 +144,8 @@ TEST_F(AppTest, SilentRetries) {
     std::set<std::string> failing;
     int downloads;
   } cases[] = {
-      {{"http://lists.test/lib/b.so"}, 2 + 4},  // first run, then four re-runs of the one file
+      // The re-run of the one file completes nothing more: no further re-run.
+      {{"http://lists.test/lib/b.so"}, 2 + 1},
       {{"http://lists.test/a.dll", "http://lists.test/lib/b.so"}, 2},  // nothing done: no re-run
   };
   for (const auto& c : cases) {
@@ -153,6 +154,7 @@ TEST_F(AppTest, SilentRetries) {
     downloads_.clear();
     Make().Run(Mode("silence"), nullptr);
     EXPECT_EQ(Downloads(), c.downloads);
+    EXPECT_TRUE(LoggedContains("the last run completed no further file"));
     EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // nothing installed after a failed download
     EXPECT_EQ(list_.GetState(), UpdateEnd);
   }

@@ -486,6 +486,13 @@ CSegmentDownloader::CSegmentDownloader(Fetcher& fetcher, int threadsPerFile)
       id_(++lastDownloadId),
       threadsPerFile_(threadsPerFile < 1 ? 1 : threadsPerFile) {}
 
+std::chrono::seconds Fetcher::GiveUpAfter() const {
+  const std::chrono::seconds fallback = s_.timeouts.giveUpAfter;
+  if (!s_.config) return fallback;
+  return std::chrono::seconds(
+      s_.config->GetIniCount("Frelvane", "FileGiveUpSeconds", fallback.count()));
+}
+
 std::optional<FetchRequest> Fetcher::BaseRequest(const std::string& url) const {
   FetchRequest request;
   request.url = url;
@@ -583,6 +590,8 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
   r.block =
       r.wholeFile ? kWriteBlock : static_cast<std::size_t>(std::min<int64_t>(length, kWriteBlock));
   if (r.wholeFile) r.cap = maxBytes_;
+  const std::chrono::seconds giveUpAfter = fetcher_.GiveUpAfter();
+  std::time_t progressAt = fetcher_.services().clock->Now();
   int attempts = 0;
   bool ok = false;
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
@@ -608,8 +617,19 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     ok = RangeComplete(r, result);
     if (ok) break;
     // A server that sends a few bytes per connection must not hold the range for ever.
-    if (r.written - writtenBefore >= kProgressBlock) attempts = 0;
+    const std::time_t now = fetcher_.services().clock->Now();
+    if (r.written - writtenBefore >= kProgressBlock) {
+      attempts = 0;
+      progressAt = now;
+    }
     if (noRetry) break;
+    if (now - progressAt >= giveUpAfter.count()) {
+      if (!d.failed.exchange(true)) {
+        Log("No further attempt for " + url_ + ": " + std::to_string(now - progressAt) +
+            " s passed without completing it ([Frelvane] FileGiveUpSeconds).");
+      }
+      break;
+    }
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
   if (ok && !FlushPending(r)) ok = false;
