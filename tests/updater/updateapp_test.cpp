@@ -292,11 +292,13 @@ TEST_F(AppTest, UninstallRefusesIncludesThatLeaveTheApplication) {
 TEST_F(AppTest, EmptyTempRemovesThePerListFilesOnly) {
   Make();
   const std::string area = config_->GetListTempDirectory();
-  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini", ".lst"}) Write(area + ending, "x");
+  const char* endings[] = {".xml.xml", ".xml", ".bin", ".ini", ".xml.sig", ".xml.xml.sig"};
+  for (const char* ending : endings) Write(area + ending, "x");
+  Write(area + ".lst", "x");
   Write(area + "/a.dll_", "x");
   Write(config_->GetTempBase() + "/other-list.xml", "x");
   app_object_->Run(Mode("emptytemp"), nullptr);
-  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
+  for (const char* ending : endings) {
     EXPECT_FALSE(fs::exists(area + ending)) << ending;
   }
   EXPECT_FALSE(fs::exists(area));

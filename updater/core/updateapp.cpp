@@ -310,7 +310,8 @@ void CUpdateApp::DeleteTemporaryFiles() {
 void CUpdateApp::EmptyTemp() {
   const std::string area = s_.config->GetListTempDirectory();
   if (area.empty()) return;  // a refused temp folder (logged by Config)
-  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
+  // The lists' signatures go with the lists.
+  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini", ".xml.sig", ".xml.xml.sig"}) {
     s_.config->fileSystem().Unlink(area + ending);
   }
   RemoveDirectoryTree(
