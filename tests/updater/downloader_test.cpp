@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -47,8 +48,15 @@ public:
   void OnFileSize(int, int64_t bytes) override { Add(sizes, bytes); }
   void OnBytesReceived(int, int64_t bytes) override { Add(received, bytes); }
   void OnRangeThreads(int, int running) override { Add(running_, running); }
-  void OnPartBytes(int, int, int64_t) override {}
+  void OnPartBytes(int, int part, int64_t bytes) override {
+    std::lock_guard lock(mutex);
+    lastPartBytes[part] = bytes;
+  }
   void OnPartSize(int, int, int64_t bytes) override { Add(partSizes, bytes); }
+  std::map<int, int64_t> LastPartBytes() const {
+    std::lock_guard lock(mutex);
+    return lastPartBytes;
+  }
   std::vector<int64_t> Received() const {
     std::lock_guard lock(mutex);
     return received;
@@ -63,6 +71,7 @@ public:
   }
   mutable std::mutex mutex;
   std::vector<int64_t> sizes, received, running_, partSizes;
+  std::map<int, int64_t> lastPartBytes;  // the last count each part reported
 
 private:
   void Add(std::vector<int64_t>& v, int64_t x) {
@@ -397,6 +406,12 @@ TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back(), 1000000) << c.name;
     EXPECT_EQ(window.Sizes(), std::vector<int64_t>{1000000}) << c.name;
+    // Each part's last report is its whole length, so the block view ends full.
+    const PartPlan plan = PlanParts(1000000, 8);
+    std::map<int, int64_t> whole;
+    for (int64_t j = 0; j < plan.partCount; ++j)
+      whole[static_cast<int>(j)] = std::min(plan.partSize, 1000000 - j * plan.partSize);
+    EXPECT_EQ(window.LastPartBytes(), whole) << c.name;
     EXPECT_LE(server_.maxConcurrent(), 9) << c.name;
     const auto running = window.Running();
     EXPECT_LE(*std::max_element(running.begin(), running.end()), 9) << c.name;

@@ -115,7 +115,8 @@ struct CSegmentDownloader::Download {
         total(total),
         item(item),
         window(window),
-        partBytes(static_cast<std::size_t>(parts)) {}
+        partBytes(static_cast<std::size_t>(parts)),
+        partSent(static_cast<std::size_t>(parts)) {}
   Fetcher& fetcher;
   int id;
   int64_t total;  // 0 on the single-stream road until the reply announced a length
@@ -141,25 +142,35 @@ struct CSegmentDownloader::Download {
     runChanged.wait_for(lock, time, pred);
   }
 
-  // Progress, coalesced: byte counts go out at most every 50 ms, always in the order counted.
+  // Progress, coalesced: the download's count and each part's count go out at most every 50 ms
+  // each (a part's own clock, so busy parts do not starve the others' reports), always in the
+  // order counted; force sends both at once (a part's final count, a failed range's removal).
   std::mutex progressMutex;
   int64_t received = 0;
   std::vector<int64_t> partBytes;
   std::chrono::steady_clock::time_point lastSent{};
+  std::vector<std::chrono::steady_clock::time_point> partSent;
 
   void Report(int64_t delta, int part, bool force) {
     std::lock_guard lock(progressMutex);
     const int64_t cap = total > 0 ? total : INT64_MAX;
     received = std::clamp<int64_t>(received + delta, 0, cap);
-    if (part >= 0 && static_cast<std::size_t>(part) < partBytes.size()) {
+    const bool known = part >= 0 && static_cast<std::size_t>(part) < partBytes.size();
+    if (known) {
       auto& p = partBytes[static_cast<std::size_t>(part)];
       p = std::clamp<int64_t>(p + delta, 0, cap);
     }
+    if (!window) return;
+    constexpr auto kEvery = std::chrono::milliseconds(50);
     const auto now = std::chrono::steady_clock::now();
-    if (!window || (!force && now - lastSent < std::chrono::milliseconds(50))) return;
-    lastSent = now;
-    window->OnBytesReceived(item, received);
-    if (part >= 0 && static_cast<std::size_t>(part) < partBytes.size()) {
+    if (force || now - lastSent >= kEvery) {
+      lastSent = now;
+      window->OnBytesReceived(item, received);
+    }
+    if (!known) return;
+    auto& sent = partSent[static_cast<std::size_t>(part)];
+    if (force || now - sent >= kEvery) {
+      sent = now;
       window->OnPartBytes(item, part, partBytes[static_cast<std::size_t>(part)]);
     }
   }
@@ -633,6 +644,7 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
   if (ok && !FlushPending(r)) ok = false;
+  if (ok) d.Report(0, partIndex, true);  // the part's final count, whatever was coalesced away
   if (r.overCap) {
     Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
   }
