@@ -128,6 +128,16 @@ TEST(DownloaderHelpers, RedirectProtocols) {
   EXPECT_STREQ(RedirectProtocols("HTTPS://h/f"), "https");
   EXPECT_STREQ(RedirectProtocols("http://h/f"), "http,https");
   EXPECT_STREQ(RedirectProtocols("http"), "http,https");
+  const std::pair<std::string, std::string> refusals[] = {
+      {"https://h/l.xml",
+       "the redirect from https://h/l.xml to http://h/l.xml is refused: an https "
+       "address is never followed to plain http"},
+      {"http://h/l.xml",
+       "the redirect from http://h/l.xml to file:///etc/x is refused: only http "
+       "and https addresses are fetched"},
+  };
+  EXPECT_EQ(RedirectRefusal(refusals[0].first, "http://h/l.xml"), refusals[0].second);
+  EXPECT_EQ(RedirectRefusal(refusals[1].first, "file:///etc/x"), refusals[1].second);
 }
 
 TEST(DownloaderHelpers, UrlEncode) {
@@ -716,6 +726,7 @@ TEST_F(DownloaderTest, ProxySettings) {
 }
 
 TEST_F(DownloaderTest, OnlyHttpAndHttps) {
+  Make("[Frelvane]\nLog=dl.log\n");
   fs::create_directories(root_ + "out");
   std::ofstream(root_ + "secret", std::ios::binary) << "secret";
   const std::string file = "file://" + root_ + "secret";
@@ -728,6 +739,11 @@ TEST_F(DownloaderTest, OnlyHttpAndHttps) {
   EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr),
             1);
   EXPECT_TRUE(Leftovers().empty());
+  // The log says why: the redirect and the rule it broke.
+  const std::string log = ReadWholeFile(app_ + "dl.log").value_or("");
+  EXPECT_NE(log.find("the redirect from " + server_.Url("/r") + " to " + file + " is refused"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -550,6 +550,7 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   request->headersOnly = true;
   const auto refuse = [](const char*, std::size_t) { return false; };
   const FetchResult head = fetcher_.services().fetcher->Fetch(*request, refuse);
+  if (!head.ok && !head.aborted && !head.error.empty()) Log(url + ": " + head.error);
   const long status = head.reply.httpStatus;
   const int64_t length = AnnouncedLength(head);
   // Servers that do not answer HEAD, or answer it without a length, are asked with GET: its first
@@ -605,6 +606,7 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
   std::time_t progressAt = fetcher_.services().clock->Now();
   int attempts = 0;
   bool ok = false;
+  std::string lastError;  // why the last connection failed, for the log
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
     r.StartAttempt();
     const int64_t writtenBefore = r.written;
@@ -623,6 +625,7 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     };
     const FetchResult result = fetcher_.services().fetcher->Fetch(
         *request, [&r](const char* data, std::size_t n) { return TakeBody(r, data, n); });
+    if (!result.ok && !result.aborted) lastError = result.error;
     if (!r.validated && result.reply.httpStatus != 0) Validate(r, result.reply);  // no body
     if (r.fatal) break;
     ok = RangeComplete(r, result);
@@ -649,7 +652,8 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
   }
   if (!ok) {
-    d.failed = true;
+    // The first range that fails says why; the others only stop.
+    if (!d.failed.exchange(true) && !lastError.empty()) Log(url_ + ": " + lastError);
     d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
   }
   return ok;
