@@ -125,10 +125,12 @@ protected:
     e.version = "2";
     list_.Append(e);
   }
-  OfflinePackage Make(DownLoadList& list, const std::string& program) {
+  OfflinePackage Make(DownLoadList& list, const std::string& program,
+                      decltype(PackageServices::fetch) fetch = {}) {
     PackageServices s;
+    s.fetch = std::move(fetch);
     s.config = config_.get();
-    s.updateList = &list;
+    s.list = &list;
     s.folders = folders_;
     s.language = &language_;
     s.prompter = &prompter_;
@@ -196,13 +198,7 @@ TEST_F(PackageTest, AllFilesPacksEveryFileEntryOfTheRemoteListUnderEitherName) {
   Write(app_ + "d.dll", "installed d");
   const std::string xml = config_->GetListTempXmlPath();
   std::vector<std::string> fetched;
-  PackageServices s;
-  s.config = config_.get();
-  s.updateList = &list_;
-  s.folders = folders_;
-  s.prompter = &prompter_;
-  s.programPath = program_;
-  s.fetch = [&](const std::string& url, const std::string& target) {
+  const auto fetch = [&](const std::string& url, const std::string& target) {
     fetched.push_back(url);
     Write(target, remote);
     return true;
@@ -212,9 +208,9 @@ TEST_F(PackageTest, AllFilesPacksEveryFileEntryOfTheRemoteListUnderEitherName) {
     fetched.clear();
     if (!present.empty()) Write(present, remote);
     const std::string out = root_ + "desk/all";
-    ASSERT_TRUE(OfflinePackage(s).MakeOfflinePackage(out, {}, true).ok) << present;
+    ASSERT_TRUE(Make(list_, program_, fetch).MakeOfflinePackage(out, {}, true).ok) << present;
     EXPECT_EQ(Items(out), (std::vector<std::string>{"oldxml", "frelvane.ini", "newxml", "dwonlist",
-                                                    "0", "2", "3"}))
+                                                    "0", "2", "3", "frelvane.lan"}))
         << present;
     EXPECT_EQ(fetched.size(), present.empty() ? 1u : 0u) << present;
     EXPECT_EQ(fs::exists(xml), present == xml) << present;  // a list fetched here is not kept
