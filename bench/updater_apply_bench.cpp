@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 class Quiet final : public frelvane::IPrompter {
 public:
-  frelvane::Answer AskYesNo(const std::string&, const std::string&, frelvane::Answer d) override {
+  frelvane::Answer Ask(const std::string&, const std::string&, frelvane::Buttons,
+                       frelvane::Answer d) override {
     return d;
   }
   void ShowMessage(const std::string& text, const std::string&) override {

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -47,8 +48,15 @@ public:
   void OnFileSize(int, int64_t bytes) override { Add(sizes, bytes); }
   void OnBytesReceived(int, int64_t bytes) override { Add(received, bytes); }
   void OnRangeThreads(int, int running) override { Add(running_, running); }
-  void OnPartBytes(int, int, int64_t) override {}
+  void OnPartBytes(int, int part, int64_t bytes) override {
+    std::lock_guard lock(mutex);
+    lastPartBytes[part] = bytes;
+  }
   void OnPartSize(int, int, int64_t bytes) override { Add(partSizes, bytes); }
+  std::map<int, int64_t> LastPartBytes() const {
+    std::lock_guard lock(mutex);
+    return lastPartBytes;
+  }
   std::vector<int64_t> Received() const {
     std::lock_guard lock(mutex);
     return received;
@@ -63,6 +71,7 @@ public:
   }
   mutable std::mutex mutex;
   std::vector<int64_t> sizes, received, running_, partSizes;
+  std::map<int, int64_t> lastPartBytes;  // the last count each part reported
 
 private:
   void Add(std::vector<int64_t>& v, int64_t x) {
@@ -119,6 +128,16 @@ TEST(DownloaderHelpers, RedirectProtocols) {
   EXPECT_STREQ(RedirectProtocols("HTTPS://h/f"), "https");
   EXPECT_STREQ(RedirectProtocols("http://h/f"), "http,https");
   EXPECT_STREQ(RedirectProtocols("http"), "http,https");
+  const std::pair<std::string, std::string> refusals[] = {
+      {"https://h/l.xml",
+       "the redirect from https://h/l.xml to http://h/l.xml is refused: an https "
+       "address is never followed to plain http"},
+      {"http://h/l.xml",
+       "the redirect from http://h/l.xml to file:///etc/x is refused: only http "
+       "and https addresses are fetched"},
+  };
+  EXPECT_EQ(RedirectRefusal(refusals[0].first, "http://h/l.xml"), refusals[0].second);
+  EXPECT_EQ(RedirectRefusal(refusals[1].first, "file:///etc/x"), refusals[1].second);
 }
 
 TEST(DownloaderHelpers, UrlEncode) {
@@ -296,6 +315,18 @@ TEST(DownloaderSeam, PlantedLinksAreNotFollowed) {
   EXPECT_EQ(fs::file_size(root + "out/seg.bin"), 300000u);
 }
 
+// A clock that moves on by a fixed number of seconds each time it is read.
+class SteppingClock final : public IClock {
+public:
+  explicit SteppingClock(int step) : step_(step) {}
+  std::time_t Now() const override { return now_ += step_; }
+  void Sleep(std::chrono::milliseconds) override {}
+
+private:
+  int step_;
+  mutable std::atomic<std::time_t> now_{0};
+};
+
 class DownloaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -385,6 +416,12 @@ TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back(), 1000000) << c.name;
     EXPECT_EQ(window.Sizes(), std::vector<int64_t>{1000000}) << c.name;
+    // Each part's last report is its whole length, so the block view ends full.
+    const PartPlan plan = PlanParts(1000000, 8);
+    std::map<int, int64_t> whole;
+    for (int64_t j = 0; j < plan.partCount; ++j)
+      whole[static_cast<int>(j)] = std::min(plan.partSize, 1000000 - j * plan.partSize);
+    EXPECT_EQ(window.LastPartBytes(), whole) << c.name;
     EXPECT_LE(server_.maxConcurrent(), 9) << c.name;
     const auto running = window.Running();
     EXPECT_LE(*std::max_element(running.begin(), running.end()), 9) << c.name;
@@ -453,23 +490,43 @@ TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
     const char* name;
     test::Behaviour b;
     int attempts;
+    int secondsPerLook;  // how far the clock moves each time the downloader reads it
+    int connections;
   };
   const std::vector<Case> cases = {
-      {"10 bytes then close", {.body = data, .dropRequests = 1 << 20, .dropAfter = 10}, 15},
+      {"10 bytes then close", {.body = data, .dropRequests = 1 << 20, .dropAfter = 10}, 15, 0, 15},
       {"1000 bytes then silence",
        {.body = data,
         .stallRequests = 1 << 20,
         .stallAfter = 1000,
         .stallFor = std::chrono::milliseconds(4000)},
+       15,
+       0,
        15},
       // 4 bytes a second never stalls, but stays under the floor; two attempts show the rule.
-      {"2 bytes every 500 ms", {.body = data, .dripEvery = std::chrono::milliseconds(500)}, 2},
+      {"2 bytes every 500 ms",
+       {.body = data, .dripEvery = std::chrono::milliseconds(500)},
+       2,
+       0,
+       2},
+      // The range's time without progress ([Frelvane] FileGiveUpSeconds=300) ends the attempts
+      // long before the fifteenth: the clock reads 100, 200, 300, 400 s after the start.
+      {"10 bytes then close, slowly",
+       {.body = data, .dropRequests = 1 << 20, .dropAfter = 10},
+       15,
+       100,
+       3},
   };
   fs::create_directories(root_ + "out");
   for (const auto& c : cases) {
+    Make(
+        "[Frelvane]\nLowSpeedBytes=1024\nLowSpeedSeconds=2\nFileGiveUpSeconds=300\n"
+        "Log=dl.log\n");
+    SteppingClock clock(c.secondsPerLook);
     FetchServices s = fetcher_->services();
     s.timeouts.stall = std::chrono::seconds(1);
     s.timeouts.attempts = c.attempts;
+    s.clock = &clock;
     Fetcher fetcher(s);
     server_.Set("/f.bin", c.b);
     server_.ResetCounters();
@@ -478,8 +535,11 @@ TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
         1)
         << c.name;
     // The size query, then the range's connections.
-    EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.attempts) << c.name;
+    EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.connections) << c.name;
     EXPECT_TRUE(Leftovers().empty()) << c.name;
+    const std::string log = ReadWholeFile(app_ + "dl.log").value_or("");
+    EXPECT_EQ(log.find("FileGiveUpSeconds") != std::string::npos, c.secondsPerLook > 0) << c.name;
+    fs::remove(app_ + "dl.log");
   }
 }
 
@@ -666,6 +726,7 @@ TEST_F(DownloaderTest, ProxySettings) {
 }
 
 TEST_F(DownloaderTest, OnlyHttpAndHttps) {
+  Make("[Frelvane]\nLog=dl.log\n");
   fs::create_directories(root_ + "out");
   std::ofstream(root_ + "secret", std::ios::binary) << "secret";
   const std::string file = "file://" + root_ + "secret";
@@ -678,6 +739,11 @@ TEST_F(DownloaderTest, OnlyHttpAndHttps) {
   EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr),
             1);
   EXPECT_TRUE(Leftovers().empty());
+  // The log says why: the redirect and the rule it broke.
+  const std::string log = ReadWholeFile(app_ + "dl.log").value_or("");
+  EXPECT_NE(log.find("the redirect from " + server_.Url("/r") + " to " + file + " is refused"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -181,14 +181,39 @@ TEST_F(SchedulerTest, AtMostEightFilesAtOnce) {
   EXPECT_EQ(host_->Events().back(), "progress:20,20");
 }
 
-TEST_F(SchedulerTest, FailedFilesAreRetriedWhileSomethingSucceeds) {
+// A re-run follows only a run that completed another file, and at most four follow.
+TEST_F(SchedulerTest, FailedFilesAreRetriedWhileEachRunCompletesAnother) {
+  constexpr int kAlways = 1 << 20;
+  constexpr const char* kNoFurther =
+      "The failed files are not downloaded again: the last run completed no further file.";
   struct Case {
-    std::set<int> failing;
+    std::map<int, int> failures;  // entry -> how many of its downloads fail
     int runs;
     const char* last;
+    int failed;
+    const char* why;  // the log line that ends the re-runs
   } cases[] = {
-      {{3, 7}, 5, "Error 2 files,complete 8/10"},
-      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, "Error 10 files,complete 0/10"},
+      {{{3, kAlways}, {7, kAlways}}, 2, "Error 2 files,complete 8/10", 2, kNoFurther},
+      {{{0, kAlways},
+        {1, kAlways},
+        {2, kAlways},
+        {3, kAlways},
+        {4, kAlways},
+        {5, kAlways},
+        {6, kAlways},
+        {7, kAlways},
+        {8, kAlways},
+        {9, kAlways}},
+       1,
+       "Error 10 files,complete 0/10",
+       10,
+       kNoFurther},
+      {{{3, 1}, {7, 3}}, 3, "Error 1 files,complete 9/10", 1, kNoFurther},
+      {{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
+       5,
+       "Error 1 files,complete 9/10",
+       1,
+       "The failed files are not downloaded again: 4 runs were repeated."},
   };
   for (const auto& c : cases) {
     list_.RemoveAll();
@@ -197,17 +222,20 @@ TEST_F(SchedulerTest, FailedFilesAreRetriedWhileSomethingSucceeds) {
     std::map<int, int> calls;
     auto& s = Make([&](INotifyTarget*, int index, const std::string&, const std::string&) {
       std::lock_guard lock(m);
-      ++calls[index];
-      return c.failing.count(index) == 0;
+      const auto it = c.failures.find(index);
+      return ++calls[index] > (it == c.failures.end() ? 0 : it->second);
     });
     EXPECT_EQ(s.DownloadWithRetries(&window_), c.runs);
     EXPECT_EQ(list_.GetState(), UpdateDownloadError);
     EXPECT_EQ(Statuses().back(), c.last);
     for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(calls[i], c.failing.count(i) ? c.runs : 1) << "entry " << i;
+      const auto it = c.failures.find(i);
+      const int expected = it == c.failures.end() ? 1 : std::min(it->second + 1, c.runs);
+      EXPECT_EQ(calls[i], expected) << "entry " << i;
     }
-    EXPECT_EQ(s.FailedCount(), static_cast<int>(c.failing.size()));
+    EXPECT_EQ(s.FailedCount(), c.failed);
     EXPECT_TRUE(Logged("error[f3.bin]"));
+    EXPECT_TRUE(Logged(c.why)) << c.why;
   }
   EXPECT_NE(std::find(Statuses().begin(), Statuses().end(), "Downloading error files..."),
             Statuses().end());

@@ -60,8 +60,10 @@ class FakePrompter final : public IPrompter {
 public:
   Answer answer = Answer::No;
   std::vector<std::string> asked;
-  Answer AskYesNo(const std::string& text, const std::string&, Answer) override {
+  std::vector<Buttons> buttons;  // the buttons of each question, in order
+  Answer Ask(const std::string& text, const std::string&, Buttons shown, Answer) override {
     asked.push_back(text);
+    buttons.push_back(shown);
     return answer;
   }
   void ShowMessage(const std::string& text, const std::string&) override { asked.push_back(text); }

@@ -219,6 +219,15 @@ TEST_F(ProcessTest, PrefetchEndsAtOnceWhileAnotherRuns) {
   EXPECT_FALSE(fs::exists(root_ + "cache/frelvane/" + ListNameFromUrl(listUrl) + ".xml"));
 }
 
+// The hidden prefetch a check starts inherits the display: with a missing required framework it
+// shows no installer dialog (which would keep it alive, holding the prefetch lock) and ends.
+TEST_F(ProcessTest, PrefetchAsksNothingAboutAMissingFramework) {
+  fs::create_directories(root_ + "frameworks");
+  Ini("http://127.0.0.1:9/upd.xml", "DotNetRoot=" + root_ + "frameworks\nDotNetFx=4.0\n");
+  CopyWindowLibrary();
+  EXPECT_EQ(Run({"downparam0"}, true), 0);  // -1: still running after a minute (a window open)
+}
+
 TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
   Ini("http://127.0.0.1:9/upd.xml");
   const std::string runtime = root_ + "run/frelvane/";

@@ -117,6 +117,7 @@ inline const char* const kMainKeys[] = {
     "Your software will need to install NET Framework 2.0,\nPlease download it and install.",
     "NET Framework 2.0 download is complete,\nPlease install it.",
     "NET Framework 2.0 download failed,\nPlease download again.",
+    "NET Framework 2.0 installer could not be started:",
     "Can't find the file that you set Application in frelvane.ini file.",
     "Find some errors when check local file,\nCheck again?",
     "Upgrade is completed",

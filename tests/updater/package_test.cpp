@@ -125,8 +125,10 @@ protected:
     e.version = "2";
     list_.Append(e);
   }
-  OfflinePackage Make(DownLoadList& list, const std::string& program) {
+  OfflinePackage Make(DownLoadList& list, const std::string& program,
+                      decltype(PackageServices::fetch) fetch = {}) {
     PackageServices s;
+    s.fetch = std::move(fetch);
     s.config = config_.get();
     s.list = &list;
     s.folders = folders_;
@@ -185,6 +187,35 @@ TEST_F(PackageTest, RoundTripOfTheChangedFiles) {
   ASSERT_TRUE(plain.Open(out, "", t.programBytes, t.archiveBytes).ok);
   EXPECT_FALSE(plain.ExtractTo(*plain.FindNoCase("0"), root_ + "no-password").ok);
   EXPECT_FALSE(fs::exists(root_ + "no-password"));
+}
+
+// "All files" packs every file entry of the remote list, found under either of its names (the
+// prefetch moves it to ".xml.xml") or fetched for the package and deleted afterwards.
+TEST_F(PackageTest, AllFilesPacksEveryFileEntryOfTheRemoteListUnderEitherName) {
+  const std::string remote =
+      "<update><file path='a.dll' ver='2'/><file path='b.dll' ver='2' action='del'/>"
+      "<file path='c.dll' ver='2'/><file path='d.dll' ver='1'/></update>";
+  Write(app_ + "d.dll", "installed d");
+  const std::string xml = config_->GetListTempXmlPath();
+  std::vector<std::string> fetched;
+  const auto fetch = [&](const std::string& url, const std::string& target) {
+    fetched.push_back(url);
+    Write(target, remote);
+    return true;
+  };
+  for (const std::string& present : {xml, xml + ".xml", std::string()}) {
+    fs::remove(xml);
+    fetched.clear();
+    if (!present.empty()) Write(present, remote);
+    const std::string out = root_ + "desk/all";
+    ASSERT_TRUE(Make(list_, program_, fetch).MakeOfflinePackage(out, {}, true).ok) << present;
+    EXPECT_EQ(Items(out), (std::vector<std::string>{"oldxml", "frelvane.ini", "newxml", "dwonlist",
+                                                    "0", "2", "3", "frelvane.lan"}))
+        << present;
+    EXPECT_EQ(fetched.size(), present.empty() ? 1u : 0u) << present;
+    EXPECT_EQ(fs::exists(xml), present == xml) << present;  // a list fetched here is not kept
+    if (!present.empty()) fs::remove(present);
+  }
 }
 
 TEST_F(PackageTest, MakingAPackageChangesNothingElse) {

@@ -72,6 +72,7 @@ protected:
       return true;
     };
     s.pausePoll = 10ms;
+    s.windows.showUpdateUI = [this](INotifyTarget*) { ++windowsShown_; };
     app_object_ = std::make_unique<CUpdateApp>(s);
     notifier_->AttachTo(list_, config_.get(), app_object_->commands().EventRunner());
     return *app_object_;
@@ -104,6 +105,7 @@ protected:
   std::unique_ptr<Notifier> notifier_;
   std::shared_ptr<test::RecordingTarget> host_ = std::make_shared<test::RecordingTarget>(true);
   std::unique_ptr<CUpdateApp> app_object_;
+  int windowsShown_ = 0;
 };
 
 TEST_F(AppTest, SilentRoadUpdatesAndStartsTheApplication) {
@@ -142,7 +144,8 @@ TEST_F(AppTest, SilentRetries) {
     std::set<std::string> failing;
     int downloads;
   } cases[] = {
-      {{"http://lists.test/lib/b.so"}, 2 + 4},  // first run, then four re-runs of the one file
+      // The re-run of the one file completes nothing more: no further re-run.
+      {{"http://lists.test/lib/b.so"}, 2 + 1},
       {{"http://lists.test/a.dll", "http://lists.test/lib/b.so"}, 2},  // nothing done: no re-run
   };
   for (const auto& c : cases) {
@@ -151,6 +154,7 @@ TEST_F(AppTest, SilentRetries) {
     downloads_.clear();
     Make().Run(Mode("silence"), nullptr);
     EXPECT_EQ(Downloads(), c.downloads);
+    EXPECT_TRUE(LoggedContains("the last run completed no further file"));
     EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // nothing installed after a failed download
     EXPECT_EQ(list_.GetState(), UpdateEnd);
   }
@@ -221,6 +225,38 @@ TEST_F(AppTest, AppEnterReadsThePrefetchedListWithoutFetching) {
   EXPECT_EQ(launcher_.calls.front().argv.back(), "downparam0");
 }
 
+// The appenter question: Yes opens the window; No ends the road and starts the application;
+// Cancel (also Escape) ends the road without starting it. Every answer cleans the temp files.
+TEST_F(AppTest, AppEnterQuestionYesNoCancel) {
+  struct Case {
+    Answer answer;
+    bool window, started;
+  } cases[] = {
+      {Answer::Yes, true, false}, {Answer::No, false, true}, {Answer::Cancel, false, false}};
+  CopyProgram(app_ + "demo");
+  served_["http://lists.test/sub.xml"] = "<update/>";
+  for (const Case& c : cases) {
+    list_.RemoveAll();
+    launcher_.calls.clear();
+    prompter_.buttons.clear();
+    prompter_.answer = c.answer;
+    windowsShown_ = 0;
+    Make();
+    // The list the last prefetch left (the appenter check reads it).
+    Write(MakeAbsolutePath(config_->GetTempBase(), config_->GetListName() + ".xml.xml"),
+          "<update><file path='a.dll' ver='2'/><include>sub.xml</include></update>");
+    app_object_->Run(Mode("appenter"), nullptr);  // the check (no window), then the question
+    ASSERT_EQ(prompter_.buttons, std::vector<Buttons>{Buttons::YesNoCancel});
+    const std::string sub = config_->GetListTempDirectory() + "/__sub.xml";
+    EXPECT_EQ(list_.GetState(), UpdateEnd) << int(c.answer);
+    EXPECT_FALSE(fs::exists(sub)) << int(c.answer);
+    EXPECT_EQ(windowsShown_ == 1, c.window) << int(c.answer);
+    bool started = false;
+    for (const auto& call : launcher_.calls) started |= call.argv.front() == app_ + "demo";
+    EXPECT_EQ(started, c.started) << int(c.answer);
+  }
+}
+
 TEST_F(AppTest, UninstallRemovesOnlyInsideTheApplication) {
   Write(app_ + "upd.xml",
         "<update><file path='bin/tool' ver='1'/><file path='deep/er/x.dat' ver='1'/>"
@@ -256,11 +292,13 @@ TEST_F(AppTest, UninstallRefusesIncludesThatLeaveTheApplication) {
 TEST_F(AppTest, EmptyTempRemovesThePerListFilesOnly) {
   Make();
   const std::string area = config_->GetListTempDirectory();
-  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini", ".lst"}) Write(area + ending, "x");
+  const char* endings[] = {".xml.xml", ".xml", ".bin", ".ini", ".xml.sig", ".xml.xml.sig"};
+  for (const char* ending : endings) Write(area + ending, "x");
+  Write(area + ".lst", "x");
   Write(area + "/a.dll_", "x");
   Write(config_->GetTempBase() + "/other-list.xml", "x");
   app_object_->Run(Mode("emptytemp"), nullptr);
-  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
+  for (const char* ending : endings) {
     EXPECT_FALSE(fs::exists(area + ending)) << ending;
   }
   EXPECT_FALSE(fs::exists(area));

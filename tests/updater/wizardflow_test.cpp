@@ -208,15 +208,16 @@ protected:
 TEST_F(LocalHelpersTest, RetryTestsAgainUntilTheFileIsFreeAndCancelGivesUp) {
   Write(app_ + "a.dll", "x");
   readOnlyTests_ = 2;
-  prompter_.answer = Answer::Yes;  // Retry
+  prompter_.answer = Answer::Retry;
   EXPECT_TRUE(Make().CheckFileWritableWithRetry(app_ + "a.dll", true));
   EXPECT_EQ(tests_, 3);
   ASSERT_EQ(prompter_.asked.size(), 2u);
   EXPECT_EQ(prompter_.asked[0], "Can't overwrite the file,Please close it.\n" + app_ + "a.dll");
+  EXPECT_EQ(prompter_.buttons[0], Buttons::RetryCancel);
 
   tests_ = 0;
   prompter_.asked.clear();
-  prompter_.answer = Answer::No;  // Cancel
+  prompter_.answer = Answer::Cancel;
   EXPECT_FALSE(check_->CheckFileWritableWithRetry(app_ + "a.dll", true));
   EXPECT_EQ(prompter_.asked.size(), 1u);
   tests_ = 0;

@@ -77,6 +77,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
     }
   }
   c.mode = Lower(Trim(mode));
+  c.ownCopy = c.elevatedRestart || c.mode == runmode::kListPrefetch;
   return c;
 }
 

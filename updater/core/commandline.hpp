@@ -32,6 +32,9 @@ struct CommandLine {
   std::string commandText;  // lower-cased, quotes removed, own program path removed, trimmed
   std::string mode;         // the run mode word; empty: the default road
   bool elevatedRestart = false;
+  // A copy Frelvane started itself (the elevated copy, the hidden list prefetch): it asks the user
+  // nothing at start, as the run that started it already did.
+  bool ownCopy = false;
   std::string dotNetVersion;     // "1.0" ... "4.0" when a .NET word is present, else empty
   std::optional<uint64_t> host;  // the host token that answered
 };

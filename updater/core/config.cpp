@@ -402,4 +402,11 @@ void Config::WriteLog(const std::string& text) {
   fs_->Append(path, std::string(stamp) + scrubbed + "\r\n");
 }
 
+std::string OtherListXmlName(const std::string& path) {
+  const auto twice = path.find(".xml.xml");
+  return twice != std::string::npos && twice > 0
+             ? path.substr(0, twice) + ".xml" + path.substr(twice + 8)
+             : path + ".xml";
+}
+
 }  // namespace frelvane

@@ -192,4 +192,8 @@ private:
   std::atomic<bool> tempRefusalLogged_{false};
 };
 
+// The other name of the fetched list: "<list>.xml.xml" for "<list>.xml" and back (the quick check
+// and the prefetch move the fetched list to the longer name).
+std::string OtherListXmlName(const std::string& path);
+
 }  // namespace frelvane

@@ -45,6 +45,7 @@ struct Transfer {
   bool headersSeen = false;
   bool aborted = false;
   bool stalled = false;
+  std::string location, redirectFrom;  // the last redirect's target and the address it left
   // When the last byte came; until the request went out, the time of the last progress call.
   std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
 };
@@ -81,6 +82,12 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   if (StartsWith(line, "HTTP/")) t.reply.contentRangeStart = -1;  // a new response (redirect)
   if (line.size() > 14 && EqualsNoCase(line.substr(0, 14), "content-range:"))
     t.reply.contentRangeStart = ContentRangeStart(line);
+  if (line.size() > 9 && EqualsNoCase(line.substr(0, 9), "location:")) {
+    t.location = Trim(line.substr(9));
+    char* from = nullptr;  // the address that answered with this redirect
+    curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &from);
+    t.redirectFrom = from ? from : "";
+  }
   return size * count;
 }
 
@@ -150,6 +157,15 @@ const char* RedirectProtocols(std::string_view url) {
   return EqualsNoCase(scheme, "https:") ? "https" : "http,https";
 }
 
+std::string RedirectRefusal(std::string_view from, std::string_view to) {
+  const bool toHttp = to.size() >= 5 && EqualsNoCase(to.substr(0, 5), "http:");
+  const char* why = std::string_view(RedirectProtocols(from)) == "https" && toHttp
+                        ? "an https address is never followed to plain http"
+                        : "only http and https addresses are fetched";
+  return "the redirect from " + std::string(from) + " to " + std::string(to) +
+         " is refused: " + why;
+}
+
 CurlFetcher::CurlFetcher() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -216,6 +232,8 @@ FetchResult CurlFetcher::Fetch(const FetchRequest& request, const Sink& sink) {
   result.reply = ReplyOf(t);
   if (t.stalled) {
     result.error = "no byte for " + std::to_string(request.stallTimeout.count()) + " s";
+  } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && !t.location.empty()) {
+    result.error = RedirectRefusal(t.redirectFrom, t.location);
   } else if (!result.ok) {
     result.error = curl_easy_strerror(rc);
   }

@@ -7,6 +7,7 @@
 #include "updater/core/seams.hpp"
 
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace frelvane {
 // The protocols a redirect may lead to: a request that starts on https stays on https; one that
 // starts on http may go to http or https.
 const char* RedirectProtocols(std::string_view url);
+// Why a redirect from one address to another was not followed, for the log.
+std::string RedirectRefusal(std::string_view from, std::string_view to);
 
 // Transfer handles are kept between requests (up to kIdleHandles), so their open connections,
 // TLS sessions and loaded certificate store serve the next request: a list of many small files

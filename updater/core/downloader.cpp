@@ -115,7 +115,8 @@ struct CSegmentDownloader::Download {
         total(total),
         item(item),
         window(window),
-        partBytes(static_cast<std::size_t>(parts)) {}
+        partBytes(static_cast<std::size_t>(parts)),
+        partSent(static_cast<std::size_t>(parts)) {}
   Fetcher& fetcher;
   int id;
   int64_t total;  // 0 on the single-stream road until the reply announced a length
@@ -141,25 +142,35 @@ struct CSegmentDownloader::Download {
     runChanged.wait_for(lock, time, pred);
   }
 
-  // Progress, coalesced: byte counts go out at most every 50 ms, always in the order counted.
+  // Progress, coalesced: the download's count and each part's count go out at most every 50 ms
+  // each (a part's own clock, so busy parts do not starve the others' reports), always in the
+  // order counted; force sends both at once (a part's final count, a failed range's removal).
   std::mutex progressMutex;
   int64_t received = 0;
   std::vector<int64_t> partBytes;
   std::chrono::steady_clock::time_point lastSent{};
+  std::vector<std::chrono::steady_clock::time_point> partSent;
 
   void Report(int64_t delta, int part, bool force) {
     std::lock_guard lock(progressMutex);
     const int64_t cap = total > 0 ? total : INT64_MAX;
     received = std::clamp<int64_t>(received + delta, 0, cap);
-    if (part >= 0 && static_cast<std::size_t>(part) < partBytes.size()) {
+    const bool known = part >= 0 && static_cast<std::size_t>(part) < partBytes.size();
+    if (known) {
       auto& p = partBytes[static_cast<std::size_t>(part)];
       p = std::clamp<int64_t>(p + delta, 0, cap);
     }
+    if (!window) return;
+    constexpr auto kEvery = std::chrono::milliseconds(50);
     const auto now = std::chrono::steady_clock::now();
-    if (!window || (!force && now - lastSent < std::chrono::milliseconds(50))) return;
-    lastSent = now;
-    window->OnBytesReceived(item, received);
-    if (part >= 0 && static_cast<std::size_t>(part) < partBytes.size()) {
+    if (force || now - lastSent >= kEvery) {
+      lastSent = now;
+      window->OnBytesReceived(item, received);
+    }
+    if (!known) return;
+    auto& sent = partSent[static_cast<std::size_t>(part)];
+    if (force || now - sent >= kEvery) {
+      sent = now;
       window->OnPartBytes(item, part, partBytes[static_cast<std::size_t>(part)]);
     }
   }
@@ -486,6 +497,13 @@ CSegmentDownloader::CSegmentDownloader(Fetcher& fetcher, int threadsPerFile)
       id_(++lastDownloadId),
       threadsPerFile_(threadsPerFile < 1 ? 1 : threadsPerFile) {}
 
+std::chrono::seconds Fetcher::GiveUpAfter() const {
+  const std::chrono::seconds fallback = s_.timeouts.giveUpAfter;
+  if (!s_.config) return fallback;
+  return std::chrono::seconds(
+      s_.config->GetIniCount("Frelvane", "FileGiveUpSeconds", fallback.count()));
+}
+
 std::optional<FetchRequest> Fetcher::BaseRequest(const std::string& url) const {
   FetchRequest request;
   request.url = url;
@@ -532,6 +550,7 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   request->headersOnly = true;
   const auto refuse = [](const char*, std::size_t) { return false; };
   const FetchResult head = fetcher_.services().fetcher->Fetch(*request, refuse);
+  if (!head.ok && !head.aborted && !head.error.empty()) Log(url + ": " + head.error);
   const long status = head.reply.httpStatus;
   const int64_t length = AnnouncedLength(head);
   // Servers that do not answer HEAD, or answer it without a length, are asked with GET: its first
@@ -583,8 +602,11 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
   r.block =
       r.wholeFile ? kWriteBlock : static_cast<std::size_t>(std::min<int64_t>(length, kWriteBlock));
   if (r.wholeFile) r.cap = maxBytes_;
+  const std::chrono::seconds giveUpAfter = fetcher_.GiveUpAfter();
+  std::time_t progressAt = fetcher_.services().clock->Now();
   int attempts = 0;
   bool ok = false;
+  std::string lastError;  // why the last connection failed, for the log
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
     r.StartAttempt();
     const int64_t writtenBefore = r.written;
@@ -603,21 +625,35 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     };
     const FetchResult result = fetcher_.services().fetcher->Fetch(
         *request, [&r](const char* data, std::size_t n) { return TakeBody(r, data, n); });
+    if (!result.ok && !result.aborted) lastError = result.error;
     if (!r.validated && result.reply.httpStatus != 0) Validate(r, result.reply);  // no body
     if (r.fatal) break;
     ok = RangeComplete(r, result);
     if (ok) break;
     // A server that sends a few bytes per connection must not hold the range for ever.
-    if (r.written - writtenBefore >= kProgressBlock) attempts = 0;
+    const std::time_t now = fetcher_.services().clock->Now();
+    if (r.written - writtenBefore >= kProgressBlock) {
+      attempts = 0;
+      progressAt = now;
+    }
     if (noRetry) break;
+    if (now - progressAt >= giveUpAfter.count()) {
+      if (!d.failed.exchange(true)) {
+        Log("No further attempt for " + url_ + ": " + std::to_string(now - progressAt) +
+            " s passed without completing it ([Frelvane] FileGiveUpSeconds).");
+      }
+      break;
+    }
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
   if (ok && !FlushPending(r)) ok = false;
+  if (ok) d.Report(0, partIndex, true);  // the part's final count, whatever was coalesced away
   if (r.overCap) {
     Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
   }
   if (!ok) {
-    d.failed = true;
+    // The first range that fails says why; the others only stop.
+    if (!d.failed.exchange(true) && !lastError.empty()) Log(url_ + ": " + lastError);
     d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
   }
   return ok;

@@ -70,6 +70,11 @@ struct DownloadTimeouts {
   // Connection attempts of a range without real progress between: the count starts again only
   // after a connection that delivered at least kProgressBlock bytes or the rest of its range.
   int attempts = 15;
+  // No new attempt of a range once this long passed (on the services' clock) without real
+  // progress, however many attempts are left: a server that trickles a few bytes per connection
+  // would otherwise hold a file for attempts x lowSpeedTime. [Frelvane] FileGiveUpSeconds
+  // overrides it.
+  std::chrono::seconds giveUpAfter{300};
 };
 
 // Of the context: config, list (the update list: entry notes and hashes; may be null), prompter
@@ -112,6 +117,8 @@ public:
   // A request for url with the timeouts and the proxy of the settings; nullopt when the [Frelvane]
   // Proxy value cannot be used.
   std::optional<FetchRequest> BaseRequest(const std::string& url) const;
+  // How long a range is tried without real progress (DownloadTimeouts::giveUpAfter).
+  std::chrono::seconds GiveUpAfter() const;
 
 private:
   const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }

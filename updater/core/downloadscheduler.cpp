@@ -139,10 +139,22 @@ int DownloadScheduler::DownloadWithRetries(INotifyTarget* window) {
   const int state = list.GetState();
   if (state != UpdateCheckRemoteOk && state != UpdateDownloadError) return 0;
   list.SetState(UpdateDownload, window);
+  int doneBefore = done_.load();
   DownloadAllFiles(window);
   int runs = 1;
-  for (int again = 0; again < kAutomaticReruns; ++again) {
-    if (list.GetState() != UpdateDownloadError || done_.load() == 0) break;
+  while (list.GetState() == UpdateDownloadError) {
+    // Only a run that completed another file earns a re-run: a server that holds every failed
+    // file without ever finishing one would otherwise repeat its whole wait each time.
+    if (done_.load() <= doneBefore) {
+      Log("The failed files are not downloaded again: the last run completed no further file.");
+      break;
+    }
+    if (runs > kAutomaticReruns) {
+      Log("The failed files are not downloaded again: " + std::to_string(kAutomaticReruns) +
+          " runs were repeated.");
+      break;
+    }
+    doneBefore = done_.load();
     DownloadAllFiles(window);
     ++runs;
   }

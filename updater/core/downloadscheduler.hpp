@@ -69,8 +69,8 @@ public:
 
   // One run over every entry (or the failed ones); ends in state 6 or 5. Always true.
   bool DownloadAllFiles(INotifyTarget* window);
-  // State 4, one run, then up to four re-runs while the state is 5 and some file was done.
-  // Returns the number of runs.
+  // State 4, one run, then up to four re-runs while the state is 5 and the run before completed
+  // at least one more file. Returns the number of runs; the log says why the runs ended.
   int DownloadWithRetries(INotifyTarget* window);
 
   // Forgets the done count and the failed files (the list's entries were replaced).

@@ -123,7 +123,9 @@ bool LocalCheck::CheckFileWritableWithRetry(const std::string& path, bool ask) {
   while (!IsFileLocked(path)) {
     if (!ask || !s_.prompter) return false;
     const std::string text = Tr("Can't overwrite the file,Please close it.") + "\n" + path;
-    if (s_.prompter->AskYesNo(text, Tr("Frelvane"), Answer::No) != Answer::Yes) return false;
+    if (s_.prompter->Ask(text, Tr("Frelvane"), Buttons::RetryCancel, Answer::Cancel) !=
+        Answer::Retry)
+      return false;
   }
   return true;
 }

@@ -3,10 +3,12 @@
 
 #include "updater/core/downloader.hpp"
 #include "updater/core/entrytexts.hpp"
+#include "updater/core/filehash.hpp"
 #include "updater/core/ini.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/textutil.hpp"
+#include "updater/core/updatecheck.hpp"
 #include "updater/core/ziparchive.hpp"
 
 #include <cerrno>
@@ -172,6 +174,26 @@ std::optional<std::string> OfflinePackage::PackagedIni() {
   return doc.Text();
 }
 
+std::optional<std::string> OfflinePackage::RemoteListBytes() {
+  Config& config = *s_.config;
+  // The check leaves the list under one name, the prefetch moves it to the other.
+  const std::string path = config.GetListTempXmlPath();
+  for (const std::string& name : {path, OtherListXmlName(path)}) {
+    if (Exists(name)) return ReadVerifiedListFile(config, name);
+  }
+  if (!s_.fetch) return std::nullopt;
+  const std::string url = config.GetIniValue("UPDATEINFO", "ListURL");
+  const bool signedList = !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty();
+  std::optional<std::string> bytes;
+  if (s_.fetch(url, path) && (!signedList || s_.fetch(url + ".sig", SignaturePath(path)))) {
+    bytes = ReadVerifiedListFile(config, path);
+  }
+  // Fetched here for the package only: the check's files are not left behind.
+  ::unlink(path.c_str());
+  ::unlink(SignaturePath(path).c_str());
+  return bytes;
+}
+
 Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
                                           const std::map<std::string, std::string>& values,
                                           bool allFiles) {
@@ -202,22 +224,20 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   if (const auto ini = PackagedIni()) check(zip.AddBytes("frelvane.ini", *ini));
 
   // The remote list, read into a list of its own: the update list is never written.
-  const std::string tempList = config.GetListTempXmlPath();
-  bool fetchedHere = false;
-  if (!Exists(tempList) && s_.fetch) {
-    fetchedHere = s_.fetch(config.GetIniValue("UPDATEINFO", "ListURL"), tempList);
+  const std::optional<std::string> newList = RemoteListBytes();
+  if (!newList && allFiles) {
+    zip.Discard();
+    return Fail(Tr("error when download the list file.") + "\r\n" +
+                config.GetIniValue("UPDATEINFO", "ListURL"));
   }
   DownLoadList full;
   ListXmlOptions options;
   options.folders = &s_.folders;
   options.log = [&config](const std::string& l) { config.WriteLog(l); };
-  LoadListXml(tempList, full, true, full, options);
+  if (newList) LoadListXmlBytes(*newList, full, true, full, options);
   s_.list->CopyTo(full, false, false);
   RemoveSelfFromList(full, ProgramPath());
-  if (const auto newList = ReadWholeFile(tempList, 256u << 20)) {
-    check(zip.AddBytes("newxml", *newList));
-  }
-  if (fetchedHere) ::unlink(tempList.c_str());
+  if (newList) check(zip.AddBytes("newxml", *newList));
 
   DownLoadList packaged;
   (allFiles ? full : *s_.list).CopyTo(packaged, true, false);

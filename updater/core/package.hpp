@@ -93,6 +93,9 @@ private:
   std::string Tr(const std::string& key) const;
   std::string ProgramPath() const;
   std::optional<std::string> PackagedIni();
+  // The fetched remote list under either of its names, else fetched now (and deleted again),
+  // verified as the check verifies it; nullopt when there is none.
+  std::optional<std::string> RemoteListBytes();
   Status WritePackage(const std::string& outPath, const std::string& archivePath, bool allFiles);
 
   PackageServices s_;

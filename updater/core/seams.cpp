@@ -168,9 +168,27 @@ bool LogindPower::Reboot() {
   return launcher_.Launch(request).started;
 }
 
-Answer WindowlessPrompter::AskYesNo(const std::string& text, const std::string& title,
-                                    Answer defaultAnswer) {
-  if (log_) log_(title + ": " + text + (defaultAnswer == Answer::Yes ? " [Yes]" : " [No]"));
+namespace {
+
+const char* AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::Yes:
+      return "Yes";
+    case Answer::Cancel:
+      return "Cancel";
+    case Answer::Retry:
+      return "Retry";
+    case Answer::No:
+      break;
+  }
+  return "No";
+}
+
+}  // namespace
+
+Answer WindowlessPrompter::Ask(const std::string& text, const std::string& title, Buttons,
+                               Answer defaultAnswer) {
+  if (log_) log_(title + ": " + text + " [" + AnswerName(defaultAnswer) + "]");
   return defaultAnswer;
 }
 

@@ -156,13 +156,20 @@ private:
 };
 
 // Questions and messages for the user.
-enum class Answer { No = 0, Yes = 1 };
+enum class Answer { No = 0, Yes = 1, Cancel = 2, Retry = 3 };
+
+// The buttons of a question box. A box with Cancel answers Cancel to Escape and to closing it.
+enum class Buttons { YesNo, YesNoCancel, RetryCancel };
 
 class IPrompter {
 public:
   virtual ~IPrompter() = default;
-  virtual Answer AskYesNo(const std::string& text, const std::string& title,
-                          Answer defaultAnswer) = 0;
+  // Asks with the given buttons; answers one of them (the default when nobody can be asked).
+  virtual Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
+                     Answer defaultAnswer) = 0;
+  Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) {
+    return Ask(text, title, Buttons::YesNo, defaultAnswer);
+  }
   virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
 };
 
@@ -170,7 +177,8 @@ public:
 class WindowlessPrompter final : public IPrompter {
 public:
   explicit WindowlessPrompter(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
-  Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) override;
+  Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
+             Answer defaultAnswer) override;
   void ShowMessage(const std::string& text, const std::string& title) override;
 
 private:

@@ -195,14 +195,17 @@ int CUpdateApp::PromptAfterCheck(const std::string& mode, INotifyTarget* host) {
           (s_.language ? *s_.language : EnglishLanguage())
               .Format("MAIN", "%d updates found at the website,now to upgrade?",
                       {int64_t{s_.list->GetCount()}});
-      answer =
-          s_.prompter->AskYesNo(text, s_.config->GetIniValue("APPLICATION", "Name"), Answer::Yes);
+      answer = s_.prompter->Ask(text, s_.config->GetIniValue("APPLICATION", "Name"),
+                                Buttons::YesNoCancel, Answer::Yes);
     }
     if (answer == Answer::Yes) {
       ShowUpdateUI(host);
       s_.list->SetState(UpdateEnd, nullptr);
       return 1;
     }
+    // Cancel (or Escape) leaves the application unstarted; No starts it without updating.
+    EndRoad(answer == Answer::No, true);
+    return 1;
   }
   EndRoad(true, true);
   return 1;
@@ -277,7 +280,8 @@ void CUpdateApp::DeleteTemporaryFiles() {
 void CUpdateApp::EmptyTemp() {
   const std::string area = s_.config->GetListTempDirectory();
   if (area.empty()) return;  // a refused temp folder (logged by Config)
-  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini"}) {
+  // The lists' signatures go with the lists.
+  for (const char* ending : {".xml.xml", ".xml", ".bin", ".ini", ".xml.sig", ".xml.xml.sig"}) {
     s_.config->fileSystem().Unlink(area + ending);
   }
   RemoveDirectoryTree(

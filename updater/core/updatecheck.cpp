@@ -65,22 +65,22 @@ ListXmlOptions UpdateCheck::Options(const std::string& subject, std::set<std::st
   return o;
 }
 
-std::optional<std::string> UpdateCheck::ReadVerifiedList(const std::string& path) {
-  const int64_t cap = s_.config->GetListByteCap();
+std::optional<std::string> ReadVerifiedListFile(Config& config, const std::string& path) {
+  const int64_t cap = config.GetListByteCap();
   auto message = ReadWholeFile(path, static_cast<std::size_t>(cap));
   if (!message) {
     struct stat st {};
     const bool tooLarge = ::stat(path.c_str(), &st) == 0 && st.st_size > cap;
-    s_.config->WriteLog(tooLarge ? "The list file " + path + " is larger than " +
-                                       std::to_string(cap >> 20) + " MiB ([Frelvane] MaxListMiB)."
-                                 : "The list file " + path + " cannot be read.");
+    config.WriteLog(tooLarge ? "The list file " + path + " is larger than " +
+                                   std::to_string(cap >> 20) + " MiB ([Frelvane] MaxListMiB)."
+                             : "The list file " + path + " cannot be read.");
     return std::nullopt;
   }
-  const std::string key = s_.config->GetIniValue("UPDATEINFO", "ListPublicKey");
+  const std::string key = config.GetIniValue("UPDATEINFO", "ListPublicKey");
   if (key.empty()) return message;
   const auto signature = ReadWholeFile(SignaturePath(path), kMaxSignatureBytes);
   if (!signature || !VerifyEd25519(*message, *signature, key)) {
-    s_.config->WriteLog("The signature of the list file " + path + " does not verify.");
+    config.WriteLog("The signature of the list file " + path + " does not verify.");
     return std::nullopt;
   }
   return message;

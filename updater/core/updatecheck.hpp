@@ -44,6 +44,12 @@ struct CheckServices : ServiceContext {
   std::function<void()> onListReplaced;
 };
 
+// Reads the list file at path once (at most [Frelvane] MaxListMiB); the bytes are returned when
+// the signature beside it verifies over exactly them (or no [UPDATEINFO] ListPublicKey is set), so
+// the bytes checked are the bytes parsed, whatever replaces the file afterwards. nullopt (logged)
+// otherwise.
+std::optional<std::string> ReadVerifiedListFile(Config& config, const std::string& path);
+
 class UpdateCheck final {
 public:
   explicit UpdateCheck(CheckServices services);
@@ -79,10 +85,9 @@ private:
   void QueueChangedEntries(const ListPair& lists);
   void Status(INotifyTarget* window, const std::string& text);
   std::string Tr(const std::string& key) const;
-  // Reads the list file once; the bytes are returned when the signature verifies over exactly
-  // them (or no key is set), so the bytes checked are the bytes parsed, whatever replaces the file
-  // afterwards. nullopt (logged) otherwise.
-  std::optional<std::string> ReadVerifiedList(const std::string& path);
+  std::optional<std::string> ReadVerifiedList(const std::string& path) {
+    return ReadVerifiedListFile(*s_.config, path);
+  }
   ListXmlOptions Options(const std::string& subject, std::set<std::string>* taken);
 
   CheckServices s_;

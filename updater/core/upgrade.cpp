@@ -316,11 +316,7 @@ void UpgradeTasks::InstallLocalList() {
       MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
   const std::string t = config.GetListTempXmlPath();
   if (MoveIntoPlace(t, local)) return;
-  const auto twice = t.find(".xml.xml");
-  const std::string other = twice != std::string::npos && twice > 0
-                                ? t.substr(0, twice) + ".xml" + t.substr(twice + 8)
-                                : t + ".xml";
-  if (MoveIntoPlace(other, local)) return;
+  if (MoveIntoPlace(OtherListXmlName(t), local)) return;
   if (s_.fetch && s_.fetch(config.dictionary().Get("__down|" + t), t) && MoveIntoPlace(t, local))
     return;
   Log("The new local list was not installed: " + local);

@@ -2,6 +2,7 @@
 
 #include "updater/core/dotnet.hpp"
 #include "updater/core/paths.hpp"
+#include "updater/core/textutil.hpp"
 #include "updater/ui/downloadblockview.hpp"
 #include "updater/ui/translatedialog.hpp"
 
@@ -79,8 +80,11 @@ void CDlgDownDotnet::OnButton1() {
       accept();
       return;
     }
-    s_.config->WriteLog(started.message);
-    view_->OnCommand(BlockViewCommand::DownloadFailed);
+    // Not a download failure: say that the installer did not start, and why.
+    const std::string text =
+        Text("NET Framework 2.0 installer could not be started:") + "\n" + started.message + ".";
+    s_.config->WriteLog(ReplaceAll(text, "\n", " "));
+    view_->OnFailure(QString::fromStdString(text));
     return;
   }
   JoinWorker();

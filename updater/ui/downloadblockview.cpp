@@ -76,8 +76,15 @@ void CMyDownloadBlockView::OnPartBytes(int row, int part, int64_t bytes) {
   viewport()->update(region);
 }
 
+void CMyDownloadBlockView::OnFailure(QString text) {
+  OnCommand(BlockViewCommand::DownloadFailed);
+  endText_ = std::move(text);
+  viewport()->update();
+}
+
 void CMyDownloadBlockView::OnCommand(BlockViewCommand command) {
   mode_ = command == BlockViewCommand::DownloadSucceeded ? Mode::Completed : Mode::Failed;
+  endText_ = mode_ == Mode::Completed ? completed_ : failed_;
   plan_.blocksPerRow = std::max(1, viewport()->width() / kBlockPixels);
   verticalScrollBar()->setRange(0, 0);
   viewport()->update();
@@ -142,8 +149,7 @@ void CMyDownloadBlockView::paintEvent(QPaintEvent*) {
   painter.fillRect(frame, Qt::white);
   painter.setPen(Qt::black);
   painter.drawRect(frame);
-  DrawTexts(painter, frame.adjusted(10, 10, -10, -10),
-            mode_ == Mode::Completed ? completed_ : failed_);
+  DrawTexts(painter, frame.adjusted(10, 10, -10, -10), endText_);
 }
 
 void CMyDownloadBlockView::mousePressEvent(QMouseEvent* event) {

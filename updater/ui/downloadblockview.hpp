@@ -40,6 +40,11 @@ public:
   void OnPartSize(int row, int64_t partBytes);         // 1069
   void OnPartBytes(int row, int part, int64_t bytes);  // 1068
   void OnCommand(BlockViewCommand command);            // 1070, 1071
+  // A failure that is not the download's (the file could not be used): 1071 with its own text.
+  void OnFailure(QString text);
+
+  // The text of the frame shown at the end (empty before the end).
+  const QString& endText() const { return endText_; }
 
   Mode mode() const { return mode_; }
   const BlockPlan& plan() const { return plan_; }
@@ -56,6 +61,7 @@ private:
   void UpdateScrollRange();
 
   QString title_, message_, completed_, failed_;
+  QString endText_;
   Mode mode_ = Mode::Blocks;
   int watchedRow_ = -1;
   int64_t fileSize_ = 0;

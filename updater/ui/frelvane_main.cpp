@@ -67,9 +67,9 @@ public:
   // window's workers are shown from then on instead of getting the windowless answer.
   void MakeNow() { Prompter(); }
 
-  Answer AskYesNo(const std::string& text, const std::string& title,
-                  Answer defaultAnswer) override {
-    return Prompter().AskYesNo(text, title, defaultAnswer);
+  Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
+             Answer defaultAnswer) override {
+    return Prompter().Ask(text, title, buttons, defaultAnswer);
   }
   void ShowMessage(const std::string& text, const std::string& title) override {
     Prompter().ShowMessage(text, title);
@@ -223,6 +223,14 @@ CommandLine ReadCommandLine(Program& p, const std::vector<std::string>& args) {
   return cl;
 }
 
+// Fetches a list or its signature (the prefetch's, the package's): bounded like every list.
+std::function<bool(const std::string&, const std::string&)> ListFetchOf(Program& p) {
+  return [&fetcher = *p.fetcher, &config = *p.config](const std::string& url,
+                                                      const std::string& target) {
+    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
+  };
+}
+
 // The application object's services: the context with the notifier, the program's own seams and
 // the downloader's roads.
 AppServices MakeAppServices(Program& p) {
@@ -236,10 +244,7 @@ AppServices MakeAppServices(Program& p) {
   Fetcher& fetcher = *p.fetcher;
   s.listFetch = fetcher.ListFetcher(nullptr);
   s.download = MakeFetcherDownload(fetcher);
-  // The prefetch brings lists and their signatures: bounded like every list.
-  s.fetchFile = [&fetcher, &config = *p.config](const std::string& url, const std::string& target) {
-    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
-  };
+  s.fetchFile = ListFetchOf(p);
   return s;
 }
 
@@ -269,7 +274,9 @@ void ShowUpdateUI(Program& p, INotifyTarget* host) {
     windows.showMostSimple(MostSimpleServicesOf(p, host), 0);
     return;
   }
-  OfflinePackage writer(WithContext<PackageServices>(p.context));
+  auto package = WithContext<PackageServices>(p.context);
+  package.fetch = ListFetchOf(p);  // the remote list, when the check's copy is gone
+  OfflinePackage writer(package);
   auto w = WithContext<WizardWindowServices>(p.context);
   w.app = p.app;
   w.package = &writer;
@@ -325,7 +332,7 @@ int RunApp(Program& p, CUpdateApp& app, const CommandLine& cl) {
     HandOverToUser(p);
     return 0;
   }
-  app.dotNet().CheckDotNetRequirement();
+  if (!cl.ownCopy) app.dotNet().CheckDotNetRequirement();
   if (p.host) p.notifier->RegisterHostWindow(p.host);
   const int code = app.Run(cl, p.host.get(), HostSignalsOf(p.host));
   p.notifier->Clear();

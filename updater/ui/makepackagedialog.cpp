@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 namespace frelvane {
@@ -35,7 +36,8 @@ public:
 
 std::string DefaultPackageOutPath(const MacroFolders& folders) {
   std::string folder = folders.desktop;
-  if (folder.empty()) {
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
     const char* home = std::getenv("HOME");
     folder = home ? home : "";
   }

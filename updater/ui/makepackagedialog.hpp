@@ -71,7 +71,7 @@ private:
 // The wizard's settings command kSettingsMakePackage: shows dialog 166 modally over parent.
 void OnMakeOfflinePackage(const MakePackageServices& services, QWidget* parent);
 
-// The default output file: "<desktop>/mypatch", the home folder when no desktop is set.
+// The default output file: "<desktop>/mypatch", the home folder when no desktop folder exists.
 std::string DefaultPackageOutPath(const MacroFolders& folders);
 
 }  // namespace frelvane

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace frelvane {
 namespace {
@@ -32,6 +33,41 @@ void OnGui(F&& f) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f),
                               Qt::BlockingQueuedConnection);
   }
+}
+
+QMessageBox::StandardButtons BoxButtons(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::YesNo:
+      break;
+  }
+  return QMessageBox::Yes | QMessageBox::No;
+}
+
+// Each answer and its button.
+constexpr std::pair<Answer, QMessageBox::StandardButton> kAnswerButtons[] = {
+    {Answer::Yes, QMessageBox::Yes},
+    {Answer::No, QMessageBox::No},
+    {Answer::Cancel, QMessageBox::Cancel},
+    {Answer::Retry, QMessageBox::Retry},
+};
+
+QMessageBox::StandardButton BoxButton(Answer answer) {
+  for (const auto& [a, button] : kAnswerButtons) {
+    if (a == answer) return button;
+  }
+  return QMessageBox::No;
+}
+
+// Escape and the close button give Cancel on a box that has it, else No.
+Answer AnswerOf(int button) {
+  for (const auto& [answer, b] : kAnswerButtons) {
+    if (b == button) return answer;
+  }
+  return Answer::No;
 }
 
 }  // namespace
@@ -62,16 +98,18 @@ bool QtPrompter::Ready() const {
   return true;
 }
 
-Answer QtPrompter::AskYesNo(const std::string& text, const std::string& title,
-                            Answer defaultAnswer) {
-  if (!Ready()) return fallback_.AskYesNo(text, title, defaultAnswer);
+Answer QtPrompter::Ask(const std::string& text, const std::string& title, Buttons buttons,
+                       Answer defaultAnswer) {
+  if (!Ready()) return fallback_.Ask(text, title, buttons, defaultAnswer);
   Answer answer = defaultAnswer;
   OnGui([&] {
-    const auto button =
-        QMessageBox::question(nullptr, QString::fromStdString(title), QString::fromStdString(text),
-                              QMessageBox::Yes | QMessageBox::No,
-                              defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
-    answer = button == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    const QMessageBox::StandardButtons shown = BoxButtons(buttons);
+    // A default that is not among the buttons would turn the box into Qt's old-style box.
+    const QMessageBox::StandardButton preset =
+        shown.testFlag(BoxButton(defaultAnswer)) ? BoxButton(defaultAnswer) : QMessageBox::NoButton;
+    const auto button = QMessageBox::question(nullptr, QString::fromStdString(title),
+                                              QString::fromStdString(text), shown, preset);
+    answer = AnswerOf(button);
   });
   return answer;
 }

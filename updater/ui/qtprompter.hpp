@@ -27,7 +27,8 @@ void WaitServingEvents(const std::atomic<bool>& running);
 class QtPrompter final : public IPrompter {
 public:
   explicit QtPrompter(std::function<void(const std::string&)> log);
-  Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) override;
+  Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
+             Answer defaultAnswer) override;
   void ShowMessage(const std::string& text, const std::string& title) override;
 
 private:

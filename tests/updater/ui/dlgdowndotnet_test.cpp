@@ -105,8 +105,11 @@ TEST_F(DotNetDialogTest, DownloadAgainAfterAFailureThenInstallWithTheHash) {
 }
 
 TEST_F(DotNetDialogTest, WrongOrMissingHashStartsNothing) {
-  for (const std::string& line : {std::string("dotnetfx35sha256=") + std::string(64, 'a') + "\n",
-                                  std::string("Name=Demo\n")}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"dotnetfx35sha256=" + std::string(64, 'a') + "\n", "does not match its SHA-256"},
+      {"Name=Demo\n", "no SHA-256 configured"},
+  };
+  for (const auto& [line, reason] : cases) {
     MakeConfig(line);
     auto d = Make("https://dl.test/fx/setup.exe");
     succeed_ = true;
@@ -116,6 +119,10 @@ TEST_F(DotNetDialogTest, WrongOrMissingHashStartsNothing) {
     EXPECT_TRUE(elevation_.programs.empty()) << line;
     EXPECT_EQ(d->state(), CDlgDownDotnet::State::DownloadFailed);
     EXPECT_EQ(d->button1()->text(), "Download");
+    // Not a failed download: the view says the installer did not start, and why.
+    const std::string shown = d->view()->endText().toStdString();
+    EXPECT_EQ(shown.rfind("NET Framework 3.5 installer could not be started:\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find(reason), std::string::npos) << shown;
   }
 }
 

@@ -123,6 +123,28 @@ TEST_F(MakePackageDialogTest, WhatEachStateOffers) {
   }
 }
 
+// The output goes to the desktop folder only when it exists; otherwise to the home folder.
+TEST_F(MakePackageDialogTest, DefaultOutputIsTheDesktopWhenItExistsElseHome) {
+  const char* oldHome = std::getenv("HOME");
+  const std::string saved = oldHome ? oldHome : "";
+  ::setenv("HOME", (root_ + "home").c_str(), 1);
+  const std::pair<std::string, std::string> cases[] = {
+      {root_ + "desk", root_ + "desk/mypatch"},
+      {root_ + "no-desk", root_ + "home/mypatch"},
+      {"", root_ + "home/mypatch"},
+  };
+  for (const auto& [desktop, out] : cases) {
+    MacroFolders f = folders_;
+    f.desktop = desktop;
+    EXPECT_EQ(DefaultPackageOutPath(f), out) << desktop;
+  }
+  if (oldHome) {
+    ::setenv("HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
 TEST_F(MakePackageDialogTest, OkWritesThePackageOfTheChosenKindAndStaysOpen) {
   Queue(1);
   list_.SetStateDirect(UpdateDownloadOk);
