@@ -31,8 +31,8 @@ public:
 // Real file system with injectable errors.
 class FaultyFileSystem final : public FileSystem {
 public:
-  int renameError = 0;     // returned by Rename (0: real call)
-  int renameFailures = 0;  // how many renames fail with renameError (-1: all)
+  int renameError = 0;     // returned by Rename and Link (0: real call)
+  int renameFailures = 0;  // how many renames and links fail with renameError (-1: all)
   int replaceError = 0;    // returned by ReplaceFile
   int unlinkError = 0;
   std::string unlinkFailPath;    // only this path fails (empty: all, when unlinkError set)
@@ -41,10 +41,16 @@ public:
 
   int Rename(const std::string& from, const std::string& to) override {
     ++renames;
-    if (renameError && (renameFailTarget.empty() || to.rfind(renameFailTarget, 0) == 0) &&
-        (renameFailures < 0 || (renameFailures > 0 && renameFailures-- > 0)))
-      return renameError;
+    if (RenameFails(to)) return renameError;
     return FileSystem::Rename(from, to);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    if (RenameFails(to)) return renameError;
+    return FileSystem::Link(from, to);
+  }
+  bool RenameFails(const std::string& to) {
+    return renameError && (renameFailTarget.empty() || to.rfind(renameFailTarget, 0) == 0) &&
+           (renameFailures < 0 || (renameFailures > 0 && renameFailures-- > 0));
   }
   int Unlink(const std::string& path) override {
     if (unlinkError && (unlinkFailPath.empty() || unlinkFailPath == path)) return unlinkError;

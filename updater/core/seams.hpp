@@ -175,6 +175,8 @@ class FileSystem {
 public:
   virtual ~FileSystem() = default;
   virtual int Rename(const std::string& from, const std::string& to);
+  // A second name for a file (a hard link); EEXIST when to exists.
+  virtual int Link(const std::string& from, const std::string& to);
   virtual int Unlink(const std::string& path);
   // Replaces the whole file: temporary file in the same folder, every write checked, fsync,
   // rename over the target. A present file without write permission gives EACCES. The mode of a
