@@ -223,6 +223,24 @@ TEST_F(Commands, CommandFilesThatRunThemselvesStopOnce) {
   EXPECT_TRUE(LoggedContains("nested more than"));
 }
 
+TEST_F(Commands, ProgramsStartAsTheGivenUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start a program as another user";
+  const std::string out = root_ + "open/";
+  fs::create_directories(out);
+  fs::permissions(out, fs::perms::all);
+  Write(app_ + "who.sh", "#!/bin/sh\n{ id -u; id -g; id -G; echo \"$HOME\"; } > " + out +
+                             "t && mv " + out + "t " + out + "who\n");
+  ::chmod((app_ + "who.sh").c_str(), 0755);
+  UserIdentity nobody;
+  nobody.uid = 65534;
+  nobody.gid = 65534;
+  nobody.groups = {65534};
+  nobody.environment = {"HOME=/nonexistent", "PATH=/usr/bin:/bin"};
+  ASSERT_TRUE(Runner().RunCommandAs("{app}who.sh", "", nobody));
+  ASSERT_TRUE(WaitForFile(out + "who"));
+  EXPECT_EQ(Read(out + "who"), "65534\n65534\n65534\n/nonexistent\n");
+}
+
 TEST_F(Commands, EventCommandNamingACommandFileRunsItsSteps) {
   Write(app_ + "upd.ini", "[UpdateEvent]\nUpdateCheckRemoteOk={app}onok.xml\n");
   Write(app_ + "onok.xml", "<c><path name='{app}made'/></c>");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,10 +90,14 @@ class FakeElevation final : public IElevation {
 public:
   std::vector<std::vector<std::string>> calls;
   std::vector<std::vector<std::string>> programs;  // RunElevated
-  bool RestartElevated(const std::vector<std::string>& arguments) override {
+  bool refused = false;                            // the prompt is declined
+  std::optional<UserIdentity> askingUser;
+  bool RestartElevated(const std::vector<std::string>& arguments,
+                       const ElevationStarted&) override {
     calls.push_back(arguments);
-    return true;
+    return !refused;
   }
+  std::optional<UserIdentity> AskingUser() const override { return askingUser; }
   bool RunElevated(const std::vector<std::string>& argv) override {
     programs.push_back(argv);
     return true;

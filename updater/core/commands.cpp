@@ -137,6 +137,9 @@ public:
   RunningFile& operator=(const RunningFile&) = delete;
 };
 
+// The user the programs started on this thread run as (RunCommandAs); null: this process's.
+thread_local const UserIdentity* t_launchAs = nullptr;
+
 // Why a command file may not start now; empty when it may.
 std::string CommandFileRefusal(const std::string& canonical) {
   for (const auto& running : t_runningFiles) {
@@ -226,6 +229,15 @@ bool CommandRunner::RunCommand(const std::string& file, const std::string& worki
   return Launch(path, workingFolder, args, parameters, window, wait);
 }
 
+bool CommandRunner::RunCommandAs(const std::string& file, const std::string& workingFolder,
+                                 const UserIdentity& user) {
+  const UserIdentity* outer = t_launchAs;
+  t_launchAs = &user;
+  const bool started = RunCommand(file, workingFolder, "", nullptr, false);
+  t_launchAs = outer;
+  return started;
+}
+
 bool CommandRunner::Launch(const std::string& file, const std::string& workingFolder,
                            const std::vector<std::string>& args, const std::string& parameters,
                            INotifyTarget* window, bool wait) {
@@ -236,6 +248,7 @@ bool CommandRunner::Launch(const std::string& file, const std::string& workingFo
   LaunchRequest request;
   request.workDir = workingFolder.empty() ? GetParentFolder(file) : workingFolder;
   request.wait = wait;
+  if (t_launchAs) request.asUser = *t_launchAs;
   if (IsExecutableFile(file)) {
     request.argv.push_back(file);
     request.argv.insert(request.argv.end(), args.begin(), args.end());

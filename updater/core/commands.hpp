@@ -83,6 +83,11 @@ public:
                   const std::string& parameters, INotifyTarget* window, bool wait,
                   bool confined = false);
 
+  // RunCommand (not confined, not waited) with every program it starts, a command file's run steps
+  // included, running as user.
+  bool RunCommandAs(const std::string& file, const std::string& workingFolder,
+                    const UserIdentity& user);
+
   // Reads the command file at path and runs its steps; false when it cannot be read or parsed.
   bool RunCommandFile(const std::string& path, INotifyTarget* window);
   // Runs parsed steps.

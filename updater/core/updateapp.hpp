@@ -25,6 +25,7 @@
 #include "updater/core/upgrade.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,8 @@ struct AppServices {
   IPower* power = nullptr;
   IClock* clock = nullptr;
   IProcessTable* processes = nullptr;  // default: the real /proc table
+  // The local check's folder rights (see LocalCheckServices); default: the effective ids.
+  std::function<int(const std::string& folder)> folderAccess;
   MacroFolders folders;
   std::string programPath;  // the updater's own program
   ListFetch listFetch;      // lists and signatures of the check
@@ -94,7 +97,8 @@ public:
   void ShowUpdateUI(INotifyTarget* host);
 
   int ExitCode() const;
-  // Loads the saved list when this is an elevated restart; an ordinary start deletes it.
+  // Loads and deletes the saved list when this is an elevated restart; an ordinary start (never
+  // the list prefetch) deletes one saved before this run began.
   void TakeSavedList(bool elevatedRestart);
 
   UpdateCheck& check() { return *check_; }
@@ -107,7 +111,9 @@ public:
 private:
   bool StopRoad(INotifyTarget* host);
   void Status(INotifyTarget* host, const std::string& text);
-  bool AdminRestartNeeded(INotifyTarget* host);
+  enum class AdminRestart { NotNeeded, Started, Refused };
+  // Starts the elevated copy when the local check found files that need administrator rights.
+  AdminRestart RestartAsAdminWhenNeeded(INotifyTarget* host);
   void EndRoad(bool runApplication, bool showMissing);
   void RemoveEntryFiles(const updatefileinfo& entry);
   void RemoveEmptyFolders(const std::string& deletedPath);
@@ -117,6 +123,7 @@ private:
   AppServices s_;
   bool elevatedRestart_ = false;
   std::string mode_;
+  std::filesystem::file_time_type runStart_;
   HostSignals signals_;
   std::unique_ptr<CommandRunner> commands_;
   std::unique_ptr<UpdateCheck> check_;

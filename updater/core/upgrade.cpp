@@ -426,9 +426,14 @@ bool UpgradeTasks::RestartAsAdministrator(bool saveList) {
   }
   std::vector<std::string> arguments = SplitCommandLine(config.dictionary().Get("commandline"));
   for (const auto& a : config.GetElevatedRestartArguments()) arguments.push_back(a);
-  if (!s_.elevation || !s_.elevation->RestartElevated(arguments)) {
+  // With a saved list the elevated copy has begun once it took the list; until then a refused
+  // prompt can still end the start.
+  ElevationStarted began;
+  if (saveList) began = [saved] { return !Exists(saved); };
+  if (!s_.elevation || !s_.elevation->RestartElevated(arguments, began)) {
     const std::string text = Tr("Can't run as administrator.");
     Log(text);
+    if (saveList) config.fileSystem().Unlink(saved);  // no copy will take it
     if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"));
     return false;
   }
