@@ -128,7 +128,7 @@ protected:
   OfflinePackage Make(DownLoadList& list, const std::string& program) {
     PackageServices s;
     s.config = config_.get();
-    s.updateList = &list;
+    s.list = &list;
     s.folders = folders_;
     s.language = &language_;
     s.prompter = &prompter_;

@@ -20,6 +20,7 @@
 #include "updater/core/paths.hpp"
 #include "updater/core/processtable.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 
 #include <chrono>
@@ -58,13 +59,11 @@ inline constexpr std::size_t kMaxStepTextBytes = 4096;
 // source or target is no step and its children are skipped.
 std::optional<std::vector<CommandStep>> ParseCommandFile(std::string_view bytes);
 
-struct CommandServices {
-  Config* config = nullptr;
-  MacroFolders folders;
+// Of the context: config, folders, notifier (status texts go through it when set) and language
+// (null: texts stay in English).
+struct CommandServices : ServiceContext {
   IProcessLauncher* launcher = nullptr;
-  IProcessTable* processes = nullptr;   // default: the real /proc table
-  Notifier* notifier = nullptr;         // status texts go through it when set
-  const CLanguage* language = nullptr;  // null: texts stay in English
+  IProcessTable* processes = nullptr;  // default: the real /proc table
   std::chrono::milliseconds killGrace = kCloseGrace;
 };
 

@@ -12,6 +12,7 @@
 #include "updater/core/config.hpp"
 #include "updater/core/language.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/status.hpp"
 
 #include <array>
@@ -55,12 +56,10 @@ std::string DotNetInstallerFileName(const std::string& address, const std::strin
 // Replaces "2.0" in a text of the installer dialog by the version text.
 std::string WithDotNetVersion(const std::string& text, const std::string& versionText);
 
-struct DotNetServices {
-  Config* config = nullptr;
-  IPrompter* prompter = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  CommandRunner* commands = nullptr;    // starts the main application
-  IElevation* elevation = nullptr;      // the asking user of an elevated copy; default: Config's
+// Of the context: config, prompter and language (null: English).
+struct DotNetServices : ServiceContext {
+  CommandRunner* commands = nullptr;  // starts the main application
+  IElevation* elevation = nullptr;    // the asking user of an elevated copy; default: Config's
   // Shows the installer dialog modally (address, version text); none: the warning message.
   std::function<void(const std::string& address, const std::string& versionText)> showInstaller;
 };

@@ -18,6 +18,7 @@
 #include "updater/core/listfetch.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/status.hpp"
 #include "updater/core/ziparchive.hpp"
 
@@ -71,14 +72,12 @@ struct DownloadTimeouts {
   int attempts = 15;
 };
 
-struct FetchServices {
-  Config* config = nullptr;
-  IFetcher* fetcher = nullptr;          // the requests; default: CurlFetcher::Shared()
-  DownLoadList* list = nullptr;         // the update list (entry notes and hashes); may be null
-  IPrompter* prompter = nullptr;        // shows "The proxy set error!"
-  IClock* clock = nullptr;              // waits of the file moves; default: the system clock
-  const CLanguage* language = nullptr;  // texts of the entry notes and messages; null: English
-  int threadsPerFile = 8;               // below 1 counts as 1
+// Of the context: config, list (the update list: entry notes and hashes; may be null), prompter
+// (shows "The proxy set error!"), clock (waits of the file moves; default: the system clock) and
+// language (texts of the entry notes and messages; null: English).
+struct FetchServices : ServiceContext {
+  IFetcher* fetcher = nullptr;  // the requests; default: CurlFetcher::Shared()
+  int threadsPerFile = 8;       // below 1 counts as 1
   DownloadTimeouts timeouts;
 };
 

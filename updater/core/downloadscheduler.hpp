@@ -16,6 +16,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 
 #include <atomic>
@@ -51,13 +52,10 @@ FileDownload MakeFetcherDownload(Fetcher& fetcher);
 // name or one whose ".." components leave the temp area (or name the temp area itself).
 std::optional<std::string> DownloadTempPath(const std::string& tempArea, const std::string& name);
 
-struct SchedulerServices {
-  DownLoadList* list = nullptr;
-  Config* config = nullptr;             // the log; may be null
-  Notifier* notifier = nullptr;         // progress to registered hosts; may be null
-  const CLanguage* language = nullptr;  // null: English
-  MacroFolders folders;                 // where an entry's targets may lie
-  std::string tempArea;                 // the list's temp folder
+// Of the context: list, config (the log; may be null), notifier (progress to registered hosts;
+// may be null), language (null: English) and folders (where an entry's targets may lie).
+struct SchedulerServices : ServiceContext {
+  std::string tempArea;  // the list's temp folder
   FileDownload download;
   int filesAtOnce = kFilesAtOnce;
 };

@@ -17,6 +17,7 @@
 #include "updater/core/paths.hpp"
 #include "updater/core/processtable.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 
 #include <functional>
@@ -30,14 +31,10 @@ namespace frelvane {
 inline constexpr const char* kFixedListFileA = "{2767A2C0-0767-4958-ADA9-E813DF1BC478}.xml";
 inline constexpr const char* kFixedListFileB = "{2767A2C0-0767-4958-ADA9-E813DF1BC489}.xml";
 
-struct LocalCheckServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  MacroFolders folders;
-  IPrompter* prompter = nullptr;        // questions and the Retry/Cancel box (Yes = Retry)
-  IProcessTable* processes = nullptr;   // default: the real /proc table
-  Notifier* notifier = nullptr;         // status texts go through it when set
-  const CLanguage* language = nullptr;  // null: texts stay in English
+// Of the context: config, list, folders, prompter (questions and the Retry/Cancel box, Yes =
+// Retry), notifier (status texts go through it when set), language (null: texts stay in English).
+struct LocalCheckServices : ServiceContext {
+  IProcessTable* processes = nullptr;  // default: the real /proc table
   std::chrono::milliseconds closeGrace = kCloseGrace;
   // Checks write and search rights on a folder: 0 or an errno value (EACCES, EROFS, ...).
   // Default: faccessat with the effective ids.

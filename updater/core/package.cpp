@@ -212,7 +212,7 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   options.folders = &s_.folders;
   options.log = [&config](const std::string& l) { config.WriteLog(l); };
   LoadListXml(tempList, full, true, full, options);
-  s_.updateList->CopyTo(full, false, false);
+  s_.list->CopyTo(full, false, false);
   RemoveSelfFromList(full, ProgramPath());
   if (const auto newList = ReadWholeFile(tempList, 256u << 20)) {
     check(zip.AddBytes("newxml", *newList));
@@ -220,9 +220,9 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   if (fetchedHere) ::unlink(tempList.c_str());
 
   DownLoadList packaged;
-  (allFiles ? full : *s_.updateList).CopyTo(packaged, true, false);
+  (allFiles ? full : *s_.list).CopyTo(packaged, true, false);
   if (!allFiles) {
-    for (const auto& [k, v] : s_.updateList->values()) packaged.SetValue(k, v);
+    for (const auto& [k, v] : s_.list->values()) packaged.SetValue(k, v);
   }
   for (const auto& [k, v] : values) packaged.SetValue(k, v);
   check(zip.AddBytes(kListArchiveZipItem, packaged.Serialize()));
@@ -317,11 +317,11 @@ bool OfflinePackage::LoadOfflinePackage() {
     bytes = ReadWholeFile(temp, 256u << 20);
   }
   ::unlink(temp.c_str());
-  if (!bytes || !s_.updateList->LoadBytes(*bytes)) {
+  if (!bytes || !s_.list->LoadBytes(*bytes)) {
     Fail(damaged);
     return false;
   }
-  s_.updateList->SplitSpecialEntries();
+  s_.list->SplitSpecialEntries();
   return false;
 }
 

@@ -18,6 +18,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/status.hpp"
 
 #include <cstdint>
@@ -64,12 +65,9 @@ PackageDialogState PackageDialogStateFor(int state, int entryCount);
 // empty = no encryption; nullopt when the text is not hex.
 std::optional<std::string> PackagePassword(Config& config);
 
-struct PackageServices {
-  Config* config = nullptr;
-  DownLoadList* updateList = nullptr;
-  MacroFolders folders;
-  const CLanguage* language = nullptr;  // translates the messages; its table is packaged
-  IPrompter* prompter = nullptr;        // failure messages
+// Of the context: config, list (the update list), folders, language (translates the messages; its
+// table is packaged) and prompter (failure messages).
+struct PackageServices : ServiceContext {
   // Fetches url into target (the list when it is missing); true when the file is in place.
   std::function<bool(const std::string& url, const std::string& target)> fetch;
   std::string programPath;  // the running program; default /proc/self/exe

@@ -1,7 +1,16 @@
 #pragma once
-// Replaceable services of the updater: clock, fetcher, process launcher, elevation, prompter and
-// file-system operations. Core code reaches the operating system only through these, so tests can
-// inject time, network answers, processes, elevation, user answers and file-system faults.
+// Replaceable services of the updater: clock, fetcher, process launcher, elevation, restart,
+// prompter, and the file-system operations whose failures tests must produce (rename, unlink,
+// whole-file replacement, append). Tests inject time, network answers, processes, elevation, user
+// answers and those file-system faults through them.
+// Much of the operating system is not behind a seam: more than twenty core files call POSIX
+// directly, for status and link queries (stat, lstat, readlink, realpath), the downloader's part
+// files (open, pwrite, ftruncate, statvfs), the temporary files of the archive and package writers
+// (write, fsync, fchmod), the private folders and their owner (mkdir, openat, fchown, getpwuid_r),
+// folder removal (rmdir, unlinkat), the flock guards of the prefetch and the value store, the host
+// channel's socket (socket, connect, bind, poll, send, recv), the /proc process table (kill,
+// readlink), access checks (faccessat, geteuid), and dlopen of the window library and of
+// registered libraries. Their tests work on real temporary folders, sockets and processes.
 // Thread rule: the real implementations are stateless and safe from any thread; fakes say their own.
 // Ownership: callers keep the objects alive for as long as the core objects that use them.
 // Failure: values (status structs, errno numbers), never exceptions.

@@ -34,6 +34,10 @@ SettingsMenuItem Separator() {
 SettingsMenu::SettingsMenu(Config& config, const CLanguage& language)
     : config_(config), language_(language) {}
 
+std::string VersionMessage(const CLanguage& language) {
+  return language.Translate("MAIN", "Current version is:") + kUpdaterVersionText;
+}
+
 std::string SettingsMenu::Tr(const std::string& key) const {
   return language_.Translate("MAIN", key);
 }
@@ -97,7 +101,7 @@ SettingsOutcome SettingsMenu::HandleCommand(int id) {
   if (id == kSettingsMakePackage) {
     out.makePackage = true;
   } else if (id == kSettingsVersion) {
-    out.message = Tr("Current version is:") + kSettingsVersionText;
+    out.message = VersionMessage(language_);
   } else if (id == kSettingsAutoNext || id == kSettingsAutoFinish) {
     const bool on = id == kSettingsAutoNext ? config_.IsAutoNext() : config_.IsAutoFinish();
     const std::string value = on ? "false" : "true";

@@ -27,8 +27,10 @@ enum SettingsCommand : int {
   kSettingsLast = 40400,
 };
 
-// The version text of the "Ver" box.
-inline constexpr const char* kSettingsVersionText = "1.00";
+// The program's version text, shown by "Ver" in the settings menu and in the entry menu.
+inline constexpr const char* kUpdaterVersionText = "1.00";
+// The message of "Ver": "Current version is:" in language, then the version text.
+std::string VersionMessage(const CLanguage& language);
 
 struct SettingsMenuItem {
   int id = 0;  // 0 for separators and popups

@@ -17,6 +17,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 
 #include <atomic>
@@ -57,12 +58,8 @@ public:
   virtual void End() = 0;  // the notifier ends (its modal run returns)
 };
 
-struct TrayServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  Notifier* notifier = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  IClock* clock = nullptr;
+// Of the context: config, list, notifier, language (null: English) and clock.
+struct TrayServices : ServiceContext {
   // The update check without a window; runs on the check thread.
   std::function<void()> check;
   // After a check, on the check thread: deletes the temporary files.

@@ -51,35 +51,20 @@ std::optional<PrefetchGuard> TryAcquirePrefetchGuard(const std::string& runtimeF
 }
 
 CUpdateApp::CUpdateApp(AppServices services) : s_(std::move(services)) {
-  CommandServices c;
-  c.config = s_.config;
-  c.folders = s_.folders;
+  auto c = WithContext<CommandServices>(s_);
   c.launcher = s_.launcher;
   c.processes = s_.processes;
-  c.notifier = s_.notifier;
-  c.language = s_.language;
   commands_ = std::make_unique<CommandRunner>(c);
 
-  SchedulerServices d;
-  d.list = s_.list;
-  d.config = s_.config;
-  d.notifier = s_.notifier;
-  d.language = s_.language;
-  d.folders = s_.folders;
+  auto d = WithContext<SchedulerServices>(s_);
   d.tempArea = s_.config->GetListTempDirectory();
   d.download = s_.download;
   scheduler_ = std::make_unique<DownloadScheduler>(d);
 
-  CheckServices k;
-  k.config = s_.config;
-  k.list = s_.list;
-  k.folders = s_.folders;
-  k.prompter = s_.prompter;
+  auto k = WithContext<CheckServices>(s_);
   k.launcher = s_.launcher;
-  k.language = s_.language;
   k.fetch = s_.listFetch;
   k.programPath = s_.programPath;
-  k.notifier = s_.notifier;
   k.onListReplaced = [this] { scheduler_->Reset(); };
   if (s_.notifier) {
     k.deliverDescription = [n = s_.notifier](const std::string& t) {
@@ -88,35 +73,20 @@ CUpdateApp::CUpdateApp(AppServices services) : s_(std::move(services)) {
   }
   check_ = std::make_unique<UpdateCheck>(k);
 
-  LocalCheckServices l;
-  l.config = s_.config;
-  l.list = s_.list;
-  l.folders = s_.folders;
-  l.prompter = s_.prompter;
+  auto l = WithContext<LocalCheckServices>(s_);
   l.processes = s_.processes;
-  l.notifier = s_.notifier;
-  l.language = s_.language;
   l.folderAccess = s_.folderAccess;
   localCheck_ = std::make_unique<LocalCheck>(l);
 
-  UpgradeServices u;
-  u.config = s_.config;
-  u.list = s_.list;
-  u.folders = s_.folders;
+  auto u = WithContext<UpgradeServices>(s_);
   u.commands = commands_.get();
-  u.notifier = s_.notifier;
-  u.language = s_.language;
   u.elevation = s_.elevation;
   u.power = s_.power;
-  u.prompter = s_.prompter;
   u.fetch = s_.fetchFile;
   upgrade_ = std::make_unique<UpgradeTasks>(u);
   s_.config->SetAdminRestart([this] { return upgrade_->RestartAsAdministrator(false); });
 
-  DotNetServices n;
-  n.config = s_.config;
-  n.prompter = s_.prompter;
-  n.language = s_.language;
+  auto n = WithContext<DotNetServices>(s_);
   n.commands = commands_.get();
   n.showInstaller = s_.windows.showInstaller;
   dotNet_ = std::make_unique<DotNetRequirement>(n);

@@ -20,6 +20,7 @@
 #include "updater/core/listfetch.hpp"
 #include "updater/core/localcheck.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/updatecheck.hpp"
 #include "updater/core/upgrade.hpp"
@@ -52,20 +53,14 @@ struct HostSignals {
   std::function<bool()> paused;        // the host asks to wait
 };
 
-struct AppServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  Notifier* notifier = nullptr;
-  const CLanguage* language = nullptr;
-  IPrompter* prompter = nullptr;
+// The context, handed on whole to every part the object builds, and the program's own seams.
+struct AppServices : ServiceContext {
   IProcessLauncher* launcher = nullptr;
   IElevation* elevation = nullptr;
   IPower* power = nullptr;
-  IClock* clock = nullptr;
   IProcessTable* processes = nullptr;  // default: the real /proc table
   // The local check's folder rights (see LocalCheckServices); default: the effective ids.
   std::function<int(const std::string& folder)> folderAccess;
-  MacroFolders folders;
   std::string programPath;  // the updater's own program
   ListFetch listFetch;      // lists and signatures of the check
   FileDownload download;    // files of the scheduler

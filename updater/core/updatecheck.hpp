@@ -17,6 +17,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 
 #include <functional>
@@ -29,20 +30,16 @@ namespace frelvane {
 // The local counterpart of a sub-list: <appdir>/<include text>.
 std::string LocalSubListPath(const std::string& appDir, const std::string& include);
 
-struct CheckServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  MacroFolders folders;
-  IPrompter* prompter = nullptr;
+// Of the context: config, list, folders, prompter, language (the texts shown and logged; null:
+// English) and notifier (status texts go through it when set; registered hosts get their form of
+// the text).
+struct CheckServices : ServiceContext {
   IProcessLauncher* launcher = nullptr;
-  const CLanguage* language = nullptr;  // the texts shown and logged; null: English
   ListFetch fetch;
   std::string runMode;      // "checkforupdates", "appenter", "appenternoprompt", ...
   std::string programPath;  // the updater's own program file
   // Delivers the description to the registered windows that asked for messages.
   std::function<void(const std::string&)> deliverDescription;
-  // Status texts go through it when set (registered hosts get their form of the text).
-  Notifier* notifier = nullptr;
   // Called when the list's entries are emptied before a refill (the download counts start again).
   std::function<void()> onListReplaced;
 };

@@ -24,6 +24,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 
 #include <functional>
@@ -44,16 +45,12 @@ struct RunText {
 };
 RunText SplitRunText(const std::string& text);
 
-struct UpgradeServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  MacroFolders folders;
+// Of the context: config, list, folders, notifier (status texts go through it when set),
+// language and prompter (the message when no elevation is available).
+struct UpgradeServices : ServiceContext {
   CommandRunner* commands = nullptr;  // the one way programs start
-  Notifier* notifier = nullptr;       // status texts go through it when set
-  const CLanguage* language = nullptr;
-  IElevation* elevation = nullptr;  // default: the Config's
+  IElevation* elevation = nullptr;    // default: the Config's
   IPower* power = nullptr;
-  IPrompter* prompter = nullptr;  // the message when no elevation is available
   // Fetches url into target (lists only); true when the file is in place.
   std::function<bool(const std::string& url, const std::string& target)> fetch;
 };

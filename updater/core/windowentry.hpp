@@ -25,6 +25,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 
 #include <functional>
 #include <memory>
@@ -33,10 +34,8 @@
 
 namespace frelvane {
 
-// What the .NET installer dialog works with.
-struct DotNetDialogServices {
-  Config* config = nullptr;
-  const CLanguage* language = nullptr;  // null: English
+// What the .NET installer dialog works with. Of the context: config and language (null: English).
+struct DotNetDialogServices : ServiceContext {
   IElevation* elevation = nullptr;
   // Downloads url into target, reporting progress to window; true on success.
   std::function<bool(INotifyTarget* window, const std::string& url, const std::string& target)>
@@ -47,41 +46,27 @@ class CUpdateApp;
 class Notifier;
 class OfflinePackage;
 
-// What the update wizard works with: the application object's workers and actions.
-struct WizardWindowServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  const CLanguage* language = nullptr;
-  IPrompter* prompter = nullptr;
+// What the update wizard works with: the context (its notifier is the registry the single windows
+// register with) and the application object's workers and actions.
+struct WizardWindowServices : ServiceContext {
   CUpdateApp* app = nullptr;
-  MacroFolders folders;
   OfflinePackage* package = nullptr;  // the offline update package dialog's writer
-  Notifier* notifier = nullptr;       // the registry the single windows register with
 };
 
-// What the minimal window works with.
-struct MostSimpleWindowServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  const CLanguage* language = nullptr;
-  IPrompter* prompter = nullptr;
-  Notifier* notifier = nullptr;  // the window registers itself for the state messages
+// What the minimal window works with: the context (the window registers itself with its notifier
+// for the state messages) and the application object.
+struct MostSimpleWindowServices : ServiceContext {
   CUpdateApp* app = nullptr;
   INotifyTarget* host = nullptr;  // the host window of the run, if any
 };
 
-// What the tray notifier works with.
-struct TrayWindowServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  const CLanguage* language = nullptr;
-  Notifier* notifier = nullptr;
-  IClock* clock = nullptr;
+// What the tray notifier works with: the context and the application object.
+struct TrayWindowServices : ServiceContext {
   CUpdateApp* app = nullptr;
   INotifyTarget* host = nullptr;
 };
 
-inline constexpr int kWindowEntryVersion = 3;
+inline constexpr int kWindowEntryVersion = 4;
 inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
 inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
 

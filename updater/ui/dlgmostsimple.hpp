@@ -13,6 +13,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/windowentry.hpp"
 
@@ -33,12 +34,9 @@ inline constexpr int kMostSimpleCheck = 1;
 inline constexpr int kMostSimpleAppEnter = 2;
 
 // What the minimal window needs; every action that leaves the process is a seam.
-struct MostSimpleServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  IPrompter* prompter = nullptr;
-  Notifier* notifier = nullptr;  // may be null (no state messages)
+// Of the context: config, list, language (null: English), prompter and notifier (may be null: no
+// state messages).
+struct MostSimpleServices : ServiceContext {
   bool elevatedRestart = false;  // this process is the elevated copy
   // Modes 1 and 2: the update check with the window; mode 0: the whole update.
   std::function<void(INotifyTarget* window)> check;

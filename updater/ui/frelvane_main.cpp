@@ -108,7 +108,14 @@ struct Program {
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
   std::shared_ptr<HostConnection> host;
+  ServiceContext context;            // what every part shares (MakeContext)
+  std::unique_ptr<Fetcher> fetcher;  // the downloader on that context
+  CUpdateApp* app = nullptr;         // the application object, once made
 };
+
+std::function<void(const std::string&)> LogOf(const Program& p) {
+  return [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
+}
 
 // The elevated copy gives what it made in the user's private folders back to the user.
 void HandOverToUser(const Program& p) {
@@ -185,130 +192,134 @@ std::shared_ptr<HostConnection> ConnectHost(Program& p, uint64_t token) {
   return host;
 }
 
-int RunProgram(std::vector<std::string> args) {
-  Program p;
-  if (!PrepareConfig(p, args)) return 0;
-  Config& config = *p.config;
-  MacroFolders macros = MacroFolders::FromEnvironment(p.appDir);
-  const auto log = [&config](const std::string& line) { config.WriteLog(line); };
+// The context every part shares, and the downloader made on it. Its notifier is set once made.
+void MakeContext(Program& p) {
+  ServiceContext& c = p.context;
+  c.config = p.config.get();
+  c.list = &p.list;
+  c.folders = MacroFolders::FromEnvironment(p.appDir);
+  c.language = &CLanguage::Instance();
+  c.prompter = p.prompter.get();
+  c.clock = &p.clock;
+  p.fetcher = std::make_unique<Fetcher>(WithContext<FetchServices>(c));
+}
 
-  FetchServices fetch;
-  fetch.config = &config;
-  fetch.list = &p.list;
-  fetch.prompter = p.prompter.get();
-  fetch.language = &CLanguage::Instance();
-  Fetcher fetcher(fetch);
-
-  PackageServices package;
-  package.config = &config;
-  package.updateList = &p.list;
-  package.folders = macros;
-  package.language = &CLanguage::Instance();
-  package.prompter = p.prompter.get();
-  OfflinePackage(package).LoadOfflinePackage();
-  DeleteOldFiles(macros, log, config.fileSystem());
+// The start-up steps before the command line: the offline package, the old files, the language.
+void PrepareFiles(Program& p) {
+  OfflinePackage(WithContext<PackageServices>(p.context)).LoadOfflinePackage();
+  DeleteOldFiles(p.context.folders, LogOf(p), p.config->fileSystem());
   LoadLanguage(p);
+}
 
-  const CommandLine cl = ParseCommandLine(args, config.GetIniValue("Frelvane", "Mode"),
+// The command line, with the host it names connected.
+CommandLine ReadCommandLine(Program& p, const std::vector<std::string>& args) {
+  const CommandLine cl = ParseCommandLine(args, p.config->GetIniValue("Frelvane", "Mode"),
                                           p.programPath, [&p](uint64_t token) {
                                             auto host = ConnectHost(p, token);
                                             if (host) p.host = host;
                                             return host != nullptr;
                                           });
-  config.dictionary().SetAt("commandline", cl.commandText);
+  p.config->dictionary().SetAt("commandline", cl.commandText);
+  return cl;
+}
 
+// The application object's services: the context with the notifier, the program's own seams and
+// the downloader's roads.
+AppServices MakeAppServices(Program& p) {
   p.notifier = std::make_unique<Notifier>(p.appDir);
-  AppServices s;
-  s.config = &config;
-  s.list = &p.list;
-  s.notifier = p.notifier.get();
-  s.language = &CLanguage::Instance();
-  s.prompter = p.prompter.get();
+  p.context.notifier = p.notifier.get();
+  auto s = WithContext<AppServices>(p.context);
   s.launcher = &p.launcher;
   s.elevation = p.elevation.get();
   s.power = p.power.get();
-  s.clock = &p.clock;
-  s.folders = macros;
   s.programPath = p.programPath;
+  Fetcher& fetcher = *p.fetcher;
   s.listFetch = fetcher.ListFetcher(nullptr);
   s.download = MakeFetcherDownload(fetcher);
   // The prefetch brings lists and their signatures: bounded like every list.
-  s.fetchFile = [&fetcher, &config](const std::string& url, const std::string& target) {
+  s.fetchFile = [&fetcher, &config = *p.config](const std::string& url, const std::string& target) {
     return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
   };
-  if (DisplayAvailable()) {
-    s.windows.showInstaller = [&](const std::string& address, const std::string& version) {
-      const WindowEntry& windows = OpenWindows(p, log);
-      DotNetDialogServices d;
-      d.config = &config;
-      d.language = &CLanguage::Instance();
-      d.elevation = p.elevation.get();
-      d.download = [&fetcher](INotifyTarget* window, const std::string& url,
-                              const std::string& target) {
-        return fetcher.FetchFile(window, -1, url, target) == 0;
-      };
-      windows.showInstaller(d, address, version);
-    };
-  }
-  CUpdateApp* running = nullptr;  // the application object, once made
-  const auto mostSimple = [&](INotifyTarget* host) {
-    MostSimpleWindowServices m;
-    m.config = &config;
-    m.list = &p.list;
-    m.language = &CLanguage::Instance();
-    m.prompter = p.prompter.get();
-    m.notifier = p.notifier.get();
-    m.app = running;
-    m.host = host;
-    return m;
-  };
-  if (DisplayAvailable()) {
-    s.windows.showUpdateUI = [&](INotifyTarget* host) {
-      const WindowEntry& windows = OpenWindows(p, log);
-      if (config.dictionary().Get("updateskin") == runmode::kMostSimple) {
-        windows.showMostSimple(mostSimple(host), 0);
-        return;
-      }
-      OfflinePackage writer(package);
-      WizardWindowServices w;
-      w.config = &config;
-      w.list = &p.list;
-      w.language = &CLanguage::Instance();
-      w.prompter = p.prompter.get();
-      w.app = running;
-      w.folders = macros;
-      w.package = &writer;
-      w.notifier = p.notifier.get();
-      // A skin folder named by "updateskin" shows the skinned window; a skin that cannot be
-      // loaded falls back to the wizard.
-      std::string skin;
-      config.dictionary().Lookup("updateskin", skin);
-      const std::string folder = SkinFolderPath(p.appDir, skin);
-      if (!folder.empty() && IsSkinFolder(folder) && windows.showSkinWindow(w, folder)) return;
-      windows.showWizard(w);
-    };
-  }
-  if (DisplayAvailable()) {
-    s.windows.showMostSimple = [&](INotifyTarget* host, int mode) {
-      OpenWindows(p, log).showMostSimple(mostSimple(host), mode);
-    };
-    s.windows.showTrayIcon = [&] {
-      const WindowEntry& windows = OpenWindows(p, log);
-      TrayWindowServices t;
-      t.config = &config;
-      t.list = &p.list;
-      t.language = &CLanguage::Instance();
-      t.notifier = p.notifier.get();
-      t.clock = &p.clock;
-      t.app = running;
-      t.host = p.host.get();
-      windows.runTrayNotifier(t);
-    };
-  }
-  CUpdateApp app(s);
-  running = &app;
-  p.notifier->AttachTo(p.list, &config, app.commands().EventRunner());
+  return s;
+}
 
+MostSimpleWindowServices MostSimpleServicesOf(const Program& p, INotifyTarget* host) {
+  auto m = WithContext<MostSimpleWindowServices>(p.context);
+  m.app = p.app;
+  m.host = host;
+  return m;
+}
+
+void ShowInstaller(Program& p, const std::string& address, const std::string& version) {
+  const WindowEntry& windows = OpenWindows(p, LogOf(p));
+  auto d = WithContext<DotNetDialogServices>(p.context);
+  d.elevation = p.elevation.get();
+  d.download = [&fetcher = *p.fetcher](INotifyTarget* window, const std::string& url,
+                                       const std::string& target) {
+    return fetcher.FetchFile(window, -1, url, target) == 0;
+  };
+  windows.showInstaller(d, address, version);
+}
+
+// The minimal window, the skinned window or the wizard, as "updateskin" says.
+void ShowUpdateUI(Program& p, INotifyTarget* host) {
+  const WindowEntry& windows = OpenWindows(p, LogOf(p));
+  Config& config = *p.config;
+  if (config.dictionary().Get("updateskin") == runmode::kMostSimple) {
+    windows.showMostSimple(MostSimpleServicesOf(p, host), 0);
+    return;
+  }
+  OfflinePackage writer(WithContext<PackageServices>(p.context));
+  auto w = WithContext<WizardWindowServices>(p.context);
+  w.app = p.app;
+  w.package = &writer;
+  // A skin folder named by "updateskin" shows the skinned window; a skin that cannot be
+  // loaded falls back to the wizard.
+  std::string skin;
+  config.dictionary().Lookup("updateskin", skin);
+  const std::string folder = SkinFolderPath(p.appDir, skin);
+  if (!folder.empty() && IsSkinFolder(folder) && windows.showSkinWindow(w, folder)) return;
+  windows.showWizard(w);
+}
+
+void RunTrayIcon(Program& p) {
+  const WindowEntry& windows = OpenWindows(p, LogOf(p));
+  auto t = WithContext<TrayWindowServices>(p.context);
+  t.app = p.app;
+  t.host = p.host.get();
+  windows.runTrayNotifier(t);
+}
+
+// The windows of the windowed roads, opened through the window library on first use.
+AppWindows MakeWindowEntries(Program& p) {
+  AppWindows w;
+  w.showInstaller = [&p](const std::string& address, const std::string& version) {
+    ShowInstaller(p, address, version);
+  };
+  w.showUpdateUI = [&p](INotifyTarget* host) { ShowUpdateUI(p, host); };
+  w.showMostSimple = [&p](INotifyTarget* host, int mode) {
+    OpenWindows(p, LogOf(p)).showMostSimple(MostSimpleServicesOf(p, host), mode);
+  };
+  w.showTrayIcon = [&p] { RunTrayIcon(p); };
+  return w;
+}
+
+HostSignals HostSignalsOf(const std::shared_ptr<HostConnection>& host) {
+  HostSignals signals;
+  if (!host) return signals;
+  signals.exitWhenGone = [host] {
+    return host->HostProperty(hostproto::kPropExitWhenKilled) == hostproto::kNeedMsgValue &&
+           !host->connected();
+  };
+  signals.paused = [host] {
+    return host->HostProperty(hostproto::kPropPaused) == hostproto::kNeedMsgValue;
+  };
+  return signals;
+}
+
+// The .NET requirement, the host's registration and the road of the command line.
+int RunApp(Program& p, CUpdateApp& app, const CommandLine& cl) {
+  p.notifier->AttachTo(p.list, p.config.get(), app.commands().EventRunner());
   if (!cl.dotNetVersion.empty()) {
     app.dotNet().PromptDotNetInstall(cl.dotNetVersion);
     HandOverToUser(p);
@@ -316,20 +327,23 @@ int RunProgram(std::vector<std::string> args) {
   }
   app.dotNet().CheckDotNetRequirement();
   if (p.host) p.notifier->RegisterHostWindow(p.host);
-  HostSignals hostSignals;
-  if (p.host) {
-    hostSignals.exitWhenGone = [h = p.host] {
-      return h->HostProperty(hostproto::kPropExitWhenKilled) == hostproto::kNeedMsgValue &&
-             !h->connected();
-    };
-    hostSignals.paused = [h = p.host] {
-      return h->HostProperty(hostproto::kPropPaused) == hostproto::kNeedMsgValue;
-    };
-  }
-  const int code = app.Run(cl, p.host.get(), hostSignals);
+  const int code = app.Run(cl, p.host.get(), HostSignalsOf(p.host));
   p.notifier->Clear();
   HandOverToUser(p);
   return code;
+}
+
+int RunProgram(std::vector<std::string> args) {
+  Program p;
+  if (!PrepareConfig(p, args)) return 0;
+  MakeContext(p);
+  PrepareFiles(p);
+  const CommandLine cl = ReadCommandLine(p, args);
+  AppServices s = MakeAppServices(p);
+  if (DisplayAvailable()) s.windows = MakeWindowEntries(p);
+  CUpdateApp app(s);
+  p.app = &app;
+  return RunApp(p, app, cl);
 }
 
 }  // namespace

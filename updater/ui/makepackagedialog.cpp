@@ -117,8 +117,8 @@ void CDialogMakeUpdatePackeg::OnInitDialog() {
   outFile_->setText(Q(DefaultPackageOutPath(s_.folders)));
   defaultPath_->setText(Q(s_.config ? s_.config->GetAppDirectory() : std::string()));
 
-  const int state = s_.updateList ? s_.updateList->GetState() : 0;
-  const int count = s_.updateList ? s_.updateList->GetCount() : 0;
+  const int state = s_.list ? s_.list->GetState() : 0;
+  const int count = s_.list ? s_.list->GetCount() : 0;
   const PackageDialogState d = PackageDialogStateFor(state, count);
   message_->setText(Q(Language().Format("PATCH", d.message, {int64_t{count}})));
   ok_->setEnabled(d.okEnabled);

@@ -10,6 +10,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/package.hpp"
 #include "updater/core/paths.hpp"
+#include "updater/core/servicecontext.hpp"
 
 #include <QDialog>
 
@@ -33,11 +34,9 @@ enum class MakePackageControl : int {
   OutFile = 161,
 };
 
-struct MakePackageServices {
-  Config* config = nullptr;
-  const DownLoadList* updateList = nullptr;
-  const CLanguage* language = nullptr;
-  MacroFolders folders;  // desktop: where the package goes by default (home when unset)
+// Of the context: config, list (the update list, read only), language and folders (desktop: where
+// the package goes by default; home when unset).
+struct MakePackageServices : ServiceContext {
   OfflinePackage* package = nullptr;
 };
 

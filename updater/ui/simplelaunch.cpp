@@ -13,12 +13,7 @@ namespace frelvane {
 void ShowMostSimpleWindow(const MostSimpleWindowServices& w, int mode) {
   EnsureApplication();
   CUpdateApp& app = *w.app;
-  MostSimpleServices s;
-  s.config = w.config;
-  s.list = w.list;
-  s.language = w.language;
-  s.prompter = w.prompter;
-  s.notifier = w.notifier;
+  auto s = WithContext<MostSimpleServices>(w);
   s.elevatedRestart = w.config->IsElevatedCopy();
   s.check = [&app](INotifyTarget* window) { app.check().CheckThreadProc(window); };
   s.updateWorker = [steps = SingleWorkerStepsOf(app, *w.list)](INotifyTarget* window) {
@@ -41,12 +36,7 @@ void RunTrayNotifier(const TrayWindowServices& w) {
   EnsureApplication();
   QApplication::setQuitOnLastWindowClosed(false);  // the notifier lives on while hidden
   CUpdateApp& app = *w.app;
-  TrayServices s;
-  s.config = w.config;
-  s.list = w.list;
-  s.notifier = w.notifier;
-  s.language = w.language;
-  s.clock = w.clock;
+  auto s = WithContext<TrayServices>(w);
   s.check = [&app] { app.check().CheckThreadProc(nullptr); };
   s.afterCheck = [&app] { app.DeleteTemporaryFiles(); };
   s.showUpdateUI = [&app, host = w.host] { app.ShowUpdateUI(host); };

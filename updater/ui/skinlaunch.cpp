@@ -10,14 +10,8 @@ namespace frelvane {
 
 bool ShowUpdateSkinWindow(const WizardWindowServices& w, const std::string& folder) {
   CUpdateApp& app = *w.app;
-  SkinWindowServices s;
-  s.config = w.config;
-  s.list = w.list;
-  s.notifier = w.notifier;
-  s.language = w.language;
-  s.prompter = w.prompter;
+  auto s = WithContext<SkinWindowServices>(w);
   s.elevatedRestart = w.config->IsElevatedCopy();
-  s.folders = w.folders;
   s.steps = SingleWorkerStepsOf(app, *w.list);
   s.adminNeeded = [&app] { return app.localCheck().AdminNeeded(); };
   s.clearAdminNeeded = [&app] { app.localCheck().ClearAdminNeeded(); };

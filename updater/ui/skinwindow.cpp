@@ -3,6 +3,7 @@
 #include "updater/core/settingsmenu.hpp"
 #include "updater/core/wizardflow.hpp"
 #include "updater/ui/dlgdescription.hpp"
+#include "updater/ui/entrymenu.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/stateimages.hpp"
 #include "updater/ui/updatedownload.hpp"
@@ -325,9 +326,9 @@ void CCustomDrawDlg::CreateList(const SkinRect& area) {
   list_->hide();
   connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QTreeWidgetItem* item = list_->currentItem();
-    ShowEntryMenu(this, list_->viewport()->mapToGlobal(at), *s_.list,
-                  item ? list_->indexOfTopLevelItem(item) : -1, s_.folders, Language(),
-                  s_.prompter);
+    ShowEntryMenu(this, list_->viewport()->mapToGlobal(at),
+                  item ? list_->indexOfTopLevelItem(item) : -1,
+                  ListEntryTexts(*s_.list, s_.folders, Language()), Language(), s_.prompter);
   });
   FillList();
 }

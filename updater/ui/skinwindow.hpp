@@ -19,6 +19,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
 #include "updater/core/singleworker.hpp"
 #include "updater/core/skinlayout.hpp"
 #include "updater/core/state.hpp"
@@ -43,14 +44,10 @@ class QTreeWidget;
 
 namespace frelvane {
 
-struct SkinWindowServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  Notifier* notifier = nullptr;         // the window registers with it (null: not registered)
-  const CLanguage* language = nullptr;  // null: English
-  IPrompter* prompter = nullptr;
+// Of the context: config, list, notifier (the window registers with it; null: not registered),
+// language (null: English), prompter and folders (the entry menu's file information).
+struct SkinWindowServices : ServiceContext {
   bool elevatedRestart = false;  // this process is the elevated copy
-  MacroFolders folders;          // the entry menu's file information
   // The worker's steps; its check also runs alone on the check thread (states 0 and after 2).
   SingleWorkerSteps steps;
   std::function<std::vector<std::string>()> adminNeeded;

@@ -1,13 +1,11 @@
 #include "updater/ui/updatedownload.hpp"
 
-#include "updater/core/entrytexts.hpp"
 #include "updater/core/state.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/translatedialog.hpp"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QMetaObject>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -178,53 +176,22 @@ int CUpdateDownload::RowImage(int row) const {
   return item ? item->data(kColumnFile, kImageRole).toInt() : -1;
 }
 
-void ShowEntryMenu(QWidget* owner, const QPoint& global, DownLoadList& list, int row,
-                   const MacroFolders& folders, const CLanguage& language, IPrompter* prompter) {
-  QMenu menu(owner);
-  const auto add = [&](const char* key, EntryMenuCommand command) {
-    QAction* action = menu.addAction(QString::fromStdString(language.Translate("MAIN", key)));
-    action->setData(static_cast<int>(command));
-  };
-  add("&File info", EntryMenuCommand::FileInfo);
-  add("&Download info", EntryMenuCommand::DownloadInfo);
-  menu.addSeparator();
-  add("Ver", EntryMenuCommand::Version);
-  if (QAction* chosen = menu.exec(global)) {
-    RunEntryMenuCommand(static_cast<EntryMenuCommand>(chosen->data().toInt()), list, row, folders,
-                        language, prompter);
-  }
+int CUpdateDownload::CurrentRow() const {
+  QTreeWidgetItem* item = list_->currentItem();
+  return item ? list_->indexOfTopLevelItem(item) : -1;
 }
 
-void RunEntryMenuCommand(EntryMenuCommand command, DownLoadList& list, int row,
-                         const MacroFolders& folders, const CLanguage& language,
-                         IPrompter* prompter) {
-  if (!prompter) return;
-  if (command == EntryMenuCommand::Version) {
-    prompter->ShowMessage(language.Translate("MAIN", "Current version is:") + kUpdaterVersionText,
-                          "");
-    return;
-  }
-  if (row < 0) return;
-  if (command == EntryMenuCommand::FileInfo) {
-    std::string info;
-    if (BuildEntryInfo(list, row, folders, info, language)) prompter->ShowMessage(info, "");
-    return;
-  }
-  if (const auto text = GetDownloadInfoText(list, row, language)) {
-    prompter->ShowMessage(*text, "");
-  }
+EntryMenuTexts CUpdateDownload::MenuTexts() const {
+  return ListEntryTexts(*s_.list, s_.folders, s_.language ? *s_.language : EnglishLanguage());
 }
 
 void CUpdateDownload::ShowEntryMenu(const QPoint& at) {
-  QTreeWidgetItem* item = list_->currentItem();
-  frelvane::ShowEntryMenu(this, list_->viewport()->mapToGlobal(at), *s_.list,
-                          item ? list_->indexOfTopLevelItem(item) : -1, s_.folders,
+  frelvane::ShowEntryMenu(this, list_->viewport()->mapToGlobal(at), CurrentRow(), MenuTexts(),
                           s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
 }
 
 void CUpdateDownload::OnEntryMenuCommand(EntryMenuCommand command) {
-  QTreeWidgetItem* item = list_->currentItem();
-  RunEntryMenuCommand(command, *s_.list, item ? list_->indexOfTopLevelItem(item) : -1, s_.folders,
+  RunEntryMenuCommand(command, CurrentRow(), MenuTexts(),
                       s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
 }
 

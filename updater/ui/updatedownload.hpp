@@ -16,6 +16,8 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
+#include "updater/ui/entrymenu.hpp"
 #include "updater/ui/wizardsheet.hpp"
 
 #include <atomic>
@@ -27,28 +29,11 @@ class QTreeWidget;
 
 namespace frelvane {
 
-// Commands of the entry menu.
-enum class EntryMenuCommand : int { FileInfo = 1048, DownloadInfo = 1049, Version = 40101 };
-
-// The program's version text shown by the entry menu.
-inline constexpr const char* kUpdaterVersionText = "1.00";
-
-// The entry menu of an entry list ("File info", "Download info", "Ver") at global, for row (-1:
-// none selected); the chosen item's text is shown through prompter. Shared by the download page
-// and the skinned window.
-void ShowEntryMenu(QWidget* owner, const QPoint& global, DownLoadList& list, int row,
-                   const MacroFolders& folders, const CLanguage& language, IPrompter* prompter);
-void RunEntryMenuCommand(EntryMenuCommand command, DownLoadList& list, int row,
-                         const MacroFolders& folders, const CLanguage& language,
-                         IPrompter* prompter);
-
-struct DownloadPageServices {
-  DownLoadList* list = nullptr;
+// Of the context: list, language (null: English), prompter (the entry menu's messages) and
+// folders (the file information's targets).
+struct DownloadPageServices : ServiceContext {
   DownloadScheduler* scheduler = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  IPrompter* prompter = nullptr;        // the entry menu's messages
-  MacroFolders folders;                 // the file information's targets
-  std::function<bool()> autoNext;       // whether Auto Next is ticked
+  std::function<bool()> autoNext;  // whether Auto Next is ticked
 };
 
 class CUpdateDownload final : public WizardPage, public INotifyTarget {
@@ -86,6 +71,8 @@ private:
   void StartWorker();
   void JoinWorker();
   void ShowEntryMenu(const QPoint& at);
+  int CurrentRow() const;
+  EntryMenuTexts MenuTexts() const;
   std::string Tr(const std::string& key) const;
 
   DownloadPageServices s_;

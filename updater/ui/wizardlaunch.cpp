@@ -10,11 +10,7 @@
 namespace frelvane {
 
 void RunMakePackageDialog(const WizardWindowServices& w, QWidget* owner) {
-  MakePackageServices m;
-  m.config = w.config;
-  m.updateList = w.list;
-  m.language = w.language;
-  m.folders = w.folders;
+  auto m = WithContext<MakePackageServices>(w);
   m.package = w.package;
   CDialogMakeUpdatePackeg dialog(m, owner);
   dialog.OnInitDialog();
@@ -25,11 +21,9 @@ void ShowUpdateWizard(const WizardWindowServices& w) {
   EnsureApplication();
   CUpdateApp& app = *w.app;
   UpdateSheetServices s;
+  s.pages = WithContext<WizardServices>(w);
+  s.download = WithContext<DownloadPageServices>(w);
   WizardServices& p = s.pages;
-  p.config = w.config;
-  p.list = w.list;
-  p.language = w.language;
-  p.prompter = w.prompter;
   p.elevatedRestart = w.config->IsElevatedCopy();
   p.check = [&app](INotifyTarget* page) { app.check().CheckThreadProc(page, true); };
   p.localCheck = [&app](INotifyTarget* page) { app.localCheck().LocalCheckThreadProc(page, true); };
@@ -44,11 +38,7 @@ void ShowUpdateWizard(const WizardWindowServices& w) {
     if (!BuildEntryInfo(*w.list, row, w.folders, info, *w.language)) info.clear();
     return info;
   };
-  s.download.list = w.list;
   s.download.scheduler = &app.scheduler();
-  s.download.language = w.language;
-  s.download.prompter = w.prompter;
-  s.download.folders = w.folders;
   s.makePackage = [w](QWidget* owner) { RunMakePackageDialog(w, owner); };
   CUpdateSheet sheet(std::move(s));
   sheet.SetActivePage(0);

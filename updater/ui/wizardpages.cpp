@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QTextCursor>
@@ -22,7 +21,6 @@
 namespace frelvane {
 namespace {
 
-enum EntryMenu : int { kEntryFileInfo = 1048, kEntryVersion = 40101 };
 constexpr int kImageWaitingRow = 4;
 
 // The picture shown above the administrator request when the program folder brings none.
@@ -125,13 +123,8 @@ CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
   connect(tab_, &QToolButton::clicked, this, [this] { ToggleDescription(); });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    menu.addAction(QString::fromStdString(Tr("&File info")))->setData(kEntryFileInfo);
-    menu.addSeparator();
-    menu.addAction(QString::fromStdString(Tr("Ver")))->setData(kEntryVersion);
-    if (QAction* chosen = menu.exec(view_->viewport()->mapToGlobal(at))) {
-      OnEntryMenuCommand(chosen->data().toInt());
-    }
+    ShowEntryMenu(this, view_->viewport()->mapToGlobal(at), CurrentRow(), MenuTexts(),
+                  s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
   });
 }
 
@@ -235,16 +228,27 @@ void CUpdateWelcom::ToggleDescription() {
   }
 }
 
-void CUpdateWelcom::OnEntryMenuCommand(int command) {
-  if (!s_.prompter) return;
-  if (command == kEntryVersion) {
-    s_.prompter->ShowMessage(Tr("Current version is:") + "1.00", "");
-    return;
-  }
+int CUpdateWelcom::CurrentRow() const {
   const QModelIndex current = view_->currentIndex();
-  if (command != kEntryFileInfo || !current.isValid() || !s_.entryInfo) return;
-  const std::string info = s_.entryInfo(current.row());
-  if (!info.empty()) s_.prompter->ShowMessage(info, "");
+  return current.isValid() ? current.row() : -1;
+}
+
+// The welcome page's menu has no "Download info": nothing is downloaded yet.
+EntryMenuTexts CUpdateWelcom::MenuTexts() const {
+  EntryMenuTexts texts;
+  if (s_.entryInfo) {
+    texts.fileInfo = [info = s_.entryInfo](int row) -> std::optional<std::string> {
+      std::string text = info(row);
+      if (text.empty()) return std::nullopt;
+      return text;
+    };
+  }
+  return texts;
+}
+
+void CUpdateWelcom::OnEntryMenuCommand(EntryMenuCommand command) {
+  RunEntryMenuCommand(command, CurrentRow(), MenuTexts(),
+                      s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
 }
 
 void CUpdateWelcom::OnStatusText(const std::string& text, int64_t) {

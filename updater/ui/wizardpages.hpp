@@ -13,6 +13,8 @@
 #include "updater/core/language.hpp"
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
+#include "updater/core/servicecontext.hpp"
+#include "updater/ui/entrymenu.hpp"
 #include "updater/ui/messagelist.hpp"
 #include "updater/ui/wizardsheet.hpp"
 
@@ -33,11 +35,8 @@ class QTreeView;
 namespace frelvane {
 
 // What the wizard's pages need; every action that leaves the process is a seam.
-struct WizardServices {
-  Config* config = nullptr;
-  DownLoadList* list = nullptr;
-  const CLanguage* language = nullptr;  // null: English
-  IPrompter* prompter = nullptr;
+// Of the context: config, list, language (null: English) and prompter.
+struct WizardServices : ServiceContext {
   bool elevatedRestart = false;  // this process is the elevated copy
   bool offlinePackage = false;   // never set in this build
   // The workers, run on the page's own thread with the page as their window.
@@ -101,7 +100,7 @@ public:
   void ShowDescription();
   void HideDescription();
   void ToggleDescription();
-  void OnEntryMenuCommand(int command);
+  void OnEntryMenuCommand(EntryMenuCommand command);
 
   void OnStatusText(const std::string& text, int64_t image) override;
   void OnUpdateWizardButtons() override;
@@ -117,6 +116,8 @@ private:
   void CheckEnded();
   void FillList();
   void ShowListState();
+  int CurrentRow() const;  // -1: none selected
+  EntryMenuTexts MenuTexts() const;
 
   QTextEdit* description_ = nullptr;
   QToolButton* tab_ = nullptr;

@@ -55,7 +55,7 @@ protected:
   std::unique_ptr<CDialogMakeUpdatePackeg> MakeDialog() {
     PackageServices ps;
     ps.config = config_.get();
-    ps.updateList = &list_;
+    ps.list = &list_;
     ps.folders = folders_;
     ps.language = &language_;
     ps.prompter = &prompter_;
@@ -63,7 +63,7 @@ protected:
     package_ = std::make_unique<OfflinePackage>(ps);
     MakePackageServices s;
     s.config = config_.get();
-    s.updateList = &list_;
+    s.list = &list_;
     s.language = &language_;
     s.folders = folders_;
     s.package = package_.get();
@@ -147,7 +147,7 @@ TEST_F(MakePackageDialogTest, OkWritesThePackageOfTheChosenKindAndStaysOpen) {
   DownLoadList loaded;
   PackageServices ps;
   ps.config = config_.get();
-  ps.updateList = &loaded;
+  ps.list = &loaded;
   ps.programPath = out;
   OfflinePackage reader(ps);
   EXPECT_FALSE(reader.LoadOfflinePackage());

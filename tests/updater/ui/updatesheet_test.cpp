@@ -81,6 +81,7 @@ protected:
     w.restartElevated = [this] { return ++elevations_ > 0; };
     w.restartComputer = [this] { return ++reboots_ > 0; };
     w.runMainApplication = [this] { return ++runs_ > 0; };
+    w.entryInfo = [](int row) { return row == 1 ? std::string("info of file1") : std::string(); };
     s.download.list = &list_;
     s.makePackage = [this](QWidget*) { ++packages_; };
     sheet_ = std::make_unique<CUpdateSheet>(std::move(s));
@@ -134,6 +135,25 @@ TEST_F(WizardTest, FoundFilesWithADescriptionShowTheDescriptionAndDoNotAdvance) 
   EXPECT_FALSE(page->description()->isVisible());
   page->tab()->click();
   EXPECT_TRUE(page->description()->isVisible());
+}
+
+TEST_F(WizardTest, TheWelcomeEntryMenuShowsTheFileInfoAndTheVersionButNoDownloadInfo) {
+  Queue(2);
+  list_.SetStateDirect(UpdateCheckRemoteOk);
+  Make();
+  Show(0);
+  CUpdateWelcom* page = sheet_->welcome();
+  ASSERT_TRUE(test::WaitUntil([&] { return page->rows().rowCount() == 2; }));
+  prompter_.asked.clear();
+  page->OnEntryMenuCommand(EntryMenuCommand::FileInfo);  // no row selected: nothing
+  page->list()->setCurrentIndex(page->rows().index(0, 0));
+  page->OnEntryMenuCommand(EntryMenuCommand::FileInfo);  // no information: nothing
+  page->list()->setCurrentIndex(page->rows().index(1, 0));
+  page->OnEntryMenuCommand(EntryMenuCommand::DownloadInfo);  // not on this page
+  page->OnEntryMenuCommand(EntryMenuCommand::FileInfo);
+  page->OnEntryMenuCommand(EntryMenuCommand::Version);
+  EXPECT_EQ(prompter_.asked,
+            (std::vector<std::string>{"info of file1", "Current version is:1.00"}));
 }
 
 TEST_F(WizardTest, AFailedCheckShowsTheRedLineAndOnlyFinish) {
