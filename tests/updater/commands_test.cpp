@@ -6,6 +6,7 @@
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/state.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace frelvane {
@@ -183,6 +184,61 @@ TEST_F(Commands, ShortcutStepWritesADesktopFile) {
             "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + app_ +
                 "tool\"\nPath=" + app_.substr(0, app_.size() - 1) + "\nIcon=" + app_ +
                 "tool.png\nX-Frelvane-IconIndex=3\nTerminal=false\n");
+}
+
+// A command file that runs itself, a cycle of two and a chain deeper than the limit: each file's
+// other steps run once, the refusal is logged and the caller goes on.
+TEST_F(Commands, CommandFilesThatRunThemselvesStopOnce) {
+  auto count = [this](const std::string& folder) {
+    const auto all = Statuses();
+    return std::count(all.begin(), all.end(), "Create directory[" + app_ + folder + "],1");
+  };
+  Write(app_ + "self.xml",
+        "<c><path name='{app}self-marker'/><run file='{app}./self.xml'/>"
+        "<path name='{app}self-after'/></c>");
+  Write(app_ + "a.xml", "<c><path name='{app}a-marker'/><run file='{app}b.xml'/></c>");
+  Write(app_ + "b.xml", "<c><path name='{app}b-marker'/><run file='{app}a.xml'/></c>");
+  EXPECT_TRUE(Runner().RunCommand("{app}self.xml", "", "", &window_, false, true));
+  EXPECT_EQ(count("self-marker"), 1);
+  EXPECT_EQ(count("self-after"), 1);
+  EXPECT_TRUE(LoggedContains("Command file not run[" + app_ + "self.xml]: it is already running"));
+  Runner().RunCommand("{app}a.xml", "", "", &window_, false, true);
+  EXPECT_EQ(count("a-marker"), 1);
+  EXPECT_EQ(count("b-marker"), 1);
+
+  // A chain of distinct files stops at the depth limit.
+  const int files = static_cast<int>(kMaxCommandFileDepth) + 3;
+  for (int i = 0; i < files; ++i) {
+    const std::string n = std::to_string(i);
+    Write(app_ + "chain" + n + ".xml", "<c><path name='{app}chain" + n +
+                                           "'/><run file='{app}chain" + std::to_string(i + 1) +
+                                           ".xml'/></c>");
+  }
+  Runner().RunCommand("{app}chain0.xml", "", "", &window_, false, true);
+  for (int i = 0; i < files; ++i) {
+    EXPECT_EQ(count("chain" + std::to_string(i)),
+              i < static_cast<int>(kMaxCommandFileDepth) ? 1 : 0)
+        << i;
+  }
+  EXPECT_TRUE(LoggedContains("nested more than"));
+}
+
+TEST_F(Commands, ProgramsStartAsTheGivenUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start a program as another user";
+  const std::string out = root_ + "open/";
+  fs::create_directories(out);
+  fs::permissions(out, fs::perms::all);
+  Write(app_ + "who.sh", "#!/bin/sh\n{ id -u; id -g; id -G; echo \"$HOME\"; } > " + out +
+                             "t && mv " + out + "t " + out + "who\n");
+  ::chmod((app_ + "who.sh").c_str(), 0755);
+  UserIdentity nobody;
+  nobody.uid = 65534;
+  nobody.gid = 65534;
+  nobody.groups = {65534};
+  nobody.environment = {"HOME=/nonexistent", "PATH=/usr/bin:/bin"};
+  ASSERT_TRUE(Runner().RunCommandAs("{app}who.sh", "", nobody));
+  ASSERT_TRUE(WaitForFile(out + "who"));
+  EXPECT_EQ(Read(out + "who"), "65534\n65534\n65534\n/nonexistent\n");
 }
 
 TEST_F(Commands, EventCommandNamingACommandFileRunsItsSteps) {

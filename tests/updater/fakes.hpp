@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,8 +32,8 @@ public:
 // Real file system with injectable errors.
 class FaultyFileSystem final : public FileSystem {
 public:
-  int renameError = 0;     // returned by Rename (0: real call)
-  int renameFailures = 0;  // how many renames fail with renameError (-1: all)
+  int renameError = 0;     // returned by Rename and Link (0: real call)
+  int renameFailures = 0;  // how many renames and links fail with renameError (-1: all)
   int replaceError = 0;    // returned by ReplaceFile
   int unlinkError = 0;
   std::string unlinkFailPath;    // only this path fails (empty: all, when unlinkError set)
@@ -41,10 +42,16 @@ public:
 
   int Rename(const std::string& from, const std::string& to) override {
     ++renames;
-    if (renameError && (renameFailTarget.empty() || to.rfind(renameFailTarget, 0) == 0) &&
-        (renameFailures < 0 || (renameFailures > 0 && renameFailures-- > 0)))
-      return renameError;
+    if (RenameFails(to)) return renameError;
     return FileSystem::Rename(from, to);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    if (RenameFails(to)) return renameError;
+    return FileSystem::Link(from, to);
+  }
+  bool RenameFails(const std::string& to) {
+    return renameError && (renameFailTarget.empty() || to.rfind(renameFailTarget, 0) == 0) &&
+           (renameFailures < 0 || (renameFailures > 0 && renameFailures-- > 0));
   }
   int Unlink(const std::string& path) override {
     if (unlinkError && (unlinkFailPath.empty() || unlinkFailPath == path)) return unlinkError;
@@ -85,10 +92,14 @@ class FakeElevation final : public IElevation {
 public:
   std::vector<std::vector<std::string>> calls;
   std::vector<std::vector<std::string>> programs;  // RunElevated
-  bool RestartElevated(const std::vector<std::string>& arguments) override {
+  bool refused = false;                            // the prompt is declined
+  std::optional<UserIdentity> askingUser;
+  bool RestartElevated(const std::vector<std::string>& arguments,
+                       const ElevationStarted&) override {
     calls.push_back(arguments);
-    return true;
+    return !refused;
   }
+  std::optional<UserIdentity> AskingUser() const override { return askingUser; }
   bool RunElevated(const std::vector<std::string>& argv) override {
     programs.push_back(argv);
     return true;

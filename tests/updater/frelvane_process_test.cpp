@@ -9,6 +9,7 @@
 #include "updater/core/updateapp.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <chrono>
@@ -48,6 +49,11 @@ protected:
           const std::string& errFile = "") {
     const pid_t child = fork();
     if (child == 0) {
+      if (!path_.empty()) ::setenv("PATH", path_.c_str(), 1);
+      if (asNobody_ &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        _exit(126);
+      }
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
       if (display) {
@@ -91,9 +97,9 @@ protected:
     return ReadWholeFile(path).value_or("<missing>");
   }
   // Serves a list of two files, a command file run after the copy, and a sub-list of one file.
-  std::string Serve(test::NginxServer& nginx, const std::string& corruptedB) {
+  std::string Serve(test::NginxServer& nginx, const std::string& corruptedB,
+                    const std::string& post = "<c><path name='{app}made-by-command'/></c>") {
     const std::string a = "new a", b = "new b", sub = "new s";
-    const std::string post = "<c><path name='{app}made-by-command'/></c>";
     Write(nginx.www() + "files/a.dll", a);
     Write(nginx.www() + "files/lib/b.so", corruptedB.empty() ? b : corruptedB);
     Write(nginx.www() + "files/post.xml", post);
@@ -124,7 +130,26 @@ protected:
     Write(app_ + "a.dll", "old a");
   }
 
+  // The configured application: a copy of the test program that leaves "<path>.out" when it ran.
+  std::string Application(const std::string& relative = "echo-app") {
+    const std::string path = app_ + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(FRELVANE_TESTPROG, path, fs::copy_options::overwrite_existing);
+    ::chmod(path.c_str(), 0755);
+    return path + ".out";
+  }
+  static bool WaitForFile(const std::string& path) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(path);
+  }
+
+  static constexpr unsigned kNobody = 65534;
   std::string root_, app_;
+  std::string path_;       // PATH of the program ("": inherited)
+  bool asNobody_ = false;  // the program runs as the unprivileged user nobody
 };
 
 TEST_F(ProcessTest, SilentRoadUpdatesAnInstallationFromLoopback) {
@@ -153,6 +178,81 @@ TEST_F(ProcessTest, CorruptedFileInstallsNothing) {
   EXPECT_FALSE(fs::exists(app_ + "lib/b.so"));
   EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
   EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+}
+
+// A command file that runs itself ends once (no stack overflow) and the update goes on.
+TEST_F(ProcessTest, CommandFileThatRunsItselfRunsOnceAndTheUpdateGoesOn) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list =
+      Serve(nginx, "", "<c><path name='{app}made-by-command'/><run file='{app}post.xml'/></c>");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\n");
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+  EXPECT_NE(Read(app_ + "upd.log").find("Command file not run["), std::string::npos);
+}
+
+// A target whose folder is a file fails the copy: nothing of the update is installed, no command
+// file runs, the application starts unchanged; once the folder is free the next run completes.
+TEST_F(ProcessTest, CopyFailureOnOneEntryChangesNothingAndTheRetryCompletes) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  OldInstallation();
+  Write(app_ + "lib", "a file where the folder of lib/b.so goes");
+  const std::string started = Application();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\n[APPLICATION]\nApplication=echo-app\n[Frelvane]\n");
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
+  EXPECT_FALSE(fs::exists(app_ + "post.xml"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+  EXPECT_NE(Read(app_ + "upd.log").find("Update not completed: "), std::string::npos);
+  EXPECT_TRUE(WaitForFile(started));
+
+  fs::remove(app_ + "lib");
+  fs::remove(started);
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+  EXPECT_TRUE(WaitForFile(started));
+}
+
+// An update that needs administrator rights, run by an unprivileged user whose elevation is
+// declined (pkexec ends with 126) or impossible (no pkexec): the refusal is logged, the application
+// starts unchanged and the list saved for the elevated copy is removed.
+TEST_F(ProcessTest, RefusedElevationStartsTheApplicationUnchanged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Serve(nginx, "");
+  OldInstallation();
+  const std::string started = Application("bin/echo-app");
+  Ini(nginx.Url("/upd.xml"), "[APPLICATION]\nApplication=bin/echo-app\n[Frelvane]\n");
+  const std::string fakeBin = root_ + "fakebin/";
+  Write(fakeBin + "pkexec", "#!/bin/sh\ntouch " + fakeBin + "asked\nexit 126\n");
+  ::chmod((fakeBin + "pkexec").c_str(), 0755);
+  for (const std::string& own : {root_ + "cache", root_ + "run", app_ + "bin", fakeBin}) {
+    ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0) << own;
+  }
+  asNobody_ = true;
+  const std::string saved =
+      root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + ".lst";
+  for (const std::string& path : {fakeBin + ":/usr/bin:/bin", std::string("/nonexistent")}) {
+    SCOPED_TRACE(path);
+    path_ = path;
+    fs::remove(started);
+    EXPECT_EQ(Run({"silence"}), 4);
+    EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_TRUE(WaitForFile(started));
+  }
+  EXPECT_TRUE(fs::exists(fakeBin + "asked"));
 }
 
 TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {

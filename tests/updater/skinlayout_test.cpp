@@ -183,7 +183,7 @@ TEST(SkinRules, MainButtonForEveryState) {
       {8, "Next", "Next"},
       {9, "", ""},
       {10, "", ""},
-      {11, "", ""},
+      {11, "Finish", "Finish"},  // a failed upgrade: no grey Next, only the way out
       {12, "Finish", "Finish"},
       {13, "Finish", "Finish"},
   };
@@ -210,7 +210,7 @@ TEST(SkinRules, MainButtonAction) {
   EXPECT_EQ(MainButtonAction(5, 2, false), S::StartWorker);
   EXPECT_EQ(MainButtonAction(7, 2, false), S::StartWorker);
   EXPECT_EQ(MainButtonAction(8, 2, false), S::CheckLocalAgain);
-  EXPECT_EQ(MainButtonAction(11, 2, false), S::None);
+  EXPECT_EQ(MainButtonAction(11, 2, false), S::Close);
   EXPECT_EQ(MainButtonAction(12, 2, false), S::Finish);
   EXPECT_EQ(MainButtonAction(13, 2, false), S::Close);
   EXPECT_EQ(MainButtonAction(6, 2, true), S::RestartElevated);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -151,17 +153,41 @@ TEST(CommandLine, SplitsWithoutShell) {
   EXPECT_EQ(SplitCommandLine("\"say \\\"hi\\\"\""), (std::vector<std::string>{"say \"hi\""}));
 }
 
+LaunchRequest Request(std::vector<std::string> argv, bool wait,
+                      std::function<bool()> waitUntil = {}) {
+  LaunchRequest r;
+  r.argv = std::move(argv);
+  r.wait = wait;
+  r.waitUntil = std::move(waitUntil);
+  return r;
+}
+
 TEST(ProcessLauncher, WaitsReportsAndFails) {
   PosixProcessLauncher launcher;
-  const auto ok = launcher.Launch({{"sh", "-c", "exit 3"}, "", true});
+  const auto ok = launcher.Launch(Request({"sh", "-c", "exit 3"}, true));
   EXPECT_TRUE(ok.started);
   EXPECT_EQ(ok.exitCode, 3);
-  const auto missing = launcher.Launch({{"/nonexistent/program"}, "", true});
+  const auto missing = launcher.Launch(Request({"/nonexistent/program"}, true));
   EXPECT_FALSE(missing.started);
   EXPECT_FALSE(missing.error.empty());
-  const auto detached = launcher.Launch({{"true"}, "", false});
+  const auto detached = launcher.Launch(Request({"true"}, false));
   EXPECT_TRUE(detached.started);
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // no child left to reap
+
+  // A wait with an end condition: the program's own end (a refused elevation prompt), or the
+  // condition first, after which the program runs on.
+  const auto refused =
+      launcher.Launch(Request({"sh", "-c", "exit 126"}, true, [] { return false; }));
+  EXPECT_FALSE(refused.running);
+  EXPECT_EQ(refused.exitCode, 126);
+  int polls = 0;
+  const auto began =
+      launcher.Launch(Request({"sleep", "30"}, true, [&polls] { return ++polls == 2; }));
+  EXPECT_TRUE(began.running);
+  EXPECT_EQ(polls, 2);
+  ASSERT_GT(began.pid, 0);
+  ::kill(began.pid, SIGKILL);
+  EXPECT_EQ(waitpid(began.pid, nullptr, 0), began.pid);
 }
 
 // A host served on its own thread, recording frames and what it saw while handling them.

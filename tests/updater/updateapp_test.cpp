@@ -34,9 +34,9 @@ protected:
     served_[kListUrl] =
         "<update><file path='a.dll' ver='2'/><file path='lib/b.so' ver='1'/></update>";
   }
-  CUpdateApp& Make() {
+  CUpdateApp& Make(bool elevatedCopy = false) {
     app_object_.reset();  // it holds the Config that MakeConfig replaces
-    MakeConfig();
+    MakeConfig(elevatedCopy);
     notifier_ = std::make_unique<Notifier>(app_);
     notifier_->RegisterHostWindow(host_);
     AppServices s;
@@ -73,6 +73,7 @@ protected:
     };
     s.pausePoll = 10ms;
     s.windows.showUpdateUI = [this](INotifyTarget*) { ++windowsShown_; };
+    s.folderAccess = folderAccess_;
     app_object_ = std::make_unique<CUpdateApp>(s);
     notifier_->AttachTo(list_, config_.get(), app_object_->commands().EventRunner());
     return *app_object_;
@@ -106,6 +107,7 @@ protected:
   std::shared_ptr<test::RecordingTarget> host_ = std::make_shared<test::RecordingTarget>(true);
   std::unique_ptr<CUpdateApp> app_object_;
   int windowsShown_ = 0;
+  std::function<int(const std::string&)> folderAccess_;
 };
 
 TEST_F(AppTest, SilentRoadUpdatesAndStartsTheApplication) {
@@ -180,12 +182,103 @@ TEST_F(AppTest, SavedListOnlyAfterAnElevatedRestart) {
 
   // An ordinary start ignores a leftover list and deletes it.
   ASSERT_TRUE(saved.Save(config_->GetListTempListPath()));
+  fs::last_write_time(config_->GetListTempListPath(), fs::file_time_type::clock::now() - 1h);
   list_.RemoveAll();
   host_ = std::make_shared<test::RecordingTarget>(true);
   Make().Run(Mode("silence"), host_.get());
   EXPECT_FALSE(listFetches_.empty());
   EXPECT_EQ(States()[1], UpdateCheckRemote);
   EXPECT_FALSE(fs::exists(config_->GetListTempListPath()));
+}
+
+// The list saved for an elevated copy is left to that copy: the prefetch never touches it, and an
+// ordinary start removes only one saved before the start.
+TEST_F(AppTest, SavedListKeptForTheElevatedCopy) {
+  struct Case {
+    const char* mode;
+    std::chrono::hours saved;  // relative to the start
+    bool kept;
+  } cases[] = {
+      {"downparam0", 0h, true},
+      {"downparam0", -1h, true},
+      {"checkforupdates", -1h, false},
+      {"checkforupdates", 1h, true},  // saved after the start began
+  };
+  for (const auto& c : cases) {
+    Make();
+    const std::string saved = config_->GetListTempListPath();
+    Write(saved, "list");
+    fs::last_write_time(saved, fs::file_time_type::clock::now() + c.saved);
+    app_object_->Run(Mode(c.mode), nullptr);
+    EXPECT_EQ(fs::exists(saved), c.kept) << c.mode << " " << c.saved.count();
+  }
+}
+
+// A copy failure on one entry leaves the installation as it was, and the silent road still ends
+// with state 13 and the unchanged application started.
+TEST_F(AppTest, SilentRoadAfterACopyFailureStartsTheUnchangedApplication) {
+  CopyProgram(app_ + "demo");
+  served_[kListUrl] =
+      "<update><file path='a.dll' ver='2'/><file path='lib/b.so' ver='1'/>"
+      "<file path='c.dat' ver='1'/></update>";
+  Make();
+  fs_.renameError = EBUSY;
+  fs_.renameFailures = -1;
+  fs_.renameFailTarget = app_ + "lib/b.so";
+  app_object_->Run(Mode("silence"), host_.get());
+  EXPECT_EQ(States(), (std::vector<int>{0, 1, 3, 4, 6, 7, 9, 10, 11, 13}));
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_FALSE(fs::exists(app_ + "lib/b.so"));
+  EXPECT_FALSE(fs::exists(app_ + "c.dat"));
+  EXPECT_EQ(Read(app_ + "upd.xml"), "<update><file path='a.dll' ver='1'/></update>");
+  ASSERT_FALSE(launcher_.calls.empty());
+  EXPECT_EQ(launcher_.calls.back().argv, std::vector<std::string>{app_ + "demo"});
+}
+
+// A refused elevation ends the silent road as every road ends: state 13, the application started
+// unchanged, and the list saved for the elevated copy removed.
+TEST_F(AppTest, RefusedElevationStartsTheUnchangedApplication) {
+  CopyProgram(app_ + "demo");
+  folderAccess_ = [](const std::string&) { return EACCES; };
+  elevation_.refused = true;
+  Make().Run(Mode("silence"), host_.get());
+  EXPECT_EQ(elevation_.calls.size(), 1u);
+  EXPECT_EQ(States().back(), UpdateEnd);
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_FALSE(fs::exists(config_->GetListTempListPath()));
+  EXPECT_TRUE(LoggedContains("the elevation was refused"));
+  ASSERT_FALSE(launcher_.calls.empty());
+  EXPECT_EQ(launcher_.calls.back().argv, std::vector<std::string>{app_ + "demo"});
+}
+
+// The elevated copy starts the application as the user who asked for it, never as root.
+TEST_F(AppTest, ElevatedCopyStartsTheApplicationAsTheAskingUser) {
+  CopyProgram(app_ + "demo");
+  UserIdentity asking;
+  asking.uid = 1234;
+  asking.gid = 1235;
+  asking.groups = {1235, 27};
+  asking.environment = {"HOME=/home/asking"};
+  elevation_.askingUser = asking;
+  Make(true).Run(Mode("silence", true), nullptr);
+  EXPECT_EQ(Read(app_ + "a.dll"), "new http://lists.test/a.dll");
+  ASSERT_FALSE(launcher_.calls.empty());
+  const LaunchRequest& start = launcher_.calls.back();
+  EXPECT_EQ(start.argv, std::vector<std::string>{app_ + "demo"});
+  ASSERT_TRUE(start.asUser);
+  EXPECT_EQ(start.asUser->uid, 1234u);
+  EXPECT_EQ(start.asUser->gid, 1235u);
+  EXPECT_EQ(start.asUser->groups, (std::vector<unsigned>{1235, 27}));
+  EXPECT_EQ(start.asUser->environment, asking.environment);
+
+  // Root without a known asking user: the application is not started at all.
+  if (::geteuid() != 0) return;
+  elevation_.askingUser.reset();
+  launcher_.calls.clear();
+  Write(app_ + "upd.xml", "<update><file path='a.dll' ver='1'/></update>");
+  Make(true).Run(Mode("silence", true), nullptr);
+  for (const auto& call : launcher_.calls) EXPECT_NE(call.argv.back(), app_ + "demo");
+  EXPECT_TRUE(LoggedContains("never runs as root"));
 }
 
 TEST_F(AppTest, CheckForUpdatesExitsWithTheEntryCount) {

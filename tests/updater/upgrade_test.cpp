@@ -147,44 +147,89 @@ TEST_F(Upgrade, RunningProgramIsReplacedAndKeepsRunning) {
   KillProcessByPath(RealProcessTable(), program, std::chrono::milliseconds(100));
 }
 
-TEST_F(Upgrade, FailedEntryKeepsEverythingForTheNextRun) {
+// The copy is all or nothing: a failure on entry 2 of 3 leaves every target as it was, runs no
+// action and no run entry and keeps the downloads and the local list; the retry completes and runs
+// each action once.
+TEST_F(Upgrade, FailedEntryLeavesTheInstallationAsItWas) {
   Make();
   Write(app_ + "upd.xml", "<old/>");
   Write(config_->GetListTempXmlPath(), "<new/>");
-  Write(app_ + "b.bin", "old b");
-  Entry("a.bin", "new a", kActionRun);
-  Entry("b.bin", "new b", kActionRun);
+  for (const char* name : {"a.bin", "b.bin", "c.bin"})
+    Write(app_ + name, std::string("old ") + name);
   ::chmod((app_ + "a.bin").c_str(), 0755);
+  Entry("a.bin", "new a.bin", kActionRun);
+  Entry("b.bin", "new b.bin", kActionRun);
+  Entry("c.bin", "new c.bin", kActionRun);
+  CopyProgram(app_ + "after");
+  list_.AddRunCommand("{app}after\t\t0");
   fs_.renameError = EBUSY;
   fs_.renameFailures = -1;
   fs_.renameFailTarget = app_ + "b.bin";  // b.bin and every aside name of it
   list_.SetStateDirect(UpdateCheckLocalOk);
-  tasks_->FinishThreadProc(nullptr, false);
+  tasks_->FinishThreadProc(recorder_.get(), false);
   EXPECT_EQ(States(), (std::vector<int>{10, 11}));
-  EXPECT_EQ(Read(app_ + "b.bin"), "old b");
-  EXPECT_EQ(Read(app_ + "a.bin"), "new a");
+  for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+    EXPECT_EQ(Read(app_ + name), std::string("old ") + name);
+    EXPECT_TRUE(fs::exists(temp_ + "/" + name + "_")) << name;
+  }
+  EXPECT_EQ(Mode(app_ + "a.bin"), 0755u);
+  for (const auto& f : fs::directory_iterator(app_)) {
+    EXPECT_EQ(f.path().filename().string().find(".bin."), std::string::npos) << f.path();
+  }
   EXPECT_EQ(Read(app_ + "upd.xml"), "<old/>");
-  EXPECT_TRUE(fs::exists(temp_ + "/b.bin_"));
   EXPECT_TRUE(fs::exists(config_->GetListTempXmlPath()));
-  // Entry 1 ran; entry 2 got no actions.
-  ASSERT_EQ(launcher_.calls.size(), 1u);
-  EXPECT_EQ(launcher_.calls[0].argv.back(), app_ + "a.bin");
+  EXPECT_TRUE(launcher_.calls.empty());  // no action, no run entry
   EXPECT_TRUE(LoggedContains("backup file error[" + app_ + "b.bin]to[" + app_ + "b.bin.__old9]"));
-}
+  EXPECT_TRUE(LoggedContains("Update not completed: "));
+  const auto events = recorder_->Events();
+  EXPECT_NE(std::find_if(events.begin(), events.end(),
+                         [](const std::string& e) {
+                           return e.rfind("status:Update not completed: ", 0) == 0 &&
+                                  e.substr(e.size() - 2) == ",0";
+                         }),
+            events.end());
 
-TEST_F(Upgrade, TargetMovedAsideWhenTheReplaceFails) {
-  Make();
-  Write(app_ + "c.bin", "old c");
-  Entry("c.bin", "new c");
-  fs_.renameError = EBUSY;
-  fs_.renameFailures = 1;  // the first replace only
-  fs_.renameFailTarget = app_ + "c.bin";
+  fs_.renameError = 0;
   list_.SetStateDirect(UpdateCheckLocalOk);
   tasks_->FinishThreadProc(nullptr, false);
   EXPECT_EQ(list_.GetState(), UpdateCopyOk);
-  EXPECT_EQ(Read(app_ + "c.bin"), "new c");
-  EXPECT_EQ(Read(app_ + "c.bin.__old"), "old c");
-  EXPECT_EQ(Read(app_ + "__oldfiles.lst"), "\r\n" + app_ + "c.bin.__old");
+  for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+    EXPECT_EQ(Read(app_ + name), std::string("new ") + name);
+  }
+  EXPECT_EQ(Read(app_ + "upd.xml"), "<new/>");
+  std::vector<std::string> started;
+  for (const auto& call : launcher_.calls) started.push_back(call.argv.back());
+  EXPECT_EQ(started, (std::vector<std::string>{app_ + "a.bin", app_ + "b.bin", app_ + "c.bin",
+                                               app_ + "after"}));
+}
+
+TEST_F(Upgrade, OldFileKeptUntilEveryTargetIsPlaced) {
+  struct Case {
+    int unlinkError;   // removing the old file afterwards fails with this
+    bool listedAsOld;  // ... so it waits in the old-files list for the next start
+  } cases[] = {{0, false}, {EBUSY, true}};
+  for (const auto& c : cases) {
+    Make();
+    fs::remove(app_ + "__oldfiles.lst");
+    Write(app_ + "c.bin", "old c");
+    list_.RemoveAll();
+    Entry("c.bin", "new c");
+    fs_.renameError = EBUSY;
+    fs_.renameFailures = 2;  // the first name ".__old": its link and its move
+    fs_.renameFailTarget = app_ + "c.bin.__old";
+    fs_.unlinkError = c.unlinkError;
+    fs_.unlinkFailPath = app_ + "c.bin.__old0";
+    list_.SetStateDirect(UpdateCheckLocalOk);
+    tasks_->FinishThreadProc(nullptr, false);
+    EXPECT_EQ(list_.GetState(), UpdateCopyOk);
+    EXPECT_EQ(Read(app_ + "c.bin"), "new c");
+    EXPECT_TRUE(LoggedContains("backup file error[" + app_ + "c.bin]to[" + app_ + "c.bin.__old]"));
+    EXPECT_EQ(fs::exists(app_ + "c.bin.__old0"), c.listedAsOld);
+    EXPECT_EQ(Read(app_ + "__oldfiles.lst"),
+              c.listedAsOld ? "\r\n" + app_ + "c.bin.__old0" : std::string("<missing>"));
+    fs_.unlinkError = 0;
+    fs::remove(app_ + "c.bin.__old0");
+  }
 }
 
 TEST_F(Upgrade, RunTextTable) {

@@ -44,8 +44,8 @@ TEST(WizardFlow, LocalFileAndFinishRules) {
   EXPECT_EQ(LocalFileNext(UpdateCheckLocalError, true), LocalFileNextAction::RestartElevated);
   EXPECT_EQ(LocalFileNext(UpdateCheckLocalOk, false), LocalFileNextAction::Go);
   EXPECT_EQ(LocalFileNext(UpdateCheckLocalError, false), LocalFileNextAction::AskCheckAgain);
-  EXPECT_EQ(FinishButtons(UpdateCopy), kButtonsNone);
-  EXPECT_EQ(FinishButtons(UpdateCopyError), kButtonsNone);
+  EXPECT_EQ(FinishButtons(UpdateCopy), kButtonDisabledFinish);
+  EXPECT_EQ(FinishButtons(UpdateCopyError), kButtonFinish);
   EXPECT_EQ(FinishButtons(UpdateCopyOk), kButtonBack | kButtonFinish);
   // A failed upgrade neither offers the program nor finishes by itself.
   EXPECT_FALSE(FinishTakesUpgradeEnd(UpdateCopyError));

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,33 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The command files running on this thread, outermost first, by canonical path. A command file's
+// steps run on the thread that started it, so a run step that names a running file is a cycle.
+thread_local std::vector<std::string> t_runningFiles;
+
+// Holds a command file's place in the running chain while its steps run.
+class RunningFile final {
+public:
+  explicit RunningFile(std::string path) { t_runningFiles.push_back(std::move(path)); }
+  ~RunningFile() { t_runningFiles.pop_back(); }
+  RunningFile(const RunningFile&) = delete;
+  RunningFile& operator=(const RunningFile&) = delete;
+};
+
+// The user the programs started on this thread run as (RunCommandAs); null: this process's.
+thread_local const UserIdentity* t_launchAs = nullptr;
+
+// Why a command file may not start now; empty when it may.
+std::string CommandFileRefusal(const std::string& canonical) {
+  for (const auto& running : t_runningFiles) {
+    if (running == canonical) return "it is already running (a command file that runs itself)";
+  }
+  if (t_runningFiles.size() >= kMaxCommandFileDepth) {
+    return "command files are nested more than " + std::to_string(kMaxCommandFileDepth) + " deep";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool CommandWaitText(std::string_view text) {
@@ -201,6 +229,15 @@ bool CommandRunner::RunCommand(const std::string& file, const std::string& worki
   return Launch(path, workingFolder, args, parameters, window, wait);
 }
 
+bool CommandRunner::RunCommandAs(const std::string& file, const std::string& workingFolder,
+                                 const UserIdentity& user) {
+  const UserIdentity* outer = t_launchAs;
+  t_launchAs = &user;
+  const bool started = RunCommand(file, workingFolder, "", nullptr, false);
+  t_launchAs = outer;
+  return started;
+}
+
 bool CommandRunner::Launch(const std::string& file, const std::string& workingFolder,
                            const std::vector<std::string>& args, const std::string& parameters,
                            INotifyTarget* window, bool wait) {
@@ -211,6 +248,7 @@ bool CommandRunner::Launch(const std::string& file, const std::string& workingFo
   LaunchRequest request;
   request.workDir = workingFolder.empty() ? GetParentFolder(file) : workingFolder;
   request.wait = wait;
+  if (t_launchAs) request.asUser = *t_launchAs;
   if (IsExecutableFile(file)) {
     request.argv.push_back(file);
     request.argv.insert(request.argv.end(), args.begin(), args.end());
@@ -227,6 +265,14 @@ bool CommandRunner::Launch(const std::string& file, const std::string& workingFo
 }
 
 bool CommandRunner::RunCommandFile(const std::string& path, INotifyTarget* window) {
+  std::error_code ec;
+  std::string canonical = std::filesystem::canonical(path, ec).string();
+  if (ec) canonical = path;  // unreadable: the read below fails and logs it
+  if (const std::string why = CommandFileRefusal(canonical); !why.empty()) {
+    if (s_.config) s_.config->WriteLog("Command file not run[" + path + "]: " + why);
+    return false;
+  }
+  const RunningFile running(canonical);
   const auto bytes = ReadWholeFile(path, 16u << 20);
   if (!bytes) {
     if (s_.config) s_.config->WriteLog("Command file not read[" + path + "]");

@@ -11,7 +11,9 @@
 // file run in order on the calling thread.
 // Ownership: the services outlive the runner.
 // Failure: steps report no failure but a log line with the errno text; a command file that does
-// not parse runs nothing; RunCommand returns false when nothing was started.
+// not parse runs nothing; RunCommand returns false when nothing was started. A command file that
+// is already running on this thread (same canonical path), or one started from command files
+// nested kMaxCommandFileDepth deep, is not started: one log line names it and the caller goes on.
 
 #include "updater/core/config.hpp"
 #include "updater/core/language.hpp"
@@ -45,6 +47,10 @@ struct CommandStep {
   bool operator==(const CommandStep&) const = default;
 };
 
+// How many command files may run inside one another (a command file started from a command file
+// started from ...); the elements nested inside one file are not limited.
+inline constexpr std::size_t kMaxCommandFileDepth = 8;
+
 // A path element's text longer than this names no folder (the step is skipped).
 inline constexpr std::size_t kMaxStepTextBytes = 4096;
 
@@ -75,6 +81,11 @@ public:
   bool RunCommand(const std::string& file, const std::string& workingFolder,
                   const std::string& parameters, INotifyTarget* window, bool wait,
                   bool confined = false);
+
+  // RunCommand (not confined, not waited) with every program it starts, a command file's run steps
+  // included, running as user.
+  bool RunCommandAs(const std::string& file, const std::string& workingFolder,
+                    const UserIdentity& user);
 
   // Reads the command file at path and runs its steps; false when it cannot be read or parsed.
   bool RunCommandFile(const std::string& path, INotifyTarget* window);

@@ -158,8 +158,21 @@ bool DotNetRequirement::RunMainApplication(bool showMissing) {
     PromptDotNetInstall(RequiredDotNetVersion(*s_.config));
     return false;
   }
-  return s_.commands &&
-         s_.commands->RunCommand(path, s_.config->GetAppDirectory(), "", nullptr, false);
+  if (!s_.commands) return false;
+  if (!s_.config->IsElevatedCopy()) {
+    return s_.commands->RunCommand(path, s_.config->GetAppDirectory(), "", nullptr, false);
+  }
+  // The elevated copy starts the application for the user who asked for it, never as root.
+  IElevation* elevation = s_.elevation ? s_.elevation : s_.config->elevation();
+  const auto user = elevation ? elevation->AskingUser() : std::nullopt;
+  if (user) return s_.commands->RunCommandAs(path, s_.config->GetAppDirectory(), *user);
+  if (::geteuid() == 0) {
+    s_.config->WriteLog(
+        "The application is not started: the user who asked for the elevated "
+        "copy is not known, and it never runs as root");
+    return false;
+  }
+  return s_.commands->RunCommand(path, s_.config->GetAppDirectory(), "", nullptr, false);
 }
 
 Status StartDotNetInstaller(Config& config, IElevation& elevation, const std::string& path,

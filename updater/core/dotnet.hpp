@@ -59,6 +59,7 @@ std::string WithDotNetVersion(const std::string& text, const std::string& versio
 // Of the context: config, prompter and language (null: English).
 struct DotNetServices : ServiceContext {
   CommandRunner* commands = nullptr;  // starts the main application
+  IElevation* elevation = nullptr;    // the asking user of an elevated copy; default: Config's
   // Shows the installer dialog modally (address, version text); none: the warning message.
   std::function<void(const std::string& address, const std::string& versionText)> showInstaller;
 };
@@ -73,8 +74,9 @@ public:
   bool CheckDotNetRequirement();
   // The installer dialog when an address exists, else the warning naming the version.
   void PromptDotNetInstall(const std::string& version);
-  // Starts the application (RunCommand, working folder the application folder, not waited).
-  // False when nothing was started.
+  // Starts the application (RunCommand, working folder the application folder, not waited); an
+  // elevated copy starts it as the user who asked for the copy, and not at all as root when that
+  // user is unknown. False when nothing was started.
   bool RunMainApplication(bool showMissing);
 
 private:

@@ -278,8 +278,9 @@ mode_t NewFileMode(int fd) {
 
 }  // namespace
 
-int CopyFileReplacing(const std::string& source, const std::string& target, FileSystem& fs,
-                      const struct stat* like) {
+int StageFileCopy(const std::string& source, const std::string& target, std::string& staged,
+                  const struct stat* like) {
+  staged.clear();
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return errno;
   struct stat old {};
@@ -319,8 +320,20 @@ int CopyFileReplacing(const std::string& source, const std::string& target, File
   if (!err && ::fsync(out) != 0) err = errno;
   if (::close(out) != 0 && !err) err = errno;
   ::close(in);
-  if (!err) err = fs.Rename(temp, target);
-  if (err) ::unlink(temp.c_str());
+  if (err) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  staged = std::move(temp);
+  return 0;
+}
+
+int CopyFileReplacing(const std::string& source, const std::string& target, FileSystem& fs,
+                      const struct stat* like) {
+  std::string staged;
+  int err = StageFileCopy(source, target, staged, like);
+  if (!err) err = fs.Rename(staged, target);
+  if (err && !staged.empty()) ::unlink(staged.c_str());
   return err;
 }
 

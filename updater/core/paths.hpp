@@ -94,6 +94,12 @@ bool MoveFileWithRetry(const std::string& source, const std::string& target, Fil
 int CopyFileReplacing(const std::string& source, const std::string& target, FileSystem& fs,
                       const struct stat* like = nullptr);
 
+// The first half of CopyFileReplacing: writes the copy under its unpredictable name in target's
+// folder and stores that name in staged, without the rename (the caller renames it into place or
+// unlinks it). Returns 0 or an errno value (nothing is left behind then).
+int StageFileCopy(const std::string& source, const std::string& target, std::string& staged,
+                  const struct stat* like = nullptr);
+
 void CreateDirectoryChain(const std::string& path);
 std::string GetParentFolder(const std::string& path);
 bool IsDirectory(const std::string& path);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -53,6 +55,23 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+constexpr std::chrono::milliseconds kWaitUntilPoll{50};
+
+enum class Waited { Ended, Running, Failed };
+
+// Waits for the child's end (status filled); with until, polls and stops once it answers true.
+Waited WaitForChild(pid_t pid, const std::function<bool()>& until, int& status) {
+  while (true) {
+    const pid_t done = waitpid(pid, &status, until ? WNOHANG : 0);
+    if (done == pid) return Waited::Ended;
+    if (done < 0 && errno != EINTR) return Waited::Failed;
+    if (done == 0) {
+      if (until()) return Waited::Running;
+      std::this_thread::sleep_for(kWaitUntilPoll);
+    }
+  }
+}
+
 }  // namespace
 
 LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
@@ -70,6 +89,14 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
   std::vector<char*> argv;
   for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const UserIdentity* user = request.asUser ? &*request.asUser : nullptr;
+  std::vector<char*> userEnv;
+  std::vector<gid_t> userGroups;
+  if (user) {
+    for (const auto& e : user->environment) userEnv.push_back(const_cast<char*>(e.c_str()));
+    userEnv.push_back(nullptr);
+    userGroups.assign(user->groups.begin(), user->groups.end());
+  }
   const char* workDir = request.workDir.empty() ? nullptr : request.workDir.c_str();
 
   int errPipe[2];
@@ -97,12 +124,20 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
       }
       if (inner > 0) _exit(0);
     }
+    // Groups first, then the group, then the user: each later step needs the rights the earlier
+    // ones still had.
+    if (user && (setgroups(userGroups.size(), userGroups.data()) != 0 || setgid(user->gid) != 0 ||
+                 setuid(user->uid) != 0)) {
+      int e = errno;
+      (void)!write(errPipe[1], &e, sizeof e);
+      _exit(127);
+    }
     if (workDir && chdir(workDir) != 0) {
       int e = errno;
       (void)!write(errPipe[1], &e, sizeof e);
       _exit(127);
     }
-    execve(program.c_str(), argv.data(), environ);
+    execve(program.c_str(), argv.data(), user ? userEnv.data() : environ);
     int e = errno;
     (void)!write(errPipe[1], &e, sizeof e);
     _exit(127);
@@ -126,11 +161,10 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
   result.started = true;
   result.pid = pid;
   if (wait) {
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) {
-        result.exitCode = -1;
-        return result;
-      }
+    const Waited waited = WaitForChild(pid, request.waitUntil, status);
+    if (waited != Waited::Ended) {
+      result.running = waited == Waited::Running;
+      return result;
     }
     if (WIFEXITED(status)) {
       result.exitCode = WEXITSTATUS(status);
@@ -143,7 +177,8 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
   return result;
 }
 
-bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments) {
+bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments,
+                                      const ElevationStarted& began) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return false;
@@ -151,7 +186,13 @@ bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments)
   LaunchRequest request;
   request.argv = {"pkexec", self};
   request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
-  return launcher_.Launch(request).started;
+  if (!began) return launcher_.Launch(request).started;
+  // pkexec ends at once (126, 127) when the prompt is refused; otherwise it runs the copy, which
+  // shows it has begun.
+  request.wait = true;
+  request.waitUntil = began;
+  const LaunchResult result = launcher_.Launch(request);
+  return result.started && (result.running || began());
 }
 
 bool PkexecElevation::RunElevated(const std::vector<std::string>& argv) {
@@ -160,6 +201,63 @@ bool PkexecElevation::RunElevated(const std::vector<std::string>& argv) {
   request.argv = {"pkexec"};
   request.argv.insert(request.argv.end(), argv.begin(), argv.end());
   return launcher_.Launch(request).started;
+}
+
+namespace {
+
+// The session variables carried from this process into the asking user's programs.
+bool CarriedVariable(std::string_view entry) {
+  static constexpr std::string_view kNames[] = {
+      "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "LANG=", "LANGUAGE=", "TERM="};
+  for (const auto name : kNames) {
+    if (entry.substr(0, name.size()) == name) return true;
+  }
+  return entry.substr(0, 3) == "LC_";
+}
+
+}  // namespace
+
+std::optional<UserIdentity> PkexecAskingUser() {
+  if (geteuid() != 0) return std::nullopt;
+  const char* text = std::getenv("PKEXEC_UID");
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long uid = std::strtoul(text, &end, 10);
+  if (errno || *end || uid == 0 || uid > UINT_MAX) return std::nullopt;
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(1 << 16);
+  if (getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      !found) {
+    return std::nullopt;
+  }
+  UserIdentity user;
+  user.uid = static_cast<unsigned>(uid);
+  user.gid = entry.pw_gid;
+  int count = 64;
+  std::vector<gid_t> groups(count);
+  if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+    groups.resize(count);
+    getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count);
+  }
+  groups.resize(count);
+  user.groups.assign(groups.begin(), groups.end());
+  user.environment = {std::string("HOME=") + entry.pw_dir, std::string("USER=") + entry.pw_name,
+                      std::string("LOGNAME=") + entry.pw_name,
+                      std::string("SHELL=") + entry.pw_shell, "PATH=/usr/local/bin:/usr/bin:/bin"};
+  for (char** e = environ; *e; ++e) {
+    if (CarriedVariable(*e)) user.environment.emplace_back(*e);
+  }
+  const std::string runtime = "/run/user/" + std::to_string(uid);
+  struct stat st {};
+  if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
+    user.environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    if (::stat((runtime + "/bus").c_str(), &st) == 0) {
+      user.environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
+    }
+  }
+  return user;
 }
 
 bool LogindPower::Reboot() {
@@ -198,6 +296,10 @@ void WindowlessPrompter::ShowMessage(const std::string& text, const std::string&
 
 int FileSystem::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int FileSystem::Link(const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

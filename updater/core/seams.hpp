@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,18 +87,33 @@ public:
   virtual FetchResult Fetch(const FetchRequest& request, const Sink& sink) = 0;
 };
 
+// A user whose programs an elevated copy starts: ids, groups and the session environment.
+struct UserIdentity {
+  unsigned uid = 0;
+  unsigned gid = 0;
+  std::vector<unsigned> groups;          // supplementary groups
+  std::vector<std::string> environment;  // "NAME=value", replaces the elevated copy's own
+};
+
 // Starting programs: an argument vector, never a shell.
 struct LaunchRequest {
   std::vector<std::string> argv;  // argv[0] is the program (absolute path or a name found in PATH)
   std::string workDir;            // empty = inherit
   bool wait = false;              // wait for the end and report its exit code
+  // With wait: polled while the program runs; once it answers true the wait ends and the program
+  // runs on (LaunchResult::running).
+  std::function<bool()> waitUntil;
+  // The program runs as this user (groups, group and user set before it starts, its environment
+  // instead of this process's); the start fails when they cannot be set. None: this process's.
+  std::optional<UserIdentity> asUser;
 };
 
 struct LaunchResult {
   bool started = false;
   int exitCode = -1;  // with wait: exit status, or 128 + signal
   int pid = -1;
-  std::string error;  // why it did not start
+  bool running = false;  // waitUntil ended the wait
+  std::string error;     // why it did not start
 };
 
 class IProcessLauncher {
@@ -113,25 +129,44 @@ public:
   LaunchResult Launch(const LaunchRequest& request) override;
 };
 
+// Polled while an elevated copy starts: true once the copy runs (it took what it was handed).
+using ElevationStarted = std::function<bool()>;
+
 // Starting an elevated copy of the updater.
 class IElevation {
 public:
   virtual ~IElevation() = default;
   // Starts the updater again with administrator rights and the given arguments (program excluded).
-  virtual bool RestartElevated(const std::vector<std::string>& arguments) = 0;
+  // With began, waits until began answers true or the start ended (a refused prompt): false when
+  // the copy did not start or the start ended before began answered true. Without it, false only
+  // when nothing started.
+  virtual bool RestartElevated(const std::vector<std::string>& arguments,
+                               const ElevationStarted& began = {}) = 0;
   // Starts another program with administrator rights (argument vector, not waited for).
   virtual bool RunElevated(const std::vector<std::string>& argv) {
     (void)argv;
     return false;
   }
+  // In an elevated copy: the user who asked for it, as whom the user's own programs start.
+  // nullopt when this process is no elevated copy or the user is unknown.
+  virtual std::optional<UserIdentity> AskingUser() const { return std::nullopt; }
 };
+
+// The asking user of a process running as root under pkexec: PKEXEC_UID (not root), with the
+// group, supplementary groups, home and shell the user database gives, and a session environment:
+// HOME, USER, LOGNAME, SHELL, a plain PATH, the display, locale and terminal variables of this
+// process, and XDG_RUNTIME_DIR and the session bus of /run/user/<uid> when they exist. nullopt
+// when not root, PKEXEC_UID is missing, malformed or root, or the user is unknown.
+std::optional<UserIdentity> PkexecAskingUser();
 
 // pkexec when present; starts "<pkexec> <own program> arguments..." without waiting.
 class PkexecElevation final : public IElevation {
 public:
   explicit PkexecElevation(IProcessLauncher& launcher) : launcher_(launcher) {}
-  bool RestartElevated(const std::vector<std::string>& arguments) override;
+  bool RestartElevated(const std::vector<std::string>& arguments,
+                       const ElevationStarted& began = {}) override;
   bool RunElevated(const std::vector<std::string>& argv) override;
+  std::optional<UserIdentity> AskingUser() const override { return PkexecAskingUser(); }
 
 private:
   IProcessLauncher& launcher_;
@@ -192,6 +227,8 @@ class FileSystem {
 public:
   virtual ~FileSystem() = default;
   virtual int Rename(const std::string& from, const std::string& to);
+  // A second name for a file (a hard link); EEXIST when to exists.
+  virtual int Link(const std::string& from, const std::string& to);
   virtual int Unlink(const std::string& path);
   // Replaces the whole file: temporary file in the same folder, every write checked, fsync,
   // rename over the target. A present file without write permission gives EACCES. The mode of a

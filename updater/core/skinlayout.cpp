@@ -163,6 +163,7 @@ MainButtonView MainButtonFor(int state, int entryCount, bool adminNeeded) {
     case UpdateCheckLocal:
     case UpdateCheckLocalError:  // checking again is the way on after a failed local check
       return {"Next", true};
+    case UpdateCopyError:  // nothing was changed: the window can only close
     case UpdateCopyOk:
     case UpdateEnd:
       return {"Finish", true};
@@ -187,6 +188,7 @@ MainButtonStep MainButtonAction(int state, int entryCount, bool adminNeeded) {
       return MainButtonStep::CheckLocalAgain;
     case UpdateCopyOk:
       return MainButtonStep::Finish;
+    case UpdateCopyError:
     case UpdateEnd:
       return MainButtonStep::Close;
     default:

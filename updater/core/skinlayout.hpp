@@ -137,7 +137,7 @@ MainButtonView MainButtonFor(int state, int entryCount, bool adminNeeded);
 enum class MainButtonStep {
   RestartElevated,  // save the list and start the elevated copy, close
   StartCheck,       // state 0: the check thread
-  Close,            // nothing (more) to do
+  Close,            // nothing (more) to do; 11: a failed upgrade changed nothing
   StartWorker,      // 3, 5, 7: the single worker
   CheckLocalAgain,  // 8: state 6, then the single worker
   Finish,           // 12: close, then the finish routine

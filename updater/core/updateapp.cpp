@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr int kPrefetchMoveTries = 10;
 constexpr std::chrono::milliseconds kPrefetchMoveDelay{50};
+// File times may lag the clock by a tick: a list saved this close to the start counts as new.
+constexpr std::chrono::seconds kSavedListTolerance{2};
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -73,6 +75,7 @@ CUpdateApp::CUpdateApp(AppServices services) : s_(std::move(services)) {
 
   auto l = WithContext<LocalCheckServices>(s_);
   l.processes = s_.processes;
+  l.folderAccess = s_.folderAccess;
   localCheck_ = std::make_unique<LocalCheck>(l);
 
   auto u = WithContext<UpgradeServices>(s_);
@@ -100,13 +103,23 @@ int CUpdateApp::ExitCode() const { return std::min(s_.list->GetCount(), kMaxExit
 void CUpdateApp::TakeSavedList(bool elevatedRestart) {
   const std::string saved = s_.config->GetListTempListPath();
   if (!Exists(saved)) return;
-  if (elevatedRestart && s_.list->Load(saved) && s_.list->GetCount() > 0) {
-    s_.list->SetState(UpdateDownloadOk, nullptr);
+  if (elevatedRestart) {
+    if (s_.list->Load(saved) && s_.list->GetCount() > 0) {
+      s_.list->SetState(UpdateDownloadOk, nullptr);
+    }
+    s_.config->fileSystem().Unlink(saved);
+    return;
   }
-  s_.config->fileSystem().Unlink(saved);
+  // The prefetch never uses the list; an ordinary road removes only one left behind by an earlier
+  // run, never one saved since this run began (an elevated copy is being started for it).
+  if (mode_ == runmode::kListPrefetch) return;
+  std::error_code ec;
+  const auto saveTime = fs::last_write_time(saved, ec);
+  if (!ec && saveTime < runStart_ - kSavedListTolerance) s_.config->fileSystem().Unlink(saved);
 }
 
 int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSignals signals) {
+  runStart_ = fs::file_time_type::clock::now();
   elevatedRestart_ = commandLine.elevatedRestart;
   mode_ = commandLine.mode;
   check_->SetRunMode(mode_);
@@ -233,12 +246,15 @@ void CUpdateApp::Status(INotifyTarget* host, const std::string& text) {
   s_.config->WriteLog(text);
 }
 
-bool CUpdateApp::AdminRestartNeeded(INotifyTarget* host) {
+CUpdateApp::AdminRestart CUpdateApp::RestartAsAdminWhenNeeded(INotifyTarget* host) {
   if (elevatedRestart_) localCheck_->ClearAdminNeeded();
-  if (localCheck_->AdminNeeded().empty()) return false;
+  if (localCheck_->AdminNeeded().empty()) return AdminRestart::NotNeeded;
   Status(host, Tr("continue update as administrator"));
-  upgrade_->RestartAsAdministrator(true);
-  return true;
+  if (upgrade_->RestartAsAdministrator(true)) return AdminRestart::Started;
+  s_.config->WriteLog(
+      "The update needs administrator rights and the elevation was refused or is not available; "
+      "the application starts unchanged");
+  return AdminRestart::Refused;
 }
 
 int CUpdateApp::RunSilentMode(INotifyTarget* host) {
@@ -256,7 +272,11 @@ int CUpdateApp::RunSilentMode(INotifyTarget* host) {
     localCheck_->LocalCheckThreadProc(nullptr, false);
     end = StopRoad(host);
   }
-  if (!end && AdminRestartNeeded(host)) return 1;
+  if (!end) {
+    const AdminRestart restart = RestartAsAdminWhenNeeded(host);
+    if (restart == AdminRestart::Started) return 1;
+    end = restart == AdminRestart::Refused;
+  }
   if (!end && list.GetState() == UpdateCheckLocalOk) {
     upgrade_->FinishThreadProc(nullptr, false);
     StopRoad(host);

@@ -26,6 +26,7 @@
 #include "updater/core/upgrade.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,9 +59,11 @@ struct AppServices : ServiceContext {
   IElevation* elevation = nullptr;
   IPower* power = nullptr;
   IProcessTable* processes = nullptr;  // default: the real /proc table
-  std::string programPath;             // the updater's own program
-  ListFetch listFetch;                 // lists and signatures of the check
-  FileDownload download;               // files of the scheduler
+  // The local check's folder rights (see LocalCheckServices); default: the effective ids.
+  std::function<int(const std::string& folder)> folderAccess;
+  std::string programPath;  // the updater's own program
+  ListFetch listFetch;      // lists and signatures of the check
+  FileDownload download;    // files of the scheduler
   // Fetches url into target (the prefetch's list and the upgrade's missing sub-lists).
   std::function<bool(const std::string& url, const std::string& target)> fetchFile;
   AppWindows windows;
@@ -89,7 +92,8 @@ public:
   void ShowUpdateUI(INotifyTarget* host);
 
   int ExitCode() const;
-  // Loads the saved list when this is an elevated restart; an ordinary start deletes it.
+  // Loads and deletes the saved list when this is an elevated restart; an ordinary start (never
+  // the list prefetch) deletes one saved before this run began.
   void TakeSavedList(bool elevatedRestart);
 
   UpdateCheck& check() { return *check_; }
@@ -102,7 +106,9 @@ public:
 private:
   bool StopRoad(INotifyTarget* host);
   void Status(INotifyTarget* host, const std::string& text);
-  bool AdminRestartNeeded(INotifyTarget* host);
+  enum class AdminRestart { NotNeeded, Started, Refused };
+  // Starts the elevated copy when the local check found files that need administrator rights.
+  AdminRestart RestartAsAdminWhenNeeded(INotifyTarget* host);
   void EndRoad(bool runApplication, bool showMissing);
   void RemoveEntryFiles(const updatefileinfo& entry);
   void RemoveEmptyFolders(const std::string& deletedPath);
@@ -112,6 +118,7 @@ private:
   AppServices s_;
   bool elevatedRestart_ = false;
   std::string mode_;
+  std::filesystem::file_time_type runStart_;
   HostSignals signals_;
   std::unique_ptr<CommandRunner> commands_;
   std::unique_ptr<UpdateCheck> check_;

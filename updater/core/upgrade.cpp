@@ -2,6 +2,7 @@
 #include "updater/core/upgrade.hpp"
 
 #include "updater/core/downloader.hpp"
+#include "updater/core/downloadscheduler.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/filetree.hpp"
@@ -94,10 +95,14 @@ void UpgradeTasks::FinishThreadProc(INotifyTarget* window, bool page) {
 
 bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
   Config& config = *s_.config;
+  failure_.clear();
   if (config.GetIniBool("Frelvane", "icacls", "0")) {
     Log("icacls is set: no access rights are granted to other users");
   }
-  if (TempArea().empty()) return false;  // the temp folder was refused (Config logged it)
+  if (TempArea().empty()) {
+    failure_ = "no private temporary folder";  // Config logged why it was refused
+    return false;
+  }
   Status(window, Tr("Copy from temporary directory"), 1);
   if (!config.GetIniBool("Frelvane", "UnZip", "1")) {
     if (!CheckKeptArchives()) return false;
@@ -105,14 +110,15 @@ bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
     return true;
   }
   std::vector<bool> actionable;
-  const bool copied = CopyPhase(window, actionable);
+  if (!CopyPhase(window, actionable)) {
+    // Nothing was changed: no action and no run entry may act on a half-updated installation.
+    Status(window, Tr("Update not completed") + ": " + failure_, kImageFailed);
+    Log("The temporary files and the local list are kept for the next run");
+    return false;
+  }
   Status(window, Tr("Do upgrade tasks"), 1);
   ActionPhase(window, actionable);
   for (const auto& text : s_.list->runCommands()) RunActions(text, window);
-  if (!copied) {
-    Log("Update not completed: the temporary files and the local list are kept for the next run");
-    return false;
-  }
   // The sub-lists leave the temp area before it goes, so the installed ones are the compared ones.
   InstallSubLists();
   Status(window, Tr("Clear temp files"), 7);
@@ -126,36 +132,148 @@ bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
   return true;
 }
 
+void UpgradeTasks::Fail(const std::string& line) {
+  Log(line);
+  if (failure_.empty()) failure_ = line;
+}
+
 bool UpgradeTasks::CopyPhase(INotifyTarget* window, std::vector<bool>& actionable) {
   const std::vector<updatefileinfo> entries = s_.list->Entries();
   const int n = static_cast<int>(entries.size());
-  const std::string tempArea = TempArea();
   actionable.assign(entries.size(), true);
   auto log = [this](const std::string& line) { Log(line); };
+  std::vector<StagedTarget> staged;
+  std::vector<std::string> fetched;
+  std::vector<std::vector<std::string>> targets(entries.size());
   bool ok = true;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && ok; ++i) {
     const updatefileinfo& e = entries[i];
     if (window) window->OnCopyProgress(i, n);
     Status(window, Fmt("Copying files[%d/%d]...", {int64_t{i + 1}, int64_t{n}}), -1, false);
     if (e.flags & kActionDel) continue;
-    std::vector<std::string> targets;
-    if (GetEntryTargets(e, s_.folders, targets, log) == 0) {
+    if (GetEntryTargets(e, s_.folders, targets[i], log) == 0) {
       Log("Entry skipped, its target lies outside the application folders: " + e.name);
       actionable[i] = false;
       continue;
     }
-    const auto source = LexicalPath(MakeAbsolutePath(tempArea, e.name));
-    if (!source || !StartsWith(*source, tempArea + "/") || !CopyFileWithBackup(*source, targets)) {
-      Log("Entry not updated: " + e.name);
-      actionable[i] = false;
-      ok = false;
+    ok = StageEntry(e, targets[i], staged, fetched);
+  }
+  for (auto& t : staged) {
+    if (ok) ok = Place(t);
+  }
+  if (!ok) {
+    RollBack(staged);
+    return false;
+  }
+  Commit(staged, fetched);
+  for (int i = 0; i < n; ++i) {
+    if (targets[i].empty()) continue;
+    std::vector<std::string> shortcuts;
+    GetEntryShortcuts(entries[i], s_.folders, shortcuts, log);
+    CreateShortcuts(targets[i].front(), entries[i].shortcuticon, ToInt(entries[i].iconindex),
+                    shortcuts, window);
+  }
+  return true;
+}
+
+bool UpgradeTasks::StageEntry(const updatefileinfo& entry, const std::vector<std::string>& targets,
+                              std::vector<StagedTarget>& staged,
+                              std::vector<std::string>& fetched) {
+  const std::string tempArea = TempArea();
+  const auto source = LexicalPath(MakeAbsolutePath(tempArea, entry.name));
+  if (!source || !StartsWith(*source, tempArea + "/") || !StageTargets(*source, targets, staged)) {
+    Log("Entry not updated: " + entry.name);
+    return false;
+  }
+  fetched.push_back(*source + kCompletedSuffix);
+  return true;
+}
+
+bool UpgradeTasks::StageTargets(const std::string& source, const std::vector<std::string>& targets,
+                                std::vector<StagedTarget>& staged) {
+  const std::string fetched = source + kCompletedSuffix;
+  if (!Exists(fetched)) {
+    Fail("The downloaded file is missing: " + fetched);
+    return false;
+  }
+  for (const auto& t : targets) {
+    if (IsDirectory(t)) {
+      Fail("copy file error[" + source + "]to[" + t + "] a folder is in the way");
+      return false;
+    }
+    CreateDirectoryChain(t);
+    StagedTarget entry{t, {}, {}, false};
+    if (const int err = StageFileCopy(fetched, t, entry.staged); err != 0) {
+      Fail("copy file error[" + source + "]to[" + t + "] " + std::strerror(err));
+      return false;
+    }
+    staged.push_back(std::move(entry));
+  }
+  return true;
+}
+
+std::string UpgradeTasks::KeepOldFile(const std::string& target) {
+  FileSystem& fs = s_.config->fileSystem();
+  for (int k = -1; k < 10; ++k) {
+    const std::string name = target + ".__old" + (k < 0 ? std::string() : std::to_string(k));
+    // A second name keeps the old file where it is (a running program keeps its path); where the
+    // file system has no such names, the old file is moved aside.
+    const int err = fs.Link(target, name);
+    if (err == 0) return name;
+    if (err != EEXIST && fs.Rename(target, name) == 0) return name;
+    Log("backup file error[" + target + "]to[" + name + "]");
+  }
+  return {};
+}
+
+bool UpgradeTasks::Place(StagedTarget& t) {
+  FileSystem& fs = s_.config->fileSystem();
+  struct stat st {};
+  if (::lstat(t.target.c_str(), &st) == 0) {
+    t.backup = KeepOldFile(t.target);
+    if (t.backup.empty()) {
+      Fail("copy file error[" + t.target + "] the old file cannot be kept for a restore");
+      return false;
+    }
+  }
+  if (const int err = fs.Rename(t.staged, t.target); err != 0) {
+    Fail("move file error[" + t.staged + "]to[" + t.target + "] " + std::strerror(err));
+    if (!t.backup.empty() && fs.Rename(t.backup, t.target) == 0) t.backup.clear();
+    return false;
+  }
+  t.placed = true;
+  Log("update file[" + t.target + "]");
+  return true;
+}
+
+void UpgradeTasks::RollBack(std::vector<StagedTarget>& staged) {
+  FileSystem& fs = s_.config->fileSystem();
+  // Last placed first, so a target named twice ends with the file it had before.
+  for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+    if (!it->placed) {
+      if (!it->staged.empty()) fs.Unlink(it->staged);
       continue;
     }
-    std::vector<std::string> shortcuts;
-    GetEntryShortcuts(e, s_.folders, shortcuts, log);
-    CreateShortcuts(targets.front(), e.shortcuticon, ToInt(e.iconindex), shortcuts, window);
+    if (it->backup.empty()) {
+      fs.Unlink(it->target);  // there was no file before
+    } else if (fs.Rename(it->backup, it->target) != 0) {
+      Log("backup file error[" + it->backup + "]to[" + it->target + "]");
+    } else {
+      Log("restored file[" + it->target + "]");
+    }
   }
-  return ok;
+}
+
+void UpgradeTasks::Commit(const std::vector<StagedTarget>& staged,
+                          const std::vector<std::string>& fetched) {
+  FileSystem& fs = s_.config->fileSystem();
+  for (const auto& t : staged) {
+    // An old file that cannot go now is deleted at the next start.
+    if (!t.backup.empty() && fs.Unlink(t.backup) != 0) {
+      AddOldFile(s_.config->GetAppDirectory(), t.backup, fs);
+    }
+  }
+  for (const auto& f : fetched) fs.Unlink(f);
 }
 
 void UpgradeTasks::ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable) {
@@ -188,47 +306,16 @@ void UpgradeTasks::ActionPhase(INotifyTarget* window, const std::vector<bool>& a
 
 bool UpgradeTasks::CopyFileWithBackup(const std::string& source,
                                       const std::vector<std::string>& targets) {
-  FileSystem& fs = s_.config->fileSystem();
-  const std::string fetched = source + kCompletedSuffix;
-  if (!Exists(fetched)) {
-    Log("The downloaded file is missing: " + fetched);
+  std::vector<StagedTarget> staged;
+  bool ok = StageTargets(source, targets, staged);
+  for (auto& t : staged) {
+    if (ok) ok = Place(t);
+  }
+  if (!ok) {
+    RollBack(staged);
     return false;
   }
-  for (const auto& t : targets) {
-    if (IsDirectory(t)) {
-      Log("copy file error[" + source + "]to[" + t + "] a folder is in the way");
-      return false;
-    }
-    CreateDirectoryChain(t);
-    int err = CopyFileReplacing(fetched, t, fs);
-    if (err != 0 && Exists(t)) {
-      // The replace failed: move the old file aside and try once more.
-      struct stat old {};
-      ::stat(t.c_str(), &old);
-      std::string aside;
-      for (int k = -1; k < 10 && aside.empty(); ++k) {
-        const std::string name = t + ".__old" + (k < 0 ? std::string() : std::to_string(k));
-        if (fs.Rename(t, name) == 0) {
-          aside = name;
-        } else {
-          Log("backup file error[" + t + "]to[" + name + "]");
-        }
-      }
-      if (aside.empty()) return false;
-      err = CopyFileReplacing(fetched, t, fs, &old);
-      if (err == 0) {
-        AddOldFile(s_.config->GetAppDirectory(), aside, fs);
-      } else if (fs.Rename(aside, t) != 0) {
-        Log("backup file error[" + aside + "]to[" + t + "]");  // the old file stays there
-      }
-    }
-    if (err != 0) {
-      Log("copy file error[" + source + "]to[" + t + "] " + std::strerror(err));
-      return false;
-    }
-    Log("update file[" + t + "]");
-  }
-  fs.Unlink(fetched);
+  Commit(staged, {source + kCompletedSuffix});
   return true;
 }
 
@@ -335,9 +422,14 @@ bool UpgradeTasks::RestartAsAdministrator(bool saveList) {
   }
   std::vector<std::string> arguments = SplitCommandLine(config.dictionary().Get("commandline"));
   for (const auto& a : config.GetElevatedRestartArguments()) arguments.push_back(a);
-  if (!s_.elevation || !s_.elevation->RestartElevated(arguments)) {
+  // With a saved list the elevated copy has begun once it took the list; until then a refused
+  // prompt can still end the start.
+  ElevationStarted began;
+  if (saveList) began = [saved] { return !Exists(saved); };
+  if (!s_.elevation || !s_.elevation->RestartElevated(arguments, began)) {
     const std::string text = Tr("Can't run as administrator.");
     Log(text);
+    if (saveList) config.fileSystem().Unlink(saved);  // no copy will take it
     if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"));
     return false;
   }

@@ -1,10 +1,15 @@
 #pragma once
-// The upgrade tasks: once the local check passed, every fetched file replaces its targets
-// atomically (a copy beside the target, then a rename, so a target is always the old or the new
-// file; a target is moved aside to its ".__old" name only when that replace fails), shortcuts are
-// written, the entries' actions and the list's run entries run, the temp area is removed and the
-// fetched list becomes the new local list. Any failed entry ends the tasks in UpdateCopyError
-// with the temp area and the old local list kept, so the next run retries.
+// The upgrade tasks: once the local check passed, every fetched file is put in place all or
+// nothing: a copy of each is staged beside every target first; only when all are staged, each
+// existing target gets a second name ".__old" (the first free of ".__old", ".__old0" ...
+// ".__old9"; moved there where the file system has no second names) and the staged copy is renamed
+// into place. When any step fails, every target already
+// replaced gets its old file back, the staged copies go, no action and no run entry runs, and the
+// tasks end in UpdateCopyError with the temp area and the old local list kept, so the next run
+// retries; the log and the windows say "Update not completed" and why. After a complete copy the
+// old files are removed (one that cannot be is listed in the old-files list for the next start),
+// shortcuts are written, the entries' actions and the list's run entries run, the temp area is
+// removed and the fetched list becomes the new local list.
 // Also the two restarts other parts ask for: the elevated copy (RestartAsAdministrator) and the
 // computer (RestartWindows), both behind seams.
 // Thread rule: one run at a time per UpgradeTasks (the finish worker, or the main thread in the
@@ -62,8 +67,11 @@ public:
   bool DoUpgradeTasks(INotifyTarget* window);
 
   // Replaces each target by the completed download of source (source + "_"), which is removed
-  // after the last target; false when it is missing or a target could not be replaced.
+  // afterwards, all or nothing as the copy phase does; false when it is missing or a target could
+  // not be replaced (every target then holds its old file again).
   bool CopyFileWithBackup(const std::string& source, const std::vector<std::string>& targets);
+  // Why the last DoUpgradeTasks did not complete (a log line); empty after a complete run.
+  const std::string& failure() const { return failure_; }
   void CreateShortcuts(const std::string& target, const std::string& icon, int iconIndex,
                        const std::vector<std::string>& shortcuts, INotifyTarget* window);
   // Runs one run text; false when the program is missing or outside the allowed folders.
@@ -79,7 +87,22 @@ public:
   bool RestartWindows();
 
 private:
+  // One target of the all-or-nothing copy: the new file staged beside it and, once it is placed,
+  // the name under which its old file waits until every other target is placed too.
+  struct StagedTarget {
+    std::string target, staged, backup;
+    bool placed = false;
+  };
   bool CopyPhase(INotifyTarget* window, std::vector<bool>& actionable);
+  bool StageEntry(const updatefileinfo& entry, const std::vector<std::string>& targets,
+                  std::vector<StagedTarget>& staged, std::vector<std::string>& fetched);
+  bool StageTargets(const std::string& source, const std::vector<std::string>& targets,
+                    std::vector<StagedTarget>& staged);
+  bool Place(StagedTarget& target);
+  std::string KeepOldFile(const std::string& target);
+  void RollBack(std::vector<StagedTarget>& staged);
+  void Commit(const std::vector<StagedTarget>& staged, const std::vector<std::string>& fetched);
+  void Fail(const std::string& line);
   void ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable);
   void InstallSubLists();
   void InstallLocalList();
@@ -91,6 +114,7 @@ private:
   void Log(const std::string& line);
 
   UpgradeServices s_;
+  std::string failure_;
 };
 
 }  // namespace frelvane

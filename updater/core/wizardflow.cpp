@@ -31,7 +31,8 @@ LocalFileNextAction LocalFileNext(int state, bool adminNeeded) {
 }
 
 int FinishButtons(int state) {
-  return state < UpdateCopyOk ? kButtonsNone : kButtonBack | kButtonFinish;
+  if (state == UpdateCopyError) return kButtonFinish;
+  return state < UpdateCopyOk ? kButtonDisabledFinish : kButtonBack | kButtonFinish;
 }
 
 bool FinishTakesUpgradeEnd(int state) { return state == UpdateCopyOk; }

@@ -22,6 +22,7 @@ inline constexpr int kButtonsNone = 0;
 inline constexpr int kButtonBack = 1;
 inline constexpr int kButtonNext = 2;
 inline constexpr int kButtonFinish = 4;
+inline constexpr int kButtonDisabledFinish = 8;  // Finish shown grey
 
 // Welcome page: Back|Next in the offline-package mode, Next with entries, nothing while the check
 // runs, Finish once it failed or found nothing.
@@ -37,7 +38,9 @@ int LocalFileButtons(int state, bool adminNeeded);
 enum class LocalFileNextAction { RestartElevated, Go, AskCheckAgain };
 LocalFileNextAction LocalFileNext(int state, bool adminNeeded);
 
-// Finish page: Back|Finish once the upgrade succeeded (state 12), nothing before.
+// Finish page (the last: never Next): a grey Finish while the upgrade runs, Back|Finish once it
+// succeeded (state 12), Finish alone once it failed (state 11: nothing was changed, the next run
+// retries).
 int FinishButtons(int state);
 // The upgrade's end notices (Run box, automatic finish) count only after a successful upgrade:
 // a failed one must neither finish by itself nor offer to start the program.

@@ -5,6 +5,7 @@
 #include "updater/ui/skinwindow.hpp"
 
 #include "fakes.hpp"
+#include "updater/core/upgrade.hpp"
 #include "ui_test_util.hpp"
 #include "updater/core/settingsmenu.hpp"
 #include "updater/core/valuestore.hpp"
@@ -110,9 +111,13 @@ protected:
       ++localChecks_;
       list_.SetState(localChecks_ <= failLocalChecks_ ? UpdateCheckLocalError : UpdateCheckLocalOk);
     };
-    s.steps.upgrade = [this](INotifyTarget*) {
+    s.steps.upgrade = [this](INotifyTarget* window) {
       ++upgrades_;
-      list_.SetState(UpdateCopyOk);
+      if (upgrade_) {
+        upgrade_(window);
+      } else {
+        list_.SetState(UpdateCopyOk);
+      }
     };
     s.adminNeeded = [] { return std::vector<std::string>{}; };
     s.restartComputer = [this] { return ++reboots_ > 0; };
@@ -162,6 +167,7 @@ protected:
   bool holdDownload_ = false;
   int reboots_ = 0, runs_ = 0;
   std::string shownDescription_;
+  std::function<void(INotifyTarget*)> upgrade_;  // none: the upgrade succeeds
   std::unique_ptr<CCustomDrawDlg> window_;
 };
 
@@ -303,6 +309,36 @@ TEST_F(SkinWindowTest, AutomaticFinishAsksTheRebootQuestionOnlyAfterASuccessfulU
   EXPECT_NE(prompter_.asked[0].find("need to restart your computer"), std::string::npos);
   EXPECT_EQ(reboots_, 1);
   EXPECT_EQ(runs_, 0);  // the reboot question replaces the program start
+}
+
+// A failed upgrade run by the real upgrade tasks (the target's folder is a file): the status line
+// says that the update is not complete and why.
+TEST_F(SkinWindowTest, AFailedUpgradeSaysSoOnTheStatusLine) {
+  Ini("[UPDATEINFO]\nListURL=http://lists.test/upd.xml\n[Frelvane]\n");
+  std::ofstream(app_ + "lib") << "a file where a folder should be";
+  updatefileinfo entry;
+  entry.name = "lib/b.so";
+  list_.Append(entry);
+  list_.SetStateDirect(UpdateCheckRemoteOk);
+  CCustomDrawDlg& w = Make(GoodSkin());
+  const std::string temp = config_->GetListTempDirectory();
+  fs::create_directories(temp + "/lib");
+  std::ofstream(temp + "/lib/b.so_") << "new b";
+  upgrade_ = [this](INotifyTarget* window) {
+    UpgradeServices u;
+    u.config = config_.get();
+    u.list = &list_;
+    u.folders.appDir = app_;
+    UpgradeTasks(u).FinishThreadProc(window, false);
+  };
+  Open();
+  Click(kAreaButton);
+  ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateCopyError && Idle(); }));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return w.statusText().rfind("Update not completed: copy file error[", 0) == 0;
+  })) << w.statusText();
+  EXPECT_EQ(runs_, 0);
+  Shot("skin_window_failed_upgrade.png");
 }
 
 TEST_F(SkinWindowTest, AFailedLocalCheckOffersNextAndChecksAgain) {

@@ -6,7 +6,9 @@
 
 #include "fakes.hpp"
 #include "ui_test_util.hpp"
+#include "updater/core/downloadscheduler.hpp"
 #include "updater/core/state.hpp"
+#include "updater/core/upgrade.hpp"
 #include "updater/core/valuestore.hpp"
 
 #include <gtest/gtest.h>
@@ -339,14 +341,45 @@ TEST_F(FinishTest, AutoFinishStartsTheProgramAfterASuccessfulUpgrade) {
   EXPECT_EQ(sheet_->result(), QDialog::Accepted);
 }
 
-TEST_F(FinishTest, AFailedUpgradeOffersNoButtonAndDoesNotFinish) {
-  Ini("[Frelvane]\nAutoFinish=1\n[APPLICATION]\nApplication=demo\n");
-  Upgrade(UpdateCopyError);
-  Run();
+// A failed upgrade (the target's folder is a file) run by the real upgrade tasks: the finish page
+// shows a row with the failure picture saying that the update is not complete and why, offers
+// Finish without Next, and neither offers the program nor finishes by itself.
+TEST_F(FinishTest, AFailedUpgradeSaysWhyAndOffersOnlyFinish) {
+  Ini("[UPDATEINFO]\nListURL=http://lists.test/upd.xml\n[Frelvane]\nAutoFinish=1\n"
+      "[APPLICATION]\nApplication=demo\n");
+  std::ofstream(app_ + "lib") << "a file where a folder should be";
+  updatefileinfo entry;
+  entry.name = "lib/b.so";
+  list_.Append(entry);
+  list_.SetStateDirect(UpdateCheckLocalOk);
+  Make();
+  const std::string temp = config_->GetListTempDirectory();
+  fs::create_directories(temp + "/lib");
+  std::ofstream(temp + "/lib/b.so_") << "new b";
+  upgrade_ = [this](INotifyTarget* page) {
+    UpgradeServices u;
+    u.config = config_.get();
+    u.list = &list_;
+    u.folders.appDir = app_;
+    UpgradeTasks(u).FinishThreadProc(page, true);
+  };
+  Show(3);
+  ASSERT_TRUE(test::WaitUntil([&] { return !sheet_->finish()->WorkerRunning(); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return sheet_->buttons() == kWizardFinish; }));
+  EXPECT_EQ(list_.GetState(), UpdateCopyError);
+  const MessageListModel& rows = sheet_->finish()->rows();
+  ASSERT_GE(rows.rowCount(), 1);
+  const MessageRow* last = rows.Row(rows.rowCount() - 1);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->image, kImageFailed);
+  EXPECT_EQ(last->text.rfind("Update not completed: copy file error[", 0), 0u) << last->text;
+  EXPECT_NE(last->text.find(app_ + "lib/b.so"), std::string::npos) << last->text;
+  Shot("wizard_finish_failed.png");
+  EXPECT_FALSE(fs::exists(app_ + "lib.__old"));
+  EXPECT_TRUE(fs::exists(temp + "/lib/b.so_"));  // kept for the next run
   EXPECT_EQ(sheet_->finish()->runBox(), nullptr);
   EXPECT_EQ(runs_, 0);
   EXPECT_TRUE(sheet_->isVisible());
-  EXPECT_EQ(sheet_->buttons(), 0);
 }
 
 TEST_F(FinishTest, FinishRunsTheProgramOnlyWhenTickedAndAsksBeforeAReboot) {
