@@ -140,6 +140,7 @@ void T_IMPORTASCIIDLG::fill_preview(int skip) {
   }
   skipped_listed_ = skip;
 
+  if (!preview_.status.ok()) show_failure(preview_.status);
   column_count_ = preview_.column_count;
   if (static_cast<int>(labels_.size()) != column_count_) {
     labels_ = default_column_labels(column_count_);
@@ -241,13 +242,16 @@ void T_IMPORTASCIIDLG::set_entry() {
 }
 
 // Enter, or a double click in a list: the channel list shows the chosen channel; a skipped
-// line names the columns.
-void T_IMPORTASCIIDLG::enter_pressed() {
-  if (last_changed_list_ == id::channel_list) {
+// line names the columns. `source` is the list double-clicked or holding the focus; Enter
+// elsewhere acts on the list whose selection changed last.
+void T_IMPORTASCIIDLG::enter_pressed(int source) {
+  const int list =
+      source == id::channel_list || source == id::report_list ? source : last_changed_list_;
+  if (list == id::channel_list) {
     show_channel_settings();
     return;
   }
-  if (last_changed_list_ != id::report_list || header_list_) return;
+  if (list != id::report_list || header_list_) return;
   const int chosen = kit::list_index(id::report_list);
   if (chosen < 1) return;
   if (!header_column_labels(kit::list_item_text(id::report_list, chosen), labels_)) {
@@ -319,7 +323,7 @@ bool T_IMPORTASCIIDLG::handler(kit::Message m) {
         set_entry();
         break;
       case id::enter_button:
-        enter_pressed();
+        enter_pressed(m.value(2));
         break;
       case id::load_button:
         load_format();
