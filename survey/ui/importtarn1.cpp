@@ -50,7 +50,12 @@ Status T_IMPORTTARN1::fill_grid_from_file(const ListedInstrumentFile& file) {
   std::vector<ST_TRX_RECORD> readings;
   const Status read = read_tarn_card_file(file.path, file.count, timing, readings);
   time_zone_ = timing.time_zone;
-  kit::put_int(id::time_zone, time_zone_);
+  // A preview by the instrument clock reads no zone: the field shows none rather than -999.
+  if (time_zone_ == TARN_NO_TIME_ZONE) {
+    kit::put_text(id::time_zone, "");
+  } else {
+    kit::put_int(id::time_zone, time_zone_);
+  }
   if (!read.ok()) return read;
   show_readings(std::move(readings));
   return Status::success();
