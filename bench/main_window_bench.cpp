@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "app/datasheet.hpp"
-#include "app/trxplot.hpp"
+#include "app/ui/datasheet.hpp"
+#include "app/ui/trxplot.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
 #include "kit/mainwindow.hpp"

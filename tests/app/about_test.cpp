@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/aboutdlg.hpp"
+#include "app/ui/aboutdlg.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "resources/main/dialogs/dialog100.hpp"

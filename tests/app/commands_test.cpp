@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.hpp"
-#include "app/linetoolcommands.hpp"
-#include "app/mainprog.hpp"
-#include "app/rangecommands.hpp"
+#include "app/ui/commands.hpp"
+#include "app/ui/linetoolcommands.hpp"
+#include "app/ui/mainprog.hpp"
+#include "app/ui/rangecommands.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
 #include "resources/main/commands/command_ids.hpp"

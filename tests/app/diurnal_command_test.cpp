@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/mainprog.hpp"
+#include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/message.hpp"

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "app/trxcorrectd.hpp"
-#include "app/wmm.hpp"
+#include "app/ui/trxcorrectd.hpp"
+#include "app/ui/wmm.hpp"
 #include "frame/trxextpar.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"

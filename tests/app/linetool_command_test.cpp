@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/datasheet.hpp"
-#include "app/mainprog.hpp"
+#include "app/ui/datasheet.hpp"
+#include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"

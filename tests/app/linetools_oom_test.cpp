@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/trxcnvtsingle.hpp"
+#include "app/ui/trxcnvtsingle.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"

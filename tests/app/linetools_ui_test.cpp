@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/removecondition.hpp"
-#include "app/trxcnvtsingle.hpp"
+#include "app/ui/trxcnvtsingle.hpp"
 #include "app/trxprocess.hpp"
-#include "app/trxprocess_removeconditiondlg.hpp"
+#include "app/ui/trxprocess_removeconditiondlg.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"

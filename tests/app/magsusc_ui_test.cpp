@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/rockfile.hpp"
-#include "app/trxmagsusc.hpp"
-#include "app/wmm.hpp"
+#include "app/ui/trxmagsusc.hpp"
+#include "app/ui/wmm.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"

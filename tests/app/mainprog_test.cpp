@@ -19,7 +19,7 @@
 #include <fstream>
 #include <functional>
 
-#include "app/mainprog.hpp"
+#include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/graphics.hpp"
 #include "kit/grid.hpp"

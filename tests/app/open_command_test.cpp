@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/mainprog.hpp"
+#include "app/ui/mainprog.hpp"
 #include "frame/ui/kp_setting.hpp"
 #include "kit/prompter.hpp"
 #include "resources/main/commands/command_ids.hpp"

@@ -14,8 +14,8 @@
 #include <set>
 #include <string>
 
-#include "app/datasheet.hpp"
-#include "app/trxplot.hpp"
+#include "app/ui/datasheet.hpp"
+#include "app/ui/trxplot.hpp"
 #include "kit/dialog.hpp"
 #include "kit/graphics.hpp"
 #include "kit/grid.hpp"

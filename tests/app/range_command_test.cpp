@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/mainprog.hpp"
+#include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/trxprocess_movingavgfilterdlg.hpp"
-#include "app/trxprocess_rangefilldlg.hpp"
-#include "app/trxprocess_removespikedlg.hpp"
-#include "app/trxprocess_statisticdlg.hpp"
+#include "app/ui/trxprocess_movingavgfilterdlg.hpp"
+#include "app/ui/trxprocess_rangefilldlg.hpp"
+#include "app/ui/trxprocess_removespikedlg.hpp"
+#include "app/ui/trxprocess_statisticdlg.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"

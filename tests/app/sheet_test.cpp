@@ -11,8 +11,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/appenv.hpp"
-#include "app/datasheet.hpp"
+#include "app/ui/appenv.hpp"
+#include "app/ui/datasheet.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/mainwindow.hpp"
