@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainprog.hpp"
+#include "app/ui/mainprog.hpp"
 #include "kit/message.hpp"
 #include "survey/datafile.hpp"
 #include "survey/textfile.hpp"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/mainprog.hpp"
+#include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
 #include "kit/prompter.hpp"
