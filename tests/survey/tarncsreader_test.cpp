@@ -169,9 +169,11 @@ TEST(StreamFile, APreallocatedFileCostsMemoryOnlyForTheReadingsItHolds) {
   test::TempDir dir;
   const std::string path = dir.path("preallocated.ndx");
   test::write_bytes(path, NdxBuilder().fix().samples(27).b.s);
-  std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
-  const std::int64_t count = count_stream_records(path);
-  ASSERT_GT(count, 60'000'000);
+  // Records of 28 bytes after the header of 512, to about 2 GB.
+  std::filesystem::resize_file(path, 512 + 28 * ((std::uintmax_t{2} << 30) / 28));
+  std::string why;
+  const std::int64_t count = count_stream_records(path, &why);
+  ASSERT_GT(count, 60'000'000) << why;
   rusage before{};
   ::getrusage(RUSAGE_SELF, &before);
   T_TRXDATA data;

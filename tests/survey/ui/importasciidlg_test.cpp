@@ -257,6 +257,7 @@ TEST_F(ImportAsciiDialog, ALineOfMoreColumnsThanASurveyFileCanHaveIsRefused) {
   });
   steps.add([&] {
     EXPECT_EQ(kit::grid_column_count(id::preview_grid), 3);
+    EXPECT_LE(kit::list_item_text(id::report_list, 1).size(), 1003U);  // the list shows its start
     EXPECT_EQ(prompter_.boxes.size(), 1U);
     press(id::cancel);
   });
