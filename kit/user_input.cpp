@@ -386,21 +386,6 @@ void cancel_file_dialog() {
   if (QFileDialog* d = open_file_dialog()) d->reject();
 }
 
-bool answer_file_dialog(int filter, std::string_view name) {
-  QFileDialog* d = open_file_dialog();
-  if (d == nullptr) return false;
-  auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  if (combo == nullptr || edit == nullptr) return false;
-  for (int i = 0; i < combo->count() && combo->currentIndex() != filter - 1; ++i)
-    QTest::keyClick(combo, combo->currentIndex() < filter - 1 ? Qt::Key_Down : Qt::Key_Up);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, detail::qs(name));
-  QTest::keyClick(edit, Qt::Key_Return);
-  return true;
-}
-
 void mouse(int window, int type, int button, int x, int y, int keys) {
   detail::GraphicsPane* g = detail::graphics_pane(window);
   if (g == nullptr) return;

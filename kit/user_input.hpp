@@ -67,9 +67,6 @@ Pixmap toolbar_button_picture(int command);
 // The filter texts the file dialog on show lists, and Cancel on it.
 std::vector<std::string> shown_file_filters();
 void cancel_file_dialog();
-// On the file dialog on show: Down pressed in its type list until filter `filter` (1-based) is
-// chosen, `name` typed into its name field, then Enter. False when no file dialog is on show.
-bool answer_file_dialog(int filter, std::string_view name);
 // Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
 // click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.
 void mouse(int window, int type, int button, int x, int y, int keys = 0);

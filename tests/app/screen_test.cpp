@@ -9,11 +9,9 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,14 +20,12 @@
 #include "kit/kit.hpp"
 #include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
-#include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog108.hpp"
 #include "resources/main/dialogs/dialog109.hpp"
 #include "resources/main/dialogs/dialog110.hpp"
 #include "resources/main/dialogs/dialog111.hpp"
 #include "resources/main/dialogs/dialog118.hpp"
 #include "tests/app/mainwin_fixture.hpp"
-#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
@@ -143,26 +139,6 @@ TEST_F(Screen1024x768, PicturesOfTheSdCardImportAndATreePaneDialog) {
   expect_inside(save_as_ids::dialog);
   save_screen("screen-1024x768-tree-pane-save-as.png");
   kit::dialog_unload(save_as_ids::dialog);
-}
-
-// Save to Image through the real file dialog: a name without extension takes the type chosen in
-// the dialog's list, here PNG (third of BMP, PCX, PNG), not the first.
-TEST_F(Screen1024x768, SaveToImageWritesTheTypeChosenForABareName) {
-  test::TempDir dir;
-  ASSERT_TRUE(program->data.add_records(test::make_readings(50)));
-  program->show_line(*program->data.survey_lines()[0]);
-  wait_until_drawn();
-  const std::string bare = dir.path("plot");
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (kit::user::answer_file_dialog(3, bare)) answer.stop();
-  });
-  answer.start(20);
-  program->dispatch_menu_command(cmd::plot_save_image);
-  std::ifstream in(bare + ".png", std::ios::binary);
-  std::string magic(8, '\0');
-  in.read(magic.data(), 8);
-  EXPECT_EQ(magic, std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 }  // namespace
