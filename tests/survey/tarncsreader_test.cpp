@@ -168,7 +168,7 @@ TEST(StreamFile, ImportReportsLeftOutFilesAndFailsWhenNothingCame) {
 TEST(StreamFile, APreallocatedFileCostsMemoryOnlyForTheReadingsItHolds) {
   test::TempDir dir;
   const std::string path = dir.path("preallocated.ndx");
-  test::write_bytes(path, NdxBuilder().fix().samples(27).b.s);
+  test::write_bytes(path, NdxBuilder().fix().samples(20).b.s);  // 7 + 20 readings
   // Records of 28 bytes after the header of 512, to about 2 GB.
   std::filesystem::resize_file(path, 512 + 28 * ((std::uintmax_t{2} << 30) / 28));
   std::string why;

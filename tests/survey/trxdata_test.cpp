@@ -108,12 +108,11 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          EXPECT_EQ(d.find_line(LIST_SURVEY, FIND_BY_ID, 60004, ST_TIME{}), 2);
          EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_DATE, 0, day1), 1);
        },
-       {"insert survey 60001 -", "label 60001 L: 00001  - 1 Points", "insert survey 60002 -",
-        "label 60002 L: 00002  - 1 Points", "insert survey 60003 -",
-        "label 60003 L: 00003  - 1 Points", "insert base 50001 -",
-        "label 50001 07/03/2019 - 1 Points", "insert base 50002 -",
-        "label 50002 08/03/2019 - 1 Points", "delete 60003", "delete 60002", "delete 50002",
-        "label 60001 L: 00001  - 2 Points", "insert survey 60004 -",
+       {"insert survey 60001 -", "insert survey 60002 -", "insert survey 60003 -",
+        "label 60001 L: 00001  - 1 Points", "label 60002 L: 00002  - 1 Points",
+        "label 60003 L: 00003  - 1 Points", "insert base 50001 -", "insert base 50002 -",
+        "label 50001 07/03/2019 - 1 Points", "label 50002 08/03/2019 - 1 Points", "delete 60003",
+        "delete 60002", "delete 50002", "insert survey 60004 -", "label 60001 L: 00001  - 2 Points",
         "label 60004 L: 00002  - 1 Points"},
        {"1 1 60001 0/0/0 2 pos 1 1", "1 2 60004 0/0/0 1 pos 2", "2 0 50001 2019/3/7 1 pos 4"}},
       {"adopted records make new lines or join existing ones like copied ones",
