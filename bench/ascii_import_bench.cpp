@@ -1,6 +1,8 @@
 // Speed of the text import: AsciiImport::run over generated 11-column comma files against a
 // plain loop that splits the same lines at commas and reads each number with std::from_chars,
-// and the import of a file whose Line alternates every row against the same rows sorted.
+// and the import of a file whose Line alternates every row against the same rows sorted. The
+// import of 10^6 lines and the loop run in alternating rounds, so that both meet the same state
+// of a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -55,6 +57,7 @@ trx::ST_ASCIIFORMAT eleven_columns() {
 }
 
 // The whole import: line scan, split, values, and the readings into a fresh data model.
+// Arguments: lines, order (see generated).
 void BM_AsciiImportRun(benchmark::State& state) {
   const std::string& text = generated(state.range(0), static_cast<int>(state.range(1)));
   const trx::ST_ASCIIFORMAT format = eleven_columns();
@@ -73,12 +76,12 @@ void BM_AsciiImportRun(benchmark::State& state) {
 }
 BENCHMARK(BM_AsciiImportRun)
     ->Args({100000, 0})
-    ->Args({1000000, 0})
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The peer: split each line at commas and read every field's leading number with from_chars.
+// Argument: lines.
 void BM_CommaSplitFromChars(benchmark::State& state) {
   const std::string& text = generated(state.range(0), 0);
   for (auto _ : state) {
@@ -102,12 +105,32 @@ void BM_CommaSplitFromChars(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_CommaSplitFromChars)
-    ->Args({100000})
-    ->Args({1000000})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Five rounds, each the import of 10^6 lines then the loop over them ("BM_Round<r>Import/...",
+// "BM_Round<r>Split/...").
+constexpr int rounds = 5;
+
+void register_rounds() {
+  for (int r = 1; r <= rounds; ++r) {
+    const std::string round = "BM_Round" + std::to_string(r);
+    benchmark::RegisterBenchmark((round + "Import").c_str(), BM_AsciiImportRun)
+        ->Args({1000000, 0})
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((round + "Split").c_str(), BM_CommaSplitFromChars)
+        ->Args({1000000})
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  register_rounds();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -68,6 +68,11 @@ void strip_decimal_zeros(std::string& s) {
 
 }  // namespace
 
+void drop_negative_zero(std::string& text) {
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+    text.erase(0, 1);
+}
+
 void tidy_real_text(std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) {

@@ -75,6 +75,10 @@ T swap_bytes8(T value) {
 // '1.0000E+05' -> '1E+05'. A text without "." keeps its digits ('1200' stays '1200').
 void tidy_real_text(std::string& text);
 
+// A number text that reads as zero loses its minus sign: "-0.000" -> "0.000", "-0" -> "0";
+// any other text stays as it is.
+void drop_negative_zero(std::string& text);
+
 // The text with the first occurrence of the pattern (matched with its full length, case
 // sensitive) replaced: the text before it, then the replacement up to (not including) its
 // first line feed or, when it has none, without trailing blanks, then the rest of the text

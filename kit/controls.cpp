@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <limits>
@@ -25,6 +24,8 @@
 
 #include "kit/detail/convert.hpp"
 #include "kit/detail/grid_view.hpp"
+#include "kit/detail/lines_label.hpp"
+#include "kit/detail/tree_view.hpp"
 #include "kit/detail/widget_messages.hpp"
 
 namespace kit::detail {
@@ -78,8 +79,16 @@ QWidget* make_label(const ControlDecl& c, const QString& text, QWidget* parent) 
       l->setAlignment(Qt::AlignCenter);
       return l;
     }
-    default:
-      return new QLabel(text, parent);
+    default: {
+      if (c.lines > 0) {
+        auto* l = new LinesLabel(c.lines, dialog_units_to_px(parent, c.width), parent);
+        l->set_full_text(text);
+        return l;
+      }
+      auto* l = new QLabel(text, parent);
+      l->setWordWrap(c.wrap);
+      return l;
+    }
   }
 }
 
@@ -170,19 +179,9 @@ QWidget* make_grid(const ControlDecl& c, int dialog, QWidget* parent) {
 }
 
 QWidget* make_tree(const ControlDecl& c, QWidget* parent) {
-  auto* t = new QTreeWidget(parent);
-  t->setHeaderHidden(true);
-  t->setColumnCount(1);
-  for (const auto& r : c.roots) {
-    auto* item = new QTreeWidgetItem(t, QStringList{qs(r.text)});
-    item->setData(0, item_id_role, r.id);
-  }
-  if (c.first_selection != 0) {
-    for (int i = 0; i < t->topLevelItemCount(); ++i) {
-      if (t->topLevelItem(i)->data(0, item_id_role).toInt() == c.first_selection)
-        t->setCurrentItem(t->topLevelItem(i));
-    }
-  }
+  auto* t = new TreeView(parent);
+  for (const auto& r : c.roots) t->add(nullptr, r.id, r.text);
+  if (QTreeWidgetItem* first = t->find(c.first_selection)) t->setCurrentItem(first);
   return t;
 }
 
@@ -244,6 +243,11 @@ void apply_look(QWidget* w, const ControlDecl& c) {
     w->setPalette(p);
   }
   if (c.width > 0) w->setMinimumWidth(dialog_units_to_px(w, c.width));
+  if (c.keep_room) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+  }
 }
 
 }  // namespace

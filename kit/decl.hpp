@@ -4,7 +4,8 @@
 // A dialog is a list of controls, each with its id, kind, text and initial state; the loader lays
 // them out with Qt layouts (a grid of rows and columns; a group box, declared before the controls
 // it holds, has its own grid; controls
-// marked `right_panel` go into a panel right of the rest that `set_dialog_width` can hide).
+// marked `right_panel` go into a panel right of the rest that `set_dialog_width` can hide). The
+// layout columns that hold a data grid take the width a dialog gains when it is enlarged.
 // Declarations are static tables owned by their translation unit; the registry keeps pointers.
 // GUI thread only. Registering an id twice keeps the later declaration.
 #pragma once
@@ -61,6 +62,7 @@ struct GridColumnDecl {
   double min = 0;        // range of Int and Real cells; min > max means no range
   double max = -1;
   int state = state_enabled;  // state_read_only protects the column
+  bool numbers = false;       // Text cells that hold numbers: right-aligned like Int and Real
 };
 
 struct TreeRootDecl {
@@ -103,6 +105,10 @@ struct ControlDecl {
   std::vector<TreeRootDecl> roots{};      // Tree
   int first_selection = 0;                // Tree: item selected at load
   bool right_panel = false;
+  bool wrap = false;       // Label: breaks its text into lines rather than widening the dialog
+  bool keep_room = false;  // hidden, keeps its room in the layout, so that nothing else moves
+  int lines = 0;  // Label: this many lines at its width, never resized by its text; a longer
+                  // text ends elided, with the full text as tip (0: sized by its text)
 };
 
 struct DialogDecl {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <map>
 
 #include "kit/detail/convert.hpp"
@@ -73,21 +74,59 @@ void destroy_dialogs() {
 
 void set_dialog_owner(QWidget* w) { owner = w; }
 
+namespace {
+
+// The frame the window manager adds around `w` (none before it was first shown).
+QSize frame_extra(QWidget* w) { return w->frameGeometry().size() - w->size(); }
+
+}  // namespace
+
+void keep_on_screen(QWidget* w, QPoint at) {
+  QScreen* s = QGuiApplication::screenAt(at + QPoint(w->width() / 2, w->height() / 2));
+  if (s == nullptr) s = QGuiApplication::screenAt(at);
+  if (s == nullptr) s = QGuiApplication::primaryScreen();
+  if (s == nullptr) {
+    w->move(at);
+    return;
+  }
+  const QRect area = s->availableGeometry();
+  const QSize extra = frame_extra(w);
+  if (w->width() + extra.width() > area.width() || w->height() + extra.height() > area.height()) {
+    w->resize(std::min(w->width(), area.width() - extra.width()),
+              std::min(w->height(), area.height() - extra.height()));
+  }
+  const QSize outer = w->size() + extra;
+  const int x =
+      std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+  const int y =
+      std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+  w->move(x, y);
+}
+
 }  // namespace detail
 
 using namespace detail;
 
 namespace {
 
+// The owner's rectangle in screen coordinates: a pane's own geometry is relative to the window
+// it sits in.
+QRect screen_rect_of(QWidget* over) {
+  if (over->isWindow()) return over->frameGeometry();
+  return {over->mapToGlobal(QPoint(0, 0)), over->size()};
+}
+
+// Centred over the owner when it is on show, else over the screen's available area.
 void centre_on(QWidget* w, QWidget* over) {
   w->adjustSize();
   QRect target;
   if (over != nullptr && over->isVisible()) {
-    target = over->frameGeometry();
+    target = screen_rect_of(over);
   } else if (QScreen* s = QGuiApplication::primaryScreen()) {
     target = s->availableGeometry();
   }
-  if (target.isValid()) w->move(target.center() - QPoint(w->width() / 2, w->height() / 2));
+  const QSize outer = w->frameGeometry().size();
+  keep_on_screen(w, target.center() - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
 }  // namespace
@@ -126,7 +165,7 @@ int dialog_show(int x, int y, int focus_field, int type) {
   push_modal(id);
   if (x >= 0 && y >= 0) {
     w->adjustSize();
-    w->move(x, y);
+    keep_on_screen(w, QPoint(x, y));
   } else {
     QWidget* over = dialog_widget(w->parent_id());
     if (over == nullptr) over = QApplication::activeWindow();

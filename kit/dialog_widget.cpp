@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "kit/detail/convert.hpp"
+#include "kit/detail/dialogs.hpp"
 #include "kit/detail/grid_view.hpp"
 #include "kit/detail/widget_messages.hpp"
 
@@ -81,10 +82,17 @@ QButtonGroup* DialogWidget::radio_group(int first_id) {
 
 void DialogWidget::press(int button) { emit_button(id_, button); }
 
-void DialogWidget::press_default() {
+void DialogWidget::press_default(int source) {
   if (default_button_ == 0) return;
   Control* c = control(default_button_);
-  if (c != nullptr && c->state != state_disabled) press(default_button_);
+  if (c != nullptr && c->state != state_disabled) emit_button(id_, default_button_, source);
+}
+
+int DialogWidget::control_holding(const QWidget* w) const {
+  for (const auto& [id, c] : controls_) {
+    if (!c.widget.isNull() && (c.widget.data() == w || c.widget->isAncestorOf(w))) return id;
+  }
+  return 0;
 }
 
 void DialogWidget::press_cancel() {
@@ -107,7 +115,7 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
     }
   }
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && default_button_ != 0) {
-    press_default();
+    press_default(focusWidget() != nullptr ? control_holding(focusWidget()) : 0);
     e->accept();
     return;
   }
@@ -128,6 +136,7 @@ void DialogWidget::set_width_units(int units) {
   }
   if (layout() != nullptr) layout()->activate();
   resize(std::max(px, minimumSizeHint().width()), height());
+  if (!pane_ && isVisible()) keep_on_screen(this, pos());
 }
 
 // Lays the controls out: each in its group box, in the right panel, or in the main grid, in
@@ -164,6 +173,9 @@ void DialogWidget::build(const DialogDecl& decl) {
     } else {
       int row = c.row >= 0 ? c.row : next_row[into];
       into->addWidget(w, row, c.col, c.row_span, c.col_span);
+      if (c.kind == Kind::Grid) {
+        for (int k = c.col; k < c.col + c.col_span; ++k) into->setColumnStretch(k, 1);
+      }
       next_row[into] = std::max(next_row[into], row + c.row_span);
     }
     if (c.kind == Kind::GroupBox) group_layouts[c.id] = new QGridLayout(w);
@@ -280,7 +292,7 @@ void DialogWidget::connect_changes(Control& c) {
     case Kind::ListMulti: {
       auto* l = static_cast<QListWidget*>(w);
       QObject::connect(l, &QListWidget::itemSelectionChanged, this, changed);
-      QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this] { press_default(); });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, id] { press_default(id); });
       break;
     }
     case Kind::Date:

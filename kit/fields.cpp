@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +23,8 @@
 #include "kit/detail/convert.hpp"
 #include "kit/detail/dialog_widget.hpp"
 #include "kit/detail/dialogs.hpp"
+#include "kit/detail/lines_label.hpp"
+#include "kit/detail/tree_view.hpp"
 #include "kit/detail/widget_messages.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
@@ -44,16 +45,8 @@ QComboBox* as_combo(Control* c) {
              ? static_cast<QComboBox*>(c->widget.data())
              : nullptr;
 }
-QTreeWidget* as_tree(Control* c) {
-  return c != nullptr && c->kind == Kind::Tree ? static_cast<QTreeWidget*>(c->widget.data())
-                                               : nullptr;
-}
-
-QTreeWidgetItem* find_item(QTreeWidget* t, int item) {
-  for (QTreeWidgetItemIterator it(t); *it != nullptr; ++it) {
-    if ((*it)->data(0, item_id_role).toInt() == item) return *it;
-  }
-  return nullptr;
+TreeView* as_tree(Control* c) {
+  return c != nullptr && c->kind == Kind::Tree ? static_cast<TreeView*>(c->widget.data()) : nullptr;
 }
 
 std::string trim_left(std::string s) {
@@ -194,7 +187,11 @@ void put_text(int id, std::string_view text) {
       static_cast<QGroupBox*>(w)->setTitle(t);
       break;
     case Kind::Label:
-      static_cast<QLabel*>(w)->setText(t);
+      if (auto* lines = dynamic_cast<LinesLabel*>(w)) {
+        lines->set_full_text(t);
+      } else {
+        static_cast<QLabel*>(w)->setText(t);
+      }
       break;
     case Kind::MultiEdit:
       static_cast<QPlainTextEdit*>(w)->setPlainText(t);
@@ -240,6 +237,7 @@ std::string get_text(int id) {
     case Kind::GroupBox:
       return str(static_cast<QGroupBox*>(w)->title());
     case Kind::Label:
+      if (auto* lines = dynamic_cast<LinesLabel*>(w)) return str(lines->full_text());
       return str(static_cast<QLabel*>(w)->text());
     case Kind::MultiEdit:
       return str(static_cast<QPlainTextEdit*>(w)->toPlainText());
@@ -503,35 +501,33 @@ int list_count(int id) {
 
 bool tree_insert(int id, int parent_item, int item, std::string_view label) {
   auto* t = as_tree(current_control(id));
-  if (t == nullptr || find_item(t, item) != nullptr) return false;
-  QTreeWidgetItem* parent = find_item(t, parent_item);
+  if (t == nullptr || t->find(item) != nullptr) return false;
+  QTreeWidgetItem* parent = t->find(parent_item);
   if (parent == nullptr) return false;
   CodeChange code;
-  auto* it = new QTreeWidgetItem(parent, QStringList{qs(label)});
-  it->setData(0, item_id_role, item);
-  return true;
+  return t->add(parent, item, label) != nullptr;
 }
 
 void tree_set_label(int id, int item, std::string_view label) {
   auto* t = as_tree(current_control(id));
   if (t == nullptr) return;
-  if (QTreeWidgetItem* it = find_item(t, item)) it->setText(0, qs(label));
+  if (QTreeWidgetItem* it = t->find(item)) t->relabel(it, label);
 }
 
 bool tree_delete(int id, int item) {
   auto* t = as_tree(current_control(id));
   if (t == nullptr) return false;
-  QTreeWidgetItem* it = find_item(t, item);
+  QTreeWidgetItem* it = t->find(item);
   if (it == nullptr) return false;
   CodeChange code;
-  delete it;
+  t->remove(it);
   return true;
 }
 
 void tree_set_state(int id, int item, int state) {
   auto* t = as_tree(current_control(id));
   if (t == nullptr) return;
-  if (QTreeWidgetItem* it = find_item(t, item)) it->setExpanded(state == 2);
+  if (QTreeWidgetItem* it = t->find(item)) it->setExpanded(state == 2);
 }
 
 int tree_selected(int id) {
@@ -543,7 +539,7 @@ int tree_selected(int id) {
 void tree_select(int id, int item) {
   auto* t = as_tree(current_control(id));
   if (t == nullptr) return;
-  if (QTreeWidgetItem* it = find_item(t, item)) {
+  if (QTreeWidgetItem* it = t->find(item)) {
     CodeChange code;
     t->setCurrentItem(it);
   }

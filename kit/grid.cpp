@@ -94,8 +94,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole: {
       const auto& decl = columns[static_cast<std::size_t>(col - 1)];
-      return decl.kind == CellKind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+      return decl.kind == CellKind::Text && !decl.numbers
+                 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                 : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
     default:
       return {};
@@ -168,9 +169,23 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent)
 void GridView::apply_column_widths() {
   // Grid widths count quarters of a digit of the grid's font (cells hold mostly numbers; the
   // average letter is narrower than a digit, and a date or time would not fit), plus the padding.
+  // The header lays out every section again after each single resize, so the most common width
+  // goes to all columns at once as the default size, and only the others are set one by one.
   const int digit = std::max(QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')), 1);
-  for (std::size_t i = 0; i < model_->columns.size(); ++i) {
-    setColumnWidth(static_cast<int>(i), model_->columns[i].width * digit / 4 + 6);
+  std::vector<int> px(model_->columns.size());
+  std::unordered_map<int, std::size_t> uses;
+  int common = horizontalHeader()->defaultSectionSize();
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    px[i] = model_->columns[i].width * digit / 4 + 6;
+    if (const std::size_t n = ++uses[px[i]]; n > most) {
+      most = n;
+      common = px[i];
+    }
+  }
+  horizontalHeader()->setDefaultSectionSize(common);
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    if (columnWidth(static_cast<int>(i)) != px[i]) setColumnWidth(static_cast<int>(i), px[i]);
   }
 }
 
@@ -262,6 +277,8 @@ int grid_info(int id, int code) {
       if (code == grid_first_sel_row) return top + 1;
       return bottom + 1;
     }
+    case grid_top_row:
+      return m->rows > 0 ? std::max(g->rowAt(0), 0) + 1 : 0;
     default:
       return 0;
   }
@@ -462,6 +479,10 @@ void grid_set_current(int id, int col, int row) {
   g->selectionModel()->setCurrentIndex(index_of(g, col, row), QItemSelectionModel::NoUpdate);
   g->scrollTo(index_of(g, col, row));
   g->current_made = true;
+}
+
+void grid_show_top(int id) {
+  if (GridView* g = grid_of(id)) g->verticalScrollBar()->setValue(0);
 }
 
 void grid_select_cell(int id, int col, int row) {

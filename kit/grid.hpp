@@ -34,6 +34,7 @@ inline constexpr int grid_first_sel_col = 10;  // 10 to 13: 0 when nothing is se
 inline constexpr int grid_first_sel_row = 11;
 inline constexpr int grid_last_sel_col = 12;
 inline constexpr int grid_last_sel_row = 13;
+inline constexpr int grid_top_row = 14;  // the first row on show
 
 int grid_info(int id, int code);
 
@@ -67,6 +68,7 @@ void grid_set_row_label(int id, int row, std::string_view label);
 std::string grid_row_label(int id, int row);
 
 void grid_set_current(int id, int col, int row);  // also scrolls it into view
+void grid_show_top(int id);                       // scrolls to the first row
 void grid_select_cell(int id, int col, int row);  // exactly that cell selected and current
 void grid_select_range(int id, int col1, int row1, int col2, int row2);
 void grid_select_row(int id, int row);  // the whole row, as a click on its label does

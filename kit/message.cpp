@@ -155,10 +155,11 @@ void emit_field_changed(int dialog, int field, int focused) {
   emit_message(msg_field_changed, r);
 }
 
-void emit_button(int dialog, int button) {
+void emit_button(int dialog, int button, int source) {
   Record r{};
   r[0] = dialog;
   r[1] = button;
+  r[2] = source;
   emit_message(msg_push_button, r);
 }
 

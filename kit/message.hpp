@@ -26,7 +26,9 @@ struct Message {
 // Message types.
 inline constexpr int msg_command =
     2;  // item 1: command id (menu, tool bar, accelerator, pop-up menu)
-inline constexpr int msg_push_button = 3;  // item 1: button id
+// Item 1: button id; item 2: when the default button was pressed by Enter or a double click in a
+// control, that control's id (the list double-clicked, or the field with the focus), else 0.
+inline constexpr int msg_push_button = 3;
 inline constexpr int msg_mouse_down =
     4;  // 1 button (1 L, 2 M, 3 R, wheel 4/5), 2 keys (Ctrl 1 + Shift 2),
 inline constexpr int msg_mouse_up = 5;  //   3/4 world x/y float bits, 5/6 pixels

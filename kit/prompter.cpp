@@ -41,6 +41,17 @@ QStringList qt_filters(const std::vector<FileFilter>& filters) {
   return out;
 }
 
+// The 1-based filter the dialog reports as chosen. With the patterns hidden it reports the text
+// it shows, the description alone, rather than the filter it was given.
+int chosen_filter(const std::vector<FileFilter>& given, const QStringList& filters,
+                  const QString& reported) {
+  for (qsizetype i = 0; i < filters.size(); ++i) {
+    if (reported == filters[i] || reported == qs(given[static_cast<std::size_t>(i)].description))
+      return static_cast<int>(i) + 1;
+  }
+  return 1;
+}
+
 class QtPrompter final : public Prompter {
 public:
   int message_box(const MessageBoxRequest& r) override {
@@ -94,8 +105,7 @@ public:
     if (dlg.exec() != QDialog::Accepted) return a;
     a.ok = true;
     for (const QString& f : dlg.selectedFiles()) a.paths.push_back(str(f));
-    a.filter_index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
-    if (a.filter_index < 1) a.filter_index = 1;
+    a.filter_index = chosen_filter(r.filters, filters, dlg.selectedNameFilter());
     return a;
   }
 

@@ -27,6 +27,7 @@
 #include "kit/detail/graphics_pane.hpp"
 #include "kit/detail/grid_view.hpp"
 #include "kit/detail/main_frame.hpp"
+#include "kit/detail/tree_view.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/message.hpp"
 
@@ -129,6 +130,21 @@ void double_click_item(int id, int index) {
   QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
 }
 
+bool tree_label_whole(int id, int item) {
+  auto* t = dynamic_cast<detail::TreeView*>(widget_of(id));
+  QTreeWidgetItem* it = t != nullptr ? t->find(item) : nullptr;
+  if (it == nullptr) return false;
+  const QRect r = t->visualItemRect(it);
+  const int text_right = r.left() + t->fontMetrics().horizontalAdvance(it->text(0));
+  return text_right <= t->viewport()->width();
+}
+
+std::string tree_item_tip(int id, int item) {
+  auto* t = dynamic_cast<detail::TreeView*>(widget_of(id));
+  QTreeWidgetItem* it = t != nullptr ? t->find(item) : nullptr;
+  return it != nullptr ? detail::str(it->toolTip(0)) : std::string();
+}
+
 void choose_popup_item(int item) {
   QAction* a = detail::popup_item(item);
   if (a == nullptr || !a->isEnabled()) return;
@@ -138,6 +154,18 @@ void choose_popup_item(int item) {
 
 void close_dialog() {
   if (QWidget* d = detail::current_dialog_widget()) d->close();
+}
+
+std::string control_tip(int id) {
+  QWidget* w = widget_of(id);
+  return w != nullptr ? detail::str(w->toolTip()) : std::string();
+}
+
+void resize_dialog(int width, int height) {
+  if (QWidget* d = detail::current_dialog_widget()) {
+    d->resize(width, height);
+    QApplication::processEvents();
+  }
 }
 
 void close_main_window() {
@@ -202,6 +230,13 @@ int cell_background(int id, int col, int row) {
   if (!v.isValid()) return -1;
   const QColor c = v.value<QColor>();
   return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
+bool cell_right_aligned(int id, int col, int row) {
+  detail::GridView* g = detail::grid_of(id);
+  if (g == nullptr) return false;
+  const QVariant v = g->model_->data(g->model_->index(row - 1, col - 1), Qt::TextAlignmentRole);
+  return v.isValid() && (v.value<Qt::Alignment>() & Qt::AlignRight) != 0;
 }
 
 void double_click_cell(int id, int col, int row) {

@@ -21,8 +21,13 @@ void type_text(int id,
 void press_key(int id, Key key, int keys = 0);
 void choose_item(int id, int index);  // a click on item `index` (1-based) of a list or drop-down
 void double_click_item(int id, int index);  // a double click on a list item
+// Tree `id`'s item `item`: whether its label is shown whole in the tree's view, and its tip.
+bool tree_label_whole(int id, int item);
+std::string tree_item_tip(int id, int item);
 void choose_popup_item(int item);           // an item of the pop-up menu on show
 void close_dialog();                        // the title bar's close button of the current dialog
+void resize_dialog(int width, int height);  // the current dialog's edge dragged to this size
+std::string control_tip(int id);            // the tip the pointer resting on control `id` shows
 void close_main_window();                   // the main window's close button
 void edit_cell(int id, int col, int row,
                std::string_view text);  // a grid cell edited and committed
@@ -38,6 +43,7 @@ void double_click_cell(int id, int col, int row);
 bool cell_editor_open(int id);  // a cell editor of grid `id` is open
 // The background a grid cell is drawn with (r + 256 g + 65536 b), -1 for the default.
 int cell_background(int id, int col, int row);
+bool cell_right_aligned(int id, int col, int row);  // the cell's text is drawn right-aligned
 // Where grid `id`'s column headings stand against its cells: the header's scroll offset and the
 // offset (pixels) the horizontal scroll bar's value stands for; equal when the headings are
 // over their own cells. scroll_value is the bar's value itself (columns when scrolling by item).

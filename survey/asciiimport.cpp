@@ -96,6 +96,14 @@ AsciiImport::Preview AsciiImport::preview(int skip) const {
   }
   if (first >= lines_.size()) return p;
   p.column_count = count_fields(text(lines_[first]), true);
+  if (p.column_count > MAX_COLUMNS) {
+    p.status = Status::failure("the line has " + std::to_string(p.column_count) +
+                                   " columns, more than the " + std::to_string(MAX_COLUMNS) +
+                                   " a survey file can have",
+                               file_name_, lines_[first].number);
+    p.column_count = 0;
+    return p;
+  }
   std::vector<std::string> fields;
   for (std::size_t i = first; i < lines_.size(); ++i) {
     if (p.rows.size() == PREVIEW_ROWS) {
@@ -135,7 +143,8 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
   views.reserve(count);
   Throttle throttle(progress);
   for (std::size_t i = first; i < lines_.size(); ++i) {
-    ST_TRX_RECORD reading;
+    // Parsed in place: the reading is written once, into the room reserved for it.
+    ST_TRX_RECORD& reading = readings.emplace_back();
     int failed = 1;  // "M" stands for a line that did not split
     const std::string_view line = text(lines_[i]);
     // Most lines split in place; the rest go through the free-form reader.
@@ -145,9 +154,8 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
     } else if (quick == QuickSplit::not_plain && split_line_fields(line, columns)) {
       failed = compiled.parse(std::span<const std::string>(columns), reading);
     }
-    if (failed == 0) {
-      readings.push_back(reading);
-    } else {
+    if (failed != 0) {
+      readings.pop_back();
       result.errors.push_back({lines_[i].number, failed});
     }
     throttle.tick(static_cast<std::int64_t>(i + 1));
@@ -169,7 +177,7 @@ AsciiImport::Result AsciiImport::run(const ST_ASCIIFORMAT& format, int column_co
     return result;
   }
   if (result.imported > 0) {
-    result.added = data.add_records(readings);
+    result.added = data.add_records_taking(std::move(readings));
     if (!result.added) {
       result.status =
           Status::failure("not enough memory to add the readings; nothing was added", file_name_);

@@ -26,6 +26,10 @@ namespace trx {
 
 // Rows the preview shows.
 inline constexpr int PREVIEW_ROWS = 20;
+// Columns a data line of a survey file can have: the eleven channels read at most one column
+// each, so a wider line is no survey table (and showing millions of columns would freeze the
+// preview).
+inline constexpr int MAX_COLUMNS = 1000;
 
 class AsciiImport final {
 public:
@@ -41,6 +45,7 @@ public:
     int column_count = 0;                        // fields of the first data line, empties counted
     std::vector<std::vector<std::string>> rows;  // up to PREVIEW_ROWS rows of column_count cells
     bool more = false;                           // a data line follows the last row shown
+    Status status;  // not ok: the first data line has more than MAX_COLUMNS columns (no rows)
   };
 
   // A line that did not import: its physical number and the channel that failed (1 "M" when

@@ -271,7 +271,9 @@ std::int64_t T_TARNCSREADER::append_stream_records(std::vector<ST_TRX_RECORD>& o
     index_ = -1;
     return -1;
   }
-  out.reserve(out.size() + static_cast<std::size_t>(k));
+  // Room grows with what is read, by half again each time, never by what the header claims.
+  if (out.capacity() - out.size() < static_cast<std::size_t>(k))
+    out.reserve(std::max(out.size() + static_cast<std::size_t>(k), out.capacity() * 3 / 2));
   for (std::int64_t i = 0; i < k; ++i) {
     const unsigned char* record = batch_.data() + i * record_size_;
     if (!apply_record(record)) {
@@ -305,10 +307,9 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
   std::vector<ST_TRX_RECORD> all;
   constexpr auto kModelLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   try {
-    std::int64_t total = 0;
-    for (const StreamFile& file : files) total += std::max<std::int64_t>(file.count, 0);
-    all.reserve(static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24)));
-    prefault_records(all);
+    // The record counts come from the file sizes: a pre-allocated logger file claims millions
+    // of records it does not hold, so memory follows the records read (see
+    // append_stream_records), not the counts.
     for (const StreamFile& file : files) {
       T_TARNCSREADER reader;
       const std::string name = base_name(file.path);

@@ -359,11 +359,13 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
   walker.set_limit(max_header_line);
   if (!walker.next_nonblank(header)) {
     if (walker.too_long())
-      return Status::failure("not a data file: its first line is longer than " +
+      return Status::failure("not a data file: its first non-blank line is longer than " +
                                  std::to_string(max_header_line) + " bytes",
                              file, walker.number + 1);
     if (walker.failed()) return Status::failure("the file cannot be read", file);
-    return Status::failure("the file is empty", file);
+    // A transfer dump of an instrument without lines holds its blank first line alone.
+    return Status::failure(
+        walker.number > 0 ? "the file holds blank lines only" : "the file is empty", file);
   }
   walker.set_limit(unlimited_line);
   const std::int64_t header_line = walker.number;
@@ -375,12 +377,13 @@ Status parse_rows(Lines& walker, const std::string& file, Take&& take, bool& any
     return Status::failure("the header line cannot be split into words: " + st.reason, file,
                            header_line);
   if (views.size() > max_header_words)
-    return Status::failure("not a data file: the first line holds more than " +
+    return Status::failure("not a data file: its first non-blank line holds more than " +
                                std::to_string(max_header_words) + " column names",
                            file, header_line);
   if (views.size() < 2 || views[0] != "M" || views[1] != "Date") {
-    return Status::failure("not a data file: the first line does not start with \"M Date\"", file,
-                           header_line);
+    return Status::failure(
+        "not a data file: its first non-blank line does not start with \"M Date\"", file,
+        header_line);
   }
   std::vector<TRX_CHANNEL> codes;
   codes.reserve(views.size());

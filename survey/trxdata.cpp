@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -69,6 +70,13 @@ void reserve_for(std::vector<ST_TRX_RECORD>& records, std::size_t add) {
   prefault_records(records);
 }
 
+// True when an array's room far exceeds the records a line would keep in it, as when a reader
+// reserved for what a file claimed and found less: the model keeps its lines for the whole
+// run, so such an array is copied into a line of its own size rather than taken.
+bool room_far_exceeds(const std::vector<ST_TRX_RECORD>& records, std::size_t kept) {
+  return records.capacity() > 2 * kept + 1024;
+}
+
 void reserve_lines(T_TRXDATA::LineList& list, std::size_t add) {
   const std::size_t need = list.size() + add;
   if (need <= list.capacity()) return;
@@ -110,8 +118,8 @@ struct T_TRXDATA::Runs {
   std::span<const ST_TRX_RECORD> records;
   bool split;
   Run single;
-  // The array behind records when the caller gives it away: when the records form one run
-  // into a new line, that line takes the array whole.
+  // The array behind records when the caller gives it away: a new line that gets at least
+  // half of the records takes the array, its records moved together in place.
   std::vector<ST_TRX_RECORD>* donor = nullptr;
 
   template <class F>
@@ -259,7 +267,18 @@ struct T_TRXDATA::AddPlan {
   std::size_t new_survey = 0;
   std::size_t new_base = 0;
   std::size_t runs = 0;
-  bool donated = false;  // the one run makes a new line, which takes the given array
+  const Target* taker = nullptr;  // the new line that takes the given array, if any
+
+  // The new line that takes the given array: the one with the most records, when it gets
+  // about half of what the array has room for or more.
+  const Target* choose_taker(const Runs& runs) const {
+    if (runs.donor == nullptr) return nullptr;
+    const Target* best = nullptr;
+    for (const Target& t : targets) {
+      if (t.fresh != nullptr && (best == nullptr || t.add > best->add)) best = &t;
+    }
+    return best != nullptr && !room_far_exceeds(*runs.donor, best->add) ? best : nullptr;
+  }
 
   Target& target_of(const Runs::Run& run) {
     if (run.base) return targets[by_date.find(date_key(run.date))->second];
@@ -279,7 +298,7 @@ bool T_TRXDATA::add_runs(const Runs& runs) {
   bool index_touched = false;
   try {
     plan_targets(runs, plan);
-    plan.donated = runs.donor != nullptr && plan.runs == 1 && plan.targets.front().fresh;
+    plan.taker = plan.choose_taker(runs);
     reserve_room(plan);
     index_touched = true;
     index_new_lines(plan);
@@ -332,7 +351,7 @@ void T_TRXDATA::plan_targets(const Runs& runs, AddPlan& plan) const {
 void T_TRXDATA::reserve_room(AddPlan& plan) {
   prepare_labels();
   for (AddPlan::Target& t : plan.targets) {
-    if (t.fresh && plan.donated) continue;  // the new line takes the given array
+    if (&t == plan.taker) continue;  // the new line takes the given array
     if (t.fresh) {
       t.line->records->reserve(t.add);  // final size at once
       prefault_records(*t.line->records);
@@ -361,8 +380,12 @@ void T_TRXDATA::index_new_lines(const AddPlan& plan) {
 }
 
 // Nothing here allocates. Targets were made in the order of their first runs, so listing each
-// new line at its first run gives the positions planned above.
+// new line at its first run gives the positions planned above. The taker's runs move down in
+// the given array as they come: each lands below where it was, over records already copied
+// out, and the walk reads nothing below the run it is at.
 void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
+  std::size_t kept = 0;  // the taker's records moved to the front of the given array so far
+  ST_TRX_LINE* const taker = plan.taker != nullptr ? plan.taker->line : nullptr;
   runs.for_each([&](const Runs::Run& run) {
     AddPlan::Target& t = plan.target_of(run);
     ST_TRX_LINE& line = *t.line;
@@ -378,16 +401,22 @@ void T_TRXDATA::commit_add(const Runs& runs, AddPlan& plan) {
       if (sink_ != nullptr)
         sink_->insert_item(run.base ? TREE_ROOT_BASE : TREE_ROOT_SURVEY, line.tree_id, "-");
     }
-    if (fresh && plan.donated) {
-      *line.records = std::move(*runs.donor);  // a new line: the array changes hands
-      runs.donor->clear();
-      update_line_label(line);
+    if (&line == taker) {
+      ST_TRX_RECORD* const data = runs.donor->data();
+      if (run.first != kept) std::memmove(data + kept, data + run.first, run.count * sizeof *data);
+      kept += run.count;
       return;
     }
     const auto from = runs.records.begin() + static_cast<std::ptrdiff_t>(run.first);
     line.records->insert(line.records->end(), from, from + static_cast<std::ptrdiff_t>(run.count));
-    update_line_label(line);
   });
+  if (taker != nullptr) {
+    runs.donor->resize(kept);  // shrinking: nothing is allocated
+    *taker->records = std::move(*runs.donor);
+    runs.donor->clear();
+  }
+  // Each line's label once, with its final count, however many runs it took.
+  for (const AddPlan::Target& t : plan.targets) update_line_label(*t.line);
 }
 
 float T_TRXDATA::mean_base_field() const noexcept {

@@ -95,9 +95,11 @@ public:
   // same Line, as the run's first record) and adds each run in order: 'A'/'Z' runs to the
   // base line of their date, others to the survey line of their number. All runs or none.
   bool add_records(std::span<const ST_TRX_RECORD> records);
-  // The same, taking the array: when the records form one run into a new line, the array
-  // becomes that line's records without a copy (and records is left empty); otherwise they are
-  // copied as above. On failure records is unchanged.
+  // The same, taking the array: a new line that gets the most records, at least about half
+  // of the array's room, keeps the array (its records moved together in place; the others
+  // are copied out first), so the largest part is never copied; records is left empty. When
+  // no new line gets that much, the records are copied as above and records stays as it was.
+  // On failure records is unchanged.
   bool add_records_taking(std::vector<ST_TRX_RECORD>&& records);
 
   // Mean Field of the base-station records whose Field is finite, nT (summed in double); 0

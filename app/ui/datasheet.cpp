@@ -50,13 +50,6 @@ double* field_of(ST_TRX_RECORD& r, int column) {
   }
 }
 
-// A text that reads as zero loses its minus sign: -0.0 and values that round to zero show as
-// "0.000", never "-0.000".
-void drop_negative_zero(std::string& text) {
-  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
-    text.erase(0, 1);
-}
-
 // A 64-bit value written with its format, left-adjusted, trailing decimal zeros dropped unless
 // the value is tiny (0 shows as 0.000).
 std::string real_text(double v, std::string_view format) {
@@ -195,6 +188,7 @@ void ST_DATASHEET::set_columns() {
     kit::GridColumnDecl c;
     c.width = column_widths[static_cast<std::size_t>(i - 1)];
     c.kind = kit::CellKind::Text;
+    c.numbers = i >= CH_LINE && i <= CH_GRAD;
     c.label = column_names[static_cast<std::size_t>(i - 1)];
     cols.push_back(c);
   }
@@ -233,8 +227,14 @@ void ST_DATASHEET::fill_sheet(std::optional<std::span<ST_TRX_RECORD>> bind) {
   protect_columns();
 }
 
+void ST_DATASHEET::show_top() {
+  select_sheet();
+  kit::grid_show_top(sheet_grid_id);
+}
+
 void ST_DATASHEET::show_page(std::int32_t page, bool select) {
   if (!records) return;
+  const std::int32_t before = current_page;
   current_page = page_count < 1 ? 1 : clamp_int(page, 1, page_count);
   select_sheet();
   unmark_cell();
@@ -259,6 +259,7 @@ void ST_DATASHEET::show_page(std::int32_t page, bool select) {
   kit::set_state(sheet_next_button,
                  current_page < page_count ? kit::state_enabled : kit::state_disabled);
   if (select && page_count > 0) kit::list_select(sheet_page_list, current_page);
+  if (current_page != before) kit::grid_show_top(sheet_grid_id);
 }
 
 void ST_DATASHEET::clear_sheet() {

@@ -49,7 +49,9 @@ public:
   void init_sheet(std::int32_t mask);
   // Binds the records (none: keeps the bound ones) and shows the current page.
   void fill_sheet(std::optional<std::span<ST_TRX_RECORD>> bind = std::nullopt);
+  // Shows page `page`, from its first row when the page changes.
   void show_page(std::int32_t page, bool select);
+  void show_top();  // scrolls the sheet to its first row
   void set_columns();
   void clear_sheet();
   // Writes the cells the user changed on the page on show into the bound records.

@@ -217,6 +217,7 @@ void MainProgram::show_line(ST_TRX_LINE& line) {
     return;
   }
   refresh_line_views();
+  sheet.show_top();  // another line starts at its first reading
   kit::menu_set_state(cmd::menu_data_sheet, kit::menu_enabled, 1);
   kit::menu_set_state(cmd::menu_plot, kit::menu_enabled, 1);
   update_line_menus(3);

@@ -30,15 +30,21 @@ float to_float(double v) {
   return static_cast<float>(std::clamp(v, -fmax, fmax));
 }
 
-// The label of a tick: fixed point in 13 characters with `decimals` decimals, blanks removed.
+}  // namespace
+
 std::string tick_label(double v, int decimals) {
   static const std::string texts[] = {"(f13.1)", "(f13.2)", "(f13.3)",
                                       "(f13.4)", "(f13.5)", "(f13.6)"};
   std::string out;
   (void)compiled_format(texts[std::clamp(decimals, 1, 6) - 1]).write(out, {v});
   const auto first = out.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : out.substr(first);
+  out.erase(0, first == std::string::npos ? out.size() : first);
+  // Ticks are stepped by adding, so the one at zero may come out a hair below it.
+  drop_negative_zero(out);
+  return out;
 }
+
+namespace {
 
 // Calls `run(first, count)` for each run of consecutive points whose y is finite.
 template <class F>
@@ -63,6 +69,7 @@ struct TickLayout {
 };
 constexpr TickLayout x_ticks{false, 350, 675, 850, 6};
 constexpr TickLayout y_ticks{true, 840, 850, 920, 4};
+constexpr int label_gap_px = 4;  // at least this between a y label and its tick
 
 // Major ticks with labels every a.step from a.lower, four minor ticks between them; ticks
 // below vmin are left out, labels outside [vmin, vmax] too.
@@ -241,7 +248,11 @@ void WGZOOMPLOT::draw_y_axis() {
   kit::set_text_alignment(2, 0.0, 0, 1);
   kit::set_text_font(10, 11);
   const auto k = static_cast<std::int32_t>(std::lround(h * 0.015625));
-  draw_ticks(nice_axis_step(view_ymin, view_ymax, k), view_ymin, view_ymax, y_ticks);
+  // The labels end a few pixels short of the ticks however narrow the band is.
+  TickLayout ticks = y_ticks;
+  const double units_per_px = 1000.0 / std::max(1, px2 - px1);
+  ticks.label_at = std::min(ticks.label_at, ticks.major_from - label_gap_px * units_per_px);
+  draw_ticks(nice_axis_step(view_ymin, view_ymax, k), view_ymin, view_ymax, ticks);
 }
 
 void WGZOOMPLOT::draw_cross(float x, float y) const {

@@ -12,10 +12,15 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 
 #include "kit/message.hpp"
 
 namespace trx {
+
+// The label of an axis tick at value v: fixed point with `decimals` decimals (clamped to 1..6),
+// blanks removed; a value that rounds to zero shows without a minus sign ("0.0", not "-0.0").
+std::string tick_label(double v, int decimals);
 
 class WGZOOMPLOT final {
 public:

@@ -100,7 +100,7 @@ void edit_dms_angle(int field_id, int x, int y, int calling_dialog_id) {
       const double v =
           (now.negative ? -1.0 : 1.0) * (now.degrees + now.minutes / 60.0 + now.seconds / 3600.0);
       kit::dialog_select(calling_dialog_id);
-      kit::put_real(field_id, v, "(G0)");
+      kit::put_real(field_id, v);  // in the field's own format
     }
   }
   kit::dialog_select(calling_dialog_id);

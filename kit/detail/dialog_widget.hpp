@@ -29,7 +29,8 @@ public:
   const std::vector<int>& control_order() const { return order_; }
   int default_button() const { return default_button_; }
   void press(int button);
-  void press_default();
+  // The default button, pressed by Enter or a double click in control `source` (0: none named).
+  void press_default(int source = 0);
   void press_cancel();
   void set_width_units(int units);
   QButtonGroup* radio_group(int first_id);
@@ -41,6 +42,8 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  // The id of the control that is or holds `w`, 0 for none.
+  int control_holding(const QWidget* w) const;
   void build(const DialogDecl& decl);
   Control& add_control(const ControlDecl& c, QWidget* w);
   void join_radio_group(const Control& c, QObject* radio_filter);

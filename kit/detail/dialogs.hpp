@@ -3,6 +3,7 @@
 // dialog is unloaded.
 #pragma once
 
+class QPoint;
 class QWidget;
 
 namespace kit::detail {
@@ -16,6 +17,9 @@ Control* current_control(int id);  // a control of the current dialog, null when
 // Loads dialog `id` from its declaration (a pane's content when pane_parent is set) and makes it
 // current; null when no declaration has that id.
 DialogWidget* load_dialog(int id, int parent_id, QWidget* pane_parent);
+// Moves the frame of window `w`, its top-left wanted at screen point `at`, inside the available
+// area of the screen it lands on; one larger than that area is first made as small as it allows.
+void keep_on_screen(QWidget* w, QPoint at);
 // Called when the main window takes a pane dialog down with it.
 void forget_dialog(int id);
 void destroy_dialogs();

@@ -19,7 +19,7 @@ bool code_is_changing();
 // Posts a message made by a widget, unless its type is switched off.
 void emit_message(int type, const Record& rec);
 void emit_field_changed(int dialog, int field, int focused);
-void emit_button(int dialog, int button);
+void emit_button(int dialog, int button, int source = 0);  // source: see msg_push_button
 
 // Modal stack used by next_kit_message's filter.
 void push_modal(int dialog);

@@ -41,8 +41,20 @@ constexpr int colour_blue = 16711680;  // text colour of the columns a channel r
 constexpr int colour_red = 255;
 constexpr int colour_default = -1;
 constexpr std::size_t cell_display_length = 50;
+// Bytes of a skipped line the list shows: a list item of megabytes takes the list minutes to
+// measure and draw.
+constexpr std::size_t skipped_display_length = 1000;
 
 std::string text_of(int text_id) { return i18n().text_by_id(text_id); }
+
+// The start of a skipped line as the list shows it, cut before a UTF-8 sequence, "..." after
+// the cut.
+std::string shown_part(const std::string& line) {
+  if (line.size() <= skipped_display_length) return line;
+  std::size_t end = skipped_display_length;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  return line.substr(0, end) + "...";
+}
 
 // The message text with each "%s" replaced in order.
 std::string fill(int text_id, std::initializer_list<std::string_view> values) {
@@ -131,10 +143,11 @@ void T_IMPORTASCIIDLG::fill_preview(int skip) {
     skipped_listed_ = std::min(skipped_listed_, skip);
   }
   for (int i = skipped_listed_; i < skip; ++i) {
-    kit::list_append(id::report_list, preview_.skipped[static_cast<std::size_t>(i)]);
+    kit::list_append(id::report_list, shown_part(preview_.skipped[static_cast<std::size_t>(i)]));
   }
   skipped_listed_ = skip;
 
+  if (!preview_.status.ok()) show_failure(preview_.status);
   column_count_ = preview_.column_count;
   if (static_cast<int>(labels_.size()) != column_count_) {
     labels_ = default_column_labels(column_count_);
@@ -236,16 +249,21 @@ void T_IMPORTASCIIDLG::set_entry() {
 }
 
 // Enter, or a double click in a list: the channel list shows the chosen channel; a skipped
-// line names the columns.
-void T_IMPORTASCIIDLG::enter_pressed() {
-  if (last_changed_list_ == id::channel_list) {
+// line names the columns. `source` is the list double-clicked or holding the focus; Enter
+// elsewhere acts on the list whose selection changed last.
+void T_IMPORTASCIIDLG::enter_pressed(int source) {
+  const int list =
+      source == id::channel_list || source == id::report_list ? source : last_changed_list_;
+  if (list == id::channel_list) {
     show_channel_settings();
     return;
   }
-  if (last_changed_list_ != id::report_list || header_list_) return;
+  if (list != id::report_list || header_list_) return;
   const int chosen = kit::list_index(id::report_list);
   if (chosen < 1) return;
-  if (!header_column_labels(kit::list_item_text(id::report_list, chosen), labels_)) {
+  // The line itself: the list may show only its start.
+  const auto line = static_cast<std::size_t>(chosen - 1);
+  if (line >= preview_.skipped.size() || !header_column_labels(preview_.skipped[line], labels_)) {
     kit::message_box(kit::buttons_ok, kit::icon_exclamation, 1, text_of(text_bad_header),
                      text_of(text_error_title));
     return;
@@ -314,7 +332,7 @@ bool T_IMPORTASCIIDLG::handler(kit::Message m) {
         set_entry();
         break;
       case id::enter_button:
-        enter_pressed();
+        enter_pressed(m.value(2));
         break;
       case id::load_button:
         load_format();

@@ -43,7 +43,7 @@ private:
   void colour_columns();
   void put_labels();
   void set_entry();
-  void enter_pressed();
+  void enter_pressed(int source);
   void load_format();
   void save_format();
   void import_file();

@@ -28,6 +28,7 @@
 #include "kit/prompter.hpp"
 #include "frame/trxextpar.hpp"
 #include "kit/registry.hpp"
+#include "kit/user_input.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog118.hpp"
 #include "tests/app/mainwin_fixture.hpp"
@@ -146,6 +147,26 @@ protected:
   RecordingLauncher launcher;
   std::unique_ptr<MainProgram> program;
 };
+
+// At 1024 x 768 the tree's pane widens to show a line's label whole, but to half the window at
+// most; each label, however long, is its item's tip.
+TEST_F(MainTest, TreeWidensToItsLabelsUpToHalfTheWindowWithTheFullLabelAsTip) {
+  kit::user::resize_main_window(1024, 768);
+  test::drain();
+  ASSERT_TRUE(program->data.add_records(test::make_readings(10001)));
+  test::drain();
+  const ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, 1);
+  kit::select_window(program->tree_pane);
+  kit::dialog_select(105);
+  EXPECT_TRUE(kit::user::tree_label_whole(1014, line->tree_id));
+  EXPECT_EQ(kit::user::tree_item_tip(1014, line->tree_id), "L: 00010  - 10001 Points");
+
+  const std::string long_label(400, 'W');
+  ASSERT_TRUE(kit::tree_insert(1014, 40008, 99999, long_label));
+  test::drain();
+  EXPECT_FALSE(kit::user::tree_label_whole(1014, 99999));
+  EXPECT_EQ(kit::user::tree_item_tip(1014, 99999), long_label);
+}
 
 TEST_F(MainTest, ShowFollowsTheTreeAndDeletingTheLineOnShowEmptiesTheViews) {
   add_sample();
@@ -346,6 +367,14 @@ TEST(StartUp, OnlyTheParameterSetIsWrittenAtExit) {
   EXPECT_FALSE(kit::registry_get_int("HKLM", "FieldToShow", mask));
   ext_par() = T_TRXEXTPAR{};
   kit::clear_kit_messages();
+}
+
+// The build lays out the program folder as the program expects it: the ellipsoid list, and the
+// folder where the text import looks for saved formats.
+TEST(StartUp, TheBuiltProgramFolderHoldsTheEllipsoidListAndTheFormatFolder) {
+  const fs::path folder = fs::path(TRX_FLUX_BINARY).parent_path();
+  EXPECT_TRUE(fs::is_regular_file(folder / "Ellipsoid.ini"));
+  EXPECT_TRUE(fs::is_directory(folder / "trxfmt"));
 }
 
 TEST(StartUp, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {

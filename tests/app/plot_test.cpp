@@ -338,6 +338,31 @@ TEST_F(PlotTest, AxisLabelsAreWhole) {
   EXPECT_EQ(lost, 0);
 }
 
+TEST(TickLabels, ValuesThatRoundToZeroShowNoMinus) {
+  struct Case {
+    double v;
+    int decimals;
+    const char* want;
+  };
+  for (const Case& c : {Case{-1e-15, 1, "0.0"}, Case{-0.04, 1, "0.0"}, Case{-4e-5, 4, "0.0000"},
+                        Case{-0.5, 1, "-0.5"}, Case{12.25, 2, "12.25"}, Case{0.0, 3, "0.000"}})
+    EXPECT_EQ(tick_label(c.v, c.decimals), c.want) << c.v << " with " << c.decimals;
+}
+
+// At 1024 x 768 the y labels end a clear gap short of their tick marks.
+TEST_F(PlotTest, YLabelsStandClearOfTheirTicks) {
+  kit::user::resize_main_window(1024, 768);
+  test::drain();
+  show(make_readings(50));
+  const auto p = kit::graphics_picture();
+  const int ticks = p.width * 85 / 1000;  // world 850 of the y axis band, a tenth of the width
+  int dark = 0;
+  for (int r = 0; r < p.height * 9 / 10; ++r) {
+    for (int c = ticks - 3; c < ticks - 1; ++c) dark += pixel_at(p, c, r) == 0;
+  }
+  EXPECT_EQ(dark, 0) << "label pixels just left of the ticks in a picture of " << p.width;
+}
+
 TEST_F(PlotTest, ManyPointsInTheSplineStyleAreAPolylineWithMarkers) {
   show(make_readings(65537));
   plot.zoom.style = 2;

@@ -139,6 +139,33 @@ TEST_F(SheetTest, PagesOfAHundredThousandRecords) {
   EXPECT_FALSE(sheet.records.has_value());
 }
 
+// Numbers stand right-aligned so that their decimals line up; texts stay left. Another page,
+// or another line, is shown from its first row.
+TEST_F(SheetTest, NumbersRightAlignedAndAnotherPageShowsItsTop) {
+  auto big = make_readings(250000);
+  sheet.fill_sheet(std::span<ST_TRX_RECORD>(big));
+  select();
+  for (const int ch : {CH_LINE, CH_POS, CH_GPS_X, CH_FIELD, CH_ERR, CH_GRAD})
+    EXPECT_TRUE(kit::user::cell_right_aligned(sheet_grid_id, sheet.grid_column_of(ch), 1)) << ch;
+  for (const int ch : {CH_M, CH_DATE, CH_TIME})
+    EXPECT_FALSE(kit::user::cell_right_aligned(sheet_grid_id, sheet.grid_column_of(ch), 1)) << ch;
+
+  const auto scroll_down = [&] {
+    select();
+    kit::grid_set_current(sheet_grid_id, 1, 5000);
+    test::drain();
+    ASSERT_GT(kit::grid_info(sheet_grid_id, kit::grid_top_row), 1);
+  };
+  scroll_down();
+  sheet.show_page(2, true);
+  select();
+  EXPECT_EQ(kit::grid_info(sheet_grid_id, kit::grid_top_row), 1);
+  scroll_down();
+  sheet.show_top();  // what showing another line does
+  select();
+  EXPECT_EQ(kit::grid_info(sheet_grid_id, kit::grid_top_row), 1);
+}
+
 TEST_F(SheetTest, SaveChangeReadsOnlyTheCellsTheUserChanged) {
   auto recs = make_readings(150000);
   recs[100004].Field = 52345.12345;

@@ -339,11 +339,15 @@ TEST_F(DialogTest, EnterAndDoubleClickPressTheDefaultButtonEscapeAndCloseButtonT
   kit::user::press_key(edit, kit::user::Key::Escape);
   kit::user::close_dialog();
   kit::user::press_key(cancel, kit::user::Key::Enter);  // Enter on a focused button presses it
-  std::vector<int> pressed;
+  std::vector<std::pair<int, int>> pressed;  // button, the control Enter or the click was in
   for (const auto& m : drain()) {
-    if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
+    if (m.type == kit::msg_push_button) pressed.emplace_back(m.rec[1], m.rec[2]);
   }
-  EXPECT_EQ(pressed, (std::vector<int>{hidden_default, hidden_default, cancel, cancel, cancel}));
+  EXPECT_EQ(pressed, (std::vector<std::pair<int, int>>{{hidden_default, list_single},
+                                                       {hidden_default, list_single},
+                                                       {cancel, 0},
+                                                       {cancel, 0},
+                                                       {cancel, 0}}));
   // With button 2 disabled neither Esc nor closing does anything.
   kit::set_state(cancel, kit::state_disabled);
   kit::user::press_key(edit, kit::user::Key::Escape);
@@ -494,6 +498,29 @@ TEST(DialogTree, TreePaneKeepsItsItems) {
   EXPECT_EQ(msgs[0].type, kit::msg_push_button);
   EXPECT_EQ(msgs[0].rec[0], 105);
   EXPECT_EQ(msgs[0].rec[1], 1015);
+  kit::dialog_unload(105);
+}
+
+// Items are found by id after inserts, relabels and deletes; deleting an item frees the ids of
+// its children with it, and a deleted id is no longer found.
+TEST(DialogTree, ItemsAreFoundByIdAcrossInsertRelabelAndDelete) {
+  ASSERT_TRUE(kit::dialog_load(105));
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(kit::tree_insert(1014, 40008, 60001 + i, "line"));
+  ASSERT_TRUE(kit::tree_insert(1014, 61000, 70001, "child"));
+  kit::tree_set_label(1014, 61000, "relabelled");
+  kit::tree_select(1014, 61000);
+  EXPECT_EQ(kit::tree_selected(1014), 61000);
+  EXPECT_EQ(kit::get_text(1014), "relabelled");
+  EXPECT_TRUE(kit::tree_delete(1014, 61000));
+  EXPECT_FALSE(kit::tree_delete(1014, 70001));  // went with its parent
+  kit::tree_select(1014, 70001);
+  EXPECT_NE(kit::tree_selected(1014), 70001);
+  EXPECT_FALSE(kit::tree_insert(1014, 61000, 70002, "parent gone"));
+  EXPECT_TRUE(kit::tree_insert(1014, 40011, 61000, "id free again"));
+  EXPECT_TRUE(kit::tree_insert(1014, 60001, 70001, "id free again"));
+  kit::tree_select(1014, 70001);
+  EXPECT_EQ(kit::tree_selected(1014), 70001);
+  EXPECT_EQ(kit::get_text(1014), "id free again");
   kit::dialog_unload(105);
 }
 

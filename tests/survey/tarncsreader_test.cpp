@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <bit>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -174,6 +177,32 @@ TEST(StreamFile, ImportReportsLeftOutFilesAndFailsWhenNothingCame) {
   EXPECT_EQ(report.cut_short[0].name, "cut.ndx");
   EXPECT_EQ(report.cut_short[0].readings, 9);
   EXPECT_THAT(report.cut_short[0].why, HasSubstr("bad sync word"));
+}
+
+// A pre-allocated logger file: 27 readings, then zeros to 2 GB (sparse, so it costs no disk).
+// The import takes the readings with memory near what they need, and the new line's array
+// holds no room for the millions of records the size claims.
+TEST(StreamFile, APreallocatedFileCostsMemoryOnlyForTheReadingsItHolds) {
+  test::TempDir dir;
+  const std::string path = dir.path("preallocated.ndx");
+  test::write_bytes(path, NdxBuilder().fix().samples(20).b.s);  // 7 + 20 readings
+  // Records of 28 bytes after the header of 512, to about 2 GB.
+  std::filesystem::resize_file(path, 512 + 28 * ((std::uintmax_t{2} << 30) / 28));
+  std::string why;
+  const std::int64_t count = count_stream_records(path, &why);
+  ASSERT_GT(count, 60'000'000) << why;
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  T_TRXDATA data;
+  StreamImportReport report;
+  const Status st = import_stream_files({{path, count}}, 8, ProjectionSettings{}, data, report);
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(report.imported, 27);
+  ASSERT_EQ(data.base_count(), 1);
+  EXPECT_LE(data.base_lines()[0]->records->capacity(), 1100U);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by kB";
 }
 
 // A damaged header whose scale makes the sampling rate tiny but positive would date every

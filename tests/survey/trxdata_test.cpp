@@ -38,14 +38,14 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
        [](T_TRXDATA& d) {
          ASSERT_TRUE(d.add_records(survey_run({{'S', 3}, {'S', 3}, {'S', 5}, {'S', 3}})));
        },
-       {"insert survey 60001 -", "label 60001 L: 00003  - 2 Points", "insert survey 60002 -",
-        "label 60002 L: 00005  - 1 Points", "label 60001 L: 00003  - 3 Points"},
+       {"insert survey 60001 -", "insert survey 60002 -", "label 60001 L: 00003  - 3 Points",
+        "label 60002 L: 00005  - 1 Points"},
        {"1 3 60001 0/0/0 3 pos 1 2 4", "1 5 60002 0/0/0 1 pos 3"}},
       {"a last record of another line gets its own line",
        [](T_TRXDATA& d) {
          ASSERT_TRUE(d.add_records(survey_run({{'S', 7}, {'S', 7}, {'S', 8}})));
        },
-       {"insert survey 60001 -", "label 60001 L: 00007  - 2 Points", "insert survey 60002 -",
+       {"insert survey 60001 -", "insert survey 60002 -", "label 60001 L: 00007  - 2 Points",
         "label 60002 L: 00008  - 1 Points"},
        {"1 7 60001 0/0/0 2 pos 1 2", "1 8 60002 0/0/0 1 pos 3"}},
       {"interleaved base dates give two base lines",
@@ -53,8 +53,8 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          ASSERT_TRUE(d.add_records(std::vector{reading('A', 0, day1, 1), reading('A', 0, day2, 2),
                                                reading('A', 0, day1, 3)}));
        },
-       {"insert base 50001 -", "label 50001 07/03/2019 - 1 Points", "insert base 50002 -",
-        "label 50002 08/03/2019 - 1 Points", "label 50001 07/03/2019 - 2 Points"},
+       {"insert base 50001 -", "insert base 50002 -", "label 50001 07/03/2019 - 2 Points",
+        "label 50002 08/03/2019 - 1 Points"},
        {"2 0 50001 2019/3/7 2 pos 1 3", "2 0 50002 2019/3/8 1 pos 2"}},
       {"'S' and 'G' of one line number land in one line; 'Z' joins the 'A' line of its date",
        [](T_TRXDATA& d) {
@@ -62,9 +62,7 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
                                                reading('S', 4, {}, 3), reading('A', 4, day1, 4),
                                                reading('Z', 4, day1, 5)}));
        },
-       {"insert survey 60001 -", "label 60001 L: 00004  - 1 Points",
-        "label 60001 L: 00004  - 2 Points", "label 60001 L: 00004  - 3 Points",
-        "insert base 50001 -", "label 50001 07/03/2019 - 1 Points",
+       {"insert survey 60001 -", "insert base 50001 -", "label 60001 L: 00004  - 3 Points",
         "label 50001 07/03/2019 - 2 Points"},
        {"1 4 60001 0/0/0 3 pos 1 2 3", "2 4 50001 2019/3/7 2 pos 4 5"}},
       {"a deleted id is never given again",
@@ -110,12 +108,11 @@ TEST(TrxData, AddsMergeIntoLinesWithExactTreeCalls) {
          EXPECT_EQ(d.find_line(LIST_SURVEY, FIND_BY_ID, 60004, ST_TIME{}), 2);
          EXPECT_EQ(d.find_line(LIST_BASE, FIND_BY_DATE, 0, day1), 1);
        },
-       {"insert survey 60001 -", "label 60001 L: 00001  - 1 Points", "insert survey 60002 -",
-        "label 60002 L: 00002  - 1 Points", "insert survey 60003 -",
-        "label 60003 L: 00003  - 1 Points", "insert base 50001 -",
-        "label 50001 07/03/2019 - 1 Points", "insert base 50002 -",
-        "label 50002 08/03/2019 - 1 Points", "delete 60003", "delete 60002", "delete 50002",
-        "label 60001 L: 00001  - 2 Points", "insert survey 60004 -",
+       {"insert survey 60001 -", "insert survey 60002 -", "insert survey 60003 -",
+        "label 60001 L: 00001  - 1 Points", "label 60002 L: 00002  - 1 Points",
+        "label 60003 L: 00003  - 1 Points", "insert base 50001 -", "insert base 50002 -",
+        "label 50001 07/03/2019 - 1 Points", "label 50002 08/03/2019 - 1 Points", "delete 60003",
+        "delete 60002", "delete 50002", "insert survey 60004 -", "label 60001 L: 00001  - 2 Points",
         "label 60004 L: 00002  - 1 Points"},
        {"1 1 60001 0/0/0 2 pos 1 1", "1 2 60004 0/0/0 1 pos 2", "2 0 50001 2019/3/7 1 pos 4"}},
       {"adopted records make new lines or join existing ones like copied ones",
@@ -314,6 +311,29 @@ TEST(TrxData, AnArrayGivenWholeBecomesItsNewLine) {
   ASSERT_TRUE(data.add_records_taking(std::move(more)));
   EXPECT_EQ(more.size(), 1U);  // NOLINT(bugprone-use-after-move): documented to stay
   EXPECT_THAT(summary(data), ElementsAre("1 4 60001 0/0/0 3 pos 1 2 1"));
+}
+
+// Interleaved runs into new lines: the line with the most records keeps the array, its records
+// moved together in order, and the others are copied out; each label is made once. An array
+// with far more room than its records is copied into a line of their size.
+TEST(TrxData, TheLargestNewLineTakesTheArrayWithItsRecordsMovedTogether) {
+  T_TRXDATA data;
+  RecordingSink sink;
+  data.set_tree_sink(&sink);
+  std::vector<ST_TRX_RECORD> runs =
+      survey_run({{'S', 4}, {'S', 5}, {'S', 4}, {'S', 4}, {'S', 5}, {'S', 4}});
+  const ST_TRX_RECORD* held = runs.data();
+  ASSERT_TRUE(data.add_records_taking(std::move(runs)));
+  EXPECT_EQ(data.line_at(LIST_SURVEY, 1)->records->data(), held);
+  EXPECT_THAT(summary(data),
+              ElementsAre("1 4 60001 0/0/0 4 pos 1 3 4 6", "1 5 60002 0/0/0 2 pos 2 5"));
+  EXPECT_THAT(sink.calls,
+              ElementsAre("insert survey 60001 -", "insert survey 60002 -",
+                          "label 60001 L: 00004  - 4 Points", "label 60002 L: 00005  - 2 Points"));
+  std::vector<ST_TRX_RECORD> roomy = survey_run({{'S', 7}});
+  roomy.reserve(100000);
+  ASSERT_TRUE(data.add_records_taking(std::move(roomy)));
+  EXPECT_EQ(data.line_at(LIST_SURVEY, 3)->records->capacity(), 1U);
 }
 
 TEST(TrxData, WithoutSinkTheModelWorksTheSame) {

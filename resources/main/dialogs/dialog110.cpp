@@ -81,7 +81,8 @@ const kit::DialogDecl& dialog110() {
                    "please do measurement in the location",
                .row = 5,
                .col = 0,
-               .col_span = 4},
+               .col_span = 4,
+               .wrap = true},
           },
       .frameless = true};
   return d;

@@ -150,9 +150,9 @@ TEST_F(DegreeEntry, UnchangedOkAndCancelLeaveTheFieldByteIdentical) {
 }
 
 TEST_F(DegreeEntry, ChangedOkWritesTheAngle) {
-  edit("-12.5", 1, [] { kit::put_int(1047, 1); });
-  EXPECT_EQ(kit::get_real(angle_field), -(12 + 30 / 60.0 + 1 / 3600.0));
-  edit("-12.5", 1, [] { kit::put_check(1187, 0); });
+  // Written in the field's own format, (f10.5): -(12 + 30/60 + 1/3600) to five decimals.
+  EXPECT_EQ(edit("-12.5", 1, [] { kit::put_int(1047, 1); }), "-12.50028");
+  EXPECT_EQ(edit("-12.5", 1, [] { kit::put_check(1187, 0); }), "12.50000");
   EXPECT_EQ(kit::get_real(angle_field), 12.5);
   edit("0.99999", 1, [] { kit::put_int(1043, 2); });
   EXPECT_EQ(kit::get_real(angle_field), 2.0);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
 #include "resources/main/dialogs/dialog115.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/test_support.hpp"
@@ -200,6 +202,67 @@ TEST_F(ImportAsciiDialog, SavedFormatGoesToTheProgramFolderAndNoFileShowsNothing
   ST_ASCIIFORMAT back;
   ASSERT_TRUE(load_trxfmt(saved, back).ok());
   EXPECT_EQ(back, dialog_.format());
+}
+
+// Real mouse clicks: a double click acts on the list double-clicked, whichever list changed its
+// selection last. The header line the preview selected after choosing rows to skip names the
+// columns, also after a click in the channel list; a double click on a channel shows it.
+TEST_F(ImportAsciiDialog, ADoubleClickActsOnTheListDoubleClicked) {
+  answer_file(test::data_path("ascii_comma_two_header_rows_blank_lines.csv"));
+  const std::vector<std::string> header{"Line", "Pos", "Date", "Time", "Field", "Grad"};
+  std::string shown_channel;
+  Steps steps;
+  steps.add([&] { kit::user::choose_item(id::skip_list, 3); });
+  steps.add([&] { kit::user::double_click_item(id::report_list, 2); });
+  steps.add([&] {
+    EXPECT_EQ(list_items(id::column_box), header);
+    shown_channel = kit::get_text(id::channel_name);
+    kit::user::choose_item(id::channel_list, 4);
+  });
+  steps.add([&] {
+    kit::list_clear(id::column_box);
+    kit::user::double_click_item(id::report_list, 2);
+  });
+  steps.add([&] {
+    EXPECT_EQ(list_items(id::column_box), header);
+    EXPECT_EQ(kit::get_text(id::channel_name), shown_channel);
+    kit::user::double_click_item(id::channel_list, 4);
+  });
+  steps.add([&] {
+    EXPECT_EQ(kit::get_text(id::channel_name), ascii_channel_name(4));
+    press(id::cancel);
+  });
+  steps.start();
+  import_ascii_dialog().show(data_);
+}
+
+// A first line of a million fields is refused at once with the file and the bound named; the
+// grid stays empty, and skipping that line shows the table below it.
+TEST_F(ImportAsciiDialog, ALineOfMoreColumnsThanASurveyFileCanHaveIsRefused) {
+  const std::string path = dir_.path("wide.csv");
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 1'000'000; ++i) out << (i == 0 ? "1" : ",1");
+    out << "\n1,2,3\n4,5,6\n";
+  }
+  answer_file(path);
+  Steps steps;
+  steps.add([&] {
+    ASSERT_EQ(prompter_.boxes.size(), 1U);
+    EXPECT_NE(prompter_.boxes[0].text.find(path), std::string::npos) << prompter_.boxes[0].text;
+    EXPECT_NE(prompter_.boxes[0].text.find(std::to_string(MAX_COLUMNS)), std::string::npos)
+        << prompter_.boxes[0].text;
+    EXPECT_EQ(kit::grid_column_count(id::preview_grid), 0);
+    choose(id::skip_list, 2);
+  });
+  steps.add([&] {
+    EXPECT_EQ(kit::grid_column_count(id::preview_grid), 3);
+    EXPECT_LE(kit::list_item_text(id::report_list, 1).size(), 1003U);  // the list shows its start
+    EXPECT_EQ(prompter_.boxes.size(), 1U);
+    press(id::cancel);
+  });
+  steps.start();
+  import_ascii_dialog().show(data_);
 }
 
 }  // namespace

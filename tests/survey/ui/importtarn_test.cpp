@@ -20,6 +20,7 @@
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
 #include "resources/main/dialogs/dialog118.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/test_support.hpp"
@@ -206,6 +207,43 @@ TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
   EXPECT_EQ(card_dialog_.listed_files().size(), 0U);  // emptied on closing
   EXPECT_EQ(ext_par().ellipsoid_name, "WGS-84");
   EXPECT_EQ(ext_par().central_meridian, 117.0F);
+}
+
+// The layout holds still: the preview grid takes the width the dialog gains, hiding the
+// meridian for "Auto" moves nothing, and a preview by the instrument clock shows no time zone
+// (rather than -999).
+TEST_F(InstrumentImportDialog, LayoutHoldsStillAndAClockPreviewShowsNoTimeZone) {
+  answer_files({card("a.trn", test::TrnBuilder().spth(at_second(0)).b.s)});
+  kit::ScreenRect list, grid, radio, clock;
+  Steps steps(id::dialog);
+  steps.add([&] {
+    list = kit::control_screen_rect(id::file_list);
+    grid = kit::control_screen_rect(id::preview_grid);
+    const kit::ScreenRect d = kit::dialog_screen_rect();
+    kit::user::resize_dialog(d.width + 200, d.height);
+  });
+  steps.add([&] {
+    EXPECT_EQ(kit::control_screen_rect(id::file_list).width, list.width);
+    EXPECT_GE(kit::control_screen_rect(id::preview_grid).width, grid.width + 190);
+    radio = kit::control_screen_rect(id::six_degree);
+    clock = kit::control_screen_rect(id::system_radio);
+    kit::user::click(id::auto_meridian);
+  });
+  steps.add([] {});  // the dialog lays itself out again
+  steps.add([&] {
+    ASSERT_EQ(kit::get_state(id::meridian), kit::state_hidden);
+    EXPECT_EQ(kit::control_screen_rect(id::six_degree).y, radio.y);
+    EXPECT_EQ(kit::control_screen_rect(id::system_radio).y, clock.y);
+    kit::user::click(id::system_radio);
+    press(id::file_button);
+  });
+  steps.add([] {
+    ASSERT_EQ(kit::list_count(id::file_list), 1);
+    EXPECT_EQ(kit::get_text(id::time_zone), "");
+  });
+  steps.start();
+  tarn_card_dialog().show(data_);
+  EXPECT_TRUE(steps.shown());
 }
 
 TEST_F(InstrumentImportDialog, FailedSdCardImportIsNamedAddsNothingAndStaysOpen) {

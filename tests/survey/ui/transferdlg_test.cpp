@@ -21,12 +21,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
 #include "survey/ui/serial_port.hpp"
 #include "resources/main/dialogs/dialog101.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
@@ -333,16 +335,34 @@ TEST_F(TransferDialog, ADumpWithoutReadingsIsShownAndTheDialogStaysOpen) {
   EXPECT_EQ(dialog_.loaded_serial(), 0);
 }
 
+// The result's second line, the reason, moves nothing in the dialog: the status keeps its
+// size, the reason is cut at the status's edge, and the full text is its tip.
 TEST_F(TransferDialog, ASilentInstrumentEndsWithCommErrAndItsReason) {
   instrument();
   dialog_.timing.line_timeout = 500ms;
+  kit::ScreenRect frame, status_rect, load_rect;
   Steps steps;
+  steps.add([&] {
+    frame = kit::dialog_screen_rect();
+    status_rect = kit::control_screen_rect(id::status_text);
+    load_rect = kit::control_screen_rect(id::load);
+  });
   begin_and_send(steps, "TRX1 5 3\n" + header + "\n");
   steps.wait_for(finished);
-  steps.add([] {
+  steps.add([&] {
     EXPECT_TRUE(status_starts("Comm Err !\n")) << status();
     EXPECT_NE(status().find("silent"), std::string::npos) << status();
     EXPECT_FALSE(load_enabled());
+    const kit::ScreenRect now = kit::dialog_screen_rect();
+    EXPECT_EQ(std::make_pair(now.width, now.height), std::make_pair(frame.width, frame.height));
+    const kit::ScreenRect s = kit::control_screen_rect(id::status_text);
+    EXPECT_EQ(std::make_pair(s.width, s.height),
+              std::make_pair(status_rect.width, status_rect.height));
+    const kit::ScreenRect l = kit::control_screen_rect(id::load);
+    EXPECT_EQ(std::make_pair(l.x - now.x, l.y - now.y),
+              std::make_pair(load_rect.x - frame.x, load_rect.y - frame.y));
+    const std::string tip = kit::user::control_tip(id::status_text);
+    EXPECT_TRUE(tip.empty() || tip == status()) << tip;
     press(id::cancel);
   });
   steps.start();
