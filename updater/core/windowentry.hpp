@@ -81,7 +81,7 @@ struct TrayWindowServices {
   INotifyTarget* host = nullptr;
 };
 
-inline constexpr int kWindowEntryVersion = 3;
+inline constexpr int kWindowEntryVersion = 4;
 inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
 inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
 
@@ -103,6 +103,9 @@ struct WindowEntry {
   void (*showMostSimple)(const MostSimpleWindowServices& services, int mode) = nullptr;
   // Runs the tray notifier until it ends (main thread).
   void (*runTrayNotifier)(const TrayWindowServices& services) = nullptr;
+  // Ends the Qt application object, if one was made, once no window is open any more (main
+  // thread). Qt's own globals end among the exit handlers, so the object must end before.
+  void (*endApplication)() = nullptr;
 };
 
 extern "C" {
@@ -112,10 +115,12 @@ using WindowEntryFunction = const WindowEntry*();
 // Whether a display is there to show windows on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
 bool DisplayAvailable();
 
-// Opens the window library of one folder on first use.
+// Opens the window library of one folder on first use. Its windows' application object ends
+// with this object (made and ended on the main thread), so that it ends before the program does.
 class WindowLibrary {
 public:
   explicit WindowLibrary(std::string folder);  // the folder of the program
+  ~WindowLibrary();
   WindowLibrary(const WindowLibrary&) = delete;
   WindowLibrary& operator=(const WindowLibrary&) = delete;
 

@@ -44,6 +44,8 @@ void EnsureApplication() {
   Application() = std::make_unique<QApplication>(argc, argv);
 }
 
+void EndApplication() { Application().reset(); }
+
 void WaitServingEvents(const std::atomic<bool>& running) {
   if (!OnGuiThread()) return;
   while (running.load()) {
