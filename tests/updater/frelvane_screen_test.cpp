@@ -32,5 +32,47 @@ TEST_F(ScreenTest, ProgramEndsNormallyAfterAnAnsweredBox) {
   EXPECT_EQ(Wait(program), 0);
 }
 
+// The tray notifier with a notification area: it stays hidden until its check finds entries, then
+// shows at the bottom-right corner; "close" and Enter hide it while the program lives on; a click
+// on the icon shows it again; the icon's menu ends the program with the entry count.
+TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  ASSERT_TRUE(screen_.StartTrayHost()) << "trayer did not start";
+  Write(nginx.www() + "two.xml",
+        "<update><file path='f0' ver='1'/><file path='f1' ver='1'/></update>");
+  Ini(nginx.Url("/two.xml"), "QuickCheck=0\nCheckTmSpan=60\n");
+  std::ofstream(app_ + "frelvane.ini", std::ios::app) << "[APPLICATION]\nName=Tray Program\n";
+  const pid_t program = Start({"-icon"}, screen_.name());
+  const std::string window = screen_.WaitForWindow("^Tray Program$");
+  ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
+  const auto at = screen_.WindowGeometry(window);
+  EXPECT_GT(at.x, 1280 / 2);
+  EXPECT_GT(at.y, 960 / 2);
+  screen_.Screenshot(std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png");
+  // The icon: the program's small window in the notification area.
+  std::string icon;
+  for (const auto& id : screen_.WindowsOfClass("frelvane")) {
+    if (screen_.WindowGeometry(id).width <= 48) icon = id;
+  }
+  ASSERT_FALSE(icon.empty()) << "no tray icon";
+
+  int code = -1;
+  const auto hidden = [&] { return screen_.Windows("^Tray Program$").empty(); };
+  screen_.Click(window, 203, 15);  // the "close" area
+  EXPECT_TRUE(test::WaitFor(hidden));
+  EXPECT_TRUE(Running(program, code)) << "ended with " << code;
+  screen_.Click(icon, 5, 5);
+  ASSERT_FALSE(screen_.WaitForWindow("^Tray Program$").empty()) << "the icon's click";
+  screen_.Keys(window, {"Return"});
+  EXPECT_TRUE(test::WaitFor(hidden));
+  EXPECT_TRUE(Running(program, code)) << "ended with " << code;
+  // The icon's menu: "Show check window", a separator, "Exit" (the last item).
+  screen_.Click(icon, 5, 5, 3);
+  ASSERT_TRUE(test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() >= 2; }));
+  screen_.Run({"xdotool", "key", "Up", "Return"});
+  EXPECT_EQ(Wait(program), 2);
+}
+
 }  // namespace
 }  // namespace frelvane

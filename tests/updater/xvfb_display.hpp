@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -118,6 +119,44 @@ public:
       return !found.empty();
     });
     return found;
+  }
+  // The visible windows of a window class (the program's name), as xdotool ids.
+  std::vector<std::string> WindowsOfClass(const std::string& name) const {
+    std::vector<std::string> ids;
+    std::istringstream out(Run({"xdotool", "search", "--onlyvisible", "--class", name}));
+    for (std::string id; out >> id;) ids.push_back(id);
+    return ids;
+  }
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // Where a window is on the screen.
+  Geometry WindowGeometry(const std::string& window) const {
+    Geometry g;
+    std::istringstream out(Run({"xdotool", "getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(out, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = value;
+      if (key == "Y") g.y = value;
+      if (key == "WIDTH") g.width = value;
+      if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+  }
+  // Clicks a mouse button (1 left, 3 right) at a point of the window.
+  void Click(const std::string& window, int x, int y, int button = 1) const {
+    Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+         std::to_string(button)});
+  }
+  // Starts a notification area (trayer, bottom-right) and waits until it is there; false when
+  // it did not come.
+  bool StartTrayHost() {
+    StartHelper({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                 "--height", "24"});
+    return WaitFor([&] { return !Windows("^panel$").empty(); });
   }
   // Gives the window the keyboard (no window manager is needed) and types the keys into it.
   void Keys(const std::string& window, const std::vector<std::string>& keys) const {
