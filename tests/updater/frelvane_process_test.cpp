@@ -133,6 +133,8 @@ TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
   const std::string frames = Read(out);
   EXPECT_NE(frames.find("3 13 0 frelvane.exe\n"), std::string::npos) << frames;
   EXPECT_NE(frames.find("1974 13 0 \n"), std::string::npos) << frames;
+  // The program's log lines reach the host (the failed list download, for one).
+  EXPECT_NE(frames.find("\n1975 "), std::string::npos) << frames;
 }
 
 // With a display, a road that shows a box opens the window library beside the program: missing or

@@ -108,6 +108,11 @@ struct Program {
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
   std::shared_ptr<HostConnection> host;
+
+  // The log stops reaching the notifier before the notifier ends.
+  ~Program() {
+    if (config) config->SetHooks({});
+  }
 };
 
 // The elevated copy gives what it made in the user's private folders back to the user.
@@ -218,6 +223,9 @@ int RunProgram(std::vector<std::string> args) {
   config.dictionary().SetAt("commandline", cl.commandText);
 
   p.notifier = std::make_unique<Notifier>(p.appDir);
+  // Every log line also goes to the registered windows (the skinned window's log area) and to
+  // the host windows (message 1975).
+  config.SetHooks({[n = p.notifier.get()](const std::string& line) { n->NotifyLog(line); }, {}});
   AppServices s;
   s.config = &config;
   s.list = &p.list;
