@@ -3,6 +3,7 @@
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/state.hpp"
 #include "updater/ui/qtprompter.hpp"
+#include "updater/ui/stateimages.hpp"
 #include "updater/ui/translatedialog.hpp"
 
 #include <QHeaderView>
@@ -16,6 +17,12 @@ namespace frelvane {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
+
+// A row's state picture (waiting, started, progress, done, failed), drawn in the file column.
+void SetRowImage(QTreeWidgetItem* item, int image) {
+  item->setData(CUpdateDownload::kColumnFile, kImageRole, image);
+  item->setData(CUpdateDownload::kColumnFile, Qt::DecorationRole, StateImage(image));
+}
 
 }  // namespace
 
@@ -70,7 +77,7 @@ void CUpdateDownload::OnSetActive() {
     for (const auto& entry : s_.list->Entries()) {
       auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(entry.name)});
       const bool done = state >= UpdateDownloadOk && !EntryNeedsNoDownload(entry);
-      item->setData(kColumnFile, kImageRole, done ? kImageDone : kImageWaiting);
+      SetRowImage(item, done ? kImageDone : kImageWaiting);
       for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
         item->setTextAlignment(c, Qt::AlignRight);
       }
@@ -143,7 +150,7 @@ void CUpdateDownload::OnBytesReceived(int row, int64_t bytes) {
     if (!item) return;
     const auto c = progress_.OnBytesReceived(row, bytes);
     if (c.text) item->setText(kColumnDone, QString::fromStdString(*c.text));
-    if (c.image) item->setData(kColumnFile, kImageRole, *c.image);
+    if (c.image) SetRowImage(item, *c.image);
   });
 }
 
@@ -157,9 +164,7 @@ void CUpdateDownload::OnRangeThreads(int row, int running) {
 
 void CUpdateDownload::OnRowImage(int row, int image) {
   OnGui([this, row, image] {
-    if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
-      item->setData(kColumnFile, kImageRole, image);
-    }
+    if (QTreeWidgetItem* item = list_->topLevelItem(row)) SetRowImage(item, image);
   });
 }
 
