@@ -1,6 +1,7 @@
 #include "updater/ui/pictures.hpp"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 namespace frelvane {
@@ -18,6 +19,24 @@ QIcon AppIcon() {
   const QPoint head[] = {{8, 17}, {24, 17}, {16, 26}};
   p.drawPolygon(head, 3);
   return QIcon(picture);
+}
+
+QImage AdminPicture() {
+  QImage image(128, 128, QImage::Format_ARGB32);
+  image.fill(QColor(250, 250, 250));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shield;
+  shield.moveTo(64, 14);
+  shield.lineTo(106, 30);
+  shield.cubicTo(106, 78, 88, 100, 64, 116);
+  shield.cubicTo(40, 100, 22, 78, 22, 30);
+  shield.closeSubpath();
+  p.fillPath(shield, QColor(60, 110, 170));
+  p.setPen(QPen(QColor(250, 200, 60), 8));
+  p.drawLine(64, 40, 64, 74);
+  p.drawPoint(64, 92);
+  return image;
 }
 
 }  // namespace frelvane

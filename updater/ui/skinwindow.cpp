@@ -3,6 +3,7 @@
 #include "updater/core/settingsmenu.hpp"
 #include "updater/core/wizardflow.hpp"
 #include "updater/ui/dlgdescription.hpp"
+#include "updater/ui/pictures.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/stateimages.hpp"
 #include "updater/ui/updatedownload.hpp"
@@ -92,25 +93,6 @@ QImage DescriptionIcon() {
   p.setPen(QColor(120, 90, 20));
   p.drawRect(2, 0, 11, 13);
   for (int y = 3; y <= 10; y += 3) p.drawLine(4, y, 11, y);
-  return image;
-}
-
-// The administrator picture (174), 128 x 128: a shield.
-QImage AdminPicture() {
-  QImage image(128, 128, QImage::Format_ARGB32);
-  image.fill(QColor(250, 250, 250));
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shield;
-  shield.moveTo(64, 14);
-  shield.lineTo(106, 30);
-  shield.cubicTo(106, 78, 88, 100, 64, 116);
-  shield.cubicTo(40, 100, 22, 78, 22, 30);
-  shield.closeSubpath();
-  p.fillPath(shield, QColor(60, 110, 170));
-  p.setPen(QPen(QColor(250, 200, 60), 8));
-  p.drawLine(64, 40, 64, 74);
-  p.drawPoint(64, 92);
   return image;
 }
 

@@ -87,6 +87,7 @@ CUpdateSheet::CUpdateSheet(UpdateSheetServices services, QWidget* parent)
   services_.pages.watermark = mark.isNull() ? BuiltInPicture(198, 425) : mark;
   header_ = LoadWizardImage(appDir, "FrelvaneIcon");
   if (header_.isNull()) header_ = BuiltInPicture(49, 49);
+  SetHeaderPicture(header_);
   autoNext_ = config && !services_.pages.offlinePackage && config->IsAutoNext();
   services_.pages.autoNext = [this] { return IsAutoNextChecked(); };
   services_.download.autoNext = [this] { return IsAutoNextChecked(); };

@@ -2,6 +2,7 @@
 
 #include "updater/core/state.hpp"
 #include "updater/core/wizardflow.hpp"
+#include "updater/ui/pictures.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/translatedialog.hpp"
 
@@ -24,13 +25,6 @@ namespace {
 
 enum EntryMenu : int { kEntryFileInfo = 1048, kEntryVersion = 40101 };
 constexpr int kImageWaitingRow = 4;
-
-// The picture shown above the administrator request when the program folder brings none.
-QPixmap AdminPicture() {
-  QPixmap picture(128, 128);
-  picture.fill(QColor(250, 250, 250));
-  return picture;
-}
 
 }  // namespace
 
@@ -275,7 +269,7 @@ CUpdateLocalFile::CUpdateLocalFile(const WizardServices& services, QWidget* pare
   admin_->setObjectName("adminRequest");
   auto* layout = new QVBoxLayout(admin_);
   auto* picture = new QLabel(admin_);
-  picture->setPixmap(AdminPicture());
+  picture->setPixmap(QPixmap::fromImage(AdminPicture()));
   auto* text = new QLabel(
       QString::fromStdString(Tr("request administrator privileges to continue")), admin_);
   text->setWordWrap(true);

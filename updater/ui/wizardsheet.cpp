@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -13,15 +15,20 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   setWindowTitle(QString::fromStdString(caption));
   auto* layout = new QVBoxLayout(this);
   header_ = new QWidget(this);
-  auto* headerLayout = new QVBoxLayout(header_);
+  auto* headerRow = new QHBoxLayout(header_);
+  auto* headerTexts = new QVBoxLayout;
   headerTitle_ = new QLabel(header_);
   QFont bold = headerTitle_->font();
   bold.setBold(true);
   headerTitle_->setFont(bold);
   headerSubtitle_ = new QLabel(header_);
   headerSubtitle_->setWordWrap(true);
-  headerLayout->addWidget(headerTitle_);
-  headerLayout->addWidget(headerSubtitle_);
+  headerTexts->addWidget(headerTitle_);
+  headerTexts->addWidget(headerSubtitle_);
+  headerRow->addLayout(headerTexts, 1);
+  headerPicture_ = new QLabel(header_);
+  headerPicture_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  headerRow->addWidget(headerPicture_);
   layout->addWidget(header_);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_, 1);
@@ -43,6 +50,10 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   SetButtons(0);
+}
+
+void WizardSheet::SetHeaderPicture(const QImage& picture) {
+  headerPicture_->setPixmap(QPixmap::fromImage(picture));
 }
 
 void WizardSheet::AddButtonRowWidget(QWidget* widget) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QImage;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -69,6 +70,10 @@ public:
   void PressBack();
   void PressFinish();
 
+  // The picture at the right of the interior pages' header.
+  void SetHeaderPicture(const QImage& picture);
+  QLabel* headerPictureLabel() const { return headerPicture_; }
+
   // Puts a widget at the left end of the button row (after those put there before).
   void AddButtonRowWidget(QWidget* widget);
 
@@ -84,6 +89,7 @@ private:
   QWidget* header_ = nullptr;
   QLabel* headerTitle_ = nullptr;
   QLabel* headerSubtitle_ = nullptr;
+  QLabel* headerPicture_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* next_ = nullptr;
   QPushButton* finish_ = nullptr;

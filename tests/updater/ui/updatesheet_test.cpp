@@ -208,6 +208,14 @@ TEST_F(WizardTest, PicturesComeFromTheProgramFolderOrAreBuiltIn) {
   Make();
   EXPECT_EQ(sheet_->watermark().size(), QSize(30, 60));
   EXPECT_EQ(sheet_->headerPicture().size(), QSize(49, 49));  // built-in
+  Show(1);  // an interior page: the header shows the picture
+  EXPECT_TRUE(sheet_->headerPictureLabel()->isVisible());
+  EXPECT_EQ(sheet_->headerPictureLabel()->pixmap().size(), QSize(49, 49));
+  // The local-file page's administrator picture is a drawing, not a blank square.
+  const QImage admin =
+      sheet_->localFile()->adminRequest()->findChild<QLabel*>()->pixmap().toImage();
+  EXPECT_EQ(admin.size(), QSize(128, 128));
+  EXPECT_NE(admin.pixel(64, 64), admin.pixel(2, 2));
 }
 
 TEST_F(WizardTest, ListRowsCutLongTipsAndShowTheirPicture) {
