@@ -88,6 +88,7 @@ CUpdateSheet::CUpdateSheet(UpdateSheetServices services, QWidget* parent)
   header_ = LoadWizardImage(appDir, "FrelvaneIcon");
   if (header_.isNull()) header_ = BuiltInPicture(49, 49);
   SetHeaderPicture(header_);
+  TranslateButtons(services_.pages.language ? *services_.pages.language : EnglishLanguage());
   autoNext_ = config && !services_.pages.offlinePackage && config->IsAutoNext();
   services_.pages.autoNext = [this] { return IsAutoNextChecked(); };
   services_.download.autoNext = [this] { return IsAutoNextChecked(); };

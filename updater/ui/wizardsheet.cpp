@@ -38,10 +38,11 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
 
   auto* buttons = new QHBoxLayout;
   buttonRow_ = buttons;
-  back_ = new QPushButton("< Back", this);
-  next_ = new QPushButton("Next >", this);
-  finish_ = new QPushButton("Finish", this);
-  cancel_ = new QPushButton("Cancel", this);
+  back_ = new QPushButton(this);
+  next_ = new QPushButton(this);
+  finish_ = new QPushButton(this);
+  cancel_ = new QPushButton(this);
+  TranslateButtons(EnglishLanguage());
   buttons->addStretch();
   for (QPushButton* b : {back_, next_, finish_, cancel_}) buttons->addWidget(b);
   layout->addLayout(buttons);
@@ -50,6 +51,14 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   SetButtons(0);
+}
+
+void WizardSheet::TranslateButtons(const CLanguage& language) {
+  const std::pair<QPushButton*, const char*> texts[] = {
+      {back_, "< Back"}, {next_, "Next >"}, {finish_, "Finish"}, {cancel_, "Cancel"}};
+  for (const auto& [button, key] : texts) {
+    button->setText(QString::fromStdString(language.Translate("MAIN", key)));
+  }
 }
 
 void WizardSheet::SetHeaderPicture(const QImage& picture) {

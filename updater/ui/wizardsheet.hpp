@@ -5,6 +5,8 @@
 // Thread rule: GUI thread only. Ownership: the sheet owns its pages (Qt parent).
 // Failure: none; Next on the last page and Back on the first do nothing.
 
+#include "updater/core/language.hpp"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -70,6 +72,9 @@ public:
   void PressBack();
   void PressFinish();
 
+  // The buttons' texts from the language's [MAIN] section (English where it has none).
+  void TranslateButtons(const CLanguage& language);
+
   // The picture at the right of the interior pages' header.
   void SetHeaderPicture(const QImage& picture);
   QLabel* headerPictureLabel() const { return headerPicture_; }
@@ -80,6 +85,7 @@ public:
   QPushButton* backButton() const { return back_; }
   QPushButton* nextButton() const { return next_; }
   QPushButton* finishButton() const { return finish_; }
+  QPushButton* cancelButton() const { return cancel_; }
 
 private:
   void ShowHeader(const WizardPage& page);
