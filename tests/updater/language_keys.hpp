@@ -103,6 +103,7 @@ inline const char* const kMainKeys[] = {
     "At AppEnter mode,You must set Application in frelvane.ini file.",
     "Visit frelvane website",
     "Skin",
+    "The skin %s cannot be loaded; the current skin stays.",
     "%d updates found at the website,now to upgrade?",
     "Ok,Your changes will run in next.",
     "Wizard-style interface",

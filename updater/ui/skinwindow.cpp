@@ -17,12 +17,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <filesystem>
 
 namespace frelvane {
 namespace {
@@ -181,7 +184,10 @@ bool CCustomDrawDlg::AdminNeeded() {
 bool CCustomDrawDlg::LoadSkin(const std::string& folder) {
   auto loaded = LoadSkinFolder(folder, s_.config);
   if (!loaded) {
-    status_ = "The skin " + folder + " cannot be loaded; the current skin stays.";
+    // The skin by its folder's name: the full path is the machine's business, not the user's.
+    const std::string name = std::filesystem::path(folder).filename().string();
+    status_ =
+        Language().Format("MAIN", "The skin %s cannot be loaded; the current skin stays.", {name});
     if (s_.config) s_.config->WriteLog(status_);
     update();
     return false;
@@ -444,8 +450,18 @@ void CCustomDrawDlg::OnDescription(const std::string& text) {
 void CCustomDrawDlg::OnStatusText(const std::string& text, int64_t) {
   OnGui([this, text] {
     status_ = text;
+    // The status area holds one line: what it cannot show (an error's URL) goes to the log.
+    if (StatusLine() != QString::fromStdString(text)) AppendLogLine(text);
     if (const auto a = Area(kAreaStatus)) update(ToQRect(*a));
   });
+}
+
+QString CCustomDrawDlg::StatusLine() const {
+  const QString first =
+      QString::fromStdString(status_).section(QRegularExpression("[\\r\\n]"), 0, 0);
+  const auto a = Area(kAreaStatus);
+  if (!a) return first;
+  return QFontMetrics(font()).elidedText(first, Qt::ElideRight, a->Width());
 }
 
 void CCustomDrawDlg::OnFileSize(int row, int64_t bytes) {
@@ -604,13 +620,21 @@ void CCustomDrawDlg::OnSettingsCommand(int id) {
   if (id < kSettingsFirst || id > kSettingsLast || !s_.config) return;
   SettingsMenu settings(*s_.config, Language());
   settings.Build();  // the skin list
+  if (id >= kSettingsFirstSkin && id <= kSettingsLastSkin) {
+    SwitchSkin(settings.SkinOf(id));
+    return;
+  }
   const SettingsOutcome out = settings.HandleCommand(id);
   if (out.makePackage && s_.makePackage) s_.makePackage(this);
   if (!out.message.empty() && s_.prompter) s_.prompter->ShowMessage(out.message, "");
-  if (id < kSettingsFirstSkin || id > kSettingsLastSkin) return;
-  const std::string folder =
-      SkinFolderPath(s_.config->GetAppDirectory(), s_.config->GetIniValue("Frelvane", "Skin"));
-  if (LoadSkin(folder)) LayoutSkinWindow();
+}
+
+void CCustomDrawDlg::SwitchSkin(const std::string& name) {
+  if (name.empty() || !s_.config) return;
+  if (LoadSkin(SkinFolderPath(s_.config->GetAppDirectory(), name))) {
+    s_.config->WriteIniValue("Frelvane", "Skin", &name);
+    LayoutSkinWindow();
+  }
   update();
 }
 
@@ -726,7 +750,7 @@ void CCustomDrawDlg::PaintTexts(QPainter& painter) {
   painter.setFont(font());
   painter.setPen(Qt::black);
   if (const auto a = Area(kAreaStatus)) {
-    painter.drawText(ToQRect(*a), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(status_));
+    painter.drawText(ToQRect(*a), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StatusLine());
   }
   if (const auto a = Area(kAreaCaption)) {
     painter.drawText(ToQRect(*a), Qt::AlignLeft | Qt::AlignTop,
