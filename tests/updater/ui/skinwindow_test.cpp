@@ -392,8 +392,7 @@ TEST_F(SkinWindowTest, TheRefusedSkinMessageIsTranslated) {
   CLanguage chinese;
   ASSERT_TRUE(chinese.LoadResource(kLanguageSimplifiedChinese));
   language_ = &chinese;
-  CCustomDrawDlg& w = Make(app_ + "Alpha");
-  Open();
+  CCustomDrawDlg& w = Make(app_ + "Alpha");  // not opened: no check runs beside the switch
   w.OnSettingsCommand(kSettingsFirstSkin + 1);
   EXPECT_EQ(w.statusText(),
             chinese.Format("MAIN", "The skin %s cannot be loaded; the current skin stays.",
