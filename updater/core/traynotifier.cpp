@@ -189,6 +189,7 @@ void TrayNotifier::RunUpdateFromTray() {
   view_.HideWindow();
   running_ = true;
   UpdateTrayTip();
+  view_.Repaint();  // "updater is running..." while the update's window is open
   if (s_.notifier) s_.notifier->UnregisterHostWindow(target_.get());
   if (s_.resetScheduler) s_.resetScheduler();
   s_.list->RemoveAll();

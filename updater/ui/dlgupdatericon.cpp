@@ -285,6 +285,13 @@ void CDlgUpdaterIcon::mouseMoveEvent(QMouseEvent* event) {
 
 void CDlgUpdaterIcon::mouseReleaseEvent(QMouseEvent* /*event*/) { dragging_ = false; }
 
+void CDlgUpdaterIcon::leaveEvent(QEvent* /*event*/) {
+  // The mouse left the window: no link stays highlighted.
+  if (hovered_.empty()) return;
+  hovered_.clear();
+  update();
+}
+
 void CDlgUpdaterIcon::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = BuildMenu();
   menu->exec(event->globalPos());

@@ -305,10 +305,7 @@ void CCustomDrawDlg::CreateList(const SkinRect& area) {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  list_->setColumnWidth(kColumnFile, std::max(20, area.Width() - 145));
-  list_->setColumnWidth(kColumnThreads, 30);
-  list_->setColumnWidth(kColumnDone, 45);
-  list_->setColumnWidth(kColumnTotal, 45);
+  SizeDownloadColumns(list_, area.Width());
   list_->setGeometry(ToQRect(area));
   list_->hide();
   connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -6,7 +6,9 @@
 #include "updater/ui/stateimages.hpp"
 #include "updater/ui/translatedialog.hpp"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
@@ -62,10 +64,7 @@ void CUpdateDownload::OnInitDialog() {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  list_->setColumnWidth(kColumnThreads, 30);
-  list_->setColumnWidth(kColumnDone, 45);
-  list_->setColumnWidth(kColumnTotal, 45);
-  list_->setColumnWidth(kColumnFile, std::max(60, list_->width() - 145));
+  SizeDownloadColumns(list_, list_->width());
   for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
     list_->headerItem()->setTextAlignment(c, Qt::AlignRight);
   }
@@ -181,6 +180,22 @@ void CUpdateDownload::OnAutoNext() {
 int CUpdateDownload::RowImage(int row) const {
   const QTreeWidgetItem* item = list_->topLevelItem(row);
   return item ? item->data(kColumnFile, kImageRole).toInt() : -1;
+}
+
+void SizeDownloadColumns(QTreeWidget* list, int width) {
+  const QFontMetrics metrics(list->font());
+  const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+  int numbers = 0;
+  for (int c : {CUpdateDownload::kColumnThreads, CUpdateDownload::kColumnDone,
+                CUpdateDownload::kColumnTotal}) {
+    const QString widest = c == CUpdateDownload::kColumnThreads ? "99" : "999999K";
+    const int column = std::max(metrics.horizontalAdvance(list->headerItem()->text(c)),
+                                metrics.horizontalAdvance(widest)) +
+                       margin;
+    list->setColumnWidth(c, column);
+    numbers += column;
+  }
+  list->setColumnWidth(CUpdateDownload::kColumnFile, std::max(60, width - numbers));
 }
 
 void ShowEntryMenu(QWidget* owner, const QPoint& global, DownLoadList& list, int row,

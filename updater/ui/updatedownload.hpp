@@ -42,6 +42,11 @@ void RunEntryMenuCommand(EntryMenuCommand command, DownLoadList& list, int row,
                          const MacroFolders& folders, const CLanguage& language,
                          IPrompter* prompter);
 
+// Sizes the columns of a download list (file, thread, done, total) to a list width: the number
+// columns as wide as their heading and the widest size ("999999K"), so neither is cut; the file
+// column takes the rest. Shared by the download page and the skinned window.
+void SizeDownloadColumns(QTreeWidget* list, int width);
+
 struct DownloadPageServices {
   DownLoadList* list = nullptr;
   DownloadScheduler* scheduler = nullptr;

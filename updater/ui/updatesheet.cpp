@@ -50,7 +50,7 @@ void AddSettingsItems(QMenu* menu, const std::vector<SettingsMenuItem>& items,
     } else {
       QAction* action = menu->addAction(QString::fromStdString(item.text));
       action->setData(item.id);
-      action->setCheckable(true);
+      action->setCheckable(item.id != kSettingsVersion);  // "Ver" shows a box, it holds no state
       action->setChecked(item.checked);
       const int id = item.id;
       QObject::connect(action, &QAction::triggered, menu, [chosen, id] { chosen(id); });

@@ -113,6 +113,7 @@ CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
   tab_ = new QToolButton(area_);
   tab_->setArrowType(Qt::LeftArrow);
   tab_->setFixedWidth(12);
+  tab_->setCursor(Qt::PointingHandCursor);
   tab_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   tab_->hide();
   grid->addWidget(tab_, 0, 1);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -86,6 +87,19 @@ void WizardSheet::ShowHeader(const WizardPage& page) {
   header_->setVisible(!page.exterior);
   headerTitle_->setText(QString::fromStdString(page.headerTitle));
   headerSubtitle_->setText(QString::fromStdString(page.headerSubtitle));
+}
+
+void WizardSheet::showEvent(QShowEvent* event) {
+  if (!sized_ && !event->spontaneous()) {
+    sized_ = true;
+    QSize full = sizeHint();
+    if (header_->isHidden()) {
+      full.rheight() += header_->sizeHint().height() + layout()->spacing();
+      full.setWidth(std::max(full.width(), header_->sizeHint().width()));
+    }
+    resize(size().expandedTo(full));
+  }
+  QDialog::showEvent(event);  // centres the dialog at its size
 }
 
 void WizardSheet::SetActivePage(int index) {

@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QImage;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 class QStackedWidget;
 
 namespace frelvane {
@@ -87,6 +88,11 @@ public:
   QPushButton* finishButton() const { return finish_; }
   QPushButton* cancelButton() const { return cancel_; }
 
+protected:
+  // The first show sizes the sheet for the interior pages' header too, so the sheet keeps one
+  // size on every page and is centred at that size.
+  void showEvent(QShowEvent* event) override;
+
 private:
   void ShowHeader(const WizardPage& page);
 
@@ -103,6 +109,7 @@ private:
   QHBoxLayout* buttonRow_ = nullptr;
   int leftWidgets_ = 0;
   int flags_ = 0;
+  bool sized_ = false;
 };
 
 }  // namespace frelvane
