@@ -49,7 +49,8 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   const auto at = screen_.WindowGeometry(window);
   EXPECT_GT(at.x, 1280 / 2);
   EXPECT_GT(at.y, 960 / 2);
-  screen_.Screenshot(std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png");
+  EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+      std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png", window));
   // The icon: the program's small window in the notification area.
   std::string icon;
   for (const auto& id : screen_.WindowsOfClass("frelvane")) {
@@ -72,6 +73,31 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   ASSERT_TRUE(test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() >= 2; }));
   screen_.Run({"xdotool", "key", "Up", "Return"});
   EXPECT_EQ(Wait(program), 2);
+}
+
+// The wizard as a user sees it, in English and with the Chinese table, saved as screenshots of
+// the screen; Escape closes it and the program ends normally.
+TEST_F(ScreenTest, WizardScreenshotsInEnglishAndChinese) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Serve(nginx, "");
+  OldInstallation();
+  for (const std::string language : {"", "frelvanecn.lan"}) {
+    SCOPED_TRACE(language);
+    Ini(nginx.Url("/upd.xml"), "Language=" + language + "\n");
+    const pid_t program = Start({}, screen_.name());
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    const auto at = screen_.WindowGeometry(wizard);
+    EXPECT_GT(at.x, 0);  // centred on the screen
+    EXPECT_GT(at.y, 0);
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(std::string(TRX_TEST_OUTPUT_DIR) + "/wizard_screen" +
+                                              (language.empty() ? "" : "_chinese") + ".png",
+                                          wizard));
+    screen_.Keys(wizard, {"Escape"});
+    const int code = Wait(program);
+    EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  }
 }
 
 }  // namespace

@@ -167,6 +167,19 @@ public:
   }
   // Saves a picture of the whole screen (PNG).
   void Screenshot(const std::string& file) const { Run({"import", "-window", "root", file}); }
+  // Saves a picture of the whole screen once the window's place on it shows more than the black
+  // ground (the window was drawn); false when it never did.
+  bool ScreenshotOfDrawn(const std::string& file, const std::string& window) const {
+    return WaitFor([&] {
+      const Geometry g = WindowGeometry(window);
+      Screenshot(file);
+      const std::string crop = std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                               std::to_string(g.x) + "+" + std::to_string(g.y);
+      const std::string mean =
+          Run({"convert", file, "-crop", crop, "+repage", "-format", "%[fx:mean]", "info:"});
+      return g.width > 0 && std::atof(mean.c_str()) > 0.05;
+    });
+  }
 
 private:
   static constexpr const char* kXvfb = "/usr/bin/Xvfb";
