@@ -447,8 +447,8 @@ void CCustomDrawDlg::OnDescription(const std::string& text) {
 void CCustomDrawDlg::OnStatusText(const std::string& text, int64_t) {
   OnGui([this, text] {
     status_ = text;
-    // The status area holds one line: what it cannot show (an error's URL) goes to the log.
-    if (StatusLine() != QString::fromStdString(text)) AppendLogLine(text);
+    // The status area holds one line (StatusLine); the road logs every status it shows, so the
+    // rest of a longer one (an error's URL) is read in the log area.
     if (const auto a = Area(kAreaStatus)) update(ToQRect(*a));
   });
 }

@@ -364,24 +364,20 @@ TEST_F(SkinWindowTest, LogLinesAreAppendedAndTheTabSwitchesToTheList) {
   EXPECT_TRUE(w.logEdit()->isVisible());
 }
 
-// A status of two lines (an error and its URL) shows its first line, cut to the status area, and
-// the whole text goes to the log area.
-TEST_F(SkinWindowTest, ALongStatusIsElidedToItsAreaAndGoesWholeToTheLog) {
+// A status of two lines (an error and its URL) shows its first line, cut to the status area.
+TEST_F(SkinWindowTest, ALongStatusIsElidedToItsArea) {
   Ini("[Frelvane]\n");
-  CCustomDrawDlg& w = Make(GoodSkin());
-  Open();
+  CCustomDrawDlg& w = Make(GoodSkin());  // not opened: no check runs beside the status
   const std::string url = "http://updates.example.test/" + std::string(200, 'p') + "/list.xml";
-  w.OnStatusText("Can't connection update server!\n" + url, -1);
-  ASSERT_TRUE(test::WaitUntil([&] { return w.logEdit()->toPlainText().contains("list.xml"); }));
+  w.OnStatusText("Can't connection update server! " + url + "\n" + url, -1);
+  ASSERT_TRUE(test::WaitUntil([&] { return !w.statusText().empty(); }));
   const QString line = w.StatusLine();
-  EXPECT_FALSE(line.contains('\n'));
   EXPECT_TRUE(line.startsWith("Can't connection"));
+  EXPECT_FALSE(line.contains("list.xml"));
   EXPECT_LE(QFontMetrics(w.font()).horizontalAdvance(line), w.Area(kAreaStatus)->Width());
-  const int lines = w.LogLineCount();
-  w.OnStatusText("Short", -1);  // a status that fits is not repeated in the log
-  test::WaitUntil([] { return false; }, std::chrono::milliseconds(20));
+  w.OnStatusText("Short", -1);
+  ASSERT_TRUE(test::WaitUntil([&] { return w.statusText() == "Short"; }));
   EXPECT_EQ(w.StatusLine(), "Short");
-  EXPECT_EQ(w.LogLineCount(), lines);
 }
 
 // A refused skin is named in the language of the window.
