@@ -6,6 +6,7 @@
 namespace frelvane {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ProcessTest;
 
 class ScreenTest : public ProcessTest {
@@ -98,6 +99,22 @@ TEST_F(ScreenTest, WizardScreenshotsInEnglishAndChinese) {
     const int code = Wait(program);
     EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
   }
+}
+
+// The skinned window of a check that cannot reach its server: the failure's log lines reach the
+// window's log area (saved as a screenshot); Escape closes it and the program ends normally.
+TEST_F(ScreenTest, SkinnedWindowShowsTheFailedCheckInItsLog) {
+  const fs::path programDir = fs::path(FRELVANE_PROGRAM).parent_path();
+  fs::copy(programDir / "Harbour", app_ + "Harbour");
+  Ini("http://127.0.0.1:9/upd.xml", "Skin=Harbour\n");
+  const pid_t program = Start({}, screen_.name());
+  const std::string window = screen_.WaitForWindow("^Frelvane$");
+  ASSERT_FALSE(window.empty()) << "no skinned window";
+  EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+      std::string(TRX_TEST_OUTPUT_DIR) + "/skin_window_failed_screen.png", window));
+  screen_.Keys(window, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
 
 }  // namespace
