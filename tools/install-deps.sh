@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev fonts-dejavu-core
   libcurl4-openssl-dev libpugixml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
-  nginx-light socat xvfb xauth x11-apps imagemagick
+  nginx-light socat xvfb xauth x11-apps imagemagick xdotool trayer fonts-wqy-microhei
   locales
 )
 

@@ -3,154 +3,14 @@
 // the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
 // finds another one running; with a display, a missing window library, the wizard, the minimal
 // window of an update and of a check, and a tray notifier that checks once.
-#include "apply_fixture.hpp"
-#include "nginx_server.hpp"
-#include "updater/core/filehash.hpp"
+#include "process_fixture.hpp"
 #include "updater/core/updateapp.hpp"
-
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <chrono>
-#include <thread>
 
 namespace frelvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Sha256Of(const std::string& bytes) {
-  const std::string path = test::FreshFolder("sha") + "f";
-  std::ofstream(path, std::ios::binary) << bytes;
-  return FileDigestHex(path, "sha256");
-}
-
-class ProcessTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    root_ = test::FreshFolder("process");
-    app_ = root_ + "app/";
-    fs::create_directories(app_);
-    fs::create_directories(root_ + "cache");
-    fs::create_directories(root_ + "run");
-    ::chmod((root_ + "run").c_str(), 0700);
-    fs::copy_file(FRELVANE_PROGRAM, app_ + "frelvane");
-    ::chmod((app_ + "frelvane").c_str(), 0755);
-  }
-  void Ini(const std::string& listUrl, const std::string& extra = "") {
-    std::ofstream(app_ + "frelvane.ini")
-        << "[UPDATEINFO]\nListURL=" << listUrl << "\n[Frelvane]\n"
-        << extra << "ShowWhenCheck=0\n";  // the first of two equal keys wins
-  }
-  // Runs the copied program with the given arguments, private folders in the test; no display
-  // unless asked (then the offscreen platform). errFile: where its stderr goes ("": inherited).
-  int Run(const std::vector<std::string>& args, bool display = false,
-          const std::string& errFile = "") {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (!path_.empty()) ::setenv("PATH", path_.c_str(), 1);
-      if (asNobody_ &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-        _exit(126);
-      }
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      if (display) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      } else {
-        ::unsetenv("QT_QPA_PLATFORM");
-      }
-      if (!errFile.empty()) {
-        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-      }
-      ::alarm(120);  // a window that never closes ends the run instead of the test
-      ::setenv("XDG_CACHE_HOME", (root_ + "cache").c_str(), 1);
-      ::setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
-      std::vector<char*> argv;
-      const std::string program = app_ + "frelvane";
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    // A run that has not ended after a minute is stuck (say, waiting on a lock another process
-    // holds): it is killed and reported as -1 rather than hanging the test.
-    int status = 0;
-    for (int waited_ms = 0; ::waitpid(child, &status, WNOHANG) == 0; waited_ms += 10) {
-      if (waited_ms >= 60000) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    return ReadWholeFile(path).value_or("<missing>");
-  }
-  // Serves a list of two files, a command file run after the copy, and a sub-list of one file.
-  std::string Serve(test::NginxServer& nginx, const std::string& corruptedB,
-                    const std::string& post = "<c><path name='{app}made-by-command'/></c>") {
-    const std::string a = "new a", b = "new b", sub = "new s";
-    Write(nginx.www() + "files/a.dll", a);
-    Write(nginx.www() + "files/lib/b.so", corruptedB.empty() ? b : corruptedB);
-    Write(nginx.www() + "files/post.xml", post);
-    Write(nginx.www() + "files/s.dat", sub);
-    Write(nginx.www() + "files/sub.xml",
-          "<update><file path='s.dat' ver='3' sha256='" + Sha256Of(sub) + "'/></update>");
-    const std::string list =
-        "<update><fileurl>{listurl-base}/files/{filename}</fileurl>"
-        "<file path='a.dll' ver='2' sha256='" +
-        Sha256Of(a) +
-        "'/>"
-        "<file path='lib/b.so' ver='2' sha256='" +
-        Sha256Of(b) +
-        "'/>"
-        "<file path='post.xml' ver='1' oper='run' sha256='" +
-        Sha256Of(post) +
-        "'/>"
-        "<include>sub.xml</include></update>";
-    Write(nginx.www() + "upd.xml", list);
-    return list;
-  }
-  void CopyWindowLibrary() {
-    fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
-                  app_ + "libfrelvane_ui.so");
-  }
-  void OldInstallation() {
-    Write(app_ + "frelvane.xml", "<update><file path='a.dll' ver='1'/></update>");
-    Write(app_ + "a.dll", "old a");
-  }
-
-  // The configured application: a copy of the test program that leaves "<path>.out" when it ran.
-  std::string Application(const std::string& relative = "echo-app") {
-    const std::string path = app_ + relative;
-    fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file(FRELVANE_TESTPROG, path, fs::copy_options::overwrite_existing);
-    ::chmod(path.c_str(), 0755);
-    return path + ".out";
-  }
-  static bool WaitForFile(const std::string& path) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(path) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fs::exists(path);
-  }
-
-  static constexpr unsigned kNobody = 65534;
-  std::string root_, app_;
-  std::string path_;       // PATH of the program ("": inherited)
-  bool asNobody_ = false;  // the program runs as the unprivileged user nobody
-};
+using test::ProcessTest;
 
 TEST_F(ProcessTest, SilentRoadUpdatesAnInstallationFromLoopback) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
@@ -357,6 +217,8 @@ TEST_F(ProcessTest, HostOnlyWhileTheTestHostListens) {
   const std::string frames = Read(out);
   EXPECT_NE(frames.find("3 13 0 frelvane.exe\n"), std::string::npos) << frames;
   EXPECT_NE(frames.find("1974 13 0 \n"), std::string::npos) << frames;
+  // The program's log lines reach the host (the failed list download, for one).
+  EXPECT_NE(frames.find("\n1975 "), std::string::npos) << frames;
 }
 
 // With a display, a road that shows a box opens the window library beside the program: missing or

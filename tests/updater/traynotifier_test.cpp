@@ -293,6 +293,22 @@ TEST_F(TrayTest, CountdownReachingZeroDuringACheckWaitsForItsEnd) {
   EXPECT_EQ(skins_.size(), 1u);
 }
 
+// With a period shorter than the countdown, each periodic check finds the entries again: the
+// running countdown goes on from the check that started it, so the update still comes.
+TEST_F(TrayTest, ALaterCheckWithEntriesDoesNotRestartTheCountdown) {
+  Make("[Frelvane]\nCheckTmSpan=1\n");
+  found_ = 2;
+  update_ = [this] { list_.SetState(UpdateCopyOk, nullptr); };
+  tray_->Start();
+  ASSERT_TRUE(FinishCheck());
+  Tick(60);  // a minute: the next periodic check starts and finds the entries again
+  ASSERT_TRUE(FinishCheck());
+  EXPECT_EQ(checks_.load(), 2);
+  EXPECT_EQ(tray_->countdown(), 60);
+  Tick(60);
+  EXPECT_EQ(skins_.size(), 1u);  // the update started two minutes after the first check
+}
+
 TEST_F(TrayTest, UpdateClickedDuringACheckDoesNothing) {
   Make("[Frelvane]\nCheckTmSpan=10\n");
   gate_ = std::make_unique<CheckGate>();

@@ -109,13 +109,16 @@ SettingsOutcome SettingsMenu::HandleCommand(int id) {
   } else if (id == kSettingsWizardStyle) {
     config_.WriteIniValue("Frelvane", "Skin", nullptr);
     out.message = Tr("Ok,Your changes will run in next.");
-  } else if (id >= kSettingsFirstSkin && id <= kSettingsLastSkin) {
-    const int index = id - kSettingsFirstSkin;
-    if (index < static_cast<int>(skins_.size())) {
-      config_.WriteIniValue("Frelvane", "Skin", &skins_[index]);
-    }
+  } else if (const std::string skin = SkinOf(id); !skin.empty()) {
+    config_.WriteIniValue("Frelvane", "Skin", &skin);
   }
   return out;
+}
+
+std::string SettingsMenu::SkinOf(int id) const {
+  const int index = id - kSettingsFirstSkin;
+  if (id > kSettingsLastSkin || index < 0 || index >= static_cast<int>(skins_.size())) return {};
+  return skins_[index];
 }
 
 }  // namespace frelvane

@@ -53,6 +53,8 @@ public:
   // The skin folders of the program folder, sorted without regard to case; scanned once.
   void ScanSkins();
   const std::vector<std::string>& skins() const { return skins_; }
+  // The skin folder a skin item names; "" for another item or one past the list.
+  std::string SkinOf(int id) const;
 
   // The items appended to a window's menu, with their ticks.
   std::vector<SettingsMenuItem> Build();

@@ -87,8 +87,10 @@ void TrayNotifier::CheckEnded() {
   if (worker_.joinable()) worker_.join();
   checking_ = false;
   const std::string span = s_.config->GetIniValue("Frelvane", "CheckTmSpan");
-  // A countdown already at 0 waited for this check: it starts the update at the next tick.
-  if (count_ > 0 && countdown_ != 0) {
+  // A check with entries starts the countdown; a running one goes on from the check that started
+  // it (restarted by every periodic check, it would never end when the period is shorter), and
+  // one already at 0 starts the update at the next tick.
+  if (count_ > 0 && countdown_ < 0) {
     countdown_ = kCountdownStart;
     countdownSetAt_ = s_.clock->Now();
   }
@@ -187,6 +189,7 @@ void TrayNotifier::RunUpdateFromTray() {
   view_.HideWindow();
   running_ = true;
   UpdateTrayTip();
+  view_.Repaint();  // "updater is running..." while the update's window is open
   if (s_.notifier) s_.notifier->UnregisterHostWindow(target_.get());
   if (s_.resetScheduler) s_.resetScheduler();
   s_.list->RemoveAll();

@@ -18,6 +18,10 @@ WindowLibrary::WindowLibrary(std::string folder) : folder_(std::move(folder)) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
 
+WindowLibrary::~WindowLibrary() {
+  if (entry_ && entry_->endApplication) entry_->endApplication();
+}
+
 std::string WindowLibrary::path() const { return folder_ + kWindowLibraryFile; }
 
 const WindowEntry* WindowLibrary::Entry() {
@@ -50,7 +54,7 @@ void WindowLibrary::Load() {
   auto* function = reinterpret_cast<WindowEntryFunction*>(::dlsym(handle, kWindowEntrySymbol));
   const WindowEntry* entry = function ? function() : nullptr;
   if (!entry || entry->version != kWindowEntryVersion || !entry->makePrompter ||
-      !entry->showInstaller) {
+      !entry->showInstaller || !entry->endApplication) {
     error_ = "the window library " + file + " does not fit this program";
     ::dlclose(handle);
     return;

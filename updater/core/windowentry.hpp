@@ -88,6 +88,9 @@ struct WindowEntry {
   void (*showMostSimple)(const MostSimpleWindowServices& services, int mode) = nullptr;
   // Runs the tray notifier until it ends (main thread).
   void (*runTrayNotifier)(const TrayWindowServices& services) = nullptr;
+  // Ends the Qt application object, if one was made, once no window is open any more (main
+  // thread). Qt's own globals end among the exit handlers, so the object must end before.
+  void (*endApplication)() = nullptr;
 };
 
 extern "C" {
@@ -97,10 +100,12 @@ using WindowEntryFunction = const WindowEntry*();
 // Whether a display is there to show windows on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
 bool DisplayAvailable();
 
-// Opens the window library of one folder on first use.
+// Opens the window library of one folder on first use. Its windows' application object ends
+// with this object (made and ended on the main thread), so that it ends before the program does.
 class WindowLibrary {
 public:
   explicit WindowLibrary(std::string folder);  // the folder of the program
+  ~WindowLibrary();
   WindowLibrary(const WindowLibrary&) = delete;
   WindowLibrary& operator=(const WindowLibrary&) = delete;
 

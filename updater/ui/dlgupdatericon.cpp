@@ -1,11 +1,14 @@
 #include "updater/ui/dlgupdatericon.hpp"
 
+#include "updater/ui/pictures.hpp"
 #include "updater/ui/qtprompter.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMetaObject>
@@ -31,22 +34,6 @@ constexpr char kClose[] = "close";
 constexpr char kCancel[] = "cancel";
 constexpr char kCheck[] = "check";
 constexpr char kUpdate[] = "update";
-
-// The application icon of the tray (icon 141): a blue disc with a white arrow pointing down.
-QIcon AppIcon() {
-  QPixmap picture(32, 32);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(30, 100, 200));
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(1, 1, 30, 30);
-  p.setBrush(Qt::white);
-  p.drawRect(13, 7, 6, 11);
-  const QPoint head[] = {{8, 17}, {24, 17}, {16, 26}};
-  p.drawPolygon(head, 3);
-  return QIcon(picture);
-}
 
 // The window's background (bitmap 168): a light gradient with a frame.
 QPixmap Background() {
@@ -171,7 +158,16 @@ void CDlgUpdaterIcon::End() {
   ended_ = true;
   if (timer_) timer_->stop();
   if (icon_) icon_->hide();
-  done(QDialog::Rejected);
+  hide();
+  if (loop_) loop_->quit();
+}
+
+void CDlgUpdaterIcon::RunUntilEnded() {
+  if (ended_) return;
+  QEventLoop loop;
+  loop_ = &loop;
+  loop.exec();
+  loop_ = nullptr;
 }
 
 void CDlgUpdaterIcon::LayoutHotAreas() {
@@ -289,10 +285,26 @@ void CDlgUpdaterIcon::mouseMoveEvent(QMouseEvent* event) {
 
 void CDlgUpdaterIcon::mouseReleaseEvent(QMouseEvent* /*event*/) { dragging_ = false; }
 
+void CDlgUpdaterIcon::leaveEvent(QEvent* /*event*/) {
+  // The mouse left the window: no link stays highlighted.
+  if (hovered_.empty()) return;
+  hovered_.clear();
+  update();
+}
+
 void CDlgUpdaterIcon::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = BuildMenu();
   menu->exec(event->globalPos());
   menu->deleteLater();
+}
+
+void CDlgUpdaterIcon::keyPressEvent(QKeyEvent* event) {
+  // The window has no buttons, so the dialog's own Enter (the default button) does nothing.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CDlgUpdaterIcon::closeEvent(QCloseEvent* event) {

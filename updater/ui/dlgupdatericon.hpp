@@ -3,9 +3,11 @@
 // window with the application's name, what the last check found, the countdown to the automatic
 // update with "Cancel", and "Check again" and "Update". The behaviour (period, countdown, the
 // update from the tray) is TrayNotifier's (updater/core/traynotifier.hpp); this window draws it
-// and feeds it the 500 ms timer, the clicks and the tray's events. Where the desktop has no
-// notification area the window is never hidden (closing it minimises it) and its right-click
-// menu offers Exit.
+// and feeds it the 500 ms timer, the clicks and the tray's events. The notifier runs in an event
+// loop of its own (RunUntilEnded), never as a modal dialog: its window comes and goes while the
+// notifier lives on, and the tray icon takes clicks meanwhile. The window stays hidden until a
+// check finds entries. Where the desktop has no notification area the window is never hidden
+// (closing it minimises it) and its right-click menu offers Exit.
 // Thread rule: GUI thread; the check thread's reports are queued to it. The check thread is
 // joined before the window is destroyed.
 // Ownership: the services outlive the window; the window owns the notifier and the tray icon.
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 
+class QEventLoop;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -40,6 +43,8 @@ public:
 
   // Timer, pictures, the tray icon, and the first check.
   void OnInitDialog();
+  // Serves events until the notifier ends (at once when it has ended already).
+  void RunUntilEnded();
   // A command of the tray's or the window's menu.
   void OnMenuCommand(int command);
   // A click on the window at a point of its client area (hot areas, else nothing).
@@ -68,7 +73,9 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -82,6 +89,7 @@ private:
   QPixmap background_, closeHot_;
   std::map<std::string, QRect> hot_;
   std::string hovered_;
+  QEventLoop* loop_ = nullptr;  // the loop RunUntilEnded serves
   bool ended_ = false;
   bool dragging_ = false;
   QPoint dragFrom_;

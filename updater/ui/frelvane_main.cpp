@@ -111,6 +111,11 @@ struct Program {
   ServiceContext context;            // what every part shares (MakeContext)
   std::unique_ptr<Fetcher> fetcher;  // the downloader on that context
   CUpdateApp* app = nullptr;         // the application object, once made
+
+  // The log stops reaching the notifier before the notifier ends.
+  ~Program() {
+    if (config) config->SetHooks({});
+  }
 };
 
 std::function<void(const std::string&)> LogOf(const Program& p) {
@@ -235,6 +240,9 @@ std::function<bool(const std::string&, const std::string&)> ListFetchOf(Program&
 // the downloader's roads.
 AppServices MakeAppServices(Program& p) {
   p.notifier = std::make_unique<Notifier>(p.appDir);
+  // Every log line also goes to the registered windows (the skinned window's log area) and to
+  // the host windows (message 1975).
+  p.config->SetHooks({[n = p.notifier.get()](const std::string& line) { n->NotifyLog(line); }, {}});
   p.context.notifier = p.notifier.get();
   auto s = WithContext<AppServices>(p.context);
   s.launcher = &p.launcher;

@@ -1,5 +1,7 @@
 #include "updater/ui/qtprompter.hpp"
 
+#include "updater/ui/pictures.hpp"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -78,7 +80,10 @@ void EnsureApplication() {
   static char name[] = "frelvane";
   static char* argv[] = {name, nullptr};
   Application() = std::make_unique<QApplication>(argc, argv);
+  QApplication::setWindowIcon(AppIcon());  // icon 141 on every window
 }
+
+void EndApplication() { Application().reset(); }
 
 void WaitServingEvents(const std::atomic<bool>& running) {
   if (!OnGuiThread()) return;

@@ -18,6 +18,9 @@ namespace frelvane {
 
 // Makes the one QApplication of the process when none exists (main thread only).
 void EnsureApplication();
+// Ends the QApplication EnsureApplication made, if any (main thread, no window open). The program
+// calls it before main returns: left to the exit handlers, it would end after Qt's globals.
+void EndApplication();
 
 // Waits on the GUI thread until running turns false, serving events meanwhile, so that a question
 // the worker asks through the windowed prompter (a blocking call to this thread) is shown and

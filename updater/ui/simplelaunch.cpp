@@ -41,9 +41,9 @@ void RunTrayNotifier(const TrayWindowServices& w) {
   s.afterCheck = [&app] { app.DeleteTemporaryFiles(); };
   s.showUpdateUI = [&app, host = w.host] { app.ShowUpdateUI(host); };
   s.resetScheduler = [&app] { app.scheduler().Reset(); };
-  CDlgUpdaterIcon dialog(std::move(s));
-  dialog.OnInitDialog();
-  if (!dialog.ended()) dialog.exec();
+  CDlgUpdaterIcon window(std::move(s));
+  window.OnInitDialog();
+  window.RunUntilEnded();
 }
 
 }  // namespace frelvane

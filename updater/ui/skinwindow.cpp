@@ -4,6 +4,7 @@
 #include "updater/core/wizardflow.hpp"
 #include "updater/ui/dlgdescription.hpp"
 #include "updater/ui/entrymenu.hpp"
+#include "updater/ui/pictures.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/stateimages.hpp"
 #include "updater/ui/updatedownload.hpp"
@@ -17,12 +18,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <filesystem>
 
 namespace frelvane {
 namespace {
@@ -93,25 +97,6 @@ QImage DescriptionIcon() {
   p.setPen(QColor(120, 90, 20));
   p.drawRect(2, 0, 11, 13);
   for (int y = 3; y <= 10; y += 3) p.drawLine(4, y, 11, y);
-  return image;
-}
-
-// The administrator picture (174), 128 x 128: a shield.
-QImage AdminPicture() {
-  QImage image(128, 128, QImage::Format_ARGB32);
-  image.fill(QColor(250, 250, 250));
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shield;
-  shield.moveTo(64, 14);
-  shield.lineTo(106, 30);
-  shield.cubicTo(106, 78, 88, 100, 64, 116);
-  shield.cubicTo(40, 100, 22, 78, 22, 30);
-  shield.closeSubpath();
-  p.fillPath(shield, QColor(60, 110, 170));
-  p.setPen(QPen(QColor(250, 200, 60), 8));
-  p.drawLine(64, 40, 64, 74);
-  p.drawPoint(64, 92);
   return image;
 }
 
@@ -200,7 +185,10 @@ bool CCustomDrawDlg::AdminNeeded() {
 bool CCustomDrawDlg::LoadSkin(const std::string& folder) {
   auto loaded = LoadSkinFolder(folder, s_.config);
   if (!loaded) {
-    status_ = "The skin " + folder + " cannot be loaded; the current skin stays.";
+    // The skin by its folder's name: the full path is the machine's business, not the user's.
+    const std::string name = std::filesystem::path(folder).filename().string();
+    status_ =
+        Language().Format("MAIN", "The skin %s cannot be loaded; the current skin stays.", {name});
     if (s_.config) s_.config->WriteLog(status_);
     update();
     return false;
@@ -318,10 +306,7 @@ void CCustomDrawDlg::CreateList(const SkinRect& area) {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  list_->setColumnWidth(kColumnFile, std::max(20, area.Width() - 145));
-  list_->setColumnWidth(kColumnThreads, 30);
-  list_->setColumnWidth(kColumnDone, 45);
-  list_->setColumnWidth(kColumnTotal, 45);
+  SizeDownloadColumns(list_, area.Width());
   list_->setGeometry(ToQRect(area));
   list_->hide();
   connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -463,8 +448,18 @@ void CCustomDrawDlg::OnDescription(const std::string& text) {
 void CCustomDrawDlg::OnStatusText(const std::string& text, int64_t) {
   OnGui([this, text] {
     status_ = text;
+    // The status area holds one line (StatusLine); the road logs every status it shows, so the
+    // rest of a longer one (an error's URL) is read in the log area.
     if (const auto a = Area(kAreaStatus)) update(ToQRect(*a));
   });
+}
+
+QString CCustomDrawDlg::StatusLine() const {
+  const QString first =
+      QString::fromStdString(status_).section(QRegularExpression("[\\r\\n]"), 0, 0);
+  const auto a = Area(kAreaStatus);
+  if (!a) return first;
+  return QFontMetrics(font()).elidedText(first, Qt::ElideRight, a->Width());
 }
 
 void CCustomDrawDlg::OnFileSize(int row, int64_t bytes) {
@@ -623,13 +618,21 @@ void CCustomDrawDlg::OnSettingsCommand(int id) {
   if (id < kSettingsFirst || id > kSettingsLast || !s_.config) return;
   SettingsMenu settings(*s_.config, Language());
   settings.Build();  // the skin list
+  if (id >= kSettingsFirstSkin && id <= kSettingsLastSkin) {
+    SwitchSkin(settings.SkinOf(id));
+    return;
+  }
   const SettingsOutcome out = settings.HandleCommand(id);
   if (out.makePackage && s_.makePackage) s_.makePackage(this);
   if (!out.message.empty() && s_.prompter) s_.prompter->ShowMessage(out.message, "");
-  if (id < kSettingsFirstSkin || id > kSettingsLastSkin) return;
-  const std::string folder =
-      SkinFolderPath(s_.config->GetAppDirectory(), s_.config->GetIniValue("Frelvane", "Skin"));
-  if (LoadSkin(folder)) LayoutSkinWindow();
+}
+
+void CCustomDrawDlg::SwitchSkin(const std::string& name) {
+  if (name.empty() || !s_.config) return;
+  if (LoadSkin(SkinFolderPath(s_.config->GetAppDirectory(), name))) {
+    s_.config->WriteIniValue("Frelvane", "Skin", &name);
+    LayoutSkinWindow();
+  }
   update();
 }
 
@@ -745,7 +748,7 @@ void CCustomDrawDlg::PaintTexts(QPainter& painter) {
   painter.setFont(font());
   painter.setPen(Qt::black);
   if (const auto a = Area(kAreaStatus)) {
-    painter.drawText(ToQRect(*a), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(status_));
+    painter.drawText(ToQRect(*a), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StatusLine());
   }
   if (const auto a = Area(kAreaCaption)) {
     painter.drawText(ToQRect(*a), Qt::AlignLeft | Qt::AlignTop,

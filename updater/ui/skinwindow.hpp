@@ -83,6 +83,9 @@ public:
   // Switches to the skin of folder; false (the current skin kept, said in the status line and the
   // log) when it cannot be loaded.
   bool LoadSkin(const std::string& folder);
+  // Switches to the skin folder of that name and, once it loaded, names it in the ini; a skin
+  // that cannot be loaded leaves the ini as it was.
+  void SwitchSkin(const std::string& name);
   void OnInitDialog();
   void LayoutSkinWindow();
   void UpdateMainButton();
@@ -117,6 +120,8 @@ public:
   bool CheckRunning() const { return checkRunning_.load(); }
   int runRow() const { return runRow_; }
   const std::string& statusText() const { return status_; }
+  // The status as drawn: its first line, elided to the status area.
+  QString StatusLine() const;
   QPlainTextEdit* logEdit() const { return log_; }
   int LogLineCount() const;  // the lines the log edit holds
   QTreeWidget* list() const { return list_; }

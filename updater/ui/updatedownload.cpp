@@ -2,9 +2,12 @@
 
 #include "updater/core/state.hpp"
 #include "updater/ui/qtprompter.hpp"
+#include "updater/ui/stateimages.hpp"
 #include "updater/ui/translatedialog.hpp"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QMetaObject>
 #include <QTreeWidget>
@@ -14,6 +17,12 @@ namespace frelvane {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
+
+// A row's state picture (waiting, started, progress, done, failed), drawn in the file column.
+void SetRowImage(QTreeWidgetItem* item, int image) {
+  item->setData(CUpdateDownload::kColumnFile, kImageRole, image);
+  item->setData(CUpdateDownload::kColumnFile, Qt::DecorationRole, StateImage(image));
+}
 
 }  // namespace
 
@@ -53,10 +62,7 @@ void CUpdateDownload::OnInitDialog() {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  list_->setColumnWidth(kColumnThreads, 30);
-  list_->setColumnWidth(kColumnDone, 45);
-  list_->setColumnWidth(kColumnTotal, 45);
-  list_->setColumnWidth(kColumnFile, std::max(60, list_->width() - 145));
+  SizeDownloadColumns(list_, list_->width());
   for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
     list_->headerItem()->setTextAlignment(c, Qt::AlignRight);
   }
@@ -68,7 +74,7 @@ void CUpdateDownload::OnSetActive() {
     for (const auto& entry : s_.list->Entries()) {
       auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(entry.name)});
       const bool done = state >= UpdateDownloadOk && !EntryNeedsNoDownload(entry);
-      item->setData(kColumnFile, kImageRole, done ? kImageDone : kImageWaiting);
+      SetRowImage(item, done ? kImageDone : kImageWaiting);
       for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
         item->setTextAlignment(c, Qt::AlignRight);
       }
@@ -141,7 +147,7 @@ void CUpdateDownload::OnBytesReceived(int row, int64_t bytes) {
     if (!item) return;
     const auto c = progress_.OnBytesReceived(row, bytes);
     if (c.text) item->setText(kColumnDone, QString::fromStdString(*c.text));
-    if (c.image) item->setData(kColumnFile, kImageRole, *c.image);
+    if (c.image) SetRowImage(item, *c.image);
   });
 }
 
@@ -155,9 +161,7 @@ void CUpdateDownload::OnRangeThreads(int row, int running) {
 
 void CUpdateDownload::OnRowImage(int row, int image) {
   OnGui([this, row, image] {
-    if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
-      item->setData(kColumnFile, kImageRole, image);
-    }
+    if (QTreeWidgetItem* item = list_->topLevelItem(row)) SetRowImage(item, image);
   });
 }
 
@@ -179,6 +183,22 @@ int CUpdateDownload::RowImage(int row) const {
 int CUpdateDownload::CurrentRow() const {
   QTreeWidgetItem* item = list_->currentItem();
   return item ? list_->indexOfTopLevelItem(item) : -1;
+}
+
+void SizeDownloadColumns(QTreeWidget* list, int width) {
+  const QFontMetrics metrics(list->font());
+  const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+  int numbers = 0;
+  for (int c : {CUpdateDownload::kColumnThreads, CUpdateDownload::kColumnDone,
+                CUpdateDownload::kColumnTotal}) {
+    const QString widest = c == CUpdateDownload::kColumnThreads ? "99" : "999999K";
+    const int column = std::max(metrics.horizontalAdvance(list->headerItem()->text(c)),
+                                metrics.horizontalAdvance(widest)) +
+                       margin;
+    list->setColumnWidth(c, column);
+    numbers += column;
+  }
+  list->setColumnWidth(CUpdateDownload::kColumnFile, std::max(60, width - numbers));
 }
 
 EntryMenuTexts CUpdateDownload::MenuTexts() const {

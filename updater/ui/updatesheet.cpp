@@ -50,7 +50,7 @@ void AddSettingsItems(QMenu* menu, const std::vector<SettingsMenuItem>& items,
     } else {
       QAction* action = menu->addAction(QString::fromStdString(item.text));
       action->setData(item.id);
-      action->setCheckable(true);
+      action->setCheckable(item.id != kSettingsVersion);  // "Ver" shows a box, it holds no state
       action->setChecked(item.checked);
       const int id = item.id;
       QObject::connect(action, &QAction::triggered, menu, [chosen, id] { chosen(id); });
@@ -87,6 +87,8 @@ CUpdateSheet::CUpdateSheet(UpdateSheetServices services, QWidget* parent)
   services_.pages.watermark = mark.isNull() ? BuiltInPicture(198, 425) : mark;
   header_ = LoadWizardImage(appDir, "FrelvaneIcon");
   if (header_.isNull()) header_ = BuiltInPicture(49, 49);
+  SetHeaderPicture(header_);
+  TranslateButtons(services_.pages.language ? *services_.pages.language : EnglishLanguage());
   autoNext_ = config && !services_.pages.offlinePackage && config->IsAutoNext();
   services_.pages.autoNext = [this] { return IsAutoNextChecked(); };
   services_.download.autoNext = [this] { return IsAutoNextChecked(); };

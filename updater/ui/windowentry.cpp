@@ -35,6 +35,7 @@ const WindowEntry kEntry = [] {
   e.showSkinWindow = &ShowUpdateSkinWindow;
   e.showMostSimple = &ShowMostSimpleWindow;
   e.runTrayNotifier = &RunTrayNotifier;
+  e.endApplication = &EndApplication;
   return e;
 }();
 

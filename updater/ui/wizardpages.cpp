@@ -2,6 +2,7 @@
 
 #include "updater/core/state.hpp"
 #include "updater/core/wizardflow.hpp"
+#include "updater/ui/pictures.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/translatedialog.hpp"
 
@@ -22,13 +23,6 @@ namespace frelvane {
 namespace {
 
 constexpr int kImageWaitingRow = 4;
-
-// The picture shown above the administrator request when the program folder brings none.
-QPixmap AdminPicture() {
-  QPixmap picture(128, 128);
-  picture.fill(QColor(250, 250, 250));
-  return picture;
-}
 
 }  // namespace
 
@@ -117,6 +111,7 @@ CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
   tab_ = new QToolButton(area_);
   tab_->setArrowType(Qt::LeftArrow);
   tab_->setFixedWidth(12);
+  tab_->setCursor(Qt::PointingHandCursor);
   tab_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   tab_->hide();
   grid->addWidget(tab_, 0, 1);
@@ -279,7 +274,7 @@ CUpdateLocalFile::CUpdateLocalFile(const WizardServices& services, QWidget* pare
   admin_->setObjectName("adminRequest");
   auto* layout = new QVBoxLayout(admin_);
   auto* picture = new QLabel(admin_);
-  picture->setPixmap(AdminPicture());
+  picture->setPixmap(QPixmap::fromImage(AdminPicture()));
   auto* text = new QLabel(
       QString::fromStdString(Tr("request administrator privileges to continue")), admin_);
   text->setWordWrap(true);

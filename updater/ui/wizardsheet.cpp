@@ -2,8 +2,11 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -13,15 +16,20 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   setWindowTitle(QString::fromStdString(caption));
   auto* layout = new QVBoxLayout(this);
   header_ = new QWidget(this);
-  auto* headerLayout = new QVBoxLayout(header_);
+  auto* headerRow = new QHBoxLayout(header_);
+  auto* headerTexts = new QVBoxLayout;
   headerTitle_ = new QLabel(header_);
   QFont bold = headerTitle_->font();
   bold.setBold(true);
   headerTitle_->setFont(bold);
   headerSubtitle_ = new QLabel(header_);
   headerSubtitle_->setWordWrap(true);
-  headerLayout->addWidget(headerTitle_);
-  headerLayout->addWidget(headerSubtitle_);
+  headerTexts->addWidget(headerTitle_);
+  headerTexts->addWidget(headerSubtitle_);
+  headerRow->addLayout(headerTexts, 1);
+  headerPicture_ = new QLabel(header_);
+  headerPicture_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  headerRow->addWidget(headerPicture_);
   layout->addWidget(header_);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_, 1);
@@ -31,10 +39,11 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
 
   auto* buttons = new QHBoxLayout;
   buttonRow_ = buttons;
-  back_ = new QPushButton("< Back", this);
-  next_ = new QPushButton("Next >", this);
-  finish_ = new QPushButton("Finish", this);
-  cancel_ = new QPushButton("Cancel", this);
+  back_ = new QPushButton(this);
+  next_ = new QPushButton(this);
+  finish_ = new QPushButton(this);
+  cancel_ = new QPushButton(this);
+  TranslateButtons(EnglishLanguage());
   buttons->addStretch();
   for (QPushButton* b : {back_, next_, finish_, cancel_}) buttons->addWidget(b);
   layout->addLayout(buttons);
@@ -43,6 +52,18 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
   connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   SetButtons(0);
+}
+
+void WizardSheet::TranslateButtons(const CLanguage& language) {
+  const std::pair<QPushButton*, const char*> texts[] = {
+      {back_, "< Back"}, {next_, "Next >"}, {finish_, "Finish"}, {cancel_, "Cancel"}};
+  for (const auto& [button, key] : texts) {
+    button->setText(QString::fromStdString(language.Translate("MAIN", key)));
+  }
+}
+
+void WizardSheet::SetHeaderPicture(const QImage& picture) {
+  headerPicture_->setPixmap(QPixmap::fromImage(picture));
 }
 
 void WizardSheet::AddButtonRowWidget(QWidget* widget) {
@@ -66,6 +87,19 @@ void WizardSheet::ShowHeader(const WizardPage& page) {
   header_->setVisible(!page.exterior);
   headerTitle_->setText(QString::fromStdString(page.headerTitle));
   headerSubtitle_->setText(QString::fromStdString(page.headerSubtitle));
+}
+
+void WizardSheet::showEvent(QShowEvent* event) {
+  if (!sized_ && !event->spontaneous()) {
+    sized_ = true;
+    QSize full = sizeHint();
+    if (header_->isHidden()) {
+      full.rheight() += header_->sizeHint().height() + layout()->spacing();
+      full.setWidth(std::max(full.width(), header_->sizeHint().width()));
+    }
+    resize(size().expandedTo(full));
+  }
+  QDialog::showEvent(event);  // centres the dialog at its size
 }
 
 void WizardSheet::SetActivePage(int index) {

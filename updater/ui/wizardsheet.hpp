@@ -5,6 +5,8 @@
 // Thread rule: GUI thread only. Ownership: the sheet owns its pages (Qt parent).
 // Failure: none; Next on the last page and Back on the first do nothing.
 
+#include "updater/core/language.hpp"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -12,8 +14,10 @@
 #include <vector>
 
 class QHBoxLayout;
+class QImage;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 class QStackedWidget;
 
 namespace frelvane {
@@ -69,12 +73,25 @@ public:
   void PressBack();
   void PressFinish();
 
+  // The buttons' texts from the language's [MAIN] section (English where it has none).
+  void TranslateButtons(const CLanguage& language);
+
+  // The picture at the right of the interior pages' header.
+  void SetHeaderPicture(const QImage& picture);
+  QLabel* headerPictureLabel() const { return headerPicture_; }
+
   // Puts a widget at the left end of the button row (after those put there before).
   void AddButtonRowWidget(QWidget* widget);
 
   QPushButton* backButton() const { return back_; }
   QPushButton* nextButton() const { return next_; }
   QPushButton* finishButton() const { return finish_; }
+  QPushButton* cancelButton() const { return cancel_; }
+
+protected:
+  // The first show sizes the sheet for the interior pages' header too, so the sheet keeps one
+  // size on every page and is centred at that size.
+  void showEvent(QShowEvent* event) override;
 
 private:
   void ShowHeader(const WizardPage& page);
@@ -84,6 +101,7 @@ private:
   QWidget* header_ = nullptr;
   QLabel* headerTitle_ = nullptr;
   QLabel* headerSubtitle_ = nullptr;
+  QLabel* headerPicture_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* next_ = nullptr;
   QPushButton* finish_ = nullptr;
@@ -91,6 +109,7 @@ private:
   QHBoxLayout* buttonRow_ = nullptr;
   int leftWidgets_ = 0;
   int flags_ = 0;
+  bool sized_ = false;
 };
 
 }  // namespace frelvane

@@ -94,6 +94,7 @@ protected:
     s.list = &list_;
     s.notifier = &notifier_;
     s.prompter = &prompter_;
+    s.language = language_;
     s.steps.list = &list_;
     s.steps.check = [this](INotifyTarget*) {
       ++checks_;
@@ -168,6 +169,7 @@ protected:
   int reboots_ = 0, runs_ = 0;
   std::string shownDescription_;
   std::function<void(INotifyTarget*)> upgrade_;  // none: the upgrade succeeds
+  const CLanguage* language_ = nullptr;
   std::unique_ptr<CCustomDrawDlg> window_;
 };
 
@@ -200,7 +202,9 @@ TEST_F(SkinWindowTest, ABrokenSkinIsRefusedAndTheNextStartsFromTheDefaults) {
   EXPECT_EQ(w.size(), QSize(480, 340));
   EXPECT_EQ(w.mask(), before);
   EXPECT_EQ(w.skin().folder, app_ + "Alpha");
-  EXPECT_NE(w.statusText().find("cannot be loaded"), std::string::npos);
+  // Said by the skin's folder name, and the next start still opens the window it opened.
+  EXPECT_EQ(w.statusText(), "The skin Broken cannot be loaded; the current skin stays.");
+  EXPECT_EQ(config_->GetIniValue("Frelvane", "Skin"), "");
 
   w.OnSettingsCommand(kSettingsFirstSkin + 2);  // Plain: no Skin2min, yellow key colour
   EXPECT_EQ(w.size(), QSize(400, 300));
@@ -208,6 +212,7 @@ TEST_F(SkinWindowTest, ABrokenSkinIsRefusedAndTheNextStartsFromTheDefaults) {
   EXPECT_EQ(w.skin().layout.keyColour, kDefaultKeyColour);
   EXPECT_TRUE(w.mask().contains(QPoint(0, 0)));  // magenta is no key colour here
   EXPECT_TRUE(prompter_.asked.empty());          // a skin switch shows no box
+  EXPECT_EQ(config_->GetIniValue("Frelvane", "Skin"), "Plain");
 
   // Without skin2back a skin is refused whatever its skin.ini says.
   fs::remove(app_ + "Plain/skin2back.png");
@@ -393,6 +398,38 @@ TEST_F(SkinWindowTest, LogLinesAreAppendedAndTheTabSwitchesToTheList) {
   Click(kAreaDescriptionTab);
   ASSERT_TRUE(test::WaitUntil([&] { return w.logEdit()->toPlainText().endsWith("four\n"); }));
   EXPECT_TRUE(w.logEdit()->isVisible());
+}
+
+// A status of two lines (an error and its URL) shows its first line, cut to the status area.
+TEST_F(SkinWindowTest, ALongStatusIsElidedToItsArea) {
+  Ini("[Frelvane]\n");
+  CCustomDrawDlg& w = Make(GoodSkin());  // not opened: no check runs beside the status
+  const std::string url = "http://updates.example.test/" + std::string(200, 'p') + "/list.xml";
+  w.OnStatusText("Can't connection update server! " + url + "\n" + url, -1);
+  ASSERT_TRUE(test::WaitUntil([&] { return !w.statusText().empty(); }));
+  const QString line = w.StatusLine();
+  EXPECT_TRUE(line.startsWith("Can't connection"));
+  EXPECT_FALSE(line.contains("list.xml"));
+  EXPECT_LE(QFontMetrics(w.font()).horizontalAdvance(line), w.Area(kAreaStatus)->Width());
+  w.OnStatusText("Short", -1);
+  ASSERT_TRUE(test::WaitUntil([&] { return w.statusText() == "Short"; }));
+  EXPECT_EQ(w.StatusLine(), "Short");
+}
+
+// A refused skin is named in the language of the window.
+TEST_F(SkinWindowTest, TheRefusedSkinMessageIsTranslated) {
+  Ini("[Frelvane]\n");
+  GoodSkin("Alpha");
+  Skin("Broken", "[Frelvane]\nSkin2close=457,6,475,22\nSkin2button=386,300,454\n", 300, 200);
+  CLanguage chinese;
+  ASSERT_TRUE(chinese.LoadResource(kLanguageSimplifiedChinese));
+  language_ = &chinese;
+  CCustomDrawDlg& w = Make(app_ + "Alpha");  // not opened: no check runs beside the switch
+  w.OnSettingsCommand(kSettingsFirstSkin + 1);
+  EXPECT_EQ(w.statusText(),
+            chinese.Format("MAIN", "The skin %s cannot be loaded; the current skin stays.",
+                           {std::string("Broken")}));
+  EXPECT_EQ(w.statusText().find("cannot be loaded"), std::string::npos);
 }
 
 TEST_F(SkinWindowTest, TheShippedSkinLoads) {

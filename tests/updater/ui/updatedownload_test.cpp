@@ -8,6 +8,7 @@
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/valuestore.hpp"
+#include "updater/ui/stateimages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,12 @@ protected:
     sheet_->show();
     sheet_->SetActivePage(0);
   }
+  // Whether the row's file column shows the state picture of that index.
+  bool Draws(int row, int image) {
+    const QVariant drawn =
+        page_->list()->topLevelItem(row)->data(CUpdateDownload::kColumnFile, Qt::DecorationRole);
+    return drawn.canConvert<QImage>() && drawn.value<QImage>() == StateImage(image);
+  }
   bool Settled() {
     return !page_->WorkerRunning() && list_.GetState() != UpdateDownload &&
            list_.GetState() != UpdateCheckRemoteOk;
@@ -113,6 +120,9 @@ TEST_F(DownloadPageTest, NextFromTheErrorStateDownloadsTheFailedFilesAgain) {
   ASSERT_TRUE(test::WaitUntil([&] { return page_->RowImage(1) == kImageFailed; }));
   ASSERT_TRUE(
       test::WaitUntil([&] { return page_->status()->text() == "Error 1 files,complete 2/3"; }));
+  EXPECT_TRUE(Draws(0, kImageDone));
+  EXPECT_TRUE(Draws(1, kImageFailed));
+  EXPECT_TRUE(Draws(2, kImageWaiting));
   failing_.clear();
   sheet_->PressNext();  // stays on the page and downloads the failed file
   EXPECT_EQ(sheet_->activeIndex(), 0);
@@ -129,6 +139,7 @@ TEST_F(DownloadPageTest, ProgressImageAndEntryMenu) {
   page_->OnFileSize(0, 400'000'000);
   page_->OnBytesReceived(0, 200'000'000);
   ASSERT_TRUE(test::WaitUntil([&] { return page_->RowImage(0) == 16; }));
+  EXPECT_TRUE(Draws(0, 16));  // half done: progress picture 8 + 8
   page_->OnFileSize(1, 0);
   page_->OnBytesReceived(1, 5000);
   ASSERT_TRUE(test::WaitUntil(

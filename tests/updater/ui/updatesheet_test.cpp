@@ -65,6 +65,7 @@ protected:
     w.list = &list_;
     w.prompter = &prompter_;
     w.elevatedRestart = elevated;
+    w.language = language_;
     w.check = [this](INotifyTarget* page) {
       ++checks_;
       if (check_) check_(page);
@@ -107,6 +108,7 @@ protected:
   std::function<void(INotifyTarget*)> check_, localCheck_, upgrade_;
   std::atomic<int> checks_{0}, localChecks_{0};
   int elevations_ = 0, reboots_ = 0, runs_ = 0, packages_ = 0;
+  const CLanguage* language_ = nullptr;
   std::unique_ptr<CUpdateSheet> sheet_;
 };
 
@@ -221,6 +223,42 @@ TEST_F(WizardTest, AutoNextBoxAndSettingsMenu) {
   EXPECT_EQ(prompter_.asked.back(), "Ok,Your changes will run in next.");
 }
 
+// Every text of the sheet's button row comes from the language table: the Chinese table, and
+// English where the table lacks a key.
+TEST_F(WizardTest, ButtonRowTextsComeFromTheLanguageTable) {
+  Ini("[Frelvane]\n");
+  CLanguage chinese;
+  ASSERT_TRUE(chinese.LoadResource(kLanguageSimplifiedChinese));
+  CLanguage partial;
+  partial.Parse("[MAIN]\nSettings=Tweak\n");
+  for (const CLanguage* language : {&chinese, &partial}) {
+    language_ = language;
+    Make();
+    sheet_->welcome()->OnCommand(WorkerCommand::CheckFinished);
+    ASSERT_TRUE(test::WaitUntil([&] { return sheet_->settingsButton()->isEnabled(); }));
+    const auto text = [&](const char* key) {
+      return QString::fromStdString(language->Translate("MAIN", key));
+    };
+    EXPECT_EQ(sheet_->backButton()->text(), text("< Back"));
+    EXPECT_EQ(sheet_->nextButton()->text(), text("Next >"));
+    EXPECT_EQ(sheet_->finishButton()->text(), text("Finish"));
+    EXPECT_EQ(sheet_->cancelButton()->text(), text("Cancel"));
+    EXPECT_EQ(sheet_->settingsButton()->text(), text("Settings"));
+    bool package = false;
+    for (QAction* a : frelvane::MenuActions(sheet_->settingsMenu())) {
+      package = package || a->text() == text("Make offline update package");
+    }
+    EXPECT_TRUE(package);
+    if (language == &chinese) {
+      EXPECT_NE(sheet_->nextButton()->text(), "Next >");
+      Shot("wizard_chinese.png");
+    } else {
+      EXPECT_EQ(sheet_->nextButton()->text(), "Next >");
+      EXPECT_EQ(sheet_->settingsButton()->text(), "Tweak");
+    }
+  }
+}
+
 TEST_F(WizardTest, PicturesComeFromTheProgramFolderOrAreBuiltIn) {
   Ini("[Frelvane]\n");
   QImage png(30, 60, QImage::Format_RGB32);
@@ -230,6 +268,14 @@ TEST_F(WizardTest, PicturesComeFromTheProgramFolderOrAreBuiltIn) {
   Make();
   EXPECT_EQ(sheet_->watermark().size(), QSize(30, 60));
   EXPECT_EQ(sheet_->headerPicture().size(), QSize(49, 49));  // built-in
+  Show(1);  // an interior page: the header shows the picture
+  EXPECT_TRUE(sheet_->headerPictureLabel()->isVisible());
+  EXPECT_EQ(sheet_->headerPictureLabel()->pixmap().size(), QSize(49, 49));
+  // The local-file page's administrator picture is a drawing, not a blank square.
+  const QImage admin =
+      sheet_->localFile()->adminRequest()->findChild<QLabel*>()->pixmap().toImage();
+  EXPECT_EQ(admin.size(), QSize(128, 128));
+  EXPECT_NE(admin.pixel(64, 64), admin.pixel(2, 2));
 }
 
 TEST_F(WizardTest, ListRowsCutLongTipsAndShowTheirPicture) {

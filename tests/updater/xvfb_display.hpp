@@ -1,0 +1,218 @@
+#pragma once
+// An X server of the test's own (Xvfb on a display number it picks itself), for the tests that
+// drive the real program on a screen as a user does: xdotool finds windows, presses keys and
+// clicks; trayer gives the screen a notification area; ImageMagick's import takes screenshots.
+// available() is false when Xvfb is missing or does not come up. Every wait has a deadline
+// generous enough for a loaded machine; none is a fixed sleep.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace frelvane::test {
+
+inline constexpr auto kScreenDeadline = std::chrono::seconds(60);
+
+// Waits until done() holds or the deadline passes; the last answer of done().
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::steady_clock::duration deadline = kScreenDeadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+class XvfbDisplay {
+public:
+  explicit XvfbDisplay(const std::string& size = "1280x960x24") {
+    int fds[2];
+    if (::access(kXvfb, X_OK) != 0 || ::pipe(fds) != 0) return;
+    // -displayfd: the server picks a free display number and writes it once it accepts clients.
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {kXvfb,        "-displayfd", fd.c_str(), "-screen", "0",
+                          size.c_str(), "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const bool spawned =
+        ::posix_spawn(&pid_, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (!spawned) pid_ = -1;
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (pid_ > 0 && ::poll(&wait, 1, 60000) == 1) {
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~XvfbDisplay() {
+    for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it) End(*it);
+    End(pid_);
+  }
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  bool available() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+
+  // Runs a program on this display to its end; its standard output.
+  std::string Run(const std::vector<std::string>& args) const {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = Spawn(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    ::close(fds[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return out;
+  }
+  // Starts a program on this display that runs until the display ends (a tray host).
+  void StartHelper(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (const pid_t pid = Spawn(args, &actions); pid > 0) helpers_.push_back(pid);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  // The visible windows whose title matches the pattern (a regular expression), as xdotool ids.
+  std::vector<std::string> Windows(const std::string& title) const {
+    std::vector<std::string> ids;
+    std::istringstream out(Run({"xdotool", "search", "--onlyvisible", "--name", title}));
+    for (std::string id; out >> id;) ids.push_back(id);
+    return ids;
+  }
+  // The first visible window with the title, waited for; "" when none came.
+  std::string WaitForWindow(const std::string& title) const {
+    std::string found;
+    WaitFor([&] {
+      const auto ids = Windows(title);
+      if (!ids.empty()) found = ids.front();
+      return !found.empty();
+    });
+    return found;
+  }
+  // The visible windows of a window class (the program's name), as xdotool ids.
+  std::vector<std::string> WindowsOfClass(const std::string& name) const {
+    std::vector<std::string> ids;
+    std::istringstream out(Run({"xdotool", "search", "--onlyvisible", "--class", name}));
+    for (std::string id; out >> id;) ids.push_back(id);
+    return ids;
+  }
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // Where a window is on the screen.
+  Geometry WindowGeometry(const std::string& window) const {
+    Geometry g;
+    std::istringstream out(Run({"xdotool", "getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(out, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = value;
+      if (key == "Y") g.y = value;
+      if (key == "WIDTH") g.width = value;
+      if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+  }
+  // Clicks a mouse button (1 left, 3 right) at a point of the window.
+  void Click(const std::string& window, int x, int y, int button = 1) const {
+    Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+         std::to_string(button)});
+  }
+  // Starts a notification area (trayer, bottom-right) and waits until it is there; false when
+  // it did not come.
+  bool StartTrayHost() {
+    StartHelper({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                 "--height", "24"});
+    return WaitFor([&] { return !Windows("^panel$").empty(); });
+  }
+  // Gives the window the keyboard (no window manager is needed) and types the keys into it.
+  void Keys(const std::string& window, const std::vector<std::string>& keys) const {
+    Run({"xdotool", "windowfocus", "--sync", window});
+    std::vector<std::string> args{"xdotool", "key", "--clearmodifiers"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Run(args);
+  }
+  // Saves a picture of the whole screen (PNG).
+  void Screenshot(const std::string& file) const { Run({"import", "-window", "root", file}); }
+  // Saves a picture of the whole screen once the window's place on it shows more than the black
+  // ground (the window was drawn); false when it never did.
+  bool ScreenshotOfDrawn(const std::string& file, const std::string& window) const {
+    return WaitFor([&] {
+      const Geometry g = WindowGeometry(window);
+      Screenshot(file);
+      const std::string crop = std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                               std::to_string(g.x) + "+" + std::to_string(g.y);
+      const std::string mean =
+          Run({"convert", file, "-crop", crop, "+repage", "-format", "%[fx:mean]", "info:"});
+      return g.width > 0 && std::atof(mean.c_str()) > 0.05;
+    });
+  }
+
+private:
+  static constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+  pid_t Spawn(const std::vector<std::string>& args,
+              const posix_spawn_file_actions_t* actions) const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+        env.push_back(entry);
+      }
+    }
+    env.push_back("DISPLAY=" + name_);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+  }
+  static void End(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+
+  pid_t pid_ = -1;
+  std::string name_;
+  std::vector<pid_t> helpers_;
+};
+
+}  // namespace frelvane::test
