@@ -233,7 +233,7 @@ TEST_F(ImportAsciiDialog, ADoubleClickActsOnTheListDoubleClicked) {
     press(id::cancel);
   });
   steps.start();
-  import_ascii_dialog().show(data_);
+  dialog_.show(data_);
 }
 
 // A first line of a million fields is refused at once with the file and the bound named; the
@@ -262,7 +262,7 @@ TEST_F(ImportAsciiDialog, ALineOfMoreColumnsThanASurveyFileCanHaveIsRefused) {
     press(id::cancel);
   });
   steps.start();
-  import_ascii_dialog().show(data_);
+  dialog_.show(data_);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(InstrumentImportDialog, LayoutHoldsStillAndAClockPreviewShowsNoTimeZone) 
     EXPECT_EQ(kit::get_text(id::time_zone), "");
   });
   steps.start();
-  tarn_card_dialog().show(data_);
+  card_dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
 }
 
