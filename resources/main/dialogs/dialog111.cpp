@@ -4,6 +4,7 @@
 #include "resources/main/dialogs/dialog111.hpp"
 
 #include "resources/main/dialogs/dialogs.hpp"
+#include "resources/main/dialogs/rangecontrols.hpp"
 
 namespace trx {
 
@@ -76,8 +77,8 @@ std::vector<kit::ControlDecl> rock_list_controls() {
   };
 }
 
-std::vector<kit::ControlDecl> import_panel_controls() {
-  const int off = kit::state_disabled;
+// The import panel's box and its line, points, range, step and split fields.
+std::vector<kit::ControlDecl> import_line_controls() {
   const int box = ids::import_box;
   return {
       {.id = box, .kind = Kind::GroupBox, .row = 2, .col = 0, .col_span = 6},
@@ -143,6 +144,14 @@ std::vector<kit::ControlDecl> import_panel_controls() {
        .col = 5,
        .box = box,
        .state = kit::state_read_only},
+  };
+}
+
+// The import panel's diurnal correction options (by gradient, which sensor, sign) and its OK.
+std::vector<kit::ControlDecl> import_diurnal_controls() {
+  const int off = kit::state_disabled;
+  const int box = ids::import_box;
+  return {
       {.id = ids::gradient_check,
        .kind = Kind::CheckBox,
        .text = "Diurnal Correction by Grad",
@@ -197,8 +206,9 @@ std::vector<kit::ControlDecl> import_panel_controls() {
   };
 }
 
+// The calculation parameters: T0, inclination, demagnetisation and its coefficient.
 std::vector<kit::ControlDecl> parameter_controls() {
-  const int cb = ids::calc_box, ub = ids::unit_box;
+  const int cb = ids::calc_box;
   return {
       {.id = cb,
        .kind = Kind::GroupBox,
@@ -259,6 +269,13 @@ std::vector<kit::ControlDecl> parameter_controls() {
        .max = 1,
        .format = "(f7.5)",
        .width = 45},
+  };
+}
+
+// The units of susceptibility, remanent magnetisation and angles.
+std::vector<kit::ControlDecl> unit_controls() {
+  const int ub = ids::unit_box;
+  return {
       {.id = ub, .kind = Kind::GroupBox, .text = "Unit", .row = 3, .col = 3, .col_span = 3},
       {.id = ids::susc_unit_label,
        .kind = Kind::Label,
@@ -356,14 +373,11 @@ std::vector<kit::ControlDecl> action_controls() {
 }  // namespace
 
 const kit::DialogDecl& dialog111() {
-  static const kit::DialogDecl d = [] {
-    kit::DialogDecl decl{.id = ids::dialog, .title = "Magnetic susceptibility"};
-    for (auto part :
-         {rock_list_controls(), import_panel_controls(), parameter_controls(), action_controls()}) {
-      decl.controls.insert(decl.controls.end(), part.begin(), part.end());
-    }
-    return decl;
-  }();
+  static const kit::DialogDecl d{
+      .id = ids::dialog,
+      .title = "Magnetic susceptibility",
+      .controls = joined({rock_list_controls(), import_line_controls(), import_diurnal_controls(),
+                          parameter_controls(), unit_controls(), action_controls()})};
   return d;
 }
 
