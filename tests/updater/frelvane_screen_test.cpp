@@ -117,5 +117,36 @@ TEST_F(ScreenTest, SkinnedWindowShowsTheFailedCheckInItsLog) {
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
 
+// A failed upgrade (the folder of lib/b.so is a file) through the wizard as a user starts it, its
+// pages passed by the ticked Auto Next: the log says the update is not completed, the installation
+// is unchanged, the last page is saved as a screenshot while the program waits on it, and Return
+// then ends the program normally (not by a signal).
+TEST_F(ScreenTest, FailedUpgradeInTheRealWizardSaysSoAndOffersOnlyFinish) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Serve(nginx, "");
+  OldInstallation();
+  Write(app_ + "lib", "a file where the folder of lib/b.so goes");
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nAutoNext=1\n");
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard";
+  const std::string log = app_ + "upd.log";
+  ASSERT_TRUE(test::WaitFor([&] {
+    return Read(log).find("Update not completed: ") != std::string::npos;
+  })) << Read(log);
+  int code = -1;
+  EXPECT_TRUE(Running(program, code)) << "ended with " << code;
+  EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+      std::string(TRX_TEST_OUTPUT_DIR) + "/wizard_failed_update_screen.png", wizard));
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_EQ(Read(app_ + "lib"), "a file where the folder of lib/b.so goes");
+  EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+  screen_.Keys(wizard, {"Return"});
+  code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
 }  // namespace
 }  // namespace frelvane
