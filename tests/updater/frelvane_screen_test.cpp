@@ -139,6 +139,11 @@ TEST_F(ScreenTest, FailedUpgradeInTheRealWizardSaysSoAndOffersOnlyFinish) {
   EXPECT_TRUE(Running(program, code)) << "ended with " << code;
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/wizard_failed_update_screen.png", wizard));
+  // The long reason (two paths that cannot wrap) must not widen the wizard past the screen's
+  // edge, where its Finish button could not be reached.
+  const auto frame = screen_.WindowGeometry(wizard);
+  EXPECT_GE(frame.x, 0);
+  EXPECT_LE(frame.x + frame.width, 1280) << "the wizard is " << frame.width << " wide";
   EXPECT_EQ(Read(app_ + "a.dll"), "old a");
   EXPECT_EQ(Read(app_ + "lib"), "a file where the folder of lib/b.so goes");
   EXPECT_FALSE(fs::exists(app_ + "made-by-command"));

@@ -44,6 +44,10 @@ WorkerPage::WorkerPage(const WizardServices& services, const char* titleKey, con
   bold.setBold(true);
   step_->setFont(bold);
   status_ = new QLabel(QString::fromStdString(statusKey), this);
+  // A status can hold a long reason with paths that cannot wrap: the line keeps to the page's
+  // width (the rest is cut) instead of widening the wizard past the screen; the rows below and the
+  // line's tip keep the whole text.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   area_ = new QWidget(this);
   auto* grid = new QGridLayout(area_);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +125,11 @@ CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
     ShowEntryMenu(this, view_->viewport()->mapToGlobal(at), CurrentRow(), MenuTexts(),
                   s_.language ? *s_.language : EnglishLanguage(), s_.prompter);
   });
+}
+
+void WorkerPage::SetStatus(const std::string& text) {
+  status_->setText(QString::fromStdString(text));
+  status_->setToolTip(status_->text());
 }
 
 CUpdateWelcom::~CUpdateWelcom() { JoinWorker(); }
@@ -247,7 +256,7 @@ void CUpdateWelcom::OnEntryMenuCommand(EntryMenuCommand command) {
 }
 
 void CUpdateWelcom::OnStatusText(const std::string& text, int64_t) {
-  OnGui([this, text] { status_->setText(QString::fromStdString(text)); });
+  OnGui([this, text] { SetStatus(text); });
 }
 
 void CUpdateWelcom::OnUpdateWizardButtons() {
@@ -334,7 +343,7 @@ int CUpdateLocalFile::OnWizardNext() {
 
 void CUpdateLocalFile::OnStatusText(const std::string& text, int64_t image) {
   OnGui([this, text, image] {
-    status_->setText(QString::fromStdString(text));
+    SetStatus(text);
     if (image >= 0) rows_.AppendRow({text, static_cast<int>(image)});
   });
 }
@@ -395,7 +404,7 @@ bool CUpdateFinish::OnWizardFinish() {
 
 void CUpdateFinish::OnStatusText(const std::string& text, int64_t image) {
   OnGui([this, text, image] {
-    status_->setText(QString::fromStdString(text));
+    SetStatus(text);
     if (image >= 0) rows_.AppendRow({text, static_cast<int>(image)});
   });
 }

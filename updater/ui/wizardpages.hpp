@@ -63,6 +63,8 @@ public:
              const char* statusKey);
   bool WorkerRunning() const { return running_.load(); }
   QLabel* status() const { return status_; }
+  // Shows text on the status line, the whole text also as the line's tip.
+  void SetStatus(const std::string& text);
   QLabel* stepTitle() const { return step_; }
   QTreeView* list() const { return view_; }
   MessageListModel& rows() { return rows_; }
