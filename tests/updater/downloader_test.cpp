@@ -19,11 +19,13 @@
 #include <openssl/x509.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
+#include <sys/resource.h>
 
 namespace frelvane {
 namespace {
@@ -162,6 +164,11 @@ public:
   std::size_t cutAfter = 0;
   std::vector<int64_t> ranges;  // rangeStart of every request
   std::mutex mutex;
+  // Requests for the range starting at failAt fail: with failStatus when it is set, else as a
+  // dropped connection with failError.
+  int64_t failAt = -2;
+  long failStatus = 0;
+  std::string failError = "Connection reset by peer";
 
   FetchResult Fetch(const FetchRequest& request, const Sink& sink) override {
     bool cut = false;
@@ -174,6 +181,12 @@ public:
       }
     }
     FetchResult result;
+    if (request.rangeStart == failAt && !request.headersOnly) {
+      result.reply.httpStatus = failStatus;
+      if (failStatus == 0) result.error = failError;
+      result.aborted = failStatus != 0 && request.onHeaders && !request.onHeaders(result.reply);
+      return result;
+    }
     const auto from = static_cast<std::size_t>(std::max<int64_t>(request.rangeStart, 0));
     result.reply.httpStatus = request.rangeStart >= 0 ? 206 : 200;
     result.reply.contentLength =
@@ -224,6 +237,58 @@ TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
           .ok);
   EXPECT_EQ(*ReadWholeFile(root + "one.bin"), fake.body);
   EXPECT_EQ(fake.ranges, (std::vector<int64_t>{-1, 120000}));
+}
+
+// A failing range gives the download a Status of its kind, naming the address (without its
+// credentials) and the range's first and last byte: a dropped connection and an error status on
+// the second of six parts, and a write that fails on the single stream (a file size limit).
+TEST(DownloaderSeam, FailingRangeGivesItsStatus) {
+  struct Case {
+    const char* name;
+    int threads;
+    int64_t failAt;
+    long failStatus;
+    rlim_t fileLimit;
+    StatusCode code;
+    int64_t first, last;
+    const char* says;
+  } cases[] = {
+      {"dropped", 8, 51200, 0, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "reset by peer"},
+      {"status", 8, 51200, 500, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "answered 500"},
+      {"write", 1, -2, 0, 100000, StatusCode::Io, 0, 299999, "cannot be written"},
+  };
+  for (const auto& c : cases) {
+    const std::string root = test::FreshFolder("dlstatus");
+    MemoryFetcher fake;
+    fake.body.assign(300000, 'x');
+    fake.failAt = c.failAt;
+    fake.failStatus = c.failStatus;
+    FetchServices s;
+    s.fetcher = &fake;
+    s.threadsPerFile = c.threads;
+    s.timeouts.retryDelay = std::chrono::milliseconds(0);
+    s.timeouts.attempts = 2;
+    Fetcher fetcher(s);
+    // Past the limit a write fails (EFBIG) instead of ending the process.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = c.fileLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const Status result =
+        fetcher.FetchFile(nullptr, -1, "http://user:secret@h.invalid/f.bin", root + "f.bin");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_EQ(result.code, c.code) << c.name;
+    EXPECT_EQ(result.subject, "http://***@h.invalid/f.bin") << c.name;
+    EXPECT_EQ(result.rangeFirst, c.first) << c.name;
+    EXPECT_EQ(result.rangeLast, c.last) << c.name;
+    EXPECT_NE(result.message.find(c.says), std::string::npos) << c.name << ": " << result.message;
+    EXPECT_EQ(result.message.find("secret"), std::string::npos) << c.name;
+    EXPECT_TRUE(fs::is_empty(root)) << c.name;
+  }
 }
 
 // Parts longer than the block a part writes at once, cut off mid-block: each resumes at its offset

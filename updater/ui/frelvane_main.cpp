@@ -261,7 +261,7 @@ void ShowInstaller(Program& p, const std::string& address, const std::string& ve
   d.elevation = p.elevation.get();
   d.download = [&fetcher = *p.fetcher](INotifyTarget* window, const std::string& url,
                                        const std::string& target) {
-    return fetcher.FetchFile(window, -1, url, target).ok;
+    return fetcher.FetchFile(window, -1, url, target);
   };
   windows.showInstaller(d, address, version);
 }
