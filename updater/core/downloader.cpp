@@ -726,7 +726,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
   Status failure = RangeFailure(r, url_, AttemptError(r, lastError, lastStatus));
   if (d.Fail(failure) && !lastError.empty()) Log(url_ + ": " + lastError);
   d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
-  return failure;
+  return d.Failure();                     // a give-up reason, or the first failing range's
 }
 
 Status CSegmentDownloader::DownloadSingleStream(const std::string& url, const std::string& target,

@@ -183,8 +183,8 @@ private:
   Status DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
                               int item, INotifyTarget* window);
   // Fetches length bytes from offset (length 0: the whole reply) to the same offset in fd,
-  // reconnecting and resuming as DownloadTimeouts allows. A failure names the address and the
-  // range's bytes.
+  // reconnecting and resuming as DownloadTimeouts allows. A failure gives the download's first
+  // one (this range's or another's), with the address and that range's bytes.
   Status DownloadRange(Download& d, int fd, int partIndex, int64_t offset, int64_t length,
                        bool noRetry);
 
