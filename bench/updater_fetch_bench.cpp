@@ -52,12 +52,12 @@ int Download(const char* url, const char* target) {
   s.config = &config;
   frelvane::Fetcher fetcher(s);
   const auto start = std::chrono::steady_clock::now();
-  const int rc = fetcher.DownloadWithThreads(url, target, false, -1, nullptr);
+  const frelvane::Status done = fetcher.DownloadWithThreads(url, target, false, -1, nullptr);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   fs::remove_all(root);
-  if (rc != 0) {
-    std::fprintf(stderr, "download failed\n");
+  if (!done) {
+    std::fprintf(stderr, "download failed: %s\n", done.message.c_str());
     return 1;
   }
   std::printf("%.3f\n", seconds);
@@ -145,7 +145,7 @@ void BM_ManySmallFiles(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) {
       const std::string name = "f" + std::to_string(i);
-      if (fetcher.FetchFile(nullptr, -1, nginx.Url("/" + name), root + "out/" + name) != 0) {
+      if (!fetcher.FetchFile(nullptr, -1, nginx.Url("/" + name), root + "out/" + name)) {
         state.SkipWithError("a download failed");
         break;
       }

@@ -19,11 +19,13 @@
 #include <openssl/x509.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
+#include <sys/resource.h>
 
 namespace frelvane {
 namespace {
@@ -162,6 +164,11 @@ public:
   std::size_t cutAfter = 0;
   std::vector<int64_t> ranges;  // rangeStart of every request
   std::mutex mutex;
+  // Requests for the range starting at failAt fail: with failStatus when it is set, else as a
+  // dropped connection with failError.
+  int64_t failAt = -2;
+  long failStatus = 0;
+  std::string failError = "Connection reset by peer";
 
   FetchResult Fetch(const FetchRequest& request, const Sink& sink) override {
     bool cut = false;
@@ -174,6 +181,12 @@ public:
       }
     }
     FetchResult result;
+    if (request.rangeStart == failAt && !request.headersOnly) {
+      result.reply.httpStatus = failStatus;
+      if (failStatus == 0) result.error = failError;
+      result.aborted = failStatus != 0 && request.onHeaders && !request.onHeaders(result.reply);
+      return result;
+    }
     const auto from = static_cast<std::size_t>(std::max<int64_t>(request.rangeStart, 0));
     result.reply.httpStatus = request.rangeStart >= 0 ? 206 : 200;
     result.reply.contentLength =
@@ -206,9 +219,10 @@ TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
   s.fetcher = &fake;
   s.timeouts.retryDelay = std::chrono::milliseconds(0);
   Fetcher segmented(s);
-  EXPECT_EQ(segmented.DownloadWithThreads("http://nowhere.invalid/f.bin", root + "seg.bin", false,
-                                          -1, nullptr),
-            0);
+  EXPECT_TRUE(
+      segmented
+          .DownloadWithThreads("http://nowhere.invalid/f.bin", root + "seg.bin", false, -1, nullptr)
+          .ok);
   EXPECT_EQ(*ReadWholeFile(root + "seg.bin"), fake.body);
   EXPECT_GT(fake.ranges.size(), 2u);  // the size query and one request per part
 
@@ -217,11 +231,64 @@ TEST(DownloaderSeam, FakeFetcherServesEveryRequest) {
   fake.cuts = 1;
   fake.cutAfter = 120000;
   Fetcher single(s);
-  EXPECT_EQ(single.DownloadWithThreads("http://nowhere.invalid/f.bin", root + "one.bin", false, -1,
-                                       nullptr),
-            0);
+  EXPECT_TRUE(
+      single
+          .DownloadWithThreads("http://nowhere.invalid/f.bin", root + "one.bin", false, -1, nullptr)
+          .ok);
   EXPECT_EQ(*ReadWholeFile(root + "one.bin"), fake.body);
   EXPECT_EQ(fake.ranges, (std::vector<int64_t>{-1, 120000}));
+}
+
+// A failing range gives the download a Status of its kind, naming the address (without its
+// credentials) and the range's first and last byte: a dropped connection and an error status on
+// the second of six parts, and a write that fails on the single stream (a file size limit).
+TEST(DownloaderSeam, FailingRangeGivesItsStatus) {
+  struct Case {
+    const char* name;
+    int threads;
+    int64_t failAt;
+    long failStatus;
+    rlim_t fileLimit;
+    StatusCode code;
+    int64_t first, last;
+    const char* says;
+  } cases[] = {
+      {"dropped", 8, 51200, 0, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "reset by peer"},
+      {"status", 8, 51200, 500, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "answered 500"},
+      {"write", 1, -2, 0, 100000, StatusCode::Io, 0, 299999, "cannot be written"},
+  };
+  for (const auto& c : cases) {
+    const std::string root = test::FreshFolder("dlstatus");
+    MemoryFetcher fake;
+    fake.body.assign(300000, 'x');
+    fake.failAt = c.failAt;
+    fake.failStatus = c.failStatus;
+    FetchServices s;
+    s.fetcher = &fake;
+    s.threadsPerFile = c.threads;
+    s.timeouts.retryDelay = std::chrono::milliseconds(0);
+    s.timeouts.attempts = 2;
+    Fetcher fetcher(s);
+    // Past the limit a write fails (EFBIG) instead of ending the process.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = c.fileLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const Status result =
+        fetcher.FetchFile(nullptr, -1, "http://user:secret@h.invalid/f.bin", root + "f.bin");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_EQ(result.code, c.code) << c.name;
+    EXPECT_EQ(result.subject, "http://***@h.invalid/f.bin") << c.name;
+    EXPECT_EQ(result.rangeFirst, c.first) << c.name;
+    EXPECT_EQ(result.rangeLast, c.last) << c.name;
+    EXPECT_NE(result.message.find(c.says), std::string::npos) << c.name << ": " << result.message;
+    EXPECT_EQ(result.message.find("secret"), std::string::npos) << c.name;
+    EXPECT_TRUE(fs::is_empty(root)) << c.name;
+  }
 }
 
 // Parts longer than the block a part writes at once, cut off mid-block: each resumes at its offset
@@ -238,8 +305,8 @@ TEST(DownloaderSeam, LongPartsResumeAtTheirOffsets) {
   s.timeouts.retryDelay = std::chrono::milliseconds(0);
   Fetcher segmented(s);
   ProgressTarget window;
-  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, &window),
-            0);
+  EXPECT_TRUE(
+      segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, &window).ok);
   EXPECT_TRUE(*ReadWholeFile(root + "f.bin", 1u << 30) == fake.body);
   EXPECT_EQ(window.Received().back(), 12 << 20);
   EXPECT_EQ(fake.ranges.size(), 1u + 3u + 3u);  // the size query, three parts, three resumed cuts
@@ -260,8 +327,8 @@ TEST(DownloaderSeam, FewBytesPerConnectionFailAfterTheAttempts) {
   s.threadsPerFile = 1;
   s.timeouts.retryDelay = std::chrono::milliseconds(0);
   Fetcher single(s);
-  EXPECT_EQ(single.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr),
-            1);
+  EXPECT_FALSE(
+      single.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr).ok);
   EXPECT_EQ(fake.ranges.size(), 15u);
   EXPECT_FALSE(fs::exists(root + "f.bin"));
 }
@@ -276,8 +343,8 @@ TEST(DownloaderSeam, AnnouncedLengthBeyondTheFreeSpaceIsRefused) {
   FetchServices s;
   s.fetcher = &fake;
   Fetcher segmented(s);
-  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr),
-            1);
+  EXPECT_FALSE(
+      segmented.DownloadWithThreads("http://h.invalid/f", root + "f.bin", false, -1, nullptr).ok);
   EXPECT_EQ(fake.ranges, std::vector<int64_t>{-1});
   EXPECT_TRUE(fs::is_empty(root));
 }
@@ -298,18 +365,19 @@ TEST(DownloaderSeam, PlantedLinksAreNotFollowed) {
   s.fetcher = &fake;
   s.timeouts.retryDelay = std::chrono::milliseconds(0);
   Fetcher segmented(s);
-  EXPECT_EQ(
-      segmented.DownloadWithThreads("http://h.invalid/f", root + "out/seg.bin", false, -1, nullptr),
-      0);
+  EXPECT_TRUE(
+      segmented.DownloadWithThreads("http://h.invalid/f", root + "out/seg.bin", false, -1, nullptr)
+          .ok);
   s.threadsPerFile = 1;
   Fetcher single(s);
-  EXPECT_EQ(
-      single.DownloadWithThreads("http://h.invalid/f", root + "out/one.bin", false, -1, nullptr),
-      0);
+  EXPECT_TRUE(
+      single.DownloadWithThreads("http://h.invalid/f", root + "out/one.bin", false, -1, nullptr)
+          .ok);
   fake.body.clear();
-  EXPECT_EQ(segmented.DownloadWithThreads("http://h.invalid/f", root + "out/empty.bin", false, -1,
-                                          nullptr),
-            0);
+  EXPECT_TRUE(
+      segmented
+          .DownloadWithThreads("http://h.invalid/f", root + "out/empty.bin", false, -1, nullptr)
+          .ok);
   EXPECT_EQ(*ReadWholeFile(root + "victim"), "keep");
   EXPECT_FALSE(fs::is_symlink(root + "out/one.bin"));
   EXPECT_EQ(fs::file_size(root + "out/seg.bin"), 300000u);
@@ -407,7 +475,7 @@ TEST_F(DownloaderTest, SegmentedDownloadSurvivesServerFaults) {
     const std::string target = root_ + "out/f.bin";
     fs::remove_all(root_ + "out");
     fs::create_directories(root_ + "out");
-    ASSERT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, 0, &window), 0)
+    ASSERT_TRUE(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, 0, &window).ok)
         << c.name;
     EXPECT_TRUE(Slurp(target) == data) << c.name;
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin"}) << c.name;
@@ -437,9 +505,9 @@ TEST_F(DownloaderTest, SmallFilesShareOneConnection) {
   server_.Set("/b.bin", {.body = data});
   fs::create_directories(root_ + "out");
   for (const char* name : {"/a.bin", "/b.bin"})
-    ASSERT_EQ(
-        fetcher_->DownloadWithThreads(server_.Url(name), root_ + "out" + name, false, -1, nullptr),
-        0)
+    ASSERT_TRUE(
+        fetcher_->DownloadWithThreads(server_.Url(name), root_ + "out" + name, false, -1, nullptr)
+            .ok)
         << name;
   const auto log = server_.Log();
   ASSERT_EQ(log.size(), 4u);
@@ -450,9 +518,9 @@ TEST_F(DownloaderTest, SmallFilesShareOneConnection) {
   // A server that refuses HEAD is asked for the size with GET.
   server_.Set("/c.bin", {.body = data, .refuseHead = true});
   server_.ResetCounters();
-  EXPECT_EQ(
-      fetcher_->DownloadWithThreads(server_.Url("/c.bin"), root_ + "out/c.bin", false, -1, nullptr),
-      0);
+  EXPECT_TRUE(
+      fetcher_->DownloadWithThreads(server_.Url("/c.bin"), root_ + "out/c.bin", false, -1, nullptr)
+          .ok);
   EXPECT_TRUE(Slurp(root_ + "out/c.bin") == data);
   EXPECT_EQ(server_.Requests("/c.bin"), 3u);
 }
@@ -462,9 +530,9 @@ TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
   server_.Set("/f.bin", {.body = data, .alwaysFailStart = 3 * 93184});
   ProgressTarget window;
   fs::create_directories(root_ + "out");
-  EXPECT_EQ(
-      fetcher_->DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, &window),
-      1);
+  EXPECT_FALSE(
+      fetcher_->DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, &window)
+          .ok);
   EXPECT_TRUE(Leftovers().empty());
   const auto received = window.Received();
   ASSERT_FALSE(received.empty());
@@ -530,9 +598,9 @@ TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
     Fetcher fetcher(s);
     server_.Set("/f.bin", c.b);
     server_.ResetCounters();
-    EXPECT_EQ(
-        fetcher.DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, nullptr),
-        1)
+    EXPECT_FALSE(
+        fetcher.DownloadWithThreads(server_.Url("/f.bin"), root_ + "out/f.bin", false, 0, nullptr)
+            .ok)
         << c.name;
     // The size query, then the range's connections.
     EXPECT_EQ(server_.Requests("/f.bin"), 1u + c.connections) << c.name;
@@ -548,19 +616,20 @@ TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
   const std::string target = root_ + "out/f.bin";
   // An announced empty file is an empty file, on both roads.
   server_.Set("/empty", {.body = ""});
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/empty"), target, false, 0, nullptr), 0);
+  EXPECT_TRUE(fetcher_->DownloadWithThreads(server_.Url("/empty"), target, false, 0, nullptr).ok);
   EXPECT_EQ(Slurp(target), "");
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/empty"), target, true, 0, nullptr), 0);
+  EXPECT_TRUE(fetcher_->DownloadWithThreads(server_.Url("/empty"), target, true, 0, nullptr).ok);
   EXPECT_EQ(Slurp(target), "");
   // No length: the segmented road cannot plan parts; one stream reads to a clean end.
   const std::string data = Seeded(200000);
   server_.Set("/chunked", {.body = data, .chunked = true});
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/chunked"), target, false, 0, nullptr), 1);
+  EXPECT_FALSE(
+      fetcher_->DownloadWithThreads(server_.Url("/chunked"), target, false, 0, nullptr).ok);
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/chunked"), target, true, 0, nullptr), 0);
+  EXPECT_TRUE(fetcher_->DownloadWithThreads(server_.Url("/chunked"), target, true, 0, nullptr).ok);
   EXPECT_TRUE(Slurp(target) == data);
   server_.Set("/cut", {.body = data, .chunked = true, .truncateAt = 70000});
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/cut"), target, true, 0, nullptr), 1);
+  EXPECT_FALSE(fetcher_->DownloadWithThreads(server_.Url("/cut"), target, true, 0, nullptr).ok);
   EXPECT_FALSE(fs::exists(target));
   // One stream that resumes (one thread per file): the connection drops and the resumed request
   // gets the whole file with 200, whose first bytes are skipped. A whole reply shorter than the
@@ -571,7 +640,7 @@ TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
   server_.Set(
       "/resumed",
       {.body = data, .honourRange = false, .chunked = true, .dropRequests = 1, .dropAfter = 70000});
-  EXPECT_EQ(single.DownloadWithThreads(server_.Url("/resumed"), target, false, 0, nullptr), 0);
+  EXPECT_TRUE(single.DownloadWithThreads(server_.Url("/resumed"), target, false, 0, nullptr).ok);
   EXPECT_TRUE(Slurp(target) == data);
   EXPECT_EQ(server_.Requests("/resumed"), 2u);
   server_.Set("/shorter", {.body = data,
@@ -579,14 +648,15 @@ TEST_F(DownloaderTest, LengthsAndTheSingleStreamRoad) {
                            .dropRequests = 1,
                            .dropAfter = 70000,
                            .rangedBody = std::string("short")});
-  EXPECT_EQ(single.DownloadWithThreads(server_.Url("/shorter"), target, false, 0, nullptr), 1);
+  EXPECT_FALSE(single.DownloadWithThreads(server_.Url("/shorter"), target, false, 0, nullptr).ok);
   EXPECT_FALSE(fs::exists(target));
   // Error statuses on the whole-file road fail at once.
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/missing"), target, true, 0, nullptr), 1);
+  EXPECT_FALSE(fetcher_->DownloadWithThreads(server_.Url("/missing"), target, true, 0, nullptr).ok);
   EXPECT_EQ(server_.Requests("/missing"), 1u);
   // A name the server only knows percent-encoded is fetched through that form.
   server_.Set("/a b+c.bin", {.body = data});  // the server sees the decoded path
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/a b+c.bin"), target, false, 0, nullptr), 0);
+  EXPECT_TRUE(
+      fetcher_->DownloadWithThreads(server_.Url("/a b+c.bin"), target, false, 0, nullptr).ok);
   EXPECT_TRUE(Slurp(target) == data);
 }
 
@@ -597,7 +667,7 @@ TEST_F(DownloaderTest, ZippedFormFirstThenPlain) {
   const std::string target = root_ + "out/f.bin";
   // No zipped form: one error note, then the plain file under its completed name.
   server_.Set("/f.bin", {.body = data});
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target).ok);
   EXPECT_TRUE(Slurp(target + "_") == data);
   EXPECT_EQ(list_.GetAt(item).message,
             "error[" + server_.Url("/f.bin._.zip") + "]\ndone[" + server_.Url("/f.bin") + "]\n");
@@ -605,19 +675,19 @@ TEST_F(DownloaderTest, ZippedFormFirstThenPlain) {
   // A zipped form that does not unpack (158 bytes of garbage): the plain form is fetched.
   SetEntryMessage(list_, item, "");
   server_.Set("/f.bin._.zip", {.body = std::string(158, 'z')});
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target).ok);
   EXPECT_TRUE(Slurp(target + "_") == data);
   EXPECT_NE(list_.GetAt(item).message.find("unzip error["), std::string::npos);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin_"});
   fs::remove(target + "_");
   // A good zipped form is unpacked; with UnZip=0 it stays zipped.
   server_.Set("/f.bin._.zip", {.body = ZipOf("f.bin", data)});
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target).ok);
   EXPECT_TRUE(Slurp(target + "_") == data);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin_"});
   fs::remove(target + "_");
   Make("[Frelvane]\nUnZip=0\n");
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, item, server_.Url("/f.bin"), target).ok);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"f.bin._.zip"});
 }
 
@@ -647,11 +717,11 @@ TEST_F(DownloaderTest, SizeBoundsStopAndRemove) {
   const std::string zeros(3000000, '\0');
   const int item = AddEntry("sha256:" + Sha256(zeros));
   server_.Set("/z.bin._.zip", {.body = ZipOf("z.bin", zeros)});
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin"), 1);
+  EXPECT_FALSE(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin").ok);
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_NE(Slurp(app_ + "upd.log").find("expands past"), std::string::npos);
   Make("[Frelvane]\nMaxUnpackRatio=0\n");
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin"), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, item, server_.Url("/z.bin"), root_ + "out/z.bin").ok);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"z.bin_"});
 }
 
@@ -659,19 +729,19 @@ TEST_F(DownloaderTest, ListFetchFollowsTheFormThatWorked) {
   fs::create_directories(root_ + "out");
   const std::string target = root_ + "out/list.xml";
   server_.Set("/list.xml", {.body = "<update/>"});
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target).ok);
   EXPECT_EQ(config_->GetIniValue("Frelvane", "ListFileZip"), "0");
   EXPECT_EQ(server_.Requests("/list.xml._.zip"), 0u);  // ListFileZip absent: plain first
   server_.Set("/list.xml._.zip", {.body = ZipOf("list.xml", "<update/>")});
   server_.Set("/list.xml", {.body = "", .status = 404});
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target).ok);
   EXPECT_EQ(config_->GetIniValue("Frelvane", "ListFileZip"), "1");
   EXPECT_EQ(Slurp(target), "<update/>");
   const auto state = ReadWholeFile(config_->GetListStateIniPath());
   ASSERT_TRUE(state.has_value());
   EXPECT_NE(state->find("ListFileZip=1"), std::string::npos);
   server_.ResetCounters();
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, -1, server_.Url("/list.xml"), target).ok);
   EXPECT_EQ(server_.Log().front().path, "/list.xml._.zip");
 }
 
@@ -683,18 +753,18 @@ TEST_F(DownloaderTest, CompletedFileIsKeptOnlyWhenItsHashMatches) {
   const int good = AddEntry("sha256:" + Sha256(data));
   std::ofstream(target + "_", std::ios::binary) << data;
   ProgressTarget window;
-  EXPECT_EQ(fetcher_->FetchFile(&window, good, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(&window, good, server_.Url("/f.bin"), target).ok);
   EXPECT_TRUE(server_.Log().empty());
   EXPECT_EQ(window.Sizes(), std::vector<int64_t>{70000});
   EXPECT_EQ(window.Received(), std::vector<int64_t>{70000});
   // A stale file under the completed name is fetched again.
   std::ofstream(target + "_", std::ios::binary) << "stale";
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, good, server_.Url("/f.bin"), target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, good, server_.Url("/f.bin"), target).ok);
   EXPECT_TRUE(Slurp(target + "_") == data);
   // A server whose file does not match the list's hash fails the fetch.
   fs::remove(target + "_");
   const int bad = AddEntry("sha256:" + Sha256("something else"));
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, bad, server_.Url("/f.bin"), target), 1);
+  EXPECT_FALSE(fetcher_->FetchFile(nullptr, bad, server_.Url("/f.bin"), target).ok);
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -703,9 +773,9 @@ TEST_F(DownloaderTest, ProxySettings) {
   const std::string target = root_ + "out/f.bin";
   // A bad value is shown once and nothing is requested.
   Make("[Frelvane]\nProxy=nohostport\n");
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, server_.Url("/f.bin"), target), 1);
+  EXPECT_FALSE(fetcher_->FetchFile(nullptr, -1, server_.Url("/f.bin"), target).ok);
   EXPECT_EQ(prompter_.asked, std::vector<std::string>{"The proxy set error!"});
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, -1, nullptr), 1);
+  EXPECT_FALSE(fetcher_->DownloadWithThreads(server_.Url("/f.bin"), target, false, -1, nullptr).ok);
   EXPECT_TRUE(server_.Log().empty());
   // The fake proxy demands credentials; the password holds a comma.
   test::FaultServer proxy;
@@ -716,7 +786,7 @@ TEST_F(DownloaderTest, ProxySettings) {
                   static_cast<int>(userPass.size()));
   proxy.RequireProxyAuth(reinterpret_cast<char*>(b64));
   Make("[Frelvane]\nProxy=127.0.0.1:" + std::to_string(proxy.port()) + "\nProxyUser=bob,pa,ss\n");
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, "http://example.invalid/f.bin", target), 0);
+  EXPECT_TRUE(fetcher_->FetchFile(nullptr, -1, "http://example.invalid/f.bin", target).ok);
   EXPECT_EQ(Slurp(target), "via proxy");
   bool sawCredentials = false;
   for (const auto& r : proxy.Log())
@@ -730,14 +800,14 @@ TEST_F(DownloaderTest, OnlyHttpAndHttps) {
   fs::create_directories(root_ + "out");
   std::ofstream(root_ + "secret", std::ios::binary) << "secret";
   const std::string file = "file://" + root_ + "secret";
-  EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", false, -1, nullptr), 1);
-  EXPECT_EQ(fetcher_->DownloadWithThreads(file, root_ + "out/f", true, -1, nullptr), 1);
+  EXPECT_FALSE(fetcher_->DownloadWithThreads(file, root_ + "out/f", false, -1, nullptr).ok);
+  EXPECT_FALSE(fetcher_->DownloadWithThreads(file, root_ + "out/f", true, -1, nullptr).ok);
   // Redirects too.
   server_.Set("/r", {.body = "", .location = file});
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", false, -1, nullptr),
-            1);
-  EXPECT_EQ(fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr),
-            1);
+  EXPECT_FALSE(
+      fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", false, -1, nullptr).ok);
+  EXPECT_FALSE(
+      fetcher_->DownloadWithThreads(server_.Url("/r"), root_ + "out/f", true, -1, nullptr).ok);
   EXPECT_TRUE(Leftovers().empty());
   // The log says why: the redirect and the rule it broke.
   const std::string log = ReadWholeFile(app_ + "dl.log").value_or("");
@@ -760,7 +830,7 @@ TEST_F(DownloaderTest, RealServerOnLoopback) {
   const int item = AddEntry("sha256:" + Sha256(data));
   fs::create_directories(root_ + "out");
   ProgressTarget window;
-  ASSERT_EQ(fetcher_->FetchFile(&window, item, nginx.Url("/big.bin"), root_ + "out/big.bin"), 0);
+  ASSERT_TRUE(fetcher_->FetchFile(&window, item, nginx.Url("/big.bin"), root_ + "out/big.bin").ok);
   EXPECT_TRUE(Slurp(root_ + "out/big.bin_") == data);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"big.bin_"});
   EXPECT_EQ(window.Received().back(), 3'000'000);
@@ -821,10 +891,10 @@ TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
   curl_easy_cleanup(curl);
   ASSERT_EQ(body, "payload");
   fs::create_directories(root_ + "out");
-  EXPECT_EQ(fetcher_->FetchFile(nullptr, -1, nginx.Url("/f.bin"), root_ + "out/f.bin"), 1);
-  EXPECT_EQ(
-      fetcher_->DownloadWithThreads(nginx.Url("/f.bin"), root_ + "out/f.bin", true, -1, nullptr),
-      1);
+  EXPECT_FALSE(fetcher_->FetchFile(nullptr, -1, nginx.Url("/f.bin"), root_ + "out/f.bin").ok);
+  EXPECT_FALSE(
+      fetcher_->DownloadWithThreads(nginx.Url("/f.bin"), root_ + "out/f.bin", true, -1, nullptr)
+          .ok);
   EXPECT_TRUE(Leftovers().empty());
 }
 

@@ -45,6 +45,11 @@ int CreateFresh(const std::string& path, int access = O_WRONLY) {
   return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
+// A failed file operation on path, with the system's reason.
+Status IoFailure(const std::string& what, const std::string& path) {
+  return Status::Error(StatusCode::Io, path, what + path + ": " + std::strerror(errno));
+}
+
 // Writes all of data at offset (the file position is neither used nor moved).
 bool WriteAllAt(int fd, const char* data, std::size_t size, int64_t offset) {
   while (size > 0) {
@@ -124,9 +129,22 @@ struct CSegmentDownloader::Download {
   INotifyTarget* window;
   std::atomic<bool> failed{false};
   std::atomic<int> running{0};
+  // The first range that fails says why; the others only stop. True for that first one.
+  bool Fail(Status why) {
+    if (failed.exchange(true)) return false;
+    std::lock_guard lock(failureMutex);
+    failure = std::move(why);
+    return true;
+  }
+  Status Failure() {
+    std::lock_guard lock(failureMutex);
+    return failure;
+  }
   // Part threads signal their end here, so the starter never sleeps longer than needed.
   std::mutex runMutex;
   std::condition_variable runChanged;
+  std::mutex failureMutex;
+  Status failure;
 
   void PartEnded() {
     {
@@ -191,6 +209,7 @@ struct RangeTransfer {
   int64_t written = 0;
   int64_t cap = -1;      // >= 0: the file may not be longer (single stream)
   bool overCap = false;  // the reply announced or sent more than cap
+  bool writeFailed = false;
   // Per attempt.
   int64_t resume = 0;
   int64_t discard = 0;
@@ -322,7 +341,7 @@ bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
   }
   if (take > 0) {
     if (!StageBytes(r, data, take, r.offset + r.written)) {
-      r.fatal = true;  // a failed write fails the range
+      r.fatal = r.writeFailed = true;  // a failed write fails the range
       return false;
     }
     r.written += static_cast<int64_t>(take);
@@ -345,6 +364,29 @@ bool RangeComplete(const RangeTransfer& r, const FetchResult& result) {
   return !r.lengthKnown && result.ok && r.discard == 0;
 }
 
+// Why a range failed: a write (io), a reply past the bound (too large) or the transfer (network),
+// with the address and the range's bytes (the last one unknown on a whole-file road without a
+// length).
+Status RangeFailure(const RangeTransfer& r, const std::string& url, const std::string& why) {
+  const int64_t last = r.lengthKnown ? r.offset + r.expected - 1 : -1;
+  const std::string address = ScrubUrlUserinfo(url);
+  StatusCode code = StatusCode::Network;
+  if (r.writeFailed) code = StatusCode::Io;
+  if (r.overCap) code = StatusCode::TooLarge;
+  return Status::Error(code, address, ScrubUrlUserinfo(url + ": " + why)).WithRange(r.offset, last);
+}
+
+// What the last attempt of a range gave, for its Status.
+std::string AttemptError(const RangeTransfer& r, const std::string& transferError,
+                         long httpStatus) {
+  if (r.writeFailed) return "the bytes cannot be written to the file";
+  if (r.overCap) return "more than the " + std::to_string(r.cap) + " bytes taken";
+  if (!transferError.empty()) return transferError;
+  if (httpStatus != 0 && httpStatus != 200 && httpStatus != 206)
+    return "the server answered " + std::to_string(httpStatus);
+  return "the reply ended before the range was complete";
+}
+
 }  // namespace
 
 Fetcher::Fetcher(FetchServices services) : s_(std::move(services)) {
@@ -358,10 +400,10 @@ ListFetch Fetcher::ListFetcher(INotifyTarget* window) {
     if (kind == ListFetchKind::Signature) {
       CreateDirectoryChain(target);
       return ProxyUsable(false) &&
-             DownloadWithThreads(url, target, false, -1, nullptr, kMaxSignatureBytes) == 0;
+             DownloadWithThreads(url, target, false, -1, nullptr, kMaxSignatureBytes).ok;
     }
     const int64_t cap = s_.config ? s_.config->GetListByteCap() : kDefaultMaxListMiB << 20;
-    return FetchUpdateFile(window, -1, url, target, false, cap) == 0;
+    return FetchUpdateFile(window, -1, url, target, false, cap).ok;
   };
 }
 
@@ -385,22 +427,22 @@ void Fetcher::AppendNote(int item, const char* key, const std::string& arg) {
   AppendEntryMessage(*s_.list, item, Note(key, arg));
 }
 
-int Fetcher::DownloadWithThreads(const std::string& url, const std::string& target,
-                                 bool singleStream, int item, INotifyTarget* window,
-                                 int64_t maxBytes) {
+Status Fetcher::DownloadWithThreads(const std::string& url, const std::string& target,
+                                    bool singleStream, int item, INotifyTarget* window,
+                                    int64_t maxBytes) {
   CSegmentDownloader downloader(*this, s_.threadsPerFile);
   downloader.set_maxBytes(maxBytes);
-  const bool ok = downloader.DownloadFile(url, target, singleStream, item, window);
-  if (ok) {
+  Status done = downloader.DownloadFile(url, target, singleStream, item, window);
+  if (done) {
     ::chmod(target.c_str(), 0644);
-    return 0;
+    return done;
   }
   ::unlink(target.c_str());
-  return 1;
+  return done;
 }
 
-int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
-                             const std::string& target, bool singleStream, int64_t maxBytes) {
+Status Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
+                                const std::string& target, bool singleStream, int64_t maxBytes) {
   Config* config = s_.config;
   const std::string hash = item >= 0 && s_.list ? s_.list->GetAt(item).hash : std::string();
   const std::string completed = target + kCompletedSuffix;
@@ -411,7 +453,7 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
         window->OnFileSize(item, size);
         window->OnBytesReceived(item, size);
       }
-      return 0;
+      return Status::Ok();
     }
     if (config)
       config->WriteLog("The downloaded file " + completed +
@@ -420,16 +462,23 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
   }
   if (!ProxyUsable(true)) {
     AppendNote(item, "error[%s]", url);
-    return 1;
+    return Status::Error(StatusCode::Invalid, ScrubUrlUserinfo(url), "The proxy set error!");
   }
   CreateDirectoryChain(target);
   bool zipped = true;
   if (item < 0) zipped = config && config->GetIniBool("Frelvane", "ListFileZip", "0");
+  // When both forms fail, the plain form's failure is the one reported.
+  Status failure;
+  const auto failed = [&](Status why, bool plain) {
+    if (plain || failure.ok) failure = std::move(why);
+  };
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string u = zipped ? url + kZipSuffix : url;
     const std::string t = zipped ? target + kZipSuffix : target;
-    if (DownloadWithThreads(u, t, singleStream, item, window, maxBytes) != 0) {
+    if (Status fetched = DownloadWithThreads(u, t, singleStream, item, window, maxBytes);
+        !fetched) {
       AppendNote(item, "error[%s]", u);
+      failed(std::move(fetched), !zipped);
       zipped = !zipped;
       ::unlink(t.c_str());
       continue;
@@ -441,45 +490,19 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
     }
     AppendNote(item, "done[%s]", u);
     if (!zipped) {
-      if (!FileMatchesHash(target, hash)) {
-        if (config)
-          config->WriteLog("The file fetched from " + ScrubUrlUserinfo(u) +
-                           " does not match its hash.");
-        AppendNote(item, "error[%s]", u);
-        ::unlink(target.c_str());
-        zipped = !zipped;
-        continue;
-      }
-      if (item >= 0 &&
-          !MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(),
-                             *s_.clock)) {
-        AppendNote(item, "error[%s]", u);
-        ::unlink(target.c_str());
-        zipped = !zipped;
-        continue;
-      }
-      return 0;
+      Status placed = PlacePlain(u, target, completed, hash, item);
+      if (placed) return placed;
+      AppendNote(item, "error[%s]", u);
+      ::unlink(target.c_str());
+      failed(std::move(placed), true);
+      zipped = !zipped;
+      continue;
     }
     const bool unzip = item < 0 || !config || config->GetIniBool("Frelvane", "UnZip", "1");
     if (unzip) {
-      ExtractLimits limits;
-      limits.maxBytes = maxBytes;
-      if (config) limits.ratio = config->GetUnpackRatio();
-      const Status unpacked = UnzipFirstItem(t, target, limits);
-      if (!unpacked && config) config->WriteLog(unpacked.message);
-      bool ok = unpacked && FileMatchesHash(target, hash);
-      if (ok && item >= 0) {
-        ok = MoveFileWithRetry(target, completed,
-                               config ? config->fileSystem() : FileSystem::Real(), *s_.clock);
-      }
-      if (ok) {
-        AppendNote(item, "unzip ok[%s]", t);
-        ::unlink(t.c_str());
-        return 0;
-      }
-      AppendNote(item, "unzip error[%s]", t);
-      ::unlink(t.c_str());
-      ::unlink(target.c_str());
+      Status unpacked = Unpack(t, target, completed, hash, item, maxBytes);
+      if (unpacked) return unpacked;
+      failed(std::move(unpacked), false);
       zipped = false;
       continue;
     }
@@ -487,9 +510,55 @@ int Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string&
     if (Exists(target))
       MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(),
                         *s_.clock);
-    return 0;
+    return Status::Ok();
   }
-  return 1;
+  return failure;
+}
+
+Status Fetcher::PlacePlain(const std::string& url, const std::string& target,
+                           const std::string& completed, const std::string& hash, int item) {
+  Config* config = s_.config;
+  if (!FileMatchesHash(target, hash)) {
+    const std::string line =
+        "The file fetched from " + ScrubUrlUserinfo(url) + " does not match its hash.";
+    if (config) config->WriteLog(line);
+    return Status::Error(StatusCode::Damaged, ScrubUrlUserinfo(url), line);
+  }
+  if (item >= 0 &&
+      !MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(),
+                         *s_.clock)) {
+    return Status::Error(StatusCode::Io, completed, "Cannot move " + target + " to " + completed);
+  }
+  return Status::Ok();
+}
+
+Status Fetcher::Unpack(const std::string& zipPath, const std::string& target,
+                       const std::string& completed, const std::string& hash, int item,
+                       int64_t maxBytes) {
+  Config* config = s_.config;
+  ExtractLimits limits;
+  limits.maxBytes = maxBytes;
+  if (config) limits.ratio = config->GetUnpackRatio();
+  Status done = UnzipFirstItem(zipPath, target, limits);
+  if (!done && config) config->WriteLog(done.message);
+  if (done && !FileMatchesHash(target, hash)) {
+    done = Status::Error(StatusCode::Damaged, target,
+                         "The file unpacked from " + zipPath + " does not match its hash.");
+  }
+  if (done && item >= 0 &&
+      !MoveFileWithRetry(target, completed, config ? config->fileSystem() : FileSystem::Real(),
+                         *s_.clock)) {
+    done = Status::Error(StatusCode::Io, completed, "Cannot move " + target + " to " + completed);
+  }
+  if (done) {
+    AppendNote(item, "unzip ok[%s]", zipPath);
+    ::unlink(zipPath.c_str());
+    return done;
+  }
+  AppendNote(item, "unzip error[%s]", zipPath);
+  ::unlink(zipPath.c_str());
+  ::unlink(target.c_str());
+  return done;
 }
 
 CSegmentDownloader::CSegmentDownloader(Fetcher& fetcher, int threadsPerFile)
@@ -564,12 +633,14 @@ void CSegmentDownloader::Log(const std::string& line) {
   if (Config* config = fetcher_.services().config) config->WriteLog(ScrubUrlUserinfo(line));
 }
 
-bool CSegmentDownloader::AnnouncedSizeFits(int64_t size, const std::string& target) {
-  if (maxBytes_ >= 0 && size > maxBytes_) {
-    Log(url_ + " announces " + std::to_string(size) + " bytes, more than the " +
-        std::to_string(maxBytes_) + " taken: refused.");
-    return false;
-  }
+Status CSegmentDownloader::AnnouncedSizeFits(int64_t size, const std::string& target) {
+  const auto refuse = [&](const std::string& why) {
+    const std::string line = url_ + " announces " + std::to_string(size) + " bytes, " + why;
+    Log(line);
+    return Status::Error(StatusCode::TooLarge, ScrubUrlUserinfo(url_), ScrubUrlUserinfo(line));
+  };
+  if (maxBytes_ >= 0 && size > maxBytes_)
+    return refuse("more than the " + std::to_string(maxBytes_) + " taken: refused.");
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   struct statvfs vfs {};
@@ -577,17 +648,14 @@ bool CSegmentDownloader::AnnouncedSizeFits(int64_t size, const std::string& targ
     // Free blocks compared in blocks, so no product can overflow.
     const uint64_t block = vfs.f_frsize > 0 ? vfs.f_frsize : 1;
     const uint64_t blocks = static_cast<uint64_t>(size) / block + 1;
-    if (blocks > static_cast<uint64_t>(vfs.f_bavail)) {
-      Log(url_ + " announces " + std::to_string(size) + " bytes, more than the free space of " +
-          folder + ": refused.");
-      return false;
-    }
+    if (blocks > static_cast<uint64_t>(vfs.f_bavail))
+      return refuse("more than the free space of " + folder + ": refused.");
   }
-  return true;
+  return Status::Ok();
 }
 
-bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64_t offset,
-                                       int64_t length, bool noRetry) {
+Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64_t offset,
+                                         int64_t length, bool noRetry) {
   const DownloadTimeouts& timeouts = fetcher_.services().timeouts;
   RangeTransfer r;
   r.d = &d;
@@ -607,6 +675,7 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
   int attempts = 0;
   bool ok = false;
   std::string lastError;  // why the last connection failed, for the log
+  long lastStatus = 0;
   while (!d.failed.load() && ++attempts <= timeouts.attempts) {
     r.StartAttempt();
     const int64_t writtenBefore = r.written;
@@ -626,6 +695,7 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     const FetchResult result = fetcher_.services().fetcher->Fetch(
         *request, [&r](const char* data, std::size_t n) { return TakeBody(r, data, n); });
     if (!result.ok && !result.aborted) lastError = result.error;
+    lastStatus = result.reply.httpStatus;
     if (!r.validated && result.reply.httpStatus != 0) Validate(r, result.reply);  // no body
     if (r.fatal) break;
     ok = RangeComplete(r, result);
@@ -638,40 +708,41 @@ bool CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int64
     }
     if (noRetry) break;
     if (now - progressAt >= giveUpAfter.count()) {
-      if (!d.failed.exchange(true)) {
-        Log("No further attempt for " + url_ + ": " + std::to_string(now - progressAt) +
-            " s passed without completing it ([Frelvane] FileGiveUpSeconds).");
-      }
+      const std::string why = std::to_string(now - progressAt) +
+                              " s passed without completing it ([Frelvane] FileGiveUpSeconds)";
+      if (d.Fail(RangeFailure(r, url_, why)))
+        Log("No further attempt for " + url_ + ": " + why + ".");
       break;
     }
     std::this_thread::sleep_for(timeouts.retryDelay);
   }
-  if (ok && !FlushPending(r)) ok = false;
+  if (ok && !FlushPending(r)) ok = !(r.writeFailed = true);
   if (ok) d.Report(0, partIndex, true);  // the part's final count, whatever was coalesced away
   if (r.overCap) {
     Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
   }
-  if (!ok) {
-    // The first range that fails says why; the others only stop.
-    if (!d.failed.exchange(true) && !lastError.empty()) Log(url_ + ": " + lastError);
-    d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
-  }
-  return ok;
+  if (ok) return Status::Ok();
+  // The first range that fails says why; the others only stop.
+  Status failure = RangeFailure(r, url_, AttemptError(r, lastError, lastStatus));
+  if (d.Fail(failure) && !lastError.empty()) Log(url_ + ": " + lastError);
+  d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
+  return d.Failure();                     // a give-up reason, or the first failing range's
 }
 
-bool CSegmentDownloader::DownloadSingleStream(const std::string& url, const std::string& target,
-                                              bool noRetry, int item, INotifyTarget* window) {
+Status CSegmentDownloader::DownloadSingleStream(const std::string& url, const std::string& target,
+                                                bool noRetry, int item, INotifyTarget* window) {
   url_ = url;
   Download d(fetcher_, id_, 0, item, window, 1);
   const int fd = CreateFresh(target);
-  bool ok = fd >= 0 && DownloadRange(d, fd, 0, 0, 0, noRetry);
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) ::unlink(target.c_str());
-  if (ok && window) {
-    const int64_t size = FileSize(target);
-    window->OnBytesReceived(item, size);
+  if (fd < 0) return IoFailure("Cannot create ", target);
+  Status done = DownloadRange(d, fd, 0, 0, 0, noRetry);
+  if (::close(fd) != 0 && done) done = IoFailure("Cannot write ", target);
+  if (!done) {
+    ::unlink(target.c_str());
+    return done;
   }
-  return ok;
+  if (window) window->OnBytesReceived(item, FileSize(target));
+  return done;
 }
 
 int64_t CSegmentDownloader::QueryAnnouncedSize() {
@@ -685,7 +756,7 @@ int64_t CSegmentDownloader::QueryAnnouncedSize() {
   return s;
 }
 
-bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
+Status CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
   std::vector<std::thread> threads;
   int lastRunning = -1;
   auto sendRunning = [&] {
@@ -716,7 +787,7 @@ bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
   }
   for (auto& t : threads) t.join();
   sendRunning();
-  return !d.failed.load();
+  return d.failed.load() ? d.Failure() : Status::Ok();
 }
 
 // The parts go straight to their offsets in one file beside the target, made fresh (a link planted
@@ -726,42 +797,51 @@ bool CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd) {
 // the single-stream road): waiting for the disk costs about as long as the whole transfer on a fast
 // link. What a crash could leave half written is caught where the list gives a hash (checked after
 // the fetch and again before a kept completed file is used) and for lists by their signature.
-bool CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
-                                         const std::string& target) {
+Status CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
+                                           const std::string& target) {
   const std::string temp = target + kPartSuffix;
   const int fd = CreateFresh(temp, O_RDWR);
   if (fd < 0) {
-    Log("Cannot create " + temp + ": " + std::strerror(errno));
-    return false;
+    Status failure = IoFailure("Cannot create ", temp);
+    Log(failure.message);
+    return failure;
   }
-  bool ok = ::ftruncate(fd, static_cast<off_t>(size_)) == 0 && FetchParts(d, plan, fd) &&
-            ::fchmod(fd, 0644) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok && FileSize(target) == size_;
+  Status done = ::ftruncate(fd, static_cast<off_t>(size_)) == 0
+                    ? FetchParts(d, plan, fd)
+                    : IoFailure("Cannot make room in ", temp);
+  if (done && ::fchmod(fd, 0644) != 0) done = IoFailure("Cannot set the rights of ", temp);
+  if (::close(fd) != 0 && done) done = IoFailure("Cannot write ", temp);
+  if (done && ::rename(temp.c_str(), target.c_str()) != 0)
+    done = IoFailure("Cannot rename " + temp + " to ", target);
+  if (!done) ::unlink(temp.c_str());
+  if (done && FileSize(target) != size_)
+    done = IoFailure("The file has not the announced length: ", target);
+  return done;
 }
 
-bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
-                                      bool singleStream, int item, INotifyTarget* window) {
+Status CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
+                                        bool singleStream, int item, INotifyTarget* window) {
   url_ = url;
   if (threadsPerFile_ < 2 || singleStream)
     return DownloadSingleStream(url, target, singleStream, item, window);
   size_ = QueryAnnouncedSize();
-  if (size_ < 0 || !AnnouncedSizeFits(size_, target)) {
+  Status fits = size_ < 0 ? Status::Error(StatusCode::Network, ScrubUrlUserinfo(url_),
+                                          ScrubUrlUserinfo(url_) + ": no length announced")
+                          : AnnouncedSizeFits(size_, target);
+  if (!fits) {
     ::unlink(target.c_str());
-    return false;
+    return fits;
   }
   if (size_ == 0) {
     // An announced empty file.
     const int fd = CreateFresh(target);
-    if (fd < 0) return false;
+    if (fd < 0) return IoFailure("Cannot create ", target);
     ::close(fd);
     if (window) {
       window->OnFileSize(item, 0);
       window->OnBytesReceived(item, 0);
     }
-    return true;
+    return Status::Ok();
   }
   const PartPlan plan = PlanParts(size_, threadsPerFile_);
   partCount_ = plan.partCount;
@@ -770,12 +850,13 @@ bool CSegmentDownloader::DownloadFile(const std::string& url, const std::string&
     window->OnPartSize(item, 0, plan.partSize);
   }
   Download d(fetcher_, id_, size_, item, window, static_cast<int>(plan.partCount));
-  if (FetchIntoTarget(d, plan, target)) {
+  Status done = FetchIntoTarget(d, plan, target);
+  if (done) {
     if (window) window->OnBytesReceived(item, size_);
-    return true;
+    return done;
   }
   ::unlink(target.c_str());
-  return false;
+  return done;
 }
 
 }  // namespace frelvane

@@ -9,8 +9,8 @@
 // download joins every part thread it started before it returns. Progress reaches the window
 // through the notification interface, coalesced (at most one byte count per 50 ms per download).
 // Ownership: the services given at construction outlive the Fetcher.
-// Failure: FetchUpdateFile returns 1 and leaves no target and no part file; notes name the
-// address (credentials removed); nothing throws.
+// Failure: FetchUpdateFile returns a Status (what failed, the address with credentials removed,
+// the failed range's bytes) and leaves no target and no part file; nothing throws.
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
@@ -90,20 +90,22 @@ class Fetcher final {
 public:
   explicit Fetcher(FetchServices services);
 
-  // 0 when the file is in place (as target + "_" for list entries, item >= 0), 1 when both the
-  // zipped and the plain form failed. item -1: a file that is not a list entry.
-  // maxBytes >= 0: a file (or its unpacked item) larger than this is refused and removed.
-  int FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
-                      const std::string& target, bool singleStream, int64_t maxBytes = -1);
-  int FetchFile(INotifyTarget* window, int item, const std::string& url,
-                const std::string& target) {
+  // Ok when the file is in place (as target + "_" for list entries, item >= 0); an error when both
+  // the zipped and the plain form failed: the plain form's reason (network, damaged, io, too
+  // large), with the address and, for a failed range, its bytes. item -1: a file that is not a
+  // list entry. maxBytes >= 0: a file (or its unpacked item) larger than this is refused and
+  // removed.
+  Status FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
+                         const std::string& target, bool singleStream, int64_t maxBytes = -1);
+  Status FetchFile(INotifyTarget* window, int item, const std::string& url,
+                   const std::string& target) {
     return FetchUpdateFile(window, item, url, target, false);
   }
-  // One form of one file: 0 on success; on failure the target is deleted and 1 returned.
+  // One form of one file: Ok on success; on failure the target is deleted and the reason returned.
   // maxBytes >= 0: an announced length above it is refused before a byte is fetched, and a reply
   // without a length is stopped when it passes it.
-  int DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream,
-                          int item, INotifyTarget* window, int64_t maxBytes = -1);
+  Status DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream,
+                             int item, INotifyTarget* window, int64_t maxBytes = -1);
 
   // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
   // plainly (no zipped form, ListFileZip untouched).
@@ -124,6 +126,14 @@ private:
   const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
   std::string Note(const char* key, const std::string& arg) const;
   void AppendNote(int item, const char* key, const std::string& arg);
+  // The plain form fetched to target: checked against hash and, for a list entry, moved to
+  // completed.
+  Status PlacePlain(const std::string& url, const std::string& target, const std::string& completed,
+                    const std::string& hash, int item);
+  // The zipped form fetched to zipPath: its first item unpacked to target, checked against hash
+  // and, for a list entry, moved to completed; the archive goes in any case.
+  Status Unpack(const std::string& zipPath, const std::string& target, const std::string& completed,
+                const std::string& hash, int item, int64_t maxBytes);
 
   FetchServices s_;
   SystemClock systemClock_;
@@ -141,9 +151,10 @@ public:
   // refused in any case.
   void set_maxBytes(int64_t maxBytes) { maxBytes_ = maxBytes; }
 
-  // True when target holds exactly the announced number of bytes.
-  bool DownloadFile(const std::string& url, const std::string& target, bool singleStream, int item,
-                    INotifyTarget* window);
+  // Ok when target holds exactly the announced number of bytes; otherwise why not (network, io or
+  // too large), with the address and, for a failed range, its bytes.
+  Status DownloadFile(const std::string& url, const std::string& target, bool singleStream,
+                      int item, INotifyTarget* window);
 
   // The announced length, asked with HEAD (with GET when the server refuses HEAD or gives no length
   // to it); -1 when the request failed, -2 when the reply had no length.
@@ -160,20 +171,22 @@ private:
   // The announced size of url_ (the encoded form of the address is tried when the plain one fails,
   // and kept when it answers); below 0 as QuerySize says.
   int64_t QueryAnnouncedSize();
-  // False (logged) when an announced length is above maxBytes_ or the free space of the target.
-  bool AnnouncedSizeFits(int64_t size, const std::string& target);
+  // An error (logged) when an announced length is above maxBytes_ or the free space of the target.
+  Status AnnouncedSizeFits(int64_t size, const std::string& target);
   void Log(const std::string& line);
   // Fetches every part to its offset in fd, at most threadsPerFile_ + 1 at once.
-  bool FetchParts(Download& d, const PartPlan& plan, int fd);
+  // The first failing range's Status when one failed.
+  Status FetchParts(Download& d, const PartPlan& plan, int fd);
   // Fetches the parts into target + kPartSuffix, renamed over target once all are complete; false
   // (nothing left behind) otherwise.
-  bool FetchIntoTarget(Download& d, const PartPlan& plan, const std::string& target);
-  bool DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
-                            int item, INotifyTarget* window);
+  Status FetchIntoTarget(Download& d, const PartPlan& plan, const std::string& target);
+  Status DownloadSingleStream(const std::string& url, const std::string& target, bool noRetry,
+                              int item, INotifyTarget* window);
   // Fetches length bytes from offset (length 0: the whole reply) to the same offset in fd,
-  // reconnecting and resuming as DownloadTimeouts allows.
-  bool DownloadRange(Download& d, int fd, int partIndex, int64_t offset, int64_t length,
-                     bool noRetry);
+  // reconnecting and resuming as DownloadTimeouts allows. A failure gives the download's first
+  // one (this range's or another's), with the address and that range's bytes.
+  Status DownloadRange(Download& d, int fd, int partIndex, int64_t offset, int64_t length,
+                       bool noRetry);
 
   Fetcher& fetcher_;
   int id_;

@@ -11,7 +11,7 @@ namespace frelvane {
 FileDownload MakeFetcherDownload(Fetcher& fetcher) {
   return [&fetcher](INotifyTarget* window, int index, const std::string& url,
                     const std::string& tempPath) {
-    return fetcher.FetchFile(window, index, url, tempPath) == 0;
+    return fetcher.FetchFile(window, index, url, tempPath).ok;
   };
 }
 

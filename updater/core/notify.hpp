@@ -5,6 +5,8 @@
 // must queue the call to its GUI thread (texts arrive by value). Calls never throw.
 // Ownership: senders hold targets through shared_ptr; a target outlives any call made on it.
 
+#include "updater/core/status.hpp"
+
 #include <cstdint>
 #include <string>
 
@@ -51,8 +53,9 @@ public:
   virtual void OnUpdateWizardButtons() {}  // enable the wizard buttons for the new state
   virtual void OnAutoNext() {}             // go on to the next page when Auto Next is ticked
 
-  // The end of a single download of a dialog (1070 succeeded, 1071 failed).
-  virtual void OnDownloadEnded(bool /*succeeded*/) {}
+  // The end of a single download of a dialog (1070 succeeded, 1071 failed): Ok, or what failed
+  // where (the address, the failed range's bytes).
+  virtual void OnDownloadEnded(const Status& /*result*/) {}
 };
 
 }  // namespace frelvane

@@ -26,6 +26,7 @@
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
+#include "updater/core/status.hpp"
 
 #include <functional>
 #include <memory>
@@ -37,8 +38,8 @@ namespace frelvane {
 // What the .NET installer dialog works with. Of the context: config and language (null: English).
 struct DotNetDialogServices : ServiceContext {
   IElevation* elevation = nullptr;
-  // Downloads url into target, reporting progress to window; true on success.
-  std::function<bool(INotifyTarget* window, const std::string& url, const std::string& target)>
+  // Downloads url into target, reporting progress to window; Ok, or why it failed.
+  std::function<Status(INotifyTarget* window, const std::string& url, const std::string& target)>
       download;
 };
 

@@ -90,8 +90,9 @@ void CDlgDownDotnet::OnButton1() {
   JoinWorker();
   button1_->setEnabled(false);
   worker_ = std::thread([this] {
-    const bool ok = !target_.empty() && s_.download && s_.download(this, address_, target_);
-    OnDownloadEnded(ok);
+    OnDownloadEnded(!target_.empty() && s_.download ? s_.download(this, address_, target_)
+                                                    : Status::Error(StatusCode::Invalid, address_,
+                                                                    "No place for the installer"));
   });
 }
 
@@ -119,13 +120,14 @@ void CDlgDownDotnet::OnPartBytes(int row, int part, int64_t bytes) {
       Qt::QueuedConnection);
 }
 
-void CDlgDownDotnet::OnDownloadEnded(bool succeeded) {
+void CDlgDownDotnet::OnDownloadEnded(const Status& result) {
   QMetaObject::invokeMethod(
       this,
-      [this, succeeded] {
+      [this, result] {
         JoinWorker();
-        view_->OnCommand(succeeded ? BlockViewCommand::DownloadSucceeded
-                                   : BlockViewCommand::DownloadFailed);
+        downloadResult_ = result;
+        view_->OnCommand(result ? BlockViewCommand::DownloadSucceeded
+                                : BlockViewCommand::DownloadFailed);
       },
       Qt::QueuedConnection);
 }

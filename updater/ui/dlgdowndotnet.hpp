@@ -43,9 +43,11 @@ public:
   void OnFileSize(int row, int64_t bytes) override;
   void OnPartSize(int row, int part, int64_t bytes) override;
   void OnPartBytes(int row, int part, int64_t bytes) override;
-  void OnDownloadEnded(bool succeeded) override;
+  void OnDownloadEnded(const Status& result) override;
 
   State state() const { return state_; }
+  // What the last download's end notice said (Ok before any download).
+  const Status& downloadResult() const { return downloadResult_; }
   const std::string& targetPath() const { return target_; }
   QPushButton* button1() const { return button1_; }
   CMyDownloadBlockView* view() const { return view_; }
@@ -58,6 +60,7 @@ private:
   DotNetDialogServices s_;
   std::string address_, version_, twoDigits_, target_;
   State state_ = State::Nothing;
+  Status downloadResult_;
   QPushButton* button1_ = nullptr;
   QPushButton* button2_ = nullptr;
   CMyDownloadBlockView* view_ = nullptr;

@@ -232,7 +232,7 @@ CommandLine ReadCommandLine(Program& p, const std::vector<std::string>& args) {
 std::function<bool(const std::string&, const std::string&)> ListFetchOf(Program& p) {
   return [&fetcher = *p.fetcher, &config = *p.config](const std::string& url,
                                                       const std::string& target) {
-    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()) == 0;
+    return fetcher.FetchUpdateFile(nullptr, -1, url, target, false, config.GetListByteCap()).ok;
   };
 }
 
@@ -269,7 +269,7 @@ void ShowInstaller(Program& p, const std::string& address, const std::string& ve
   d.elevation = p.elevation.get();
   d.download = [&fetcher = *p.fetcher](INotifyTarget* window, const std::string& url,
                                        const std::string& target) {
-    return fetcher.FetchFile(window, -1, url, target) == 0;
+    return fetcher.FetchFile(window, -1, url, target);
   };
   windows.showInstaller(d, address, version);
 }

@@ -52,9 +52,9 @@ protected:
       window->OnFileSize(-1, 1'048'576);
       window->OnPartSize(-1, 0, 100'000);
       window->OnPartBytes(-1, 0, 100'000);
-      if (!succeed_) return false;
+      if (!succeed_) return failure_;
       std::ofstream(target) << kInstallerBytes;
-      return true;
+      return Status::Ok();
     };
     auto d = std::make_unique<CDlgDownDotnet>(s, address, "3.5");
     d->OnInitDialog();
@@ -71,6 +71,8 @@ protected:
   test::FakeElevation elevation_;
   std::vector<std::string> urls_, logged_;
   std::atomic<bool> succeed_{false};
+  Status failure_ = Status::Error(StatusCode::Network, "https://dl.test/fx/setup.exe", "cut")
+                        .WithRange(51200, 102399);
 };
 
 TEST_F(DotNetDialogTest, DownloadAgainAfterAFailureThenInstallWithTheHash) {
@@ -102,6 +104,25 @@ TEST_F(DotNetDialogTest, DownloadAgainAfterAFailureThenInstallWithTheHash) {
                                      {config_->GetListTempDirectory() + "/dotnetfx35.exe"}}))
       << (logged_.empty() ? "" : logged_.back());
   EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// The end-of-download notice carries the downloader's Status to the dialog: what failed, the
+// address and the failed range's bytes.
+TEST_F(DotNetDialogTest, EndNoticeCarriesTheDownloadStatus) {
+  MakeConfig("Name=Demo\n");
+  auto d = Make("https://dl.test/fx/setup.exe");
+  d->OnButton1();
+  ASSERT_TRUE(test::WaitUntil([&] { return d->state() == CDlgDownDotnet::State::DownloadFailed; }));
+  const Status& result = d->downloadResult();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.code, StatusCode::Network);
+  EXPECT_EQ(result.subject, "https://dl.test/fx/setup.exe");
+  EXPECT_EQ(std::make_pair(result.rangeFirst, result.rangeLast),
+            std::make_pair(int64_t{51200}, int64_t{102399}));
+  succeed_ = true;
+  d->OnButton1();
+  ASSERT_TRUE(test::WaitUntil([&] { return d->state() == CDlgDownDotnet::State::Downloaded; }));
+  EXPECT_TRUE(d->downloadResult().ok);
 }
 
 TEST_F(DotNetDialogTest, WrongOrMissingHashStartsNothing) {
