@@ -72,6 +72,44 @@ Waited WaitForChild(pid_t pid, const std::function<bool()>& until, int& status) 
   }
 }
 
+// What the child of a launch runs, all prepared before fork.
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  const UserIdentity* user;  // null: the launcher's own user and environment
+  char* const* environment;
+  const std::vector<gid_t>& groups;
+  const char* workDir;  // null: the launcher's folder
+  bool wait;            // false: detached through a second fork
+};
+
+// Reports errno through the pipe and ends the child.
+[[noreturn]] void ChildFailed(int errFd) {
+  int e = errno;
+  (void)!write(errFd, &e, sizeof e);
+  _exit(127);
+}
+
+// The child's part of a launch: only async-signal-safe calls.
+[[noreturn]] void RunChild(const ChildPlan& plan, int errFd) {
+  if (!plan.wait) {
+    // Detach: the intermediate child ends at once and the program is adopted by init.
+    const pid_t inner = fork();
+    if (inner < 0) ChildFailed(errFd);
+    if (inner > 0) _exit(0);
+  }
+  // Groups first, then the group, then the user: each later step needs the rights the earlier
+  // ones still had.
+  const UserIdentity* user = plan.user;
+  if (user && (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(user->gid) != 0 ||
+               setuid(user->uid) != 0)) {
+    ChildFailed(errFd);
+  }
+  if (plan.workDir && chdir(plan.workDir) != 0) ChildFailed(errFd);
+  execve(plan.program, plan.argv, plan.environment);
+  ChildFailed(errFd);
+}
+
 }  // namespace
 
 LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
@@ -97,7 +135,13 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
     userEnv.push_back(nullptr);
     userGroups.assign(user->groups.begin(), user->groups.end());
   }
-  const char* workDir = request.workDir.empty() ? nullptr : request.workDir.c_str();
+  const ChildPlan child{program.c_str(),
+                        argv.data(),
+                        user,
+                        user ? userEnv.data() : environ,
+                        userGroups,
+                        request.workDir.empty() ? nullptr : request.workDir.c_str(),
+                        request.wait};
 
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -114,33 +158,7 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
   }
   if (pid == 0) {
     close(errPipe[0]);
-    if (!wait) {
-      // Detach: the intermediate child ends at once and the program is adopted by init.
-      const pid_t inner = fork();
-      if (inner < 0) {
-        int e = errno;
-        (void)!write(errPipe[1], &e, sizeof e);
-        _exit(127);
-      }
-      if (inner > 0) _exit(0);
-    }
-    // Groups first, then the group, then the user: each later step needs the rights the earlier
-    // ones still had.
-    if (user && (setgroups(userGroups.size(), userGroups.data()) != 0 || setgid(user->gid) != 0 ||
-                 setuid(user->uid) != 0)) {
-      int e = errno;
-      (void)!write(errPipe[1], &e, sizeof e);
-      _exit(127);
-    }
-    if (workDir && chdir(workDir) != 0) {
-      int e = errno;
-      (void)!write(errPipe[1], &e, sizeof e);
-      _exit(127);
-    }
-    execve(program.c_str(), argv.data(), user ? userEnv.data() : environ);
-    int e = errno;
-    (void)!write(errPipe[1], &e, sizeof e);
-    _exit(127);
+    RunChild(child, errPipe[1]);
   }
   close(errPipe[1]);
   int childErrno = 0;
