@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ProcessTest;
+using test::Sha256Of;
 
 TEST_F(ProcessTest, SilentRoadUpdatesAnInstallationFromLoopback) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
@@ -113,6 +114,35 @@ TEST_F(ProcessTest, RefusedElevationStartsTheApplicationUnchanged) {
     EXPECT_TRUE(WaitForFile(started));
   }
   EXPECT_TRUE(fs::exists(fakeBin + "asked"));
+}
+
+// A server that trickles one byte a second: the attempt ends at the low-speed floor, the file is
+// given up, no further run of the download follows (the log says why), and the silent road starts
+// the application.
+TEST_F(ProcessTest, TricklingServerIsGivenUpInBoundedTimeAndTheApplicationStarts) {
+  test::NginxServer nginx(test::FreshFolder("nginx"), {}, {}, " location /slow/ { limit_rate 1; }");
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string big(400, 'x');
+  Write(nginx.www() + "slow/big.bin", big);
+  Write(nginx.www() + "upd.xml",
+        "<update><fileurl>{listurl-base}/slow/{filename}</fileurl>"
+        "<file path='big.bin' ver='2' sha256='" +
+            Sha256Of(big) + "'/></update>");
+  OldInstallation();
+  const std::string started = Application();
+  Ini(nginx.Url("/upd.xml"),
+      "Log=upd.log\nLowSpeedSeconds=2\nFileGiveUpSeconds=3\n"
+      "[APPLICATION]\nApplication=echo-app\n[Frelvane]\n");
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_NE(Run({"silence"}), -1);  // -1: still downloading after a minute
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(45));
+  EXPECT_FALSE(fs::exists(app_ + "big.bin"));
+  const std::string log = Read(app_ + "upd.log");
+  EXPECT_NE(log.find("big.bin: Timeout was reached"), std::string::npos) << log;
+  EXPECT_NE(log.find("not downloaded again: the last run completed no further file"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(WaitForFile(started));
 }
 
 TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {

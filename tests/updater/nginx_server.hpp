@@ -23,10 +23,11 @@ class NginxServer {
 public:
   static constexpr const char* kBinary = "/usr/sbin/nginx";
 
-  // With a certificate and key (PEM files) the server speaks https.
+  // With a certificate and key (PEM files) the server speaks https. serverBlock: further
+  // directives of the server (say, a location that trickles its files).
   explicit NginxServer(const std::string& folder, const std::string& certificate = {},
-                       const std::string& key = {})
-      : dir_(folder), tls_(!certificate.empty()) {
+                       const std::string& key = {}, const std::string& serverBlock = {})
+      : dir_(folder), serverBlock_(serverBlock), tls_(!certificate.empty()) {
     if (::access(kBinary, X_OK) != 0) return;
     std::filesystem::create_directories(dir_ + "www");
     std::filesystem::create_directories(dir_ + "tmp");
@@ -57,7 +58,7 @@ private:
         << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_
         << "www;"
         << (tls_ ? " ssl_certificate " + certificate + "; ssl_certificate_key " + key + ";" : "")
-        << " }\n}\n";
+        << serverBlock_ << " }\n}\n";
     const std::string prefix = dir_;
     const std::string errorLog = dir_ + "error.log";
     const char* argv[] = {kBinary,      "-p", prefix.c_str(),   "-c",
@@ -115,6 +116,7 @@ private:
   }
 
   std::string dir_;
+  std::string serverBlock_;
   bool tls_ = false;
   int port_ = -1;
   pid_t pid_ = -1;
