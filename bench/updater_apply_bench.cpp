@@ -71,7 +71,7 @@ struct World {
   frelvane::OfflinePackage Package(const std::string& program) {
     frelvane::PackageServices s;
     s.config = config.get();
-    s.updateList = &list;
+    s.list = &list;
     s.folders = folders;
     s.prompter = &quiet;
     s.programPath = program;

@@ -16,7 +16,8 @@ namespace {
 
 class QuietPrompter final : public frelvane::IPrompter {
 public:
-  frelvane::Answer AskYesNo(const std::string&, const std::string&, frelvane::Answer d) override {
+  frelvane::Answer Ask(const std::string&, const std::string&, frelvane::Buttons,
+                       frelvane::Answer d) override {
     return d;
   }
   void ShowMessage(const std::string&, const std::string&) override {}
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   frelvane::DownLoadList list;
   frelvane::PackageServices s;
   s.config = &config;
-  s.updateList = &list;
+  s.list = &list;
   s.prompter = &prompter;
   s.programPath = program;
   frelvane::OfflinePackage(s).LoadOfflinePackage();
