@@ -9,7 +9,10 @@ tools/install-deps.sh
 jobs=$(nproc)
 cmake --preset test
 cmake --build --preset test -j "$jobs"
-ctest --preset test -j "$jobs"
+# A test that fails is run once more before the run counts as failed: the screen tests drive real
+# programs on their own X servers beside hundreds of others, and a loaded machine has once cut a
+# program's X connection; a fault that fails twice still fails the run.
+ctest --preset test -j "$jobs" --repeat until-pass:2
 
 # Threaded code again under ThreadSanitizer (only the tests labelled "threads").
 cmake --preset tsan >/dev/null
