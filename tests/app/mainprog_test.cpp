@@ -30,6 +30,7 @@
 #include "kit/registry.hpp"
 #include "kit/user_input.hpp"
 #include "resources/main/commands/command_ids.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialog118.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tools/sample_survey.hpp"
@@ -162,7 +163,8 @@ TEST_F(MainTest, TreeWidensToItsLabelsUpToHalfTheWindowWithTheFullLabelAsTip) {
   EXPECT_EQ(kit::user::tree_item_tip(1014, line->tree_id), "L: 00010  - 10001 Points");
 
   const std::string long_label(400, 'W');
-  ASSERT_TRUE(kit::tree_insert(1014, 40008, 99999, long_label));
+  ASSERT_TRUE(
+      kit::tree_insert(trx::tree_ids::tree, trx::tree_root::single_data, 99999, long_label));
   test::drain();
   EXPECT_FALSE(kit::user::tree_label_whole(1014, 99999));
   EXPECT_EQ(kit::user::tree_item_tip(1014, 99999), long_label);

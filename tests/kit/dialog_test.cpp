@@ -12,6 +12,8 @@
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
+#include "resources/main/commands/command_ids.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/kit_test_util.hpp"
 
@@ -504,24 +506,26 @@ TEST(DialogTree, TreePaneKeepsItsItems) {
 // Items are found by id after inserts, relabels and deletes; deleting an item frees the ids of
 // its children with it, and a deleted id is no longer found.
 TEST(DialogTree, ItemsAreFoundByIdAcrossInsertRelabelAndDelete) {
-  ASSERT_TRUE(kit::dialog_load(105));
-  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(kit::tree_insert(1014, 40008, 60001 + i, "line"));
-  ASSERT_TRUE(kit::tree_insert(1014, 61000, 70001, "child"));
-  kit::tree_set_label(1014, 61000, "relabelled");
-  kit::tree_select(1014, 61000);
-  EXPECT_EQ(kit::tree_selected(1014), 61000);
-  EXPECT_EQ(kit::get_text(1014), "relabelled");
-  EXPECT_TRUE(kit::tree_delete(1014, 61000));
-  EXPECT_FALSE(kit::tree_delete(1014, 70001));  // went with its parent
-  kit::tree_select(1014, 70001);
-  EXPECT_NE(kit::tree_selected(1014), 70001);
-  EXPECT_FALSE(kit::tree_insert(1014, 61000, 70002, "parent gone"));
-  EXPECT_TRUE(kit::tree_insert(1014, 40011, 61000, "id free again"));
-  EXPECT_TRUE(kit::tree_insert(1014, 60001, 70001, "id free again"));
-  kit::tree_select(1014, 70001);
-  EXPECT_EQ(kit::tree_selected(1014), 70001);
-  EXPECT_EQ(kit::get_text(1014), "id free again");
-  kit::dialog_unload(105);
+  constexpr int tree = trx::tree_ids::tree;
+  ASSERT_TRUE(kit::dialog_load(trx::tree_ids::dialog));
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_TRUE(kit::tree_insert(tree, trx::tree_root::single_data, 60001 + i, "line"));
+  ASSERT_TRUE(kit::tree_insert(tree, 61000, 70001, "child"));
+  kit::tree_set_label(tree, 61000, "relabelled");
+  kit::tree_select(tree, 61000);
+  EXPECT_EQ(kit::tree_selected(tree), 61000);
+  EXPECT_EQ(kit::get_text(tree), "relabelled");
+  EXPECT_TRUE(kit::tree_delete(tree, 61000));
+  EXPECT_FALSE(kit::tree_delete(tree, 70001));  // went with its parent
+  kit::tree_select(tree, 70001);
+  EXPECT_NE(kit::tree_selected(tree), 70001);
+  EXPECT_FALSE(kit::tree_insert(tree, 61000, 70002, "parent gone"));
+  EXPECT_TRUE(kit::tree_insert(tree, trx::tree_root::auto_data, 61000, "id free again"));
+  EXPECT_TRUE(kit::tree_insert(tree, 60001, 70001, "id free again"));
+  kit::tree_select(tree, 70001);
+  EXPECT_EQ(kit::tree_selected(tree), 70001);
+  EXPECT_EQ(kit::get_text(tree), "id free again");
+  kit::dialog_unload(trx::tree_ids::dialog);
 }
 
 TEST(KitMessages, PostedFromAnotherThreadWakeTheLoop) {
