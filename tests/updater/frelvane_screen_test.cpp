@@ -4,11 +4,27 @@
 #include "updater/core/updateapp.hpp"
 #include "xvfb_display.hpp"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 namespace frelvane {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ProcessTest;
+
+// Sets or clears a file's immutable flag (a file nobody may replace, root included); false when
+// the file system or the user's rights refuse.
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
 
 class ScreenTest : public ProcessTest {
 protected:
@@ -245,6 +261,49 @@ TEST_F(ScreenTest, AppenterQuestionAnsweredEndsAsTheAnswerSays) {
     if (row.answer != Answer::Yes) {
       EXPECT_EQ(fs::exists(started), row.answer == Answer::No);
     }
+  }
+}
+
+// A target nobody may replace, updated through the minimal window (which asks about locked files):
+// the Retry/Cancel box on a real screen. Cancel (Escape or a click) gives the file up and the
+// update installs nothing; a click on Retry once the file is free again updates. The program ends normally
+// with the entry count.
+TEST_F(ScreenTest, LockedFileBoxAnsweredCancelOrRetry) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string locked = app_ + "a.dll";
+  Write(locked, "old a");
+  if (!SetImmutable(locked, true)) GTEST_SKIP() << "cannot make a file immutable here";
+  struct Unlock {
+    std::string path;
+    ~Unlock() { SetImmutable(path, false); }
+  } unlock{locked};
+  enum class Answer { Escape, ClickCancel, Retry };
+  for (const Answer answer : {Answer::Escape, Answer::ClickCancel, Answer::Retry}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    Serve(nginx, "");
+    fs::remove(app_ + "lib/b.so");
+    ASSERT_TRUE(SetImmutable(locked, true));
+    Ini(nginx.Url("/upd.xml"), "Skin=MostSimple\n");
+    const pid_t program = Start({}, screen_.name());
+    const std::string box = WaitForBox("^Frelvane$");
+    ASSERT_FALSE(box.empty()) << "no question appeared";
+    if (answer == Answer::Retry) {
+      ASSERT_TRUE(SetImmutable(locked, false));
+    }
+    EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] {
+      switch (answer) {
+        case Answer::Escape:
+          return screen_.Keys(box, {"Escape"});
+        case Answer::ClickCancel:
+          return ClickBoxButton(box, 0);
+        case Answer::Retry:
+          return ClickBoxButton(box, 1);
+      }
+    }));
+    EXPECT_EQ(Wait(program), 4);
+    EXPECT_EQ(Read(locked), answer == Answer::Retry ? "new a" : "old a");
+    EXPECT_EQ(fs::exists(app_ + "lib/b.so"), answer == Answer::Retry);
   }
 }
 
