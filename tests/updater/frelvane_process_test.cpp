@@ -151,7 +151,7 @@ TEST_F(ProcessTest, ElevatedCopyUsesTheSavedListAndStartsTheApplicationAsTheAski
   EXPECT_EQ(Run({"silence"}), 4);
   EXPECT_TRUE(fs::exists(fakeBin + "pkexec.asked"));
   ASSERT_TRUE(WaitForFile(started)) << Read(app_ + "bin/upd.log");
-  EXPECT_EQ(Read(started), "65534 65534 65534 65534");
+  EXPECT_EQ(Read(started), "65534 65534 65534 65534 65534 /nonexistent nobody");
   EXPECT_EQ(Read(app_ + "a.dll"), "new a");
   EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
   EXPECT_EQ(Read(app_ + "s.dat"), "new s");
