@@ -166,6 +166,15 @@ TEST_F(ProcessTest, ElevatedCopyUsesTheSavedListAndStartsTheApplicationAsTheAski
       << log;
   EXPECT_NE(log.find("continue update as administrator"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(saved));
+  // What the elevated copy installed belongs to root (bin/ is the user's, for the application's
+  // output): the lists fetched into the user's folder are installed as copies, not moved in with
+  // the user as their owner.
+  for (const auto& entry : fs::recursive_directory_iterator(app_)) {
+    const std::string path = entry.path().string();
+    struct stat st {};
+    if (path.rfind(app_ + "bin", 0) == 0 || ::lstat(path.c_str(), &st) != 0) continue;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+  }
 }
 
 // A server that trickles one byte a second: the attempt ends at the low-speed floor, the file is
