@@ -5,6 +5,9 @@
 // window of an update and of a check, and a tray notifier that checks once.
 #include "process_fixture.hpp"
 #include "updater/core/updateapp.hpp"
+#include "xvfb_display.hpp"  // WaitFor
+
+#include <sys/statvfs.h>
 
 namespace frelvane {
 namespace {
@@ -95,13 +98,9 @@ TEST_F(ProcessTest, RefusedElevationStartsTheApplicationUnchanged) {
   OldInstallation();
   const std::string started = Application("bin/echo-app");
   Ini(nginx.Url("/upd.xml"), "[APPLICATION]\nApplication=bin/echo-app\n[Frelvane]\n");
-  const std::string fakeBin = root_ + "fakebin/";
+  const std::string fakeBin = AsNobody();
   Write(fakeBin + "pkexec", "#!/bin/sh\ntouch " + fakeBin + "asked\nexit 126\n");
   ::chmod((fakeBin + "pkexec").c_str(), 0755);
-  for (const std::string& own : {root_ + "cache", root_ + "run", app_ + "bin", fakeBin}) {
-    ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0) << own;
-  }
-  asNobody_ = true;
   const std::string saved =
       root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + ".lst";
   for (const std::string& path : {fakeBin + ":/usr/bin:/bin", std::string("/nonexistent")}) {
@@ -114,6 +113,68 @@ TEST_F(ProcessTest, RefusedElevationStartsTheApplicationUnchanged) {
     EXPECT_TRUE(WaitForFile(started));
   }
   EXPECT_TRUE(fs::exists(fakeBin + "asked"));
+}
+
+// An update that needs administrator rights, asked for by an unprivileged user whose check also
+// starts the list prefetch; the fake pkexec (a set-user-id root copy of the test program) runs the
+// elevated copy as root, as pkexec does. The asking process ends at once with the entry count; the
+// elevated copy continues with the list the asking process saved (no second check or download),
+// replaces the files and starts the application as the asking user, never as root.
+TEST_F(ProcessTest, ElevatedCopyUsesTheSavedListAndStartsTheApplicationAsTheAskingUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const std::string served = test::FreshFolder("nginx");
+  test::NginxServer nginx(served, {}, {}, " access_log " + served + "access.log;");
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  OldInstallation();
+  const std::string started = Application("bin/ids-app");
+  Ini(nginx.Url("/upd.xml"),
+      "Log=bin/upd.log\n[APPLICATION]\nApplication=bin/ids-app\n[Frelvane]\n");
+  const std::string fakeBin = AsNobody();
+  struct statvfs mount {};
+  if (::statvfs(fakeBin.c_str(), &mount) != 0 || (mount.f_flag & ST_NOSUID)) {
+    GTEST_SKIP() << "the test folder's file system ignores set-user-id programs";
+  }
+  fs::copy_file(FRELVANE_TESTPROG, fakeBin + "pkexec");  // owned by root
+  ASSERT_EQ(::chmod((fakeBin + "pkexec").c_str(), 04755), 0);
+  const std::string saved =
+      root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + ".lst";
+  const auto requests = [&](const std::string& path) {
+    const std::string log = Read(served + "access.log");
+    int n = 0;
+    for (auto at = log.find("GET " + path + " "); at != std::string::npos;
+         at = log.find("GET " + path + " ", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_TRUE(fs::exists(fakeBin + "pkexec.asked"));
+  ASSERT_TRUE(WaitForFile(started)) << Read(app_ + "bin/upd.log");
+  EXPECT_EQ(Read(started), "65534 65534 65534 65534 65534 /nonexistent nobody");
+  EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+  EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+  // The list: once by the asking check, once by the prefetch; each file once.
+  EXPECT_TRUE(test::WaitFor([&] { return requests("/upd.xml") >= 2; }));
+  EXPECT_EQ(requests("/upd.xml"), 2) << Read(served + "access.log");
+  EXPECT_EQ(requests("/files/a.dll"), 1) << Read(served + "access.log");
+  const std::string log = Read(app_ + "bin/upd.log");
+  EXPECT_EQ(log.find("try to download the list file"), log.rfind("try to download the list file"))
+      << log;
+  EXPECT_NE(log.find("continue update as administrator"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(saved));
+  // What the elevated copy installed belongs to root (bin/ is the user's, for the application's
+  // output): the lists fetched into the user's folder are installed as copies, not moved in with
+  // the user as their owner.
+  for (const auto& entry : fs::recursive_directory_iterator(app_)) {
+    const std::string path = entry.path().string();
+    struct stat st {};
+    if (path.rfind(app_ + "bin", 0) == 0 || ::lstat(path.c_str(), &st) != 0) continue;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+  }
 }
 
 // A server that trickles one byte a second: the attempt ends at the low-speed floor, the file is

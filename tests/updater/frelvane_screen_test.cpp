@@ -1,7 +1,11 @@
 // The frelvane program on a real X screen (Xvfb), driven as a user drives it: its message boxes
 // answered with keys, and the program's exit status checked as a caller waiting for it sees it.
 #include "process_fixture.hpp"
+#include "updater/core/updateapp.hpp"
 #include "xvfb_display.hpp"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 
 namespace frelvane {
 namespace {
@@ -9,12 +13,59 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProcessTest;
 
+// Sets or clears a file's immutable flag (a file nobody may replace, root included); false when
+// the file system or the user's rights refuse.
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
 class ScreenTest : public ProcessTest {
 protected:
   void SetUp() override {
     ProcessTest::SetUp();
     if (!screen_.available()) GTEST_SKIP() << "Xvfb is not available";
     CopyWindowLibrary();
+  }
+
+  // The question box with the title: a visible window of that title other than the minimal
+  // window (fixed at 300 x 65), which the appenter road shows with the same title while it checks.
+  std::string WaitForBox(const std::string& title) const {
+    std::string box;
+    test::WaitFor([&] {
+      for (const auto& id : screen_.Windows(title)) {
+        const auto g = screen_.WindowGeometry(id);
+        if (g.width > 0 && !(g.width == 300 && g.height == 65)) box = id;
+      }
+      return !box.empty();
+    });
+    return box;
+  }
+  // Answers the box until it is gone: a key or click that reaches a box before it takes input is
+  // lost. The box is looked for by its id, since the window after it may carry its title.
+  bool AnswerUntilGone(const std::string& box, const std::string& title,
+                       const std::function<void()>& answer) const {
+    const auto gone = [&] {
+      const auto ids = screen_.Windows(title);
+      return std::find(ids.begin(), ids.end(), box) == ids.end();
+    };
+    return test::WaitFor([&] {
+      if (gone()) return true;
+      answer();
+      return test::WaitFor(gone, std::chrono::seconds(5));
+    });
+  }
+  // Clicks the button of a message box counted from the right (0: the rightmost); the buttons of
+  // Qt's boxes are 80 x 24 at 6 pixels apart, 11 pixels from the right and bottom edges.
+  void ClickBoxButton(const std::string& box, int fromRight) const {
+    const auto g = screen_.WindowGeometry(box);
+    screen_.Click(box, g.width - 51 - fromRight * 86, g.height - 24);
   }
 
   test::XvfbDisplay screen_;
@@ -151,6 +202,109 @@ TEST_F(ScreenTest, FailedUpgradeInTheRealWizardSaysSoAndOffersOnlyFinish) {
   screen_.Keys(wizard, {"Return"});
   code = Wait(program);
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
+// The appenter question with an update available, on the road that checks without a window and on
+// the one that checks in the minimal window, answered as a user answers it. Cancel (Escape or a
+// click) ends the road (state 13: its event command runs) with the fetched sub-list cleaned away
+// and the application not started; No starts the unchanged application; Yes (Return, the default)
+// updates through the wizard. The program ends normally with the entry count.
+TEST_F(ScreenTest, AppenterQuestionAnsweredEndsAsTheAnswerSays) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  enum class Answer { Escape, ClickCancel, No, Yes };
+  struct Row {
+    const char* name;
+    bool minimalWindow;
+    Answer answer;
+  };
+  for (const Row row :
+       {Row{"Escape, minimal window", true, Answer::Escape},
+        Row{"click on Cancel", false, Answer::ClickCancel}, Row{"Escape", false, Answer::Escape},
+        Row{"click on Cancel, minimal window", true, Answer::ClickCancel},
+        Row{"No", false, Answer::No}, Row{"Yes", true, Answer::Yes}}) {
+    SCOPED_TRACE(row.name);
+    Serve(nginx, "");
+    OldInstallation();
+    fs::remove(app_ + "lib/b.so");
+    const std::string started = Application();
+    const std::string ended = Application("echo-end");
+    fs::remove(started);
+    fs::remove(ended);
+    Ini(nginx.Url("/upd.xml"), std::string("QuickCheck=0\nAutoNext=1\nAutoFinish=1\n") +
+                                   (row.minimalWindow ? "ShowWhenCheck=1\n" : ""));
+    std::ofstream(app_ + "frelvane.ini", std::ios::app)
+        << "[APPLICATION]\nApplication=echo-app\nName=Asking Program\n"
+        << "[UpdateEventWaitClose]\nUpdateEnd=" << app_ << "echo-end\n";
+    const std::string subList =
+        root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/__sub.xml";
+    const pid_t program = Start({"appenter"}, screen_.name());
+    const std::string box = WaitForBox("^Asking Program$");
+    ASSERT_FALSE(box.empty()) << "no question appeared";
+    EXPECT_TRUE(fs::exists(subList));
+    EXPECT_TRUE(AnswerUntilGone(box, "^Asking Program$", [&] {
+      switch (row.answer) {
+        case Answer::Escape:
+          return screen_.Keys(box, {"Escape"});
+        case Answer::ClickCancel:
+          return ClickBoxButton(box, 0);
+        case Answer::No:
+          return screen_.Keys(box, {"n"});
+        case Answer::Yes:
+          return screen_.Keys(box, {"Return"});
+      }
+    }));
+    EXPECT_EQ(Wait(program), 4);
+    EXPECT_TRUE(fs::exists(ended)) << "no state 13";
+    EXPECT_FALSE(fs::exists(subList));
+    EXPECT_EQ(Read(app_ + "a.dll"), row.answer == Answer::Yes ? "new a" : "old a");
+    if (row.answer != Answer::Yes) {
+      EXPECT_EQ(fs::exists(started), row.answer == Answer::No);
+    }
+  }
+}
+
+// A target nobody may replace, updated through the minimal window (which asks about locked files):
+// the Retry/Cancel box on a real screen. Cancel (Escape or a click) gives the file up and the
+// update installs nothing; a click on Retry once the file is free again updates. The program ends normally
+// with the entry count.
+TEST_F(ScreenTest, LockedFileBoxAnsweredCancelOrRetry) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string locked = app_ + "a.dll";
+  Write(locked, "old a");
+  if (!SetImmutable(locked, true)) GTEST_SKIP() << "cannot make a file immutable here";
+  struct Unlock {
+    std::string path;
+    ~Unlock() { SetImmutable(path, false); }
+  } unlock{locked};
+  enum class Answer { Escape, ClickCancel, Retry };
+  for (const Answer answer : {Answer::Escape, Answer::ClickCancel, Answer::Retry}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    Serve(nginx, "");
+    fs::remove(app_ + "lib/b.so");
+    ASSERT_TRUE(SetImmutable(locked, true));
+    Ini(nginx.Url("/upd.xml"), "Skin=MostSimple\n");
+    const pid_t program = Start({}, screen_.name());
+    const std::string box = WaitForBox("^Frelvane$");
+    ASSERT_FALSE(box.empty()) << "no question appeared";
+    if (answer == Answer::Retry) {
+      ASSERT_TRUE(SetImmutable(locked, false));
+    }
+    EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] {
+      switch (answer) {
+        case Answer::Escape:
+          return screen_.Keys(box, {"Escape"});
+        case Answer::ClickCancel:
+          return ClickBoxButton(box, 0);
+        case Answer::Retry:
+          return ClickBoxButton(box, 1);
+      }
+    }));
+    EXPECT_EQ(Wait(program), 4);
+    EXPECT_EQ(Read(locked), answer == Answer::Retry ? "new a" : "old a");
+    EXPECT_EQ(fs::exists(app_ + "lib/b.so"), answer == Answer::Retry);
+  }
 }
 
 }  // namespace

@@ -166,6 +166,21 @@ protected:
     return fs::exists(path);
   }
 
+  // Lets the program run as the unprivileged user nobody against an installation only root may
+  // change: the private folders, bin/ (where the application writes) and fakebin/ (where a test
+  // puts its pkexec, looked for first on PATH) belong to nobody. fakebin/'s path.
+  std::string AsNobody() {
+    const std::string fakeBin = root_ + "fakebin/";
+    fs::create_directories(fakeBin);
+    fs::create_directories(app_ + "bin");
+    for (const std::string& own : {root_ + "cache", root_ + "run", app_ + "bin", fakeBin}) {
+      EXPECT_EQ(::chown(own.c_str(), kNobody, kNobody), 0) << own;
+    }
+    asNobody_ = true;
+    path_ = fakeBin + ":/usr/bin:/bin";
+    return fakeBin;
+  }
+
   static constexpr unsigned kNobody = 65534;
   std::string root_, app_;
   std::string path_;       // PATH of the program ("": inherited)

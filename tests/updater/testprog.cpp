@@ -2,8 +2,15 @@
 //   echo*      writes its arguments (NUL-terminated each) to "<own path>.out" and ends;
 //   sleep*     writes "<own path>.ready", sleeps the milliseconds of its first argument
 //              (default 200), writes "<own path>.done" and ends; SIGTERM ends it at once;
-//   stubborn*  ignores SIGTERM, writes "<own path>.ready" and sleeps until it is killed.
+//   stubborn*  ignores SIGTERM, writes "<own path>.ready" and sleeps until it is killed;
+//   ids*       writes who it runs as ("<uid> <euid> <gid> <egid> <groups> <HOME> <USER>", the
+//              supplementary groups joined by commas) to "<own path>.out";
+//   pkexec*    stands in for pkexec when installed set-user-id root: writes "<own path>.asked",
+//              becomes root wholly, names the asking user in PKEXEC_UID, keeps of the environment
+//              only what the sanitizers read (pkexec too keeps only a few variables) and runs its
+//              arguments (127 when it cannot).
 // Files are written under a temporary name and renamed, so a reader never sees a partial one.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,7 +18,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+#include <grp.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -28,6 +39,40 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::fclose(f);
     std::rename(temp.c_str(), path.c_str());
   }
+}
+
+void WriteIds(const std::string& self) {
+  const char* home = std::getenv("HOME");
+  const char* user = std::getenv("USER");
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+  groups.resize(static_cast<std::size_t>(
+      std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  std::string joined;
+  for (const gid_t g : groups) joined += (joined.empty() ? "" : ",") + std::to_string(g);
+  WriteFile(self + ".out", std::to_string(getuid()) + " " + std::to_string(geteuid()) + " " +
+                               std::to_string(getgid()) + " " + std::to_string(getegid()) + " " +
+                               (joined.empty() ? "-" : joined) + " " + (home ? home : "-") + " " +
+                               (user ? user : "-"));
+}
+
+int FakePkexec(char** argv, const std::string& self) {
+  const uid_t asking = getuid();
+  WriteFile(self + ".asked", "");
+  if (!argv[1] || setgroups(0, nullptr) != 0 || setgid(0) != 0 || setuid(0) != 0) return 127;
+  std::vector<std::string> kept;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    for (const char* name : {"ASAN_OPTIONS=", "LSAN_OPTIONS=", "UBSAN_OPTIONS="}) {
+      if (entry.rfind(name, 0) == 0) kept.push_back(entry);
+    }
+  }
+  clearenv();
+  for (auto& entry : kept) putenv(entry.data());
+  setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
+  setenv("HOME", "/root", 1);
+  setenv("PKEXEC_UID", std::to_string(asking).c_str(), 1);
+  execv(argv[1], argv + 1);
+  return 127;
 }
 
 }  // namespace
@@ -53,5 +98,10 @@ int main(int argc, char** argv) {
     WriteFile(self + ".ready", "");
     for (;;) pause();
   }
+  if (name.rfind("ids", 0) == 0) {
+    WriteIds(self);
+    return 0;
+  }
+  if (name.rfind("pkexec", 0) == 0) return FakePkexec(argv, self);
   return 2;
 }

@@ -374,8 +374,12 @@ bool UpgradeTasks::CheckKeptArchives() {
   return true;
 }
 
-bool UpgradeTasks::MoveIntoPlace(const std::string& from, const std::string& to) {
-  return Exists(from) && MoveFileWithRetry(from, to, s_.config->fileSystem(), s_.config->clock());
+bool UpgradeTasks::InstallFetchedList(const std::string& from, const std::string& to) {
+  if (!Exists(from)) return false;
+  FileSystem& fs = s_.config->fileSystem();
+  if (CopyFileReplacing(from, to, fs, nullptr) != 0) return false;
+  fs.Unlink(from);
+  return true;
 }
 
 void UpgradeTasks::InstallSubLists() {
@@ -393,7 +397,7 @@ void UpgradeTasks::InstallSubLists() {
     if (!Exists(temp) && s_.fetch) {
       s_.fetch(config.dictionary().Get("__down|" + temp), temp);
     }
-    if (!MoveIntoPlace(temp, *local)) Log("The sub-list was not installed: " + *local);
+    if (!InstallFetchedList(temp, *local)) Log("The sub-list was not installed: " + *local);
   }
 }
 
@@ -402,9 +406,10 @@ void UpgradeTasks::InstallLocalList() {
   const std::string local =
       MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
   const std::string t = config.GetListTempXmlPath();
-  if (MoveIntoPlace(t, local)) return;
-  if (MoveIntoPlace(OtherListXmlName(t), local)) return;
-  if (s_.fetch && s_.fetch(config.dictionary().Get("__down|" + t), t) && MoveIntoPlace(t, local))
+  if (InstallFetchedList(t, local)) return;
+  if (InstallFetchedList(OtherListXmlName(t), local)) return;
+  if (s_.fetch && s_.fetch(config.dictionary().Get("__down|" + t), t) &&
+      InstallFetchedList(t, local))
     return;
   Log("The new local list was not installed: " + local);
 }

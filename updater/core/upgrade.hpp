@@ -106,7 +106,10 @@ private:
   void ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable);
   void InstallSubLists();
   void InstallLocalList();
-  bool MoveIntoPlace(const std::string& from, const std::string& to);
+  // Installs a list fetched into the temp area as a copy this process writes (with the mode and
+  // owner of the list it replaces), then removes the fetched file. Moved in, the file would keep
+  // its owner: in an elevated copy, the user whose temp area it came from.
+  bool InstallFetchedList(const std::string& from, const std::string& to);
   std::string TempArea();
   void Status(INotifyTarget* window, const std::string& text, int64_t image, bool log = true);
   std::string Tr(const std::string& key) const;
