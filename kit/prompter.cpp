@@ -31,11 +31,17 @@ QString any_case(const std::string& pattern) {
   return out;
 }
 
+// Each pattern as given, then its form that matches without regard to case. Qt puts the first
+// pattern's extension in place of a typed one when the user picks another type in a save
+// dialog: it must be the program's extension, not the bracketed form.
 QStringList qt_filters(const std::vector<FileFilter>& filters) {
   QStringList out;
   for (const auto& f : filters) {
     QStringList pats;
-    for (const auto& p : f.patterns) pats << any_case(p);
+    for (const auto& p : f.patterns) {
+      pats << qs(p);
+      if (const QString free = any_case(p); free != pats.back()) pats << free;
+    }
     out << QStringLiteral("%1 (%2)").arg(qs(f.description), pats.join(QLatin1Char(' ')));
   }
   return out;

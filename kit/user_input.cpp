@@ -1,16 +1,20 @@
 // Simulated user input through QTest's event functions.
 #include "kit/user_input.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -19,6 +23,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include "kit/detail/controls.hpp"
 #include "kit/detail/convert.hpp"
@@ -384,6 +389,144 @@ std::vector<std::string> shown_file_filters() {
 
 void cancel_file_dialog() {
   if (QFileDialog* d = open_file_dialog()) d->reject();
+}
+
+namespace {
+
+// The file dialog the user works in: the modal window on top, Qt's own dialog (a native one
+// would leave it hidden) and drawn on the screen.
+QFileDialog* file_dialog_at_work() {
+  auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (d == nullptr || !d->isVisible()) return nullptr;
+  const QWindow* w = d->windowHandle();
+  return w != nullptr && w->isExposed() ? d : nullptr;
+}
+
+QLineEdit* name_box(const QFileDialog* d) {
+  return d == nullptr ? nullptr : d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+}  // namespace
+
+bool file_dialog_ready() { return file_dialog_at_work() != nullptr; }
+
+std::string modal_window_state() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QFileDialog*>(w) != nullptr)
+        return "no modal window is open; a file dialog exists but is not on show (a native "
+               "dialog?)";
+    }
+    return "no modal window is open";
+  }
+  std::string state = std::string("the modal window is a ") + modal->metaObject()->className() +
+                      " titled \"" + detail::str(modal->windowTitle()) + "\"";
+  if (!modal->isVisible()) state += ", not on show";
+  if (modal->windowHandle() == nullptr || !modal->windowHandle()->isExposed())
+    state += ", not drawn on the screen";
+  if (!modal->isActiveWindow()) state += ", not the active window";
+  if (QWidget* f = QApplication::focusWidget())
+    state += std::string(", focus on ") + f->metaObject()->className() + " " +
+             detail::str(f->objectName());
+  if (QWidget* p = QApplication::activePopupWidget())
+    state += std::string(", popup ") + p->metaObject()->className();
+  if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+    state += ", folder \"" + detail::str(d->directory().absolutePath()) + "\"";
+    state += ", selected \"" + detail::str(d->selectedFiles().join(QLatin1Char('|'))) + "\"";
+    const QLineEdit* name = name_box(d);
+    const auto* type = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (name != nullptr) state += ", name \"" + detail::str(name->text()) + "\"";
+    if (type != nullptr) state += ", type \"" + detail::str(type->currentText()) + "\"";
+  }
+  return state;
+}
+
+bool choose_file_type(int index) {
+  QFileDialog* d = file_dialog_at_work();
+  auto* type = d == nullptr ? nullptr : d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (type == nullptr || index < 1 || index > type->count()) return false;
+  // By the keyboard: a click would open the list, whose items ignore a release that comes soon
+  // after it opened.
+  type->setFocus();
+  QTest::keyClick(type, Qt::Key_Home);
+  for (int i = 1; i < index; ++i) QTest::keyClick(type, Qt::Key_Down);
+  return type->currentIndex() == index - 1;
+}
+
+namespace {
+
+// Types `text` into the dialog's name box in place of what it held, as a user clicking there
+// would.
+QLineEdit* type_into_name_box(QFileDialog* d, std::string_view text) {
+  QLineEdit* edit = name_box(d);
+  if (edit == nullptr) return nullptr;
+  QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, detail::qs(text));
+  return edit->text() == detail::qs(text) ? edit : nullptr;
+}
+
+QAbstractButton* accept_button(QFileDialog* d) {
+  auto* box = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  if (box == nullptr) return nullptr;
+  for (QAbstractButton* b : box->buttons()) {
+    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isEnabled() && b->isVisible())
+      return b;
+  }
+  return nullptr;
+}
+
+QString clean_absolute(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+
+}  // namespace
+
+bool open_file_dialog_folder(std::string_view folder) {
+  QFileDialog* d = file_dialog_at_work();
+  QLineEdit* edit = name_box(d);
+  if (edit == nullptr) return false;
+  const QString path = clean_absolute(detail::qs(folder));
+  if (clean_absolute(d->directory().path()) == path) return true;
+  // Pasted in one piece: typed key by key, each folder met on the way is highlighted in the
+  // list while its parent loads in the background, and one left highlighted is what Enter
+  // opens.
+  QGuiApplication::clipboard()->setText(detail::qs(folder));
+  QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  // The list of completions that may have opened is closed as a user would, by Esc.
+  if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+  const QStringList chosen = d->selectedFiles();
+  if (chosen.size() != 1 || clean_absolute(chosen.front()) != path) return false;
+  QTest::keyClick(edit, Qt::Key_Return);
+  return clean_absolute(d->directory().path()) == path;
+}
+
+bool type_file_name(std::string_view name) {
+  QFileDialog* d = file_dialog_at_work();
+  return d != nullptr && type_into_name_box(d, name) != nullptr;
+}
+
+bool accept_file_dialog() {
+  QFileDialog* d = file_dialog_at_work();
+  const QLineEdit* edit = name_box(d);
+  if (edit == nullptr) return false;
+  // An item still highlighted in the list (matched while a path was typed, its folder loading
+  // in the background) is what Save would take instead of the name.
+  const QStringList chosen = d->selectedFiles();
+  const QString want = clean_absolute(d->directory().absoluteFilePath(edit->text()));
+  if (chosen.size() != 1 || clean_absolute(chosen.front()) != want) return false;
+  QAbstractButton* b = accept_button(d);
+  if (b == nullptr) return false;
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+  return true;
+}
+
+void cancel_modal_windows() {
+  while (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (!d->isVisible()) break;
+    d->reject();
+  }
 }
 
 void mouse(int window, int type, int button, int x, int y, int keys) {

@@ -67,6 +67,21 @@ Pixmap toolbar_button_picture(int command);
 // The filter texts the file dialog on show lists, and Cancel on it.
 std::vector<std::string> shown_file_filters();
 void cancel_file_dialog();
+// The kit's file dialog as the user works in it while the kit runs it. Ready: it is the modal
+// window on top and drawn on the screen. open_file_dialog_folder pastes a folder into its name
+// box and presses Enter; true when it then lists that folder. choose_file_type chooses a type
+// (1-based) by keys in its type box. type_file_name types a name into its name box in place of
+// what it held. accept_file_dialog clicks Save (or Open) when the dialog takes exactly the file
+// its name box names; false, leaving it open, otherwise.
+bool file_dialog_ready();
+bool open_file_dialog_folder(std::string_view folder);
+bool choose_file_type(int index);
+bool type_file_name(std::string_view name);
+bool accept_file_dialog();
+// Which modal window is on top and how it stands (for a test's failure message).
+std::string modal_window_state();
+// Cancels every modal dialog on show, topmost first.
+void cancel_modal_windows();
 // Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
 // click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.
 void mouse(int window, int type, int button, int x, int y, int keys = 0);

@@ -1,0 +1,261 @@
+// The kit's own file dialog on a real X screen under a comma-decimal locale, run by the program
+// through exec() as a user meets it: the type chosen in the dialog's type box decides the type of
+// the picture "Save to Image" writes and the extension a name typed without one gets.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ui/mainprog.hpp"
+#include "kit/dialog.hpp"
+#include "kit/kit.hpp"
+#include "kit/mainwindow.hpp"
+#include "kit/message.hpp"
+#include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
+#include "resources/main/commands/command_ids.hpp"
+#include "frame/ui/trxlang.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
+#include "tests/app/comma_locale.hpp"
+#include "tests/app/mainwin_fixture.hpp"
+
+namespace trx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int dialog_deadline_ms = 120'000;
+constexpr std::chrono::seconds watchdog_limit{300};
+
+// Ends the test program with a message when the GUI thread has not come back within the limit
+// (a modal loop nothing can reach any more); the deadline inside the dialog's loop comes first.
+class Watchdog {
+public:
+  explicit Watchdog(std::string what) : what_(std::move(what)), thread_([this] { watch(); }) {}
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    woken_.notify_all();
+    thread_.join();
+  }
+
+private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    if (woken_.wait_for(lock, watchdog_limit, [this] { return over_; })) return;
+    std::fprintf(stderr, "%s did not return within %lld s: the test program stops here\n",
+                 what_.c_str(), static_cast<long long>(watchdog_limit.count()));
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+
+  std::string what_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool over_ = false;
+  std::thread thread_;
+};
+
+// What the user does in the file dialog: goes to a folder, chooses a type and types a name (or
+// types the name first), then clicks Save.
+struct DialogAnswer {
+  std::string folder;
+  int type = 1;      // the entry (1-based) chosen in the type box
+  std::string name;  // typed into the name box
+  bool name_first = false;
+};
+
+struct DialogStep {
+  const char* what;
+  std::function<bool()> act;  // true once the dialog took it
+};
+
+std::vector<DialogStep> steps_of(const DialogAnswer& a) {
+  const DialogStep folder{"going to the folder",
+                          [a] { return kit::user::open_file_dialog_folder(a.folder); }};
+  const DialogStep type{"choosing the type", [a] { return kit::user::choose_file_type(a.type); }};
+  const DialogStep name{"typing the name", [a] { return kit::user::type_file_name(a.name); }};
+  const DialogStep save{"clicking Save", [] { return kit::user::accept_file_dialog(); }};
+  if (a.name_first) return {folder, name, type, save};
+  return {folder, type, name, save};
+}
+
+// Runs `open`, which opens the kit's file dialog and returns once the dialog closed. The dialog
+// runs under exec(), so nothing after the opening call runs while it is open: a timer acts from
+// inside the dialog's own loop, waiting until the dialog is the modal window on the screen, then
+// taking each step once the dialog takes it (a step it does not take yet, such as a folder still
+// loading, is tried again). A dialog still open at the deadline is cancelled; the result then
+// says where it stood (empty: answered).
+std::string drive_file_dialog(const DialogAnswer& answer, const std::function<void()>& open) {
+  const std::vector<DialogStep> steps = steps_of(answer);
+  std::size_t done = 0;
+  std::string failure;
+  const QDeadlineTimer deadline(dialog_deadline_ms);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!failure.empty()) return;
+    if (deadline.hasExpired()) {
+      failure = "the file dialog was not answered and closed within " +
+                std::to_string(dialog_deadline_ms / 1000) + " s (" +
+                (done == 0 ? std::string("never ready or never in the folder")
+                           : "after " + std::string(steps[done - 1].what)) +
+                "): " + kit::user::modal_window_state();
+      kit::user::cancel_modal_windows();
+      return;
+    }
+    if (done < steps.size() && kit::user::file_dialog_ready() && steps[done].act()) ++done;
+  });
+  poll.start(20);
+  const Watchdog watchdog("the file dialog answered with " + answer.name + " in " + answer.folder);
+  open();
+  poll.stop();
+  if (failure.empty() && done < steps.size()) failure = "the file dialog closed unanswered";
+  return failure;
+}
+
+std::string file_head(const fs::path& p, std::size_t n) {
+  std::ifstream f(p, std::ios::binary);
+  std::string s(n, '\0');
+  f.read(s.data(), static_cast<std::streamsize>(n));
+  s.resize(static_cast<std::size_t>(f.gcount()));
+  return s;
+}
+
+class SaveDialogOnScreen : public ::test::CommaDecimalLocale {
+protected:
+  void SetUp() override {
+    ::test::CommaDecimalLocale::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    kit::set_prompter(nullptr);  // the kit's own dialogs, as the program has them
+    program = std::make_unique<MainProgram>();
+    program->start({});
+    kit::user::resize_main_window(1024, 768);
+    dir = fs::temp_directory_path() / ("trx-save-dialog-" + std::to_string(::getpid()));
+    fs::remove_all(dir);  // a crashed run with the same process id may have left it
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (program != nullptr) {
+      program->shut_down();
+      program.reset();
+      kit::clear_kit_messages();
+    }
+    QLocale::setDefault(QLocale::c());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    ::test::CommaDecimalLocale::TearDown();
+  }
+  // A generated survey line on show in the sheet and the plot.
+  void show_a_line() {
+    ASSERT_TRUE(program->data.add_records(test::make_readings(40)));
+    const ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, program->data.survey_count());
+    kit::select_window(program->tree_pane);
+    kit::dialog_select(tree_ids::dialog);
+    kit::tree_select(tree_ids::tree, line->tree_id);
+    program->handle_message(
+        kit::Message{kit::msg_push_button, {tree_ids::dialog, tree_ids::show_button}});
+    ASSERT_TRUE(program->line_on_show());
+  }
+  // The menu command as the menu posts it, handled by the program's loop.
+  void run_command(int command) {
+    kit::post_kit_message(kit::msg_command, kit::main_window_id, command);
+    for (;;) {
+      const kit::Message m = kit::next_kit_message();
+      program->handle_message(m);
+      if (m.type == kit::msg_command && m.value(1) == command) return;
+    }
+  }
+  std::unique_ptr<MainProgram> program;
+  fs::path dir;
+};
+
+// The names of the files in `folder`.
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SaveDialogOnScreen, SaveToImageWritesTheTypeChosenInTheDialog) {
+  show_a_line();
+  const std::string bmp = "BM", pcx("\x0A\x05", 2), png = "\x89PNG\r\n\x1A\n";
+  struct Case {
+    int type;  // in the order of the program's filter text
+    std::string typed;
+    bool name_first;
+    std::string written;
+    std::string signature;
+  };
+  const Case cases[] = {
+      {1, "plot", false, "plot.bmp", bmp},
+      {2, "plot", false, "plot.pcx", pcx},
+      {3, "plot", false, "plot.png", png},
+      // Another type chosen after a name with an extension: the dialog puts the type's own in.
+      {2, "plot.png", true, "plot.pcx", pcx},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = dir / std::to_string(++row);
+    fs::create_directories(folder);
+    const std::string failure = drive_file_dialog({folder.string(), c.type, c.typed, c.name_first},
+                                                  [&] { run_command(cmd::plot_save_image); });
+    ASSERT_EQ(failure, "") << "row " << row;
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{c.written}) << "row " << row;
+    EXPECT_EQ(file_head(folder / c.written, c.signature.size()), c.signature) << "row " << row;
+  }
+}
+
+// The program's other save dialogs offer one type each, through the same kit call: a name
+// typed without an extension gets that type's.
+TEST_F(SaveDialogOnScreen, TheOtherSaveDialogsAddTheirTypesExtension) {
+  struct Case {
+    std::string filter;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {i18n().text_by_id(9007), "survey.TRX"},       // save as text
+      {i18n().text_by_id(9042), "survey.TRXB"},      // save as binary
+      {i18n().text_by_id(9027), "survey.csv"},       // susceptibility table
+      {i18n().text_by_id(9037), "survey.trxfmt"},    // text import format
+      {"tRock (*.tRock)|*.tRock|", "survey.tRock"},  // rock file
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = dir / ("other" + std::to_string(++row));
+    fs::create_directories(folder);
+    std::string path;
+    bool saved = false;
+    const std::string failure = drive_file_dialog({folder.string(), 1, "survey"}, [&] {
+      saved = kit::choose_file(kit::file_save, c.filter, path);
+    });
+    ASSERT_EQ(failure, "") << c.filter;
+    EXPECT_TRUE(saved) << c.filter;
+    EXPECT_EQ(path, (folder / c.saved).string());
+  }
+}
+
+}  // namespace
+}  // namespace trx
