@@ -24,6 +24,18 @@ ST_ASCIIFORMAT format_from_file(const std::string& name) {
   return f;
 }
 
+// Line, Pos, Date (in the layout given), Time, Field and Grad from columns 1 to 6.
+ST_ASCIIFORMAT six_columns(const std::string& date_layout) {
+  ST_ASCIIFORMAT f;
+  f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
+  f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
+  f.entry(AC_DATE) = {SOURCE_COLUMN, 3, date_layout};
+  f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "hh:mm:ss"};
+  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
+  f.entry(AC_GRAD) = {SOURCE_COLUMN, 6, "f"};
+  return f;
+}
+
 std::string lines_of(int n) {
   std::string s;
   for (int i = 1; i <= n; ++i) s += std::to_string(i) + ",2,3\n";
@@ -112,13 +124,7 @@ TEST(AsciiImportRun, SkipBeyondTheFileImportsNothing) {
 
 TEST(AsciiImportRun, MillisecondsDoNotLeakIntoLaterLines) {
   const AsciiImport import = open_sample("ascii_blank_separated_ddmmyyyy_no_header.txt");
-  ST_ASCIIFORMAT f;
-  f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
-  f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
-  f.entry(AC_DATE) = {SOURCE_COLUMN, 3, "DD.MM.YYYY"};
-  f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "hh:mm:ss"};
-  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
-  f.entry(AC_GRAD) = {SOURCE_COLUMN, 6, "f"};
+  const ST_ASCIIFORMAT f = six_columns("DD.MM.YYYY");
   std::vector<ST_TRX_RECORD> r;
   ASSERT_EQ(import.read(f, 6, r).imported, 3);
   EXPECT_EQ(r[0].mSec, 0);
@@ -185,14 +191,8 @@ TEST(AsciiImportRun, LinesBeyondThoseKeptForThePreviewReadAlike) {
   const AsciiImport import(text);
   EXPECT_EQ(import.line_count(), 3 * KEPT_LINES + 1);
   EXPECT_EQ(import.first_lines().size(), static_cast<std::size_t>(KEPT_LINES));
-  ST_ASCIIFORMAT f;
+  ST_ASCIIFORMAT f = six_columns("DD/MM/YY");
   f.skip_rows = 1;
-  f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
-  f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
-  f.entry(AC_DATE) = {SOURCE_COLUMN, 3, "DD/MM/YY"};
-  f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "hh:mm:ss"};
-  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
-  f.entry(AC_GRAD) = {SOURCE_COLUMN, 6, "f"};
   std::vector<ST_TRX_RECORD> r;
   std::vector<std::int64_t> progress;
   const auto result = import.read(f, 6, r, [&](std::int64_t done) { progress.push_back(done); });
