@@ -801,6 +801,28 @@ CompiledAsciiFormat::CompiledAsciiFormat(const ST_ASCIIFORMAT& format, int colum
 
 namespace {
 
+// The value of a column channel from its column's text: the per-line work, kept apart from
+// the constants' so that the common channels take a short path.
+bool apply_column(const CompiledAsciiFormat::Channel& ch, std::string_view text,
+                  ST_TRX_RECORD& reading) {
+  switch (ch.k) {
+    case AC_DATE:
+      return parse_date_column(ch.layout, text, reading.Date);
+    case AC_TIME:
+      return ch.time_float ? parse_float_hours(text, reading.Time)
+                           : parse_time_column(ch.layout, text, reading);
+    case AC_LINE:
+    case AC_POS:
+    case AC_AMP:
+    case AC_NOTE:
+      return apply_integer(ch.k, text, reading);
+    case AC_M:
+      return apply_text(ch, text, reading);
+    default:
+      return apply_real(ch.k, text, reading);
+  }
+}
+
 template <class Text>
 int parse_columns(const std::array<CompiledAsciiFormat::Channel, ASCII_CHANNEL_COUNT>& channels,
                   std::span<const Text> columns, ST_TRX_RECORD& reading) {
@@ -809,7 +831,7 @@ int parse_columns(const std::array<CompiledAsciiFormat::Channel, ASCII_CHANNEL_C
       copy_channel(ch.k, ch.constant, reading);
       continue;
     }
-    if (ch.column >= columns.size() || !apply_text(ch, columns[ch.column], reading)) return ch.k;
+    if (ch.column >= columns.size() || !apply_column(ch, columns[ch.column], reading)) return ch.k;
   }
   return 0;
 }
