@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
 
   // The line splitter agrees with the free-form reader on every line and field count.
-  for (std::size_t n = 1; n <= 12 && !import.lines().empty(); ++n) {
-    const std::string_view line = import.text(import.lines().front());
+  for (std::size_t n = 1; n <= 12 && !import.first_lines().empty(); ++n) {
+    const std::string_view line = import.text(import.first_lines().front());
     std::vector<std::string> fast(n), slow(n);
     const bool ok = trx::split_line_fields(line, fast);
     if (ok != reference_split(line, slow) || (ok && fast != slow)) __builtin_trap();
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Each channel's value parsing on the first data line's columns, one channel at a time.
   std::vector<std::string> columns(static_cast<std::size_t>(preview.column_count));
-  if (!import.lines().empty() &&
-      trx::split_line_fields(import.text(import.lines().front()), columns)) {
+  if (!import.first_lines().empty() &&
+      trx::split_line_fields(import.text(import.first_lines().front()), columns)) {
     for (int k = 1; k <= trx::ASCII_CHANNEL_COUNT; ++k) {
       trx::ST_TRX_RECORD r;
       (void)trx::parse_channel_value(r, k, format.entry(k), columns);

@@ -57,11 +57,30 @@ std::string_view trim(std::string_view s) noexcept {
   return s;
 }
 
+// The value of a text of 1 to `most` decimal digits and nothing else (most <= 9, so that the
+// value fits an int32 without a check); false for any other text.
+bool read_digits(std::string_view text, std::size_t most, std::int32_t& out) noexcept {
+  if (text.empty() || text.size() > most) return false;
+  std::int32_t v = 0;
+  for (const char c : text) {
+    const auto d = static_cast<unsigned>(c - '0');
+    if (d > 9) return false;
+    v = v * 10 + static_cast<std::int32_t>(d);
+  }
+  out = v;
+  return true;
+}
+
 // A whole integer: optional sign and digits, blanks around allowed, within the type's range.
 template <class T>
 bool read_integer(std::string_view text, T& out) {
   text = trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // Up to four digits, as dates and times have them, fit every integer type read here.
+  if (std::int32_t small = 0; read_digits(text, 4, small)) {
+    out = static_cast<T>(small);
+    return true;
+  }
   if (text.empty()) return false;
   T value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -85,6 +104,10 @@ bool plain_number(std::string_view text) noexcept {
 bool read_free_int(std::string_view text, std::int32_t& out) {
   // The common text, an optional sign and digits, is read at once.
   const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (std::int32_t v = 0; read_digits(text.substr(sign), 9, v)) {
+    out = sign == 1 && text[0] == '-' ? -v : v;
+    return true;
+  }
   if (text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign),
                                         text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     std::int32_t v = 0;
@@ -107,6 +130,8 @@ bool read_free_int(std::string_view text, std::int32_t& out) {
 // parser decides those).
 template <class T>
 std::optional<T> read_plain_decimal(std::string_view text) {
+  // Most values have few digits: one exact division gives the correctly rounded value.
+  if (T quick{}; read_plain_real(text, quick)) return quick;
   std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const bool negative = i == 1 && text[0] == '-';
   std::size_t digits = 0;
@@ -191,6 +216,15 @@ std::optional<CompiledAsciiFormat::Layout> compile_layout(std::string_view text,
   return layout;
 }
 
+// The first place of c in a short text such as a date, a time or a layout, or npos: a plain
+// loop, cheaper there than a call of the library search.
+std::size_t find_char(std::string_view text, char c) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
 // The three parts of a column text by the layout, in text order; the text after a positional
 // layout's length in `rest` (a time's fraction). False when the text does not fit.
 bool layout_parts(const CompiledAsciiFormat::Layout& layout, std::string_view c,
@@ -204,7 +238,7 @@ bool layout_parts(const CompiledAsciiFormat::Layout& layout, std::string_view c,
     }
     return true;
   }
-  const std::size_t p1 = c.find(layout.separator[0]);
+  const std::size_t p1 = find_char(c, layout.separator[0]);
   const std::size_t p2 = c.rfind(layout.separator[1]);
   if (p1 == std::string_view::npos || p2 == std::string_view::npos || p2 <= p1) return false;
   parts[0] = c.substr(0, p1);
@@ -215,7 +249,7 @@ bool layout_parts(const CompiledAsciiFormat::Layout& layout, std::string_view c,
 
 // The slot (0 year/hour, 1 month/minute, 2 day/second) of a layout letter.
 int slot_of(char letter, std::string_view letters) noexcept {
-  return static_cast<int>(letters.find(letter));
+  return static_cast<int>(find_char(letters, letter));
 }
 
 bool parse_date_column(const CompiledAsciiFormat::Layout& layout, std::string_view text,
@@ -238,7 +272,7 @@ bool parse_date_column(const CompiledAsciiFormat::Layout& layout, std::string_vi
 // fraction was given.
 bool read_seconds(std::string_view text, std::int16_t& seconds, std::optional<std::int16_t>& ms) {
   text = trim(text);
-  const std::size_t dot = text.find('.');
+  const std::size_t dot = find_char(text, '.');
   if (dot == std::string_view::npos) return read_integer(text, seconds);
   ms = fraction_to_milliseconds(text.substr(dot + 1));
   return ms.has_value() && read_integer(text.substr(0, dot), seconds);
@@ -335,7 +369,7 @@ bool apply_text(const CompiledAsciiFormat::Channel& ch, std::string_view text, S
       }
       const std::string_view c = trim(text);
       for (std::size_t w = 0; w < 4; ++w) {
-        if (c == trim(ch.words[w])) {
+        if (c == ch.words[w]) {
           r.M = "SAGZ"[w];
           return true;
         }
@@ -427,6 +461,8 @@ EntryFault compile_channel(int k, const ST_ASCIIENTRY& e, int column_count,
         if (!read_free(t, {&ch.words[0], &ch.words[1], &ch.words[2], &ch.words[3]}).ok()) {
           return EntryFault::format;
         }
+        // Trimmed once here, as each line's text is before it is compared with them.
+        for (std::string& w : ch.words) w = std::string(trim(w));
         return EntryFault::none;
       }
       case AC_DATE:
@@ -765,6 +801,28 @@ CompiledAsciiFormat::CompiledAsciiFormat(const ST_ASCIIFORMAT& format, int colum
 
 namespace {
 
+// The value of a column channel from its column's text: the per-line work, kept apart from
+// the constants' so that the common channels take a short path.
+bool apply_column(const CompiledAsciiFormat::Channel& ch, std::string_view text,
+                  ST_TRX_RECORD& reading) {
+  switch (ch.k) {
+    case AC_DATE:
+      return parse_date_column(ch.layout, text, reading.Date);
+    case AC_TIME:
+      return ch.time_float ? parse_float_hours(text, reading.Time)
+                           : parse_time_column(ch.layout, text, reading);
+    case AC_LINE:
+    case AC_POS:
+    case AC_AMP:
+    case AC_NOTE:
+      return apply_integer(ch.k, text, reading);
+    case AC_M:
+      return apply_text(ch, text, reading);
+    default:
+      return apply_real(ch.k, text, reading);
+  }
+}
+
 template <class Text>
 int parse_columns(const std::array<CompiledAsciiFormat::Channel, ASCII_CHANNEL_COUNT>& channels,
                   std::span<const Text> columns, ST_TRX_RECORD& reading) {
@@ -773,7 +831,7 @@ int parse_columns(const std::array<CompiledAsciiFormat::Channel, ASCII_CHANNEL_C
       copy_channel(ch.k, ch.constant, reading);
       continue;
     }
-    if (ch.column >= columns.size() || !apply_text(ch, columns[ch.column], reading)) return ch.k;
+    if (ch.column >= columns.size() || !apply_column(ch, columns[ch.column], reading)) return ch.k;
   }
   return 0;
 }

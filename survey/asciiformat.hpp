@@ -193,7 +193,7 @@ public:
     std::size_t column = 0;  // 0-based
     bool time_float = false;
     Layout layout{};
-    std::array<std::string, 4> words{};  // M column: the four words
+    std::array<std::string, 4> words{};  // M column: the four words, trimmed
     ST_TRX_RECORD constant{};            // source 2: the reading with the constant applied
   };
 

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "frame/util.hpp"
-#include "platform/fresh_memory.hpp"
 #include "survey/bytesource.hpp"
 #include "survey/linescan.hpp"
 
@@ -19,24 +18,6 @@ std::string trimmed(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return std::string(s);
-}
-
-// The non-blank lines of the bytes (blank as the shared line scanner counts it); CR LF, LF and
-// a lone CR end a line, so files of the old Macintosh kind import too. The list is sized from
-// the count of line feeds, so a file of LF or CR LF ends allocates it once.
-std::vector<AsciiImport::TextLine> scan_lines(std::string_view bytes) {
-  std::vector<AsciiImport::TextLine> lines;
-  const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  lines.reserve(feeds + 1);
-  prepare_fresh_memory(lines.data(), lines.capacity() * sizeof(AsciiImport::TextLine));
-  LineWalker walker{bytes};
-  std::string_view line;
-  while (walker.next(line)) {
-    if (is_blank_line(line)) continue;
-    lines.push_back(
-        {static_cast<std::size_t>(line.data() - bytes.data()), line.size(), walker.number});
-  }
-  return lines;
 }
 
 // Calls the progress callback at most every 50 ms.
@@ -61,8 +42,39 @@ private:
 
 }  // namespace
 
+// Counts the non-blank lines of the bytes (blank as the shared line scanner counts it) and
+// keeps the first KEPT_LINES; CR LF, LF and a lone CR end a line, so files of the old
+// Macintosh kind import too. The import walks the rest again rather than keeping a list of
+// every line, which for a large file would be much fresh memory to map in and fill.
 AsciiImport::AsciiImport(std::string bytes, std::string file_name)
-    : bytes_(std::move(bytes)), file_name_(std::move(file_name)), lines_(scan_lines(bytes_)) {}
+    : bytes_(std::move(bytes)), file_name_(std::move(file_name)) {
+  lines_.reserve(KEPT_LINES);
+  LineWalker walker{bytes_};
+  std::string_view line;
+  while (walker.next(line)) {
+    if (is_blank_line(line)) continue;
+    ++line_count_;
+    if (lines_.size() < KEPT_LINES) {
+      lines_.push_back(
+          {static_cast<std::size_t>(line.data() - bytes_.data()), line.size(), walker.number});
+      rest_offset_ = walker.pos;
+      rest_number_ = walker.number;
+    }
+  }
+}
+
+template <class F>
+void AsciiImport::each_line_from(std::size_t first, F&& f) const {
+  for (std::size_t i = first; i < lines_.size(); ++i) f(text(lines_[i]), lines_[i].number, i);
+  if (line_count_ == lines_.size()) return;
+  LineWalker walker{bytes_, rest_offset_, rest_number_};
+  std::string_view line;
+  for (std::size_t i = lines_.size(); walker.next(line);) {
+    if (is_blank_line(line)) continue;
+    if (i >= first) f(line, walker.number, i);
+    ++i;
+  }
+}
 
 Status AsciiImport::open(const std::string& file_name, AsciiImport& out) {
   FileByteSource in(file_name);
@@ -83,7 +95,7 @@ Status AsciiImport::open(const std::string& file_name, AsciiImport& out) {
 }
 
 int AsciiImport::max_skip() const noexcept {
-  if (lines_.empty()) return -1;
+  if (line_count_ == 0) return -1;
   return std::min(line_count() - 1, static_cast<int>(MAX_SKIP_ROWS));
 }
 
@@ -132,8 +144,8 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
   if (!result.bad_channels.empty()) return result;
   const CompiledAsciiFormat compiled(format, column_count);
   const auto skip = static_cast<std::size_t>(std::clamp(format.skip_rows, 0, MAX_SKIP_ROWS));
-  const std::size_t first = std::min(skip, lines_.size());
-  result.data_lines = static_cast<int>(lines_.size() - first);
+  const std::size_t first = std::min(skip, line_count_);
+  result.data_lines = static_cast<int>(line_count_ - first);
   readings.clear();
   readings.reserve(static_cast<std::size_t>(result.data_lines));
   prefault_records(readings);
@@ -142,11 +154,10 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
   std::vector<std::string_view> views;
   views.reserve(count);
   Throttle throttle(progress);
-  for (std::size_t i = first; i < lines_.size(); ++i) {
+  each_line_from(first, [&](std::string_view line, std::int64_t number, std::size_t i) {
     // Parsed in place: the reading is written once, into the room reserved for it.
     ST_TRX_RECORD& reading = readings.emplace_back();
     int failed = 1;  // "M" stands for a line that did not split
-    const std::string_view line = text(lines_[i]);
     // Most lines split in place; the rest go through the free-form reader.
     const QuickSplit quick = split_line_views(line, count, views);
     if (quick == QuickSplit::split) {
@@ -156,11 +167,11 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
     }
     if (failed != 0) {
       readings.pop_back();
-      result.errors.push_back({lines_[i].number, failed});
+      result.errors.push_back({number, failed});
     }
     throttle.tick(static_cast<std::int64_t>(i + 1));
-  }
-  throttle.finish(static_cast<std::int64_t>(lines_.size()));
+  });
+  throttle.finish(static_cast<std::int64_t>(line_count_));
   result.imported = static_cast<int>(readings.size());
   return result;
 }

@@ -26,6 +26,9 @@ namespace trx {
 
 // Rows the preview shows.
 inline constexpr int PREVIEW_ROWS = 20;
+// Lines kept for the preview: as many as the largest skip and a full preview, and the one
+// that tells whether more follow. The import walks the bytes for the lines after them.
+inline constexpr int KEPT_LINES = MAX_SKIP_ROWS + PREVIEW_ROWS + 1;
 // Columns a data line of a survey file can have: the eleven channels read at most one column
 // each, so a wider line is no survey table (and showing millions of columns would freeze the
 // preview).
@@ -75,10 +78,11 @@ public:
   static Status open(const std::string& file_name, AsciiImport& out);
 
   [[nodiscard]] const std::string& file_name() const noexcept { return file_name_; }
-  // The non-blank lines in file order.
-  [[nodiscard]] const std::vector<TextLine>& lines() const noexcept { return lines_; }
-  [[nodiscard]] int line_count() const noexcept { return static_cast<int>(lines_.size()); }
-  // The text of a line of lines().
+  // The first KEPT_LINES non-blank lines (all when fewer), in file order.
+  [[nodiscard]] const std::vector<TextLine>& first_lines() const noexcept { return lines_; }
+  // All non-blank lines.
+  [[nodiscard]] int line_count() const noexcept { return static_cast<int>(line_count_); }
+  // The text of a line of first_lines().
   [[nodiscard]] std::string_view text(const TextLine& line) const noexcept {
     return std::string_view(bytes_).substr(line.offset, line.size);
   }
@@ -101,7 +105,16 @@ public:
 private:
   std::string bytes_;
   std::string file_name_;
-  std::vector<TextLine> lines_;
+  std::vector<TextLine> lines_;  // the first non-blank lines
+  std::size_t line_count_ = 0;
+  // Where the walk of the bytes goes on after the kept lines: the byte after the last one's
+  // line end, and its physical number.
+  std::size_t rest_offset_ = 0;
+  std::int64_t rest_number_ = 0;
+
+  // Calls f(text, physical number, index) for each non-blank line from the one of index first.
+  template <class F>
+  void each_line_from(std::size_t first, F&& f) const;
 };
 
 // Labels "Ch1" .. "Ch<n>".

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/format.hpp"
@@ -186,6 +190,45 @@ TEST(FreeForm, Reals) {
       {"d", "1e", "-1", "not a number"},
       {"d", "--1", "-1", "not a number"},
   });
+}
+
+// The bits of a real, so that -0 and 0 differ.
+template <class T>
+auto bits_of(T v) {
+  return std::bit_cast<std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>(v);
+}
+
+// The quick path for plain decimals (one exact division) must give the very value the literal
+// parser gives, bit for bit, for every word it takes: the text import and the file readers
+// use it in place of the parser.
+template <class T>
+void expect_plain_agrees(const std::string& word) {
+  T quick = -1;
+  T literal = -1;
+  if (!trx::read_plain_real(word, quick)) return;  // left to the parser
+  ASSERT_EQ(trx::read_real_literal(word, literal), trx::RealLiteral::ok) << word;
+  EXPECT_EQ(bits_of(quick), bits_of(literal)) << word;
+}
+
+TEST(FreeForm, PlainDecimalsRoundAsTheLiteralParser) {
+  for (const char* w : {"0.1", "-0", "-0.0", "0.", "5.", "48000.125", "999999999999999",
+                        "0.000000000000001", "16777216", "16777217", "16777215.5", "0.3", "2.675",
+                        "1234567.891", "9007199254.740993", "-7.3280016"}) {
+    expect_plain_agrees<double>(w);
+    expect_plain_agrees<float>(w);
+  }
+  // Random words of 1 to 15 digits, a point anywhere or none, half of them negative.
+  std::mt19937_64 random(20261215);
+  for (int i = 0; i < 200000; ++i) {
+    std::string word;
+    const auto digits = 1 + random() % 15;
+    for (std::uint64_t d = 0; d < digits; ++d) word += static_cast<char>('0' + random() % 10);
+    const auto point = random() % (digits + 2);
+    if (point <= digits) word.insert(point, 1, '.');
+    if (random() % 2 == 0) word.insert(0, 1, '-');
+    expect_plain_agrees<double>(word);
+    expect_plain_agrees<float>(word);
+  }
 }
 
 TEST(FreeForm, FailuresKeepLaterTargets) {

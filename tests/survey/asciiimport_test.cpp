@@ -24,6 +24,18 @@ ST_ASCIIFORMAT format_from_file(const std::string& name) {
   return f;
 }
 
+// Line, Pos, Date (in the layout given), Time, Field and Grad from columns 1 to 6.
+ST_ASCIIFORMAT six_columns(const std::string& date_layout) {
+  ST_ASCIIFORMAT f;
+  f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
+  f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
+  f.entry(AC_DATE) = {SOURCE_COLUMN, 3, date_layout};
+  f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "hh:mm:ss"};
+  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
+  f.entry(AC_GRAD) = {SOURCE_COLUMN, 6, "f"};
+  return f;
+}
+
 std::string lines_of(int n) {
   std::string s;
   for (int i = 1; i <= n; ++i) s += std::to_string(i) + ",2,3\n";
@@ -112,13 +124,7 @@ TEST(AsciiImportRun, SkipBeyondTheFileImportsNothing) {
 
 TEST(AsciiImportRun, MillisecondsDoNotLeakIntoLaterLines) {
   const AsciiImport import = open_sample("ascii_blank_separated_ddmmyyyy_no_header.txt");
-  ST_ASCIIFORMAT f;
-  f.entry(AC_LINE) = {SOURCE_COLUMN, 1, "i"};
-  f.entry(AC_POS) = {SOURCE_COLUMN, 2, "i"};
-  f.entry(AC_DATE) = {SOURCE_COLUMN, 3, "DD.MM.YYYY"};
-  f.entry(AC_TIME) = {SOURCE_COLUMN, 4, "hh:mm:ss"};
-  f.entry(AC_FIELD) = {SOURCE_COLUMN, 5, "f"};
-  f.entry(AC_GRAD) = {SOURCE_COLUMN, 6, "f"};
+  const ST_ASCIIFORMAT f = six_columns("DD.MM.YYYY");
   std::vector<ST_TRX_RECORD> r;
   ASSERT_EQ(import.read(f, 6, r).imported, 3);
   EXPECT_EQ(r[0].mSec, 0);
@@ -160,6 +166,49 @@ TEST(AsciiImportRun, TabFileWithFloatHoursAndPositionalFileWithCrEnds) {
   EXPECT_EQ(r[0].Time, (ST_TIME{12, 30, 45}));
   EXPECT_EQ(r[0].mSec, 500);
   EXPECT_EQ(r[1].Pos, 4);
+}
+
+// Only the first lines are kept for the preview; the import walks the bytes for the rest.
+// Lines on both sides of that border read alike: blank lines, the three line ends, bad lines
+// named by their physical numbers, and the progress counting every line.
+TEST(AsciiImportRun, LinesBeyondThoseKeptForThePreviewReadAlike) {
+  std::string text = "Line,Pos,Date,Time,Field,Grad\n";
+  std::int64_t physical = 1;
+  std::vector<std::int64_t> bad_lines;
+  std::vector<std::int32_t> positions;
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  for (int i = 1; i <= 3 * KEPT_LINES; ++i) {
+    if (i % 30 == 0) {
+      text += " \t\r\n";  // a blank line between data lines
+      ++physical;
+    }
+    const bool bad = i == KEPT_LINES - 2 || i == KEPT_LINES || i == 2 * KEPT_LINES + 7;
+    text += "3," + std::to_string(i) + ",20/05/17,12:30:00," + (bad ? "-1" : "48000.5") + ",1.25";
+    text += i == 3 * KEPT_LINES ? "" : ends[i % 3];  // the last line without an end
+    ++physical;
+    (bad ? bad_lines.push_back(physical) : positions.push_back(i));
+  }
+  const AsciiImport import(text);
+  EXPECT_EQ(import.line_count(), 3 * KEPT_LINES + 1);
+  EXPECT_EQ(import.first_lines().size(), static_cast<std::size_t>(KEPT_LINES));
+  ST_ASCIIFORMAT f = six_columns("DD/MM/YY");
+  f.skip_rows = 1;
+  std::vector<ST_TRX_RECORD> r;
+  std::vector<std::int64_t> progress;
+  const auto result = import.read(f, 6, r, [&](std::int64_t done) { progress.push_back(done); });
+  EXPECT_EQ(result.data_lines, 3 * KEPT_LINES);
+  ASSERT_EQ(r.size(), positions.size());
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    EXPECT_EQ(r[i].Pos, positions[i]);
+    EXPECT_EQ(r[i].Field, 48000.5);
+    EXPECT_EQ(r[i].Date, (ST_TIME{2017, 5, 20}));
+  }
+  std::vector<std::int64_t> named;
+  for (const AsciiImport::LineError& e : result.errors) named.push_back(e.line);
+  EXPECT_EQ(named, bad_lines);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), import.line_count());
+  EXPECT_TRUE(import.preview(MAX_SKIP_ROWS).more);
 }
 
 TEST(AsciiImportHeader, LabelsFromHeaderLine) {
