@@ -5,8 +5,9 @@ set -euo pipefail
 size=$1
 shift
 tmp=$(mktemp -d)
-# The server writes its display number to the file once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# The server writes its display number to the file once it accepts clients. -noreset: it does not
+# reset when its last client leaves, which would cut off a client connecting at that moment.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true

@@ -120,9 +120,15 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   screen_.Keys(window, {"Return"});
   EXPECT_TRUE(test::WaitFor(hidden));
   EXPECT_TRUE(Running(program, code)) << "ended with " << code;
-  // The icon's menu: "Show check window", a separator, "Exit" (the last item).
-  screen_.Click(icon, 5, 5, 3);
-  ASSERT_TRUE(test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() >= 2; }));
+  // The icon's menu: "Show check window", a separator, "Exit" (the last item). Qt waits 100 ms
+  // after the hidden window lost the focus before it makes the program inactive, which closes
+  // a menu opened meanwhile; a click that soon after Enter (a busy program takes the two events
+  // at once) is clicked again, as a user whose menu flashed away does.
+  const auto menuOpen = [&] { return screen_.WindowsOfClass("frelvane").size() >= 2; };
+  ASSERT_TRUE(test::WaitFor([&] {
+    screen_.Click(icon, 5, 5, 3);
+    return test::WaitFor(menuOpen, std::chrono::seconds(10));
+  }));
   screen_.Run({"xdotool", "key", "Up", "Return"});
   EXPECT_EQ(Wait(program), 2);
 }

@@ -43,9 +43,12 @@ public:
     int fds[2];
     if (::access(kXvfb, X_OK) != 0 || ::pipe(fds) != 0) return;
     // -displayfd: the server picks a free display number and writes it once it accepts clients.
+    // -noreset: by default the server resets whenever its last client leaves, and a client whose
+    // connection it accepted at that moment is cut off; every xdotool run leaves, so a tray host
+    // or program starting meanwhile would find no display.
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {kXvfb,        "-displayfd", fd.c_str(), "-screen", "0",
-                          size.c_str(), "-nolisten",  "tcp",      nullptr};
+    const char* argv[] = {kXvfb,        "-displayfd", fd.c_str(), "-screen",  "0",
+                          size.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
