@@ -76,6 +76,13 @@ protected:
       ::alarm(120);  // a window that never closes ends the run instead of the test
       ::setenv("XDG_CACHE_HOME", (root_ + "cache").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
+      for (const auto& [name, value] : env_) {
+        if (value.empty()) {
+          ::unsetenv(name.c_str());
+        } else {
+          ::setenv(name.c_str(), value.c_str(), 1);
+        }
+      }
       std::vector<char*> argv;
       const std::string program = app_ + "frelvane";
       argv.push_back(const_cast<char*>(program.c_str()));
@@ -170,6 +177,8 @@ protected:
   std::string root_, app_;
   std::string path_;       // PATH of the program ("": inherited)
   bool asNobody_ = false;  // the program runs as the unprivileged user nobody
+  // Further environment of the program: a variable with an empty value is removed.
+  std::vector<std::pair<std::string, std::string>> env_;
 };
 
 }  // namespace frelvane::test
