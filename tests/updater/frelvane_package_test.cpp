@@ -94,12 +94,14 @@ protected:
     EXPECT_TRUE(test::WaitFor([&] {
       return Read(log).find("Download completed 3/3.") != std::string::npos;
     })) << Read(log);
-    // The settings button's menu: its last item makes the package.
+    // The settings button's menu (one more window of the program): its last item makes the
+    // package.
     std::string dialog;
     EXPECT_TRUE(test::WaitFor([&] {
+      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
       screen_.Click(wizard, 135, frame.height - 23);  // Settings
-      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() >= 2; },
-                         std::chrono::seconds(5)))
+      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
+                         std::chrono::seconds(15)))
         return false;
       screen_.Run({"xdotool", "key", "Up", "Return"});
       dialog = screen_.WaitForWindow("^Make offline update package$");
@@ -107,7 +109,11 @@ protected:
     })) << "no package dialog";
     if (dialog.empty()) return program;
     const auto box = screen_.WindowGeometry(dialog);
-    screen_.Click(dialog, 60, allFiles ? 46 : 20);            // the kind's radio button
+    screen_.Click(dialog, 60, allFiles ? 46 : 20);  // the kind's radio button
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(std::string(TRX_TEST_OUTPUT_DIR) +
+                                              "/make_package_dialog_screen" +
+                                              (allFiles ? "_all" : "_changed") + ".png",
+                                          dialog));
     screen_.Click(dialog, box.width - 140, box.height - 22);  // Ok
     EXPECT_TRUE(test::WaitFor([&] { return fs::exists(expectedPath); })) << expectedPath;
     screen_.Keys(dialog, {"Escape"});
