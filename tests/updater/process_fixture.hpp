@@ -28,7 +28,10 @@ class ProcessTest : public ::testing::Test {
 protected:
   static constexpr const char* kOffscreen = "offscreen";
 
-  void SetUp() override {
+  void SetUp() override { NewInstallation(); }
+  // A fresh installation with a copy of the program and its private folders; the runs that follow
+  // use it.
+  void NewInstallation() {
     root_ = test::FreshFolder("process");
     app_ = root_ + "app/";
     fs::create_directories(app_);
