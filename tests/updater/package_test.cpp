@@ -4,6 +4,7 @@
 
 #include "updater/core/downloader.hpp"
 #include "updater/core/package.hpp"
+#include "updater/core/packageinstall.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/ziparchive.hpp"
 
@@ -125,16 +126,20 @@ protected:
     e.version = "2";
     list_.Append(e);
   }
-  OfflinePackage Make(DownLoadList& list, const std::string& program,
-                      decltype(PackageServices::fetch) fetch = {}) {
+  PackageServices Services(DownLoadList& list, const std::string& program) {
     PackageServices s;
-    s.fetch = std::move(fetch);
     s.config = config_.get();
     s.list = &list;
     s.folders = folders_;
     s.language = &language_;
     s.prompter = &prompter_;
     s.programPath = program;
+    return s;
+  }
+  OfflinePackage Make(DownLoadList& list, const std::string& program,
+                      decltype(PackageServices::fetch) fetch = {}) {
+    PackageServices s = Services(list, program);
+    s.fetch = std::move(fetch);
     return OfflinePackage(s);
   }
   std::vector<std::string> Items(const std::string& package) {
@@ -167,7 +172,10 @@ TEST_F(PackageTest, RoundTripOfTheChangedFiles) {
   EXPECT_EQ(Read(out).substr(0, 1 << 20), Read(program_));
 
   DownLoadList loaded;
-  EXPECT_FALSE(Make(loaded, out).LoadOfflinePackage());
+  const auto archive = Make(loaded, out).LoadOfflinePackage();
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->offset, 1 << 20);
+  EXPECT_FALSE(archive->allFiles);
   EXPECT_EQ(loaded.GetValue("myappname"), "Demo");
   ASSERT_EQ(loaded.GetCount(), 3);
   EXPECT_EQ(loaded.GetAt(2).name, "c.dll");
@@ -315,6 +323,186 @@ TEST_F(PackageTest, DamagedPackagesLoadNothing) {
   prompter_.asked.clear();
   EXPECT_FALSE(Make(loaded, plain).LoadOfflinePackage());
   EXPECT_TRUE(prompter_.asked.empty());  // an ordinary program is no package
+}
+
+// ---- installing ----
+
+class PackageInstallTest : public PackageTest {
+protected:
+  // Makes the package of the changed files and empties the temp area, as on the computer that
+  // installs it; the package's list is loaded into loaded_.
+  PackageArchive MadeAndLoaded() {
+    const std::string out = root_ + "desk/mypatch";
+    Write(temp_ + "/a.dll" + kCompletedSuffix, "fetched a");
+    EXPECT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {}, false).ok);
+    return Emptied(out);
+  }
+  PackageArchive Emptied(const std::string& package) {
+    fs::remove_all(temp_);
+    fs::remove(config_->GetListTempXmlPath());
+    const auto archive = Make(loaded_, package).LoadOfflinePackage();
+    EXPECT_TRUE(archive);
+    return archive.value_or(PackageArchive{});
+  }
+  // A package of all files holding exactly items (name, bytes), with the given password.
+  PackageArchive Crafted(const std::vector<std::pair<std::string, std::string>>& items,
+                         const std::string& password = "secret") {
+    const std::string zipPath = root_ + "crafted.zip";
+    ZipWriter zip;
+    EXPECT_TRUE(zip.Create(zipPath, password).ok);
+    for (const auto& [name, bytes] : items) EXPECT_TRUE(zip.AddBytes(name, bytes).ok);
+    EXPECT_TRUE(zip.Close().ok);
+    const std::string archive = Read(zipPath);
+    const std::string package = root_ + "desk/crafted";
+    Write(package, std::string(100, 'x') + archive +
+                       EncodePackageTrailer(100, static_cast<uint32_t>(archive.size()), true));
+    fs::remove_all(temp_);
+    return PackageArchive{package, 100, static_cast<int64_t>(archive.size()), true};
+  }
+  static std::string ListOf(const std::vector<std::string>& names) {
+    DownLoadList list;
+    for (const auto& name : names) {
+      updatefileinfo e;
+      e.name = name;
+      e.version = "2";
+      list.Append(e);
+    }
+    return list.Serialize();
+  }
+  Status Install(const PackageArchive& archive) {
+    return PackageInstall(Services(loaded_, archive.path), archive).Prepare();
+  }
+
+  DownLoadList loaded_;
+};
+
+TEST_F(PackageInstallTest, ExtractsEachFileUnderItsCompletedDownloadName) {
+  const PackageArchive archive = MadeAndLoaded();
+  Write(temp_ + "/stale.dll" + kCompletedSuffix, "left by an earlier download");
+  ASSERT_TRUE(Install(archive).ok) << (prompter_.asked.empty() ? "" : prompter_.asked.back());
+  EXPECT_EQ(Read(temp_ + "/a.dll" + kCompletedSuffix), "fetched a");
+  EXPECT_EQ(Read(temp_ + "/c.dll" + kCompletedSuffix), "installed c");
+  EXPECT_FALSE(fs::exists(temp_ + "/b.dll" + kCompletedSuffix));  // delete-only: not packaged
+  EXPECT_FALSE(fs::exists(temp_ + "/stale.dll" + kCompletedSuffix));
+  EXPECT_NE(Read(config_->GetListTempXmlPath()).find("c.dll"), std::string::npos);
+  EXPECT_TRUE(prompter_.asked.empty());
+}
+
+TEST_F(PackageInstallTest, PackagedLanguageTable) {
+  language_.Parse("[MAIN]\nNext=Weiter\n");
+  const PackageArchive archive = MadeAndLoaded();
+  CLanguage table;
+  ASSERT_TRUE(PackageInstall(Services(loaded_, archive.path), archive).LoadLanguage(table));
+  EXPECT_EQ(table.Translate("MAIN", "Next"), "Weiter");
+}
+
+// Every refusal names the package and the fault, leaves the temp area and the new list away, and
+// changes no installed file.
+TEST_F(PackageInstallTest, RefusedPackagesInstallNothing) {
+  const std::string remote = Read(config_->GetListTempXmlPath());
+  struct Case {
+    const char* name;
+    std::function<PackageArchive()> make;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"hash mismatch",
+       [&] {
+         Write(config_->GetListTempXmlPath(), "<update><file path='a.dll' ver='2' sha256='" +
+                                                  std::string(64, '0') +
+                                                  "'/><file path='c.dll' ver='2'/></update>");
+         return MadeAndLoaded();
+       },
+       "does not match its hash"},
+      {"another version",
+       [&] {
+         const PackageArchive a = MadeAndLoaded();
+         Write(app_ + "upd.xml", "<update><file path='a.dll' ver='0'/></update>");
+         return a;
+       },
+       "a.dll is version 0 here, the package was made from version 1"},
+      {"wrong password",
+       [&] {
+         const PackageArchive a = MadeAndLoaded();
+         const std::string other = "6f74686572";
+         config_->WriteIniValue("Frelvane", "PackagePassword", &other);
+         return a;
+       },
+       "cannot be opened with the package password"},
+      {"damaged archive",
+       [&] {
+         const PackageArchive a = MadeAndLoaded();
+         std::string bytes = Read(a.path);
+         for (int64_t i = a.offset + a.length / 2; i < a.offset + a.length; ++i) bytes[i] = 0;
+         Write(a.path, bytes);
+         return a;
+       },
+       "is damaged"},
+      {"missing item",
+       [&] {
+         return Crafted({{"newxml", remote}, {"dwonlist", ListOf({"a.dll", "c.dll"})}, {"0", "a"}});
+       },
+       "lacks the item 1"},
+      {"name leaving the temp area",
+       [&] {
+         return Crafted(
+             {{"newxml", remote}, {"dwonlist", ListOf({"../../outside.dll"})}, {"0", "x"}});
+       },
+       "names a file outside the temporary folder: ../../outside.dll"},
+      {"made before the new list was packaged",
+       [&] {
+         return Crafted({{"dwonlist", ListOf({"a.dll"})}, {"0", "a"}});
+       },
+       "was made by an older version of Frelvane"},
+  };
+  const std::string secret = "736563726574";
+  for (const auto& c : cases) {
+    Write(config_->GetListTempXmlPath(), remote);
+    Write(app_ + "upd.xml", "<update><file path='a.dll' ver='1'/></update>");
+    config_->WriteIniValue("Frelvane", "PackagePassword", &secret);
+    prompter_.asked.clear();
+    const PackageArchive archive = c.make();
+    Write(temp_ + "/stale" + kCompletedSuffix, "stale");
+    EXPECT_FALSE(Install(archive).ok) << c.name;
+    ASSERT_EQ(prompter_.asked.size(), 1u) << c.name;
+    const std::string& shown = prompter_.asked[0];
+    EXPECT_NE(shown.find(archive.path), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find(c.fault), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find("Nothing was installed."), std::string::npos) << c.name;
+    EXPECT_FALSE(fs::exists(temp_)) << c.name;
+    EXPECT_FALSE(fs::exists(config_->GetListTempXmlPath())) << c.name;
+    EXPECT_EQ(Read(app_ + "c.dll"), "installed c") << c.name;
+    EXPECT_FALSE(fs::exists(root_ + "outside.dll")) << c.name;
+  }
+}
+
+TEST(PackageTarget, TheInstallationThePackageNames) {
+  const std::string app = test::FreshFolder("target");
+  std::ofstream(app + "upd.ini") << "[Frelvane]\n";
+  struct Case {
+    std::string path, name;
+    bool found;
+  };
+  const Case cases[] = {
+      {app, "upd", true},
+      {app.substr(0, app.size() - 1), "upd", true},  // without the closing slash
+      {app, "other", false},                         // no such installation there
+      {app, "../upd", false},
+      {app, "..", false},
+      {"relative/", "upd", false},
+      {"", "upd", false},
+  };
+  for (const auto& c : cases) {
+    DownLoadList list;
+    list.SetValue("defaultpackagepath", c.path);
+    list.SetValue("myfilename", c.name);
+    const auto target = PackageTargetOf(list);
+    EXPECT_EQ(target.has_value(), c.found) << c.path << " " << c.name;
+    if (target) {
+      EXPECT_EQ(target->appDir, app);
+      EXPECT_EQ(target->baseName, "upd");
+    }
+  }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ protected:
         }
       }
       std::vector<char*> argv;
-      const std::string program = app_ + "frelvane";
+      const std::string program = program_.empty() ? app_ + "frelvane" : program_;
       argv.push_back(const_cast<char*>(program.c_str()));
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -179,6 +179,7 @@ protected:
   static constexpr unsigned kNobody = 65534;
   std::string root_, app_;
   std::string path_;       // PATH of the program ("": inherited)
+  std::string program_;    // the program Start runs ("": the installation's frelvane)
   bool asNobody_ = false;  // the program runs as the unprivileged user nobody
   // Further environment of the program: a variable with an empty value is removed.
   std::vector<std::pair<std::string, std::string>> env_;

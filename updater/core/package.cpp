@@ -342,24 +342,24 @@ bool OfflinePackage::ExtractZipItem(const std::string& zipPath, int64_t offset, 
   return index && zip.ExtractTo(*index, destPath).ok;
 }
 
-bool OfflinePackage::LoadOfflinePackage() {
+std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
   const std::string program = ProgramPath();
   const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
   const PackageTrailer trailer = ReadTrailer(fd);
   ::close(fd);
-  if (trailer.kind == PackageTrailer::Kind::None) return false;
+  if (trailer.kind == PackageTrailer::Kind::None) return std::nullopt;
   const std::string damaged = Tr("Find some wrong in this update package!");
   if (trailer.kind == PackageTrailer::Kind::Damaged) {
     Fail(damaged);
-    return false;
+    return std::nullopt;
   }
   const std::string tempBase = s_.config->GetTempBase();
   std::string temp = tempBase + "__list4frelvane-XXXXXX";
   const int tfd = tempBase.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
   if (tfd < 0) {
     Fail(damaged);
-    return false;
+    return std::nullopt;
   }
   ::close(tfd);
   std::optional<std::string> bytes;
@@ -370,10 +370,10 @@ bool OfflinePackage::LoadOfflinePackage() {
   ::unlink(temp.c_str());
   if (!bytes || !s_.list->LoadBytes(*bytes)) {
     Fail(damaged);
-    return false;
+    return std::nullopt;
   }
   s_.list->SplitSpecialEntries();
-  return false;
+  return PackageArchive{program, trailer.programBytes, trailer.archiveBytes, trailer.allFiles};
 }
 
 }  // namespace frelvane

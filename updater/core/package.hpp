@@ -12,6 +12,7 @@
 // Ownership: the services outlive the calls.
 // Failure: MakeOfflinePackage shows its failure through the prompter and returns it as a Status;
 // a damaged package is reported ("Find some wrong in this update package!") and loads nothing.
+// Installing a loaded package: updater/core/packageinstall.hpp.
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
@@ -67,6 +68,14 @@ PackageDialogState PackageDialogStateFor(int state, int entryCount);
 // empty = no encryption; nullopt when the text is not hex.
 std::optional<std::string> PackagePassword(Config& config);
 
+// Where a started package's archive lies: a slice of its program file.
+struct PackageArchive {
+  std::string path;  // the package (the running program)
+  int64_t offset = 0;
+  int64_t length = 0;
+  bool allFiles = false;  // "FrelvaneZip1": a package of all files
+};
+
 // Of the context: config, list (the update list), folders, language (translates the messages; its
 // table is packaged) and prompter (failure messages).
 struct PackageServices : ServiceContext {
@@ -84,8 +93,8 @@ public:
   Status MakeOfflinePackage(const std::string& outPath,
                             const std::map<std::string, std::string>& values, bool allFiles);
   // The start-up detection: when the program carries a valid package, its list (with values)
-  // is loaded into the update list. Always false (the install road is not open).
-  bool LoadOfflinePackage();
+  // is loaded into the update list and the archive's place is answered; nullopt otherwise.
+  std::optional<PackageArchive> LoadOfflinePackage();
   // Extracts one item of the package archive at zipPath (offset, length) to destPath.
   bool ExtractZipItem(const std::string& zipPath, int64_t offset, int64_t length,
                       const std::string& itemName, const std::string& destPath);

@@ -4,6 +4,7 @@
 #include "updater/core/filehash.hpp"
 #include "updater/core/filetree.hpp"
 #include "updater/core/listxml.hpp"
+#include "updater/core/packageinstall.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/textutil.hpp"
 
@@ -126,6 +127,13 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
   signals_ = std::move(signals);
   s_.config->dictionary().SetAt("runmode", mode_);
   s_.list->SetState(UpdateNone, nullptr);
+  if (s_.package) {
+    // The package's own list is the update list; a list saved for an elevated copy is not
+    // added to it (the elevated copy prepares the package again).
+    s_.config->fileSystem().Unlink(s_.config->GetListTempListPath());
+    RunPackageRoad(host);
+    return ExitCode();
+  }
   TakeSavedList(elevatedRestart_);
   const bool restarted = elevatedRestart_ && s_.list->GetState() == UpdateDownloadOk;
   using namespace runmode;
@@ -257,6 +265,26 @@ CUpdateApp::AdminRestart CUpdateApp::RestartAsAdminWhenNeeded(INotifyTarget* hos
   return AdminRestart::Refused;
 }
 
+int CUpdateApp::RunPackageRoad(INotifyTarget* host) {
+  const bool windowed = static_cast<bool>(s_.windows.showPackage);
+  auto p = WithContext<PackageServices>(s_);
+  p.programPath = s_.programPath;
+  if (!PackageInstall(p, *s_.package).Prepare()) {
+    // Nothing was installed: a window closes as after Cancel, the windowless road ends as the
+    // silent road does.
+    EndRoad(!windowed, false);
+    return 1;
+  }
+  if (windowed) {
+    s_.windows.showPackage(host);
+    s_.list->SetState(UpdateEnd, nullptr);
+    DeleteTemporaryFiles();
+    return 1;
+  }
+  s_.list->SetState(UpdateDownloadOk, nullptr);
+  return InstallDownloaded(host, false);
+}
+
 int CUpdateApp::RunSilentMode(INotifyTarget* host) {
   DownLoadList& list = *s_.list;
   bool end = false;
@@ -268,7 +296,11 @@ int CUpdateApp::RunSilentMode(INotifyTarget* host) {
     scheduler_->DownloadWithRetries(nullptr);
     end = StopRoad(host);
   }
-  if (!end && list.GetState() == UpdateDownloadOk) {
+  return InstallDownloaded(host, end);
+}
+
+int CUpdateApp::InstallDownloaded(INotifyTarget* host, bool end) {
+  if (!end && s_.list->GetState() == UpdateDownloadOk) {
     localCheck_->LocalCheckThreadProc(nullptr, false);
     end = StopRoad(host);
   }
@@ -277,7 +309,7 @@ int CUpdateApp::RunSilentMode(INotifyTarget* host) {
     if (restart == AdminRestart::Started) return 1;
     end = restart == AdminRestart::Refused;
   }
-  if (!end && list.GetState() == UpdateCheckLocalOk) {
+  if (!end && s_.list->GetState() == UpdateCheckLocalOk) {
     upgrade_->FinishThreadProc(nullptr, false);
     StopRoad(host);
   }

@@ -19,6 +19,7 @@
 #include "updater/core/language.hpp"
 #include "updater/core/listfetch.hpp"
 #include "updater/core/localcheck.hpp"
+#include "updater/core/package.hpp"
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
@@ -43,6 +44,9 @@ struct AppWindows {
   // The minimal window in mode 1 (check) or 2 (appenter).
   std::function<void(INotifyTarget* host, int mode)> showMostSimple;
   std::function<void()> showTrayIcon;
+  // The wizard of an offline package: its package page first, then the local-file check and the
+  // upgrade tasks.
+  std::function<void(INotifyTarget* host)> showPackage;
   // The .NET installer dialog (address, version text).
   std::function<void(const std::string& address, const std::string& versionText)> showInstaller;
 };
@@ -68,6 +72,9 @@ struct AppServices : ServiceContext {
   std::function<bool(const std::string& url, const std::string& target)> fetchFile;
   AppWindows windows;
   std::chrono::milliseconds pausePoll{100};
+  // The offline package this program carries: every mode then takes the package road, and no
+  // list, file or sub-list is fetched.
+  std::optional<PackageArchive> package;
 };
 
 inline constexpr int kMaxExitCode = 255;
@@ -87,6 +94,9 @@ public:
   int PromptAfterCheck(const std::string& mode, INotifyTarget* host);
   void RunUninstall();
   void RunListPrefetch();
+  // Installs the offline package: with a display through its wizard, else windowless as the
+  // silent road ends (state 13, the application started).
+  int RunPackageRoad(INotifyTarget* host);
   void DeleteTemporaryFiles();
   void EmptyTemp();
   void ShowUpdateUI(INotifyTarget* host);
@@ -110,6 +120,9 @@ private:
   // Starts the elevated copy when the local check found files that need administrator rights.
   AdminRestart RestartAsAdminWhenNeeded(INotifyTarget* host);
   void EndRoad(bool runApplication, bool showMissing);
+  // The silent road from the completed download on (unless end): local-file check, elevated
+  // copy, upgrade tasks, then the end of the road with the application started.
+  int InstallDownloaded(INotifyTarget* host, bool end);
   void RemoveEntryFiles(const updatefileinfo& entry);
   void RemoveEmptyFolders(const std::string& deletedPath);
   bool DeleteInsideAllowed(const std::string& path);

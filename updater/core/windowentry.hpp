@@ -52,6 +52,7 @@ class OfflinePackage;
 struct WizardWindowServices : ServiceContext {
   CUpdateApp* app = nullptr;
   OfflinePackage* package = nullptr;  // the offline update package dialog's writer
+  bool offlinePackage = false;        // the run installs an offline package: its page comes first
 };
 
 // What the minimal window works with: the context (the window registers itself with its notifier
@@ -67,7 +68,7 @@ struct TrayWindowServices : ServiceContext {
   INotifyTarget* host = nullptr;
 };
 
-inline constexpr int kWindowEntryVersion = 4;
+inline constexpr int kWindowEntryVersion = 5;
 inline constexpr char kWindowLibraryFile[] = "libfrelvane_ui.so";
 inline constexpr char kWindowEntrySymbol[] = "frelvane_window_entry";
 

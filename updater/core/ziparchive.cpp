@@ -88,6 +88,10 @@ Status ZipReader::ExtractTo(int64_t index, const std::string& target,
     return Status::Error(StatusCode::NotFound, path_,
                          "No item " + std::to_string(index) + " in " + path_);
   zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  const int openError = in ? ZIP_ER_OK : zip_error_code_zip(zip_get_error(archive_));
+  if (openError == ZIP_ER_WRONGPASSWD || openError == ZIP_ER_NOPASSWD)
+    return Status::Error(StatusCode::Invalid, path_,
+                         "Wrong password for item " + std::to_string(index) + " of " + path_);
   if (!in)
     return Status::Error(StatusCode::Damaged, path_,
                          "Cannot read item " + std::to_string(index) + " of " + path_ + ": " +

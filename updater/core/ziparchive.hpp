@@ -46,7 +46,8 @@ public:
   std::optional<int64_t> FindNoCase(const std::string& name) const;
   std::string NameAt(int64_t index) const;
   // Extracts item index to target (replacing it); the target's mode is 0644. An item that grows
-  // past the bound of limits is stopped and removed (Refused), whatever its header announces.
+  // past the bound of limits is stopped and removed (Refused), whatever its header announces; an
+  // encrypted item that the password does not open is Invalid.
   Status ExtractTo(int64_t index, const std::string& target,
                    const ExtractLimits& limits = {}) const;
 

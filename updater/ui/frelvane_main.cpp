@@ -8,6 +8,7 @@
 #include "updater/core/hostchannel.hpp"
 #include "updater/core/language.hpp"
 #include "updater/core/package.hpp"
+#include "updater/core/packageinstall.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/privatefolders.hpp"
 #include "updater/core/processtable.hpp"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -149,7 +151,9 @@ const WindowEntry& OpenWindows(Program& p, const std::function<void(const std::s
   return windows;
 }
 
-bool PrepareConfig(Program& p, std::vector<std::string>& args) {
+// target: the installation an offline package is for; none: the program's own folder and name.
+bool PrepareConfig(Program& p, std::vector<std::string>& args,
+                   const std::optional<PackageTarget>& target) {
   p.folders = DefaultPrivateFolders();
   TakePrivateFolderOptions(args, p.folders);
   for (const auto& folder : {p.folders.tempBase, p.folders.runtime}) {
@@ -159,7 +163,9 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args) {
     }
   }
   SetNamedLockFolder(p.folders.runtime);
-  if (const Status s = AppDirectoryFromExe(p.appDir); !s.ok) {
+  if (target) {
+    p.appDir = target->appDir;
+  } else if (const Status s = AppDirectoryFromExe(p.appDir); !s.ok) {
     std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
     return false;
   }
@@ -169,7 +175,7 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args) {
   for (const auto& a : args) p.elevated = p.elevated || a == kRunAsAdminArgument;
   ConfigParams params;
   params.appDir = p.appDir;
-  params.baseName = ProgramBaseName(p.programPath);
+  params.baseName = target ? target->baseName : ProgramBaseName(p.programPath);
   params.folders = p.folders;
   params.elevatedCopy = p.elevated;
   params.clock = &p.clock;
@@ -209,11 +215,29 @@ void MakeContext(Program& p) {
   p.fetcher = std::make_unique<Fetcher>(WithContext<FetchServices>(c));
 }
 
-// The start-up steps before the command line: the offline package, the old files, the language.
-void PrepareFiles(Program& p) {
-  OfflinePackage(WithContext<PackageServices>(p.context)).LoadOfflinePackage();
+// The start-up steps before the command line: the offline package, the old files, the language
+// (the package's own table where the installation has none).
+std::optional<PackageArchive> PrepareFiles(Program& p) {
+  auto package = OfflinePackage(WithContext<PackageServices>(p.context)).LoadOfflinePackage();
   DeleteOldFiles(p.context.folders, LogOf(p), p.config->fileSystem());
   LoadLanguage(p);
+  if (package && CLanguage::Instance().table().empty()) {
+    PackageInstall(WithContext<PackageServices>(p.context), *package)
+        .LoadLanguage(CLanguage::Instance());
+  }
+  return package;
+}
+
+// A program that carries an offline package runs as the updater of the installation the package
+// names; nullopt (the refusal shown) when that installation is not there.
+std::optional<PackageTarget> PackageTargetOrRefuse(Program& p, const PackageArchive& package) {
+  auto target = PackageTargetOf(p.list);
+  if (!target) {
+    const std::string text = PackageTargetMissingText(CLanguage::Instance(), package.path, p.list);
+    p.config->WriteLog(text);
+    p.prompter->ShowMessage(text, CLanguage::Instance().Translate("MAIN", "Frelvane"));
+  }
+  return target;
 }
 
 // The command line, with the host it names connected.
@@ -253,6 +277,16 @@ AppServices MakeAppServices(Program& p) {
   s.listFetch = fetcher.ListFetcher(nullptr);
   s.download = MakeFetcherDownload(fetcher);
   s.fetchFile = ListFetchOf(p);
+  return s;
+}
+
+// The services of a package road: nothing is fetched.
+AppServices PackageAppServices(Program& p, const PackageArchive& package) {
+  AppServices s = MakeAppServices(p);
+  s.listFetch = {};
+  s.download = {};
+  s.fetchFile = {};
+  s.package = package;
   return s;
 }
 
@@ -319,6 +353,16 @@ AppWindows MakeWindowEntries(Program& p) {
   return w;
 }
 
+// The wizard of an offline package: its package page first; nothing is fetched, so no package
+// can be made from it either.
+void ShowPackageWizard(Program& p) {
+  const WindowEntry& windows = OpenWindows(p, LogOf(p));
+  auto w = WithContext<WizardWindowServices>(p.context);
+  w.app = p.app;
+  w.offlinePackage = true;
+  windows.showWizard(w);
+}
+
 HostSignals HostSignalsOf(const std::shared_ptr<HostConnection>& host) {
   HostSignals signals;
   if (!host) return signals;
@@ -348,22 +392,38 @@ int RunApp(Program& p, CUpdateApp& app, const CommandLine& cl) {
   return code;
 }
 
-int RunProgram(std::vector<std::string> args) {
-  Program p;
-  if (!PrepareConfig(p, args)) return 0;
-  MakeContext(p);
-  PrepareFiles(p);
-  const CommandLine cl = ReadCommandLine(p, args);
-  AppServices s = MakeAppServices(p);
-  if (DisplayAvailable()) s.windows = MakeWindowEntries(p);
+int RunProgram(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  auto p = std::make_unique<Program>();
+  if (!PrepareConfig(*p, args, std::nullopt)) return 0;
+  MakeContext(*p);
+  std::optional<PackageArchive> package = PrepareFiles(*p);
+  if (package) {
+    // Once more as the updater of the installation the package is for.
+    const auto target = PackageTargetOrRefuse(*p, *package);
+    if (!target) return 0;
+    p = std::make_unique<Program>();
+    CLanguage::Instance().Clear();  // the installation's own table, or the package's again
+    args = given;
+    if (!PrepareConfig(*p, args, target)) return 0;
+    MakeContext(*p);
+    package = PrepareFiles(*p);
+    if (!package) return 0;
+  }
+  const CommandLine cl = ReadCommandLine(*p, args);
+  AppServices s = package ? PackageAppServices(*p, *package) : MakeAppServices(*p);
+  if (DisplayAvailable()) {
+    s.windows = MakeWindowEntries(*p);
+    if (package) s.windows.showPackage = [&p = *p](INotifyTarget*) { ShowPackageWizard(p); };
+  }
   CUpdateApp app(s);
-  p.app = &app;
-  return RunApp(p, app, cl);
+  p->app = &app;
+  return RunApp(*p, app, cl);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return RunProgram(std::move(args));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return RunProgram(args);
 }

@@ -93,16 +93,21 @@ CUpdateSheet::CUpdateSheet(UpdateSheetServices services, QWidget* parent)
   services_.pages.autoNext = [this] { return IsAutoNextChecked(); };
   services_.download.autoNext = [this] { return IsAutoNextChecked(); };
 
-  welcome_ = new CUpdateWelcom(services_.pages);
-  welcome_->onCheckFinished = [this] { RebuildSettingsMenu(); };
-  download_ = new CUpdateDownload(services_.download);
+  // An offline package brings its update with it: no check, no download.
+  if (services_.pages.offlinePackage) {
+    package_ = new CUpdatePackage1(services_.pages);
+    AddPage(package_);
+  } else {
+    welcome_ = new CUpdateWelcom(services_.pages);
+    welcome_->onCheckFinished = [this] { RebuildSettingsMenu(); };
+    download_ = new CUpdateDownload(services_.download);
+    AddPage(welcome_);
+    AddPage(download_);
+  }
   localFile_ = new CUpdateLocalFile(services_.pages);
   finish_ = new CUpdateFinish(services_.pages);
-  for (WizardPage* page :
-       {static_cast<WizardPage*>(welcome_), static_cast<WizardPage*>(download_),
-        static_cast<WizardPage*>(localFile_), static_cast<WizardPage*>(finish_)}) {
-    AddPage(page);
-  }
+  AddPage(localFile_);
+  AddPage(finish_);
 
   if (config)
     settings_ = std::make_unique<SettingsMenu>(
@@ -121,11 +126,13 @@ CUpdateSheet::CUpdateSheet(UpdateSheetServices services, QWidget* parent)
   menu_ = new QMenu(settingsButton_);
   settingsButton_->setMenu(menu_);
   settingsButton_->setEnabled(false);  // filled when the check found its result
+  settingsButton_->setVisible(!services_.pages.offlinePackage);  // a package runs no check
   AddButtonRowWidget(settingsButton_);
 }
 
 CUpdateSheet::~CUpdateSheet() {
   // The pages' workers use the services: end them while the services still exist.
+  delete package_;
   delete welcome_;
   delete download_;
   delete localFile_;

@@ -58,6 +58,9 @@ public:
   QCheckBox* autoNextBox() const { return autoNextBox_; }
   QToolButton* settingsButton() const { return settingsButton_; }
   QMenu* settingsMenu() const { return menu_; }
+  // The package page of an offline package's wizard (null otherwise); that wizard has no welcome
+  // and no download page (null).
+  CUpdatePackage1* package() const { return package_; }
   CUpdateWelcom* welcome() const { return welcome_; }
   CUpdateDownload* download() const { return download_; }
   CUpdateLocalFile* localFile() const { return localFile_; }
@@ -77,6 +80,7 @@ private:
   QCheckBox* autoNextBox_ = nullptr;
   QToolButton* settingsButton_ = nullptr;
   QMenu* menu_ = nullptr;
+  CUpdatePackage1* package_ = nullptr;
   CUpdateWelcom* welcome_ = nullptr;
   CUpdateDownload* download_ = nullptr;
   CUpdateLocalFile* localFile_ = nullptr;

@@ -25,6 +25,7 @@ void ShowUpdateWizard(const WizardWindowServices& w) {
   s.download = WithContext<DownloadPageServices>(w);
   WizardServices& p = s.pages;
   p.elevatedRestart = w.config->IsElevatedCopy();
+  p.offlinePackage = w.offlinePackage;
   p.check = [&app](INotifyTarget* page) { app.check().CheckThreadProc(page, true); };
   p.localCheck = [&app](INotifyTarget* page) { app.localCheck().LocalCheckThreadProc(page, true); };
   p.upgrade = [&app](INotifyTarget* page) { app.upgrade().FinishThreadProc(page, true); };

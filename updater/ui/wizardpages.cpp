@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPixmap>
@@ -24,6 +25,15 @@ namespace {
 
 constexpr int kImageWaitingRow = 4;
 
+// The watermark at the left of an exterior page, when there is one.
+void AddWatermark(QHBoxLayout* outer, QWidget* page, const QImage& watermark) {
+  if (watermark.isNull()) return;
+  auto* mark = new QLabel(page);
+  mark->setPixmap(QPixmap::fromImage(watermark).scaledToHeight(260, Qt::SmoothTransformation));
+  mark->setAlignment(Qt::AlignTop);
+  outer->addWidget(mark);
+}
+
 }  // namespace
 
 WorkerPage::WorkerPage(const WizardServices& services, const char* titleKey, const char* stepKey,
@@ -32,12 +42,7 @@ WorkerPage::WorkerPage(const WizardServices& services, const char* titleKey, con
   exterior = true;
   setWindowTitle(QString::fromStdString(Tr(titleKey)));
   auto* outer = new QHBoxLayout(this);
-  if (!s_.watermark.isNull()) {
-    auto* mark = new QLabel(this);
-    mark->setPixmap(QPixmap::fromImage(s_.watermark).scaledToHeight(260, Qt::SmoothTransformation));
-    mark->setAlignment(Qt::AlignTop);
-    outer->addWidget(mark);
-  }
+  AddWatermark(outer, this, s_.watermark);
   auto* column = new QVBoxLayout;
   step_ = new QLabel(QString::fromStdString(stepKey), this);
   QFont bold = step_->font();
@@ -95,6 +100,50 @@ void WorkerPage::StartWorker(std::function<void()> work) {
 void WorkerPage::JoinWorker() {
   WaitServingEvents(running_);
   if (worker_.joinable()) worker_.join();
+}
+
+// ---- package page ----
+
+CUpdatePackage1::CUpdatePackage1(const WizardServices& services, QWidget* parent)
+    : WizardPage(parent), s_(services) {
+  exterior = true;
+  const CLanguage& language = s_.language ? *s_.language : EnglishLanguage();
+  setWindowTitle(QString::fromStdString(language.Translate("MAIN", "Frelvane - Package")));
+  auto* outer = new QHBoxLayout(this);
+  AddWatermark(outer, this, s_.watermark);
+  auto* column = new QVBoxLayout;
+  auto* title = new QLabel("offline update package", this);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  column->addWidget(title);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Path:", this));
+  // The installation is chosen by the package; the page shows it.
+  path_ = new QLineEdit(this);
+  path_->setReadOnly(true);
+  row->addWidget(path_, 1);
+  column->addLayout(row);
+  column->addStretch(1);
+  outer->addLayout(column, 1);
+}
+
+void CUpdatePackage1::OnInitDialog() {
+  TranslateDialog(this, s_.language ? *s_.language : EnglishLanguage(), {"MAIN"});
+  path_->setText(QString::fromStdString(s_.list->GetValue("defaultpackagepath")));
+  s_.list->SetState(UpdateDownloadOk, nullptr);
+}
+
+void CUpdatePackage1::OnSetActive() {
+  if (sheet()) sheet()->SetButtons(kWizardNext);
+}
+
+QWidget* CUpdatePackage1::Control(PackagePageControl id) const {
+  switch (id) {
+    case PackagePageControl::Path:
+      return path_;
+  }
+  return nullptr;
 }
 
 // ---- welcome page ----

@@ -27,6 +27,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
 class QLabel;
 class QTextEdit;
 class QToolButton;
@@ -38,7 +39,7 @@ namespace frelvane {
 // Of the context: config, list, language (null: English) and prompter.
 struct WizardServices : ServiceContext {
   bool elevatedRestart = false;  // this process is the elevated copy
-  bool offlinePackage = false;   // never set in this build
+  bool offlinePackage = false;   // the run installs an offline package (CUpdatePackage1 first)
   // The workers, run on the page's own thread with the page as their window.
   std::function<void(INotifyTarget* page)> check;
   std::function<void(INotifyTarget* page)> localCheck;
@@ -54,6 +55,31 @@ struct WizardServices : ServiceContext {
   // An entry's information text (the entry menu); empty: none.
   std::function<std::string(int row)> entryInfo;
   QImage watermark;  // shown at the left of the exterior pages
+};
+
+// The controls of dialog 1031 "Frelvane - update package" by name (their ids in the dialog
+// declaration).
+enum class PackagePageControl : int {
+  Path = 151,
+};
+
+// The first page of an offline package's wizard: where the package installs (the packaged list's
+// "defaultpackagepath"). It starts no worker: the package was extracted before the wizard opened,
+// so the page puts the update in the state a completed download leaves, and Next goes on to the
+// local-file check.
+class CUpdatePackage1 final : public WizardPage {
+public:
+  explicit CUpdatePackage1(const WizardServices& services, QWidget* parent = nullptr);
+
+  void OnInitDialog() override;
+  void OnSetActive() override;
+
+  // The control with that id (for tests).
+  QWidget* Control(PackagePageControl id) const;
+
+private:
+  const WizardServices& s_;
+  QLineEdit* path_ = nullptr;
 };
 
 // A page with one worker thread and the queued notification calls.

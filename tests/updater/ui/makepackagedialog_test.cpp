@@ -172,7 +172,7 @@ TEST_F(MakePackageDialogTest, OkWritesThePackageOfTheChosenKindAndStaysOpen) {
   ps.list = &loaded;
   ps.programPath = out;
   OfflinePackage reader(ps);
-  EXPECT_FALSE(reader.LoadOfflinePackage());
+  EXPECT_TRUE(reader.LoadOfflinePackage());
   EXPECT_EQ(loaded.GetValue("defaultpackagepath"), "/opt/demo");
   EXPECT_EQ(loaded.GetValue("myfilename"), "upd");
   EXPECT_EQ(loaded.GetValue("myappname"), "Demo");

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -48,7 +49,7 @@ protected:
       list_.Append(e);
     }
   }
-  CUpdateSheet& Make(bool elevated = false) {
+  CUpdateSheet& Make(bool elevated = false, bool offlinePackage = false) {
     ConfigParams p;
     p.appDir = app_;
     p.baseName = "upd";
@@ -65,6 +66,7 @@ protected:
     w.list = &list_;
     w.prompter = &prompter_;
     w.elevatedRestart = elevated;
+    w.offlinePackage = offlinePackage;
     w.language = language_;
     w.check = [this](INotifyTarget* page) {
       ++checks_;
@@ -288,6 +290,40 @@ TEST_F(WizardTest, ListRowsCutLongTipsAndShowTheirPicture) {
   EXPECT_EQ(picture.size(), QSize(16, 16));
   model.AppendRow({"no picture", -1});
   EXPECT_FALSE(model.data(model.index(2), Qt::DecorationRole).isValid());
+}
+
+// An offline package: its page shows where it installs and puts the update in the state of a
+// completed download; Next runs the local-file check and then the upgrade, with no check, no
+// download and no Auto Next.
+TEST_F(WizardTest, OfflinePackageStartsWithThePackagePageAndGoesOnToTheLocalCheck) {
+  Ini("[Frelvane]\nAutoNext=1\n");
+  Queue(2);
+  list_.SetValue("defaultpackagepath", "/opt/demo/");
+  localCheck_ = [this](INotifyTarget* page) {
+    list_.SetState(UpdateCheckLocalOk, page);
+    page->OnUpdateWizardButtons();
+  };
+  Make(false, true);
+  Show(0);
+  CUpdatePackage1* page = sheet_->package();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(sheet_->welcome(), nullptr);
+  EXPECT_EQ(sheet_->download(), nullptr);
+  EXPECT_EQ(sheet_->autoNextBox(), nullptr);
+  EXPECT_EQ(page->windowTitle(), "Frelvane - Package");
+  auto* path = static_cast<QLineEdit*>(page->Control(PackagePageControl::Path));
+  EXPECT_EQ(path->text(), "/opt/demo/");
+  EXPECT_EQ(list_.GetState(), UpdateDownloadOk);
+  EXPECT_EQ(sheet_->buttons(), kWizardNext);
+  Shot("wizard_package.png");
+  sheet_->PressNext();
+  EXPECT_EQ(sheet_->activePage(), sheet_->localFile());
+  ASSERT_TRUE(test::WaitUntil([&] { return sheet_->buttons() == (kWizardBack | kWizardNext); }));
+  EXPECT_EQ(localChecks_.load(), 1);
+  EXPECT_EQ(sheet_->activePage(), sheet_->localFile());  // Auto Next is off for a package
+  sheet_->PressNext();
+  EXPECT_EQ(sheet_->activePage(), sheet_->finish());
+  EXPECT_EQ(checks_.load(), 0);
 }
 
 TEST_F(WizardTest, AdministratorRightsNeededRestartsElevatedAndCloses) {

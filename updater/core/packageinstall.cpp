@@ -1,0 +1,242 @@
+// Installing an offline package.
+#include "updater/core/packageinstall.hpp"
+
+#include "updater/core/config.hpp"
+#include "updater/core/downloader.hpp"
+#include "updater/core/downloadscheduler.hpp"
+#include "updater/core/filehash.hpp"
+#include "updater/core/filetree.hpp"
+#include "updater/core/listxml.hpp"
+#include "updater/core/paths.hpp"
+#include "updater/core/textutil.hpp"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace frelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNewListItem = "newxml";
+constexpr const char* kOldListItem = "oldxml";
+constexpr const char* kLanguageItem = "frelvane.lan";
+constexpr const char* kNothingInstalled = "Nothing was installed.";
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// Lower-cased entry name -> the field read by get, of every entry of a list document.
+template <class Get>
+std::map<std::string, std::string> ByName(const std::string& bytes, const MacroFolders& folders,
+                                          bool remote, Get get) {
+  DownLoadList list;
+  ListXmlOptions options;
+  options.folders = &folders;
+  LoadListXmlBytes(bytes, list, remote, list, options);
+  std::map<std::string, std::string> out;
+  for (const auto& e : list.Entries()) out[ToLowerAscii(e.name)] = get(e);
+  return out;
+}
+
+std::string Shown(const std::string& version) { return version.empty() ? "-" : version; }
+
+}  // namespace
+
+std::optional<PackageTarget> PackageTargetOf(const DownLoadList& list) {
+  const std::string base = list.GetValue("myfilename");
+  if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string given = list.GetValue("defaultpackagepath");
+  if (given.empty() || given.front() != '/') return std::nullopt;
+  auto folder = LexicalPath(given);
+  if (!folder || *folder == "/") return std::nullopt;
+  if (folder->back() != '/') *folder += '/';
+  if (!IsFile(*folder + base) && !IsFile(*folder + base + ".ini")) return std::nullopt;
+  return PackageTarget{*folder, base};
+}
+
+std::string PackageTargetMissingText(const CLanguage& language, const std::string& package,
+                                     const DownLoadList& list) {
+  return language.Format(
+             "MAIN",
+             "The update package %s installs into %s, where no installation of %s "
+             "is found.",
+             {package, list.GetValue("defaultpackagepath"), list.GetValue("myfilename")}) +
+         "\n" + language.Translate("MAIN", kNothingInstalled);
+}
+
+PackageInstall::PackageInstall(PackageServices services, PackageArchive archive)
+    : s_(std::move(services)), a_(std::move(archive)) {}
+
+const CLanguage& PackageInstall::Language() const {
+  return s_.language ? *s_.language : EnglishLanguage();
+}
+
+std::string PackageInstall::Fmt(const std::string& key, const std::vector<FormatArg>& args) const {
+  return Language().Format("MAIN", key, args);
+}
+
+Status PackageInstall::Refuse(const std::string& text) {
+  Config& config = *s_.config;
+  if (!area_.empty()) {
+    RemoveDirectoryTree(area_, MakeTreeGuard(config.GetAppDirectory(), config.GetTempBase()));
+  }
+  const std::string list = config.GetListTempXmlPath();
+  if (!list.empty()) {
+    config.fileSystem().Unlink(list);
+    config.fileSystem().Unlink(OtherListXmlName(list));
+  }
+  const std::string shown = text + "\n" + Language().Translate("MAIN", kNothingInstalled);
+  config.WriteLog(ReplaceAll(shown, "\n", " "));
+  if (s_.prompter) s_.prompter->ShowMessage(shown, Language().Translate("MAIN", "Frelvane"));
+  return Status::Error(text);
+}
+
+Status PackageInstall::Open(ZipReader& zip) {
+  const auto password = PackagePassword(*s_.config);
+  if (!password) return Refuse("[Frelvane] PackagePassword is not a hex text.");
+  if (const Status open = zip.Open(a_.path, *password, a_.offset, a_.length); !open) {
+    return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, open.message}));
+  }
+  return Status::Ok();
+}
+
+Status PackageInstall::Extract(const ZipReader& zip, const std::string& item,
+                               const std::string& dest) {
+  const auto index = zip.FindNoCase(item);
+  if (!index) return Refuse(Fmt("The update package %s lacks the item %s.", {a_.path, item}));
+  CreateDirectoryChain(dest);
+  const Status done = zip.ExtractTo(*index, dest, {s_.config->GetUnpackRatio(), -1});
+  if (done) return done;
+  if (done.code == StatusCode::Invalid) {
+    return Refuse(
+        Fmt("The update package %s cannot be opened with the package password.", {a_.path}));
+  }
+  return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, done.message}));
+}
+
+std::optional<std::string> PackageInstall::ItemBytes(const ZipReader& zip, const std::string& item,
+                                                     Status& status) {
+  const std::string temp = MakeAbsolutePath(area_, "__" + item + ".package");
+  status = Extract(zip, item, temp);
+  if (!status) return std::nullopt;
+  auto bytes = ReadWholeFile(temp, static_cast<std::size_t>(s_.config->GetListByteCap()));
+  ::unlink(temp.c_str());
+  if (!bytes) {
+    status = Refuse(Fmt("The update package %s is damaged: %s", {a_.path, item}));
+  }
+  return bytes;
+}
+
+Status PackageInstall::Prepare() {
+  Config& config = *s_.config;
+  area_ = config.GetListTempDirectory();
+  if (area_.empty())
+    return Refuse(Language().Translate("MAIN", "Failed to create temporary files"));
+  ZipReader zip;
+  if (const Status open = Open(zip); !open) return open;
+  if (!zip.FindNoCase(kNewListItem)) {
+    return Refuse(
+        Fmt("The update package %s was made by an older version of Frelvane and cannot "
+            "be installed; make it again.",
+            {a_.path}));
+  }
+  config.WriteLog("Install the update package " + a_.path);
+  // Files left by an earlier download must not be installed with this package.
+  RemoveDirectoryTree(area_, MakeTreeGuard(config.GetAppDirectory(), config.GetTempBase()));
+  std::error_code ec;
+  fs::create_directories(area_, ec);
+  // The packaged list as stored: its entry indices name the file items.
+  Status status;
+  const auto listBytes = ItemBytes(zip, kListArchiveZipItem, status);
+  if (!listBytes) return status;
+  DownLoadList packaged;
+  if (!packaged.LoadBytes(*listBytes)) {
+    return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, kListArchiveZipItem}));
+  }
+  const std::vector<updatefileinfo> entries = packaged.Entries();
+  if (!a_.allFiles) {
+    if (const Status same = CheckVersions(zip, entries); !same) return same;
+  }
+  const std::string listPath = config.GetListTempXmlPath();
+  config.fileSystem().Unlink(OtherListXmlName(listPath));
+  if (const Status list = Extract(zip, kNewListItem, listPath); !list) return list;
+  const auto newList = ReadWholeFile(listPath, static_cast<std::size_t>(config.GetListByteCap()));
+  if (!newList) return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, kNewListItem}));
+  return ExtractFiles(zip, entries, ByName(*newList, s_.folders, true, [](const updatefileinfo& e) {
+                        return e.hash;
+                      }));
+}
+
+Status PackageInstall::CheckVersions(const ZipReader& zip,
+                                     const std::vector<updatefileinfo>& entries) {
+  std::string oldBytes;
+  if (zip.FindNoCase(kOldListItem)) {
+    Status status;
+    const auto bytes = ItemBytes(zip, kOldListItem, status);
+    if (!bytes) return status;
+    oldBytes = *bytes;
+  }
+  Config& config = *s_.config;
+  const std::string local =
+      MakeAbsolutePath(config.GetAppDirectory(), config.GetBaseName() + ".xml");
+  const std::string installedBytes =
+      ReadWholeFile(local, static_cast<std::size_t>(config.GetListByteCap())).value_or("");
+  const auto version = [](const updatefileinfo& e) { return e.version; };
+  auto made = ByName(oldBytes, s_.folders, false, version);
+  auto installed = ByName(installedBytes, s_.folders, false, version);
+  for (const auto& e : entries) {
+    if ((e.flags & kDescriptionEntryFlags) != 0) continue;  // description and run entries
+    const std::string name = ToLowerAscii(e.name);
+    if (made[name] == installed[name]) continue;
+    return Refuse(
+        Fmt("The update package %s was made for another version: %s is version %s "
+            "here, the package was made from version %s.",
+            {a_.path, e.name, Shown(installed[name]), Shown(made[name])}));
+  }
+  return Status::Ok();
+}
+
+Status PackageInstall::ExtractFiles(const ZipReader& zip,
+                                    const std::vector<updatefileinfo>& entries,
+                                    const std::map<std::string, std::string>& hashes) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const updatefileinfo& e = entries[i];
+    if (PackageSkipsEntry(e)) continue;
+    const auto path = DownloadTempPath(area_, e.name);
+    if (!path) {
+      return Refuse(Fmt("The update package %s names a file outside the temporary folder: %s",
+                        {a_.path, e.name}));
+    }
+    const std::string fetched = *path + kCompletedSuffix;
+    if (const Status done = Extract(zip, std::to_string(i), fetched); !done) return done;
+    const auto hash = hashes.find(ToLowerAscii(e.name));
+    if (hash != hashes.end() && !FileMatchesHash(fetched, hash->second)) {
+      return Refuse(
+          Fmt("The file %s of the update package %s does not match its hash.", {e.name, a_.path}));
+    }
+  }
+  return Status::Ok();
+}
+
+bool PackageInstall::LoadLanguage(CLanguage& language) {
+  const auto password = PackagePassword(*s_.config);
+  ZipReader zip;
+  if (!password || !zip.Open(a_.path, *password, a_.offset, a_.length)) return false;
+  const auto index = zip.FindNoCase(kLanguageItem);
+  const std::string base = s_.config->GetTempBase();
+  if (!index || base.empty()) return false;
+  const std::string temp = MakeAbsolutePath(base, "__language4frelvane.tmp");
+  bool loaded = false;
+  if (zip.ExtractTo(*index, temp, {s_.config->GetUnpackRatio(), -1})) {
+    if (const auto bytes = ReadWholeFile(temp)) loaded = language.LoadArchive(*bytes);
+  }
+  ::unlink(temp.c_str());
+  return loaded;
+}
+
+}  // namespace frelvane
