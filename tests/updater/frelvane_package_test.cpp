@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 using test::ProcessTest;
 using test::Sha256Of;
 
+constexpr const char* kClosedPort = "http://127.0.0.1:1/upd.xml";
+
 // The package password: printable characters and control bytes, in hex for the ini.
 const std::string kPassword = std::string("pkg\x01\x1f secret\x7f of this test\x02", 28);
 
@@ -62,12 +64,47 @@ ReadPackage Open(const std::string& path) {
   return p;
 }
 
+// A copy of a package with one byte changed inside the data of its first file item (past the
+// item's encryption header).
+std::string Tampered(const std::string& bytes, const PackageTrailer& trailer) {
+  const std::string_view zip(bytes.data() + trailer.programBytes, trailer.archiveBytes);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                    static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  // The central directory names each item with its local header's place.
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string_view::npos;
+       at = zip.find("PK\x01\x02", at + 4)) {
+    if (zip.substr(at + 46, u16(at + 28)) != "0") continue;
+    const std::size_t local = u32(at + 42);
+    const std::size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+    if (u32(at + 20) <= 12) break;
+    std::string tampered = bytes;
+    tampered[trailer.programBytes + data + 12] ^= 0x5a;
+    return tampered;
+  }
+  ADD_FAILURE() << "no item \"0\" in the package";
+  return bytes;
+}
+
 class PackageScreenTest : public ProcessTest {
 protected:
+  struct Installation {
+    std::string root, app;
+  };
+
   void SetUp() override {
     ProcessTest::SetUp();
     if (!screen_.available()) GTEST_SKIP() << "Xvfb is not available";
     CopyWindowLibrary();
+    maker_ = {root_, app_};
+    target_.root = test::FreshFolder("target");
+    target_.app = target_.root + "app/";
+  }
+  void Use(const Installation& i) {
+    root_ = i.root;
+    app_ = i.app;
   }
 
   // The installation of the old version: a.dll at version 1, lib/b.so already at version 2.
@@ -77,10 +114,31 @@ protected:
     Write(app_ + "a.dll", "old a");
     Write(app_ + "lib/b.so", "new b");
   }
+  // The second installation, made afresh as the old version with the deployment's package
+  // password, its list address a closed port; the runs that follow use it. The file the
+  // application leaves when it starts.
+  std::string OldTarget() {
+    NewInstallation(target_.root);
+    CopyWindowLibrary();
+    OldVersion();
+    const std::string started = Application();
+    Ini(kClosedPort, "Log=upd.log\nPackagePassword=" + Hex(kPassword) +
+                         "\n[APPLICATION]\nApplication=echo-app\n[Frelvane]\n");
+    return started;
+  }
+  // The package bytes carried to a folder of their own as name, with the ini beside them that
+  // gives the deployment's package password; the package's path.
+  static std::string Carry(const std::string& bytes, const std::string& name) {
+    const std::string folder = test::FreshFolder("usb");
+    Write(folder + name, bytes);
+    ::chmod((folder + name).c_str(), 0755);
+    Write(folder + name + ".ini", "[Frelvane]\nPackagePassword=" + Hex(kPassword) + "\n");
+    return folder + name;
+  }
 
-  // Starts the wizard, lets it check and download, and makes a package of the chosen kind with
-  // the dialog's default output path, which the package is waited for at. The program is left
-  // running with the dialog closed.
+  // Starts the wizard, lets it check and download, and makes a package of the chosen kind for the
+  // second installation (typed as the default path) with the dialog's default output path, which
+  // the package is waited for at. The program is left running with the dialog closed.
   pid_t MakePackage(bool allFiles, const std::string& expectedPath) {
     const pid_t program = Start({}, screen_.name());
     const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
@@ -114,6 +172,9 @@ protected:
     if (dialog.empty()) return program;
     const auto box = screen_.WindowGeometry(dialog);
     screen_.Click(dialog, 60, allFiles ? 46 : 20);  // the kind's radio button
+    screen_.Click(dialog, 157, 101);                // the default path
+    screen_.Keys(dialog, {"ctrl+a"});
+    screen_.Run({"xdotool", "type", "--delay", "5", target_.app});
     EXPECT_TRUE(screen_.ScreenshotOfDrawn(std::string(TRX_TEST_OUTPUT_DIR) +
                                               "/make_package_dialog_screen" +
                                               (allFiles ? "_all" : "_changed") + ".png",
@@ -127,16 +188,132 @@ protected:
     return program;
   }
 
+  // The package started on the second installation with a display: its wizard's package page
+  // (saved as a screenshot), Next to the local-file check, Next to the copy, and Finish, which
+  // starts the application and ends the program.
+  void InstallThroughTheWizard() {
+    const pid_t program = Start({}, screen_.name());
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+        std::string(TRX_TEST_OUTPUT_DIR) + "/package_wizard_screen.png", wizard));
+    const auto frame = screen_.WindowGeometry(wizard);
+    const std::string log = app_ + "upd.log";
+    // Next (Finish on the last page) until the log shows the step it starts; a click while a
+    // step runs meets a disabled button.
+    const auto nextUntil = [&](const std::string& line) {
+      return test::WaitFor([&] {
+        if (Read(log).find(line) != std::string::npos) return true;
+        screen_.Click(wizard, frame.width - 138, frame.height - 23);
+        return false;
+      });
+    };
+    EXPECT_TRUE(nextUntil("Check locked file...")) << Read(log);
+    EXPECT_TRUE(nextUntil("Copy from temporary directory")) << Read(log);
+    EXPECT_TRUE(test::WaitFor([&] {
+      return Read(log).find("Update completed,done 4 files") != std::string::npos;
+    })) << Read(log);
+    int code = -1;
+    EXPECT_TRUE(test::WaitFor([&] {
+      if (!Running(program, code)) return true;
+      screen_.Click(wizard, frame.width - 138, frame.height - 23);  // Finish
+      return false;
+    }));
+    EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  }
+
+  // The second installation holds the update: the new files, the new local list, the command
+  // file's effect, and the application started.
+  void ExpectInstalled(const std::string& list, const std::string& started) {
+    EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+    EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+    EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+    EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+    EXPECT_TRUE(WaitForFile(started));
+  }
+  // The second installation as it was, the refusal naming the package in the log.
+  void ExpectUnchanged(const std::string& localList, const std::string& package,
+                       const std::string& fault) {
+    EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+    EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+    EXPECT_FALSE(fs::exists(app_ + "s.dat"));
+    EXPECT_FALSE(fs::exists(app_ + "post.xml"));
+    EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), localList);
+    const std::string log = Read(app_ + "upd.log");
+    EXPECT_NE(log.find(package), std::string::npos) << log;
+    EXPECT_NE(log.find(fault), std::string::npos) << log;
+    EXPECT_NE(log.find("Nothing was installed."), std::string::npos) << log;
+    // No extracted file is left in the temp area.
+    for (const auto& f : fs::recursive_directory_iterator(root_ + "cache")) {
+      EXPECT_NE(f.path().string().back(), '_') << f.path();
+    }
+  }
+
   test::XvfbDisplay screen_;
+  Installation maker_, target_;
 };
+
+struct PackageCase {
+  bool allFiles;
+  std::string desktop;                       // the XDG desktop folder below home; "": none
+  std::map<std::string, std::string> files;  // entry name -> packaged bytes
+};
+
+// Checks a package read back against what the case makes.
+void ExpectPackageHolds(const ReadPackage& p, const PackageCase& c, const std::string& program,
+                        const std::string& oldList, const std::string& list,
+                        const std::string& listUrl, const std::string& target) {
+  ASSERT_EQ(p.trailer.kind, PackageTrailer::Kind::Valid);
+  EXPECT_EQ(p.trailer.allFiles, c.allFiles);
+  EXPECT_TRUE(p.program == program) << "the package does not start with the program";
+  const auto items = p.ItemMap();
+  DownLoadList packaged;
+  ASSERT_TRUE(items.count("dwonlist") && packaged.LoadBytes(items.at("dwonlist")));
+  std::vector<std::string> expectedOrder{"oldxml", "frelvane.ini", "newxml", "dwonlist"};
+  std::set<std::string> packagedNames;
+  const auto entries = packaged.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (PackageSkipsEntry(entries[i])) continue;
+    packagedNames.insert(entries[i].name);
+    expectedOrder.push_back(std::to_string(i));
+    ASSERT_TRUE(c.files.count(entries[i].name)) << entries[i].name;
+    EXPECT_EQ(items.at(std::to_string(i)), c.files.at(entries[i].name)) << entries[i].name;
+  }
+  expectedOrder.push_back("frelvane.lan");
+  std::vector<std::string> order;
+  for (const auto& [name, bytes] : p.items) order.push_back(name);
+  EXPECT_EQ(order, expectedOrder);
+  std::set<std::string> expectedNames;
+  for (const auto& [name, bytes] : c.files) expectedNames.insert(name);
+  EXPECT_EQ(packagedNames, expectedNames);
+
+  EXPECT_EQ(items.at("oldxml"), oldList);
+  EXPECT_EQ(items.at("newxml"), list);
+  const std::string ini = items.at("frelvane.ini");
+  EXPECT_NE(ini.find("ListURL=" + listUrl), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("ProxyUser"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("proxy-secret"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("PackagePassword"), std::string::npos) << ini;
+  EXPECT_FALSE(items.at("frelvane.lan").empty());
+  const auto values = packaged.values();
+  EXPECT_EQ(values.at("defaultpackagepath"), target);
+  EXPECT_EQ(values.at("myfilename"), "frelvane");
+  EXPECT_EQ(values.at("myappname"), "Field Program");
+  EXPECT_EQ(values.at("myappfile"), "echo-app");
+}
 
 // Both kinds of package from the wizard, each to the default output path of a home without a
 // "Desktop" folder: the XDG desktop folder of user-dirs.dirs when it exists, else the home folder.
-// "all files" holds one item per file entry of the list (the installed lib/b.so among them),
-// "changed files" only the entries the check queued; both carry the local and the new list, the
-// list archive with the dialog's values, the ini without proxy credentials and password, and the
-// language table, in that order, after a byte-exact copy of the program.
-TEST_F(PackageScreenTest, WizardMakesPackagesOfChangedAndOfAllFiles) {
+// "all files" holds one item per file entry of the list and its sub-list (the installed lib/b.so
+// among them), "changed files" only the entries the check queued; both carry the local and the new
+// list, the list archive with the dialog's values, the ini without proxy credentials and password,
+// and the language table, in that order, after a byte-exact copy of the program.
+// Each package, carried to a second installation of the old version without network, installs
+// the update there (without a display, and the package of all files also through its wizard on
+// the screen); with one byte of an item changed, or over another version, it installs nothing.
+TEST_F(PackageScreenTest, WizardMakesPackagesThatInstallWithoutNetwork) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
   const std::string list = Serve(nginx, "");
@@ -149,19 +326,16 @@ TEST_F(PackageScreenTest, WizardMakesPackagesOfChangedAndOfAllFiles) {
                                  "[Frelvane]\n");
   const std::string program = Read(app_ + "frelvane");
 
-  struct Case {
-    bool allFiles;
-    std::string desktop;  // the XDG desktop folder below the home folder; "": none
-    std::map<std::string, std::string> files;  // entry name -> packaged bytes
-  };
-  const Case cases[] = {
+  const PackageCase cases[] = {
       {false, "", {{"a.dll", "new a"}, {"post.xml", post}, {"s.dat", "new s"}}},
       {true,
        "Schreibtisch",
        {{"a.dll", "new a"}, {"lib/b.so", "new b"}, {"post.xml", post}, {"s.dat", "new s"}}},
   };
-  for (const Case& c : cases) {
+  for (const PackageCase& c : cases) {
     SCOPED_TRACE(c.allFiles ? "all files" : "changed files");
+    Use(maker_);
+    program_.clear();
     const std::string home = test::FreshFolder("home");
     env_ = {{"HOME", home}, {"XDG_CONFIG_HOME", home + ".config"}, {"XDG_DESKTOP_DIR", ""}};
     std::string out = home + "mypatch";
@@ -174,49 +348,38 @@ TEST_F(PackageScreenTest, WizardMakesPackagesOfChangedAndOfAllFiles) {
     const int code = Wait(MakePackage(c.allFiles, out));
     EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
     EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // making a package installs nothing
-
     const ReadPackage p = Open(out);
-    ASSERT_EQ(p.trailer.kind, PackageTrailer::Kind::Valid);
-    EXPECT_EQ(p.trailer.allFiles, c.allFiles);
-    EXPECT_TRUE(p.program == program) << "the package does not start with the program";
-    const auto items = p.ItemMap();
-    DownLoadList packaged;
-    ASSERT_TRUE(items.count("dwonlist") && packaged.LoadBytes(items.at("dwonlist")));
-    std::vector<std::string> expectedOrder{"oldxml", "frelvane.ini", "newxml", "dwonlist"};
-    std::set<std::string> packagedNames;
-    const auto entries = packaged.Entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (PackageSkipsEntry(entries[i])) continue;
-      packagedNames.insert(entries[i].name);
-      expectedOrder.push_back(std::to_string(i));
-      ASSERT_TRUE(c.files.count(entries[i].name)) << entries[i].name;
-      EXPECT_EQ(items.at(std::to_string(i)), c.files.at(entries[i].name)) << entries[i].name;
-    }
-    expectedOrder.push_back("frelvane.lan");
-    std::vector<std::string> order;
-    for (const auto& [name, bytes] : p.items) order.push_back(name);
-    EXPECT_EQ(order, expectedOrder);
-    std::set<std::string> expectedNames;
-    for (const auto& [name, bytes] : c.files) expectedNames.insert(name);
-    EXPECT_EQ(packagedNames, expectedNames);
+    ExpectPackageHolds(p, c, program, oldList, list, nginx.Url("/upd.xml"), target_.app);
+    if (p.trailer.kind != PackageTrailer::Kind::Valid) continue;
 
-    EXPECT_EQ(items.at("oldxml"), oldList);
-    EXPECT_EQ(items.at("newxml"), list);
-    const std::string ini = items.at("frelvane.ini");
-    EXPECT_NE(ini.find("ListURL=" + nginx.Url("/upd.xml")), std::string::npos) << ini;
-    EXPECT_EQ(ini.find("ProxyUser"), std::string::npos) << ini;
-    EXPECT_EQ(ini.find("proxy-secret"), std::string::npos) << ini;
-    EXPECT_EQ(ini.find("PackagePassword"), std::string::npos) << ini;
-    EXPECT_FALSE(items.at("frelvane.lan").empty());
-    const auto values = packaged.values();
-    EXPECT_EQ(values.at("defaultpackagepath"), app_);
-    EXPECT_EQ(values.at("myfilename"), "frelvane");
-    EXPECT_EQ(values.at("myappname"), "Field Program");
-    EXPECT_EQ(values.at("myappfile"), "echo-app");
+    const std::string bytes = Read(out);
+    const std::string package = Carry(bytes, "mypatch");
+    program_ = package;
+    std::string started = OldTarget();
+    EXPECT_EQ(Run({}), static_cast<int>(c.files.size()));  // the entries, as the silent road
+    ExpectInstalled(list, started);
+    if (c.allFiles) {
+      started = OldTarget();
+      InstallThroughTheWizard();
+      ExpectInstalled(list, started);
+    }
+
+    program_ = Carry(Tampered(bytes, p.trailer), "tampered");
+    started = OldTarget();
+    Run({});
+    ExpectUnchanged(oldList, program_, "is damaged");
+    EXPECT_TRUE(WaitForFile(started));  // unchanged, as the silent road ends
+    if (!c.allFiles) {
+      program_ = package;
+      OldTarget();
+      const std::string other =
+          "<update><file path='a.dll' ver='0'/><file path='lib/b.so' ver='2'/></update>";
+      Write(app_ + "frelvane.xml", other);
+      Run({});
+      ExpectUnchanged(other, package, "made for another version");
+    }
   }
 }
-
-constexpr const char* kClosedPort = "http://127.0.0.1:1/upd.xml";
 
 class PackageProcessTest : public ProcessTest {
 protected:

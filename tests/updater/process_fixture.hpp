@@ -29,10 +29,11 @@ protected:
   static constexpr const char* kOffscreen = "offscreen";
 
   void SetUp() override { NewInstallation(); }
-  // A fresh installation with a copy of the program and its private folders; the runs that follow
-  // use it.
-  void NewInstallation() {
-    root_ = test::FreshFolder("process");
+  // A fresh installation with a copy of the program and its private folders, in a new folder or
+  // in root (emptied first); the runs that follow use it.
+  void NewInstallation(const std::string& root = {}) {
+    root_ = root.empty() ? test::FreshFolder("process") : root;
+    if (!root.empty()) fs::remove_all(root_);
     app_ = root_ + "app/";
     fs::create_directories(app_);
     fs::create_directories(root_ + "cache");
