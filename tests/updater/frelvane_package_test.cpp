@@ -530,5 +530,28 @@ TEST_F(PackageProcessTest, PackageForAnotherVersionInstallsNothing) {
   ExpectNothingInstalled("made for another version");
 }
 
+// A package whose archive cannot be read ends after saying so: no check from the folder it lies
+// in (no sample ini there), nothing installed.
+TEST_F(PackageProcessTest, DamagedPackageEndsWithoutACheck) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  std::string bytes = Read(program_);
+  const std::size_t end = bytes.size() - kPackageTrailerBytes;
+  for (std::size_t i = end - 200; i < end; ++i) bytes[i] = 0;  // the archive's directory
+  Write(program_, bytes);
+  OldVersionWithoutNetwork();
+  EXPECT_EQ(Run({"silence"}), 0);
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+  std::vector<std::string> beside;
+  for (const auto& e : fs::directory_iterator(fs::path(program_).parent_path())) {
+    beside.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"mypatch"});
+}
+
 }  // namespace
 }  // namespace frelvane

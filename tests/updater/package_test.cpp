@@ -310,18 +310,32 @@ TEST_F(PackageTest, DamagedPackagesLoadNothing) {
   Write(badSum, std::string(100, 'x') + EncodePackageTrailer(100, 30, true));
   const std::string plain = root_ + "plain";
   Write(plain, std::string(100, 'x'));
-  for (const auto& path : {zipless, badSum}) {
+  // A sound package opened with another password.
+  const std::string otherPassword = root_ + "desk/mypatch";
+  ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(otherPassword, {}, false).ok);
+  const std::string other = "6f74686572";
+  config_->WriteIniValue("Frelvane", "PackagePassword", &other);
+  const std::pair<std::string, std::string> cases[] = {
+      {zipless, "The update package " + zipless + " is damaged: "},
+      {badSum, ""},
+      {otherPassword,
+       "The update package " + otherPassword + " cannot be opened with the package password."},
+  };
+  for (const auto& [path, reason] : cases) {
     DownLoadList loaded;
     prompter_.asked.clear();
     EXPECT_FALSE(Make(loaded, path).LoadOfflinePackage());
+    EXPECT_TRUE(Make(loaded, path).CarriesPackage());
     EXPECT_EQ(loaded.GetCount(), 0);
-    EXPECT_EQ(prompter_.asked,
-              (std::vector<std::string>{"Find some wrong in this update package!"}))
-        << path;
+    ASSERT_EQ(prompter_.asked.size(), 1u) << path;
+    const std::string& shown = prompter_.asked[0];
+    EXPECT_EQ(shown.rfind("Find some wrong in this update package!", 0), 0u) << shown;
+    EXPECT_NE(shown.find(reason), std::string::npos) << shown;
   }
   DownLoadList loaded;
   prompter_.asked.clear();
   EXPECT_FALSE(Make(loaded, plain).LoadOfflinePackage());
+  EXPECT_FALSE(Make(loaded, plain).CarriesPackage());
   EXPECT_TRUE(prompter_.asked.empty());  // an ordinary program is no package
 }
 

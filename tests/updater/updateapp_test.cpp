@@ -6,6 +6,7 @@
 #include "apply_fixture.hpp"
 #include "updater/core/downloader.hpp"
 #include "updater/core/filehash.hpp"
+#include "updater/core/package.hpp"
 
 #include <map>
 #include <set>
@@ -74,6 +75,8 @@ protected:
     s.pausePoll = 10ms;
     s.windows.showUpdateUI = [this](INotifyTarget*) { ++windowsShown_; };
     s.folderAccess = folderAccess_;
+    s.package = package_;
+    if (package_ && packageWindow_) s.windows.showPackage = [this](INotifyTarget*) { ++packages_; };
     app_object_ = std::make_unique<CUpdateApp>(s);
     notifier_->AttachTo(list_, config_.get(), app_object_->commands().EventRunner());
     return *app_object_;
@@ -108,6 +111,9 @@ protected:
   std::unique_ptr<CUpdateApp> app_object_;
   int windowsShown_ = 0;
   std::function<int(const std::string&)> folderAccess_;
+  std::optional<PackageArchive> package_;
+  bool packageWindow_ = false;
+  int packages_ = 0;
 };
 
 TEST_F(AppTest, SilentRoadUpdatesAndStartsTheApplication) {
@@ -118,6 +124,71 @@ TEST_F(AppTest, SilentRoadUpdatesAndStartsTheApplication) {
   EXPECT_EQ(Read(app_ + "lib/b.so"), "new http://lists.test/lib/b.so");
   ASSERT_FALSE(launcher_.calls.empty());  // the check's list prefetch, then the application
   EXPECT_EQ(launcher_.calls.back().argv, std::vector<std::string>{app_ + "demo"});
+}
+
+// A started package: every mode takes the package road and nothing is fetched. With a window
+// the package's wizard shows; a refused package shows no wizard and starts nothing; without a
+// window the road installs and starts the application as the silent road does.
+TEST_F(AppTest, PackageRoadFetchesNothing) {
+  CopyProgram(app_ + "demo");
+  MakeConfig();
+  // The package of a.dll version 2, made over version 1.
+  Write(config_->GetListTempXmlPath(), served_[kListUrl]);
+  Write(config_->GetListTempDirectory() + "/a.dll" + kCompletedSuffix, "packaged a");
+  DownLoadList queued;
+  updatefileinfo e;
+  e.name = "a.dll";
+  e.version = "2";
+  queued.Append(e);
+  queued.SetStateDirect(UpdateDownloadOk);
+  Write(root_ + "program", std::string(1000, 'p'));
+  PackageServices ps;
+  ps.config = config_.get();
+  ps.list = &queued;
+  ps.folders = folders_;
+  ps.programPath = root_ + "program";
+  const std::string package = root_ + "desk/mypatch";
+  ASSERT_TRUE(OfflinePackage(ps).MakeOfflinePackage(package, {}, false).ok);
+  fs::remove_all(config_->GetListTempDirectory());
+  fs::remove(config_->GetListTempXmlPath());
+  ps.list = &list_;
+  ps.programPath = package;
+
+  struct Case {
+    const char* mode;
+    bool window;
+    std::string installedList;  // the local list at the start
+    int wizards;
+    std::string a;  // a.dll afterwards
+    bool started;
+  };
+  const std::string v1 = "<update><file path='a.dll' ver='1'/></update>";
+  const std::string v0 = "<update><file path='a.dll' ver='0'/></update>";
+  const Case cases[] = {
+      {"", true, v1, 1, "old a", false},
+      {"silence", true, v0, 0, "old a", false},  // for another version
+      {"checkforupdates", false, v0, 0, "old a", true},
+      {"appenter", false, v1, 0, "packaged a", true},
+  };
+  for (const auto& c : cases) {
+    Write(app_ + "upd.xml", c.installedList);
+    list_.RemoveAll();
+    ps.config = config_.get();  // each Make makes a new one
+    package_ = OfflinePackage(ps).LoadOfflinePackage();
+    ASSERT_TRUE(package_);
+    packageWindow_ = c.window;
+    packages_ = 0;
+    launcher_.calls.clear();
+    Make().Run(Mode(c.mode), host_.get());
+    EXPECT_EQ(packages_, c.wizards) << c.mode;
+    EXPECT_EQ(windowsShown_, 0) << c.mode;
+    EXPECT_EQ(Read(app_ + "a.dll"), c.a) << c.mode;
+    EXPECT_EQ(!launcher_.calls.empty(), c.started) << c.mode;
+    EXPECT_TRUE(listFetches_.empty()) << c.mode;
+    EXPECT_TRUE(fileFetches_.empty()) << c.mode;
+    EXPECT_EQ(Downloads(), 0) << c.mode;
+  }
+  EXPECT_EQ(Read(app_ + "upd.xml"), served_[kListUrl]);  // the packaged list is the local one
 }
 
 TEST_F(AppTest, PausedHostDelaysAndAGoneHostEndsTheRoad) {

@@ -332,14 +332,45 @@ Status OfflinePackage::WritePackage(const std::string& outPath, const std::strin
   return Status::Ok();
 }
 
+Status ExtractPackageItem(const ZipReader& zip, const std::string& item, const std::string& dest,
+                          const ExtractLimits& limits) {
+  const auto index = zip.FindNoCase(item);
+  if (!index) return Status::Error(StatusCode::NotFound, item, "No item " + item);
+  return zip.ExtractTo(*index, dest, limits);
+}
+
+std::string PackageProblemText(const CLanguage& language, const std::string& package,
+                               const std::string& item, const Status& failure) {
+  if (failure.code == StatusCode::NotFound && failure.subject == item) {
+    return language.Format("MAIN", "The update package %s lacks the item %s.", {package, item});
+  }
+  if (failure.code == StatusCode::Invalid) {
+    return language.Format(
+        "MAIN", "The update package %s cannot be opened with the package password.", {package});
+  }
+  return language.Format("MAIN", "The update package %s is damaged: %s",
+                         {package, failure.message});
+}
+
+bool OfflinePackage::CarriesPackage() const {
+  const int fd = ::open(ProgramPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const PackageTrailer trailer = ReadTrailer(fd);
+  ::close(fd);
+  return trailer.kind != PackageTrailer::Kind::None;
+}
+
+const CLanguage& OfflinePackage::Language() const {
+  return s_.language ? *s_.language : EnglishLanguage();
+}
+
 bool OfflinePackage::ExtractZipItem(const std::string& zipPath, int64_t offset, int64_t length,
                                     const std::string& itemName, const std::string& destPath) {
   const auto password = PackagePassword(*s_.config);
   if (!password) return false;
   ZipReader zip;
-  if (!zip.Open(zipPath, *password, offset, length)) return false;
-  const auto index = zip.FindNoCase(itemName);
-  return index && zip.ExtractTo(*index, destPath).ok;
+  return zip.Open(zipPath, *password, offset, length) &&
+         ExtractPackageItem(zip, itemName, destPath, {});
 }
 
 std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
@@ -362,14 +393,18 @@ std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
     return std::nullopt;
   }
   ::close(tfd);
+  const auto password = PackagePassword(*s_.config);
+  ZipReader zip;
+  Status read = password ? zip.Open(program, *password, trailer.programBytes, trailer.archiveBytes)
+                         : Status::Error(StatusCode::Invalid, program, "no package password");
+  if (read) read = ExtractPackageItem(zip, kListArchiveZipItem, temp, {});
   std::optional<std::string> bytes;
-  if (ExtractZipItem(program, trailer.programBytes, trailer.archiveBytes, kListArchiveZipItem,
-                     temp)) {
-    bytes = ReadWholeFile(temp, 256u << 20);
-  }
+  if (read) bytes = ReadWholeFile(temp, 256u << 20);
   ::unlink(temp.c_str());
   if (!bytes || !s_.list->LoadBytes(*bytes)) {
-    Fail(damaged);
+    // What is wrong, where the archive says it; a list that does not load is damaged.
+    if (read) read = Status::Error(StatusCode::Damaged, program, kListArchiveZipItem);
+    Fail(damaged + "\r\n" + PackageProblemText(Language(), program, kListArchiveZipItem, read));
     return std::nullopt;
   }
   s_.list->SplitSpecialEntries();

@@ -22,6 +22,7 @@
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
 #include "updater/core/status.hpp"
+#include "updater/core/ziparchive.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,15 @@ struct PackageArchive {
   bool allFiles = false;  // "FrelvaneZip1": a package of all files
 };
 
+// Extracts the item named item (ignoring case) to dest: NotFound (subject item) when the archive
+// has none, else as ZipReader::ExtractTo.
+Status ExtractPackageItem(const ZipReader& zip, const std::string& item, const std::string& dest,
+                          const ExtractLimits& limits);
+// The message for an item of package that could not be extracted: missing, the password does not
+// open it, or damaged (with the reason).
+std::string PackageProblemText(const CLanguage& language, const std::string& package,
+                               const std::string& item, const Status& failure);
+
 // Of the context: config, list (the update list), folders, language (translates the messages; its
 // table is packaged) and prompter (failure messages).
 struct PackageServices : ServiceContext {
@@ -95,6 +105,8 @@ public:
   // The start-up detection: when the program carries a valid package, its list (with values)
   // is loaded into the update list and the archive's place is answered; nullopt otherwise.
   std::optional<PackageArchive> LoadOfflinePackage();
+  // Whether the program ends in a package trailer, sound or damaged.
+  bool CarriesPackage() const;
   // Extracts one item of the package archive at zipPath (offset, length) to destPath.
   bool ExtractZipItem(const std::string& zipPath, int64_t offset, int64_t length,
                       const std::string& itemName, const std::string& destPath);
@@ -102,6 +114,7 @@ public:
 private:
   Status Fail(const std::string& text);
   std::string Tr(const std::string& key) const;
+  const CLanguage& Language() const;
   std::string ProgramPath() const;
   std::optional<std::string> PackagedIni();
   // The verified bytes of a list document: the copy at the first of paths that exists, else

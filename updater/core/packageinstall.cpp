@@ -107,16 +107,9 @@ Status PackageInstall::Open(ZipReader& zip) {
 
 Status PackageInstall::Extract(const ZipReader& zip, const std::string& item,
                                const std::string& dest) {
-  const auto index = zip.FindNoCase(item);
-  if (!index) return Refuse(Fmt("The update package %s lacks the item %s.", {a_.path, item}));
   CreateDirectoryChain(dest);
-  const Status done = zip.ExtractTo(*index, dest, {s_.config->GetUnpackRatio(), -1});
-  if (done) return done;
-  if (done.code == StatusCode::Invalid) {
-    return Refuse(
-        Fmt("The update package %s cannot be opened with the package password.", {a_.path}));
-  }
-  return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, done.message}));
+  const Status done = ExtractPackageItem(zip, item, dest, {s_.config->GetUnpackRatio(), -1});
+  return done ? done : Refuse(PackageProblemText(Language(), a_.path, item, done));
 }
 
 std::optional<std::string> PackageInstall::ItemBytes(const ZipReader& zip, const std::string& item,

@@ -228,6 +228,12 @@ std::optional<PackageArchive> PrepareFiles(Program& p) {
   return package;
 }
 
+// A package that could not be read (the reason was shown) ends the program: it is no updater of
+// the folder it lies in, and no network may be used in its place.
+bool CarriesBadPackage(Program& p) {
+  return OfflinePackage(WithContext<PackageServices>(p.context)).CarriesPackage();
+}
+
 // A program that carries an offline package runs as the updater of the installation the package
 // names; nullopt (the refusal shown) when that installation is not there.
 std::optional<PackageTarget> PackageTargetOrRefuse(Program& p, const PackageArchive& package) {
@@ -398,6 +404,7 @@ int RunProgram(const std::vector<std::string>& given) {
   if (!PrepareConfig(*p, args, std::nullopt)) return 0;
   MakeContext(*p);
   std::optional<PackageArchive> package = PrepareFiles(*p);
+  if (!package && CarriesBadPackage(*p)) return 0;
   if (package) {
     // Once more as the updater of the installation the package is for.
     const auto target = PackageTargetOrRefuse(*p, *package);
@@ -408,7 +415,7 @@ int RunProgram(const std::vector<std::string>& given) {
     if (!PrepareConfig(*p, args, target)) return 0;
     MakeContext(*p);
     package = PrepareFiles(*p);
-    if (!package) return 0;
+    if (!package) return 0;  // the reason was shown
   }
   const CommandLine cl = ReadCommandLine(*p, args);
   AppServices s = package ? PackageAppServices(*p, *package) : MakeAppServices(*p);
