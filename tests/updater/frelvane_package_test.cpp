@@ -1,19 +1,385 @@
-// Offline packages end to end: packages made with the core maker from an installation that
-// fetched an update from nginx on loopback, started on a second installation of the old version
-// whose list address is a closed port, without a display.
+// Offline packages end to end. Made with the real program on an X screen (Xvfb), as a user makes
+// them: the wizard checks against nginx on loopback and downloads, the settings button opens "Make
+// offline update package", a kind is chosen and Ok writes the package to the default output path;
+// the package is then read as its reader does (the trailer at its end, the archive before it, with
+// the package password of the ini). Made with the core maker, and started on a second installation
+// of the old version whose list address is a closed port, without a display.
 #include "process_fixture.hpp"
 #include "updater/core/downloader.hpp"
+#include "updater/core/downloadlist.hpp"
 #include "updater/core/package.hpp"
 #include "updater/core/privatefolders.hpp"
 #include "updater/core/state.hpp"
+#include "updater/core/ziparchive.hpp"
+#include "xvfb_display.hpp"
+
+#include <map>
+#include <set>
 
 namespace frelvane {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ProcessTest;
+using test::Sha256Of;
 
 constexpr const char* kClosedPort = "http://127.0.0.1:1/upd.xml";
+
+// The package password: printable characters and control bytes, in hex for the ini.
+const std::string kPassword = std::string("pkg\x01\x1f secret\x7f of this test\x02", 28);
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+// A package as its reader sees it: the trailer, the program before the archive, and the archive's
+// items in their order.
+struct ReadPackage {
+  PackageTrailer trailer;
+  std::string program;
+  std::vector<std::pair<std::string, std::string>> items;  // name, bytes
+
+  std::map<std::string, std::string> ItemMap() const { return {items.begin(), items.end()}; }
+};
+
+ReadPackage Open(const std::string& path) {
+  ReadPackage p;
+  const std::string bytes = ReadWholeFile(path, 1u << 30).value_or("");
+  p.trailer = DecodePackageTrailer(bytes, bytes.size());
+  if (p.trailer.kind != PackageTrailer::Kind::Valid) return p;
+  p.program = bytes.substr(0, p.trailer.programBytes);
+  ZipReader zip;
+  if (!zip.Open(path, kPassword, p.trailer.programBytes, p.trailer.archiveBytes)) return p;
+  const std::string out = test::FreshFolder("item") + "item";
+  for (int64_t i = 0; i < zip.Count(); ++i) {
+    const bool extracted = zip.ExtractTo(i, out).ok;
+    p.items.emplace_back(zip.NameAt(i), extracted ? ReadWholeFile(out).value_or("") : "<bad>");
+  }
+  return p;
+}
+
+// A copy of a package with one byte changed inside the data of its first file item (past the
+// item's encryption header).
+std::string Tampered(const std::string& bytes, const PackageTrailer& trailer) {
+  const std::string_view zip(bytes.data() + trailer.programBytes, trailer.archiveBytes);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                    static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  // The central directory names each item with its local header's place.
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string_view::npos;
+       at = zip.find("PK\x01\x02", at + 4)) {
+    if (zip.substr(at + 46, u16(at + 28)) != "0") continue;
+    const std::size_t local = u32(at + 42);
+    const std::size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+    if (u32(at + 20) <= 12) break;
+    std::string tampered = bytes;
+    tampered[trailer.programBytes + data + 12] ^= 0x5a;
+    return tampered;
+  }
+  ADD_FAILURE() << "no item \"0\" in the package";
+  return bytes;
+}
+
+class PackageScreenTest : public ProcessTest {
+protected:
+  struct Installation {
+    std::string root, app;
+  };
+
+  void SetUp() override {
+    ProcessTest::SetUp();
+    if (!screen_.available()) GTEST_SKIP() << "Xvfb is not available";
+    CopyWindowLibrary();
+    maker_ = {root_, app_};
+    target_.root = test::FreshFolder("target");
+    target_.app = target_.root + "app/";
+  }
+  void Use(const Installation& i) {
+    root_ = i.root;
+    app_ = i.app;
+  }
+
+  // The installation of the old version: a.dll at version 1, lib/b.so already at version 2.
+  void OldVersion() {
+    Write(app_ + "frelvane.xml",
+          "<update><file path='a.dll' ver='1'/><file path='lib/b.so' ver='2'/></update>");
+    Write(app_ + "a.dll", "old a");
+    Write(app_ + "lib/b.so", "new b");
+  }
+  // The second installation, made afresh as the old version with the deployment's package
+  // password, its list address a closed port; the runs that follow use it. The file the
+  // application leaves when it starts.
+  std::string OldTarget() {
+    NewInstallation(target_.root);
+    CopyWindowLibrary();
+    OldVersion();
+    const std::string started = Application();
+    Ini(kClosedPort, "Log=upd.log\nPackagePassword=" + Hex(kPassword) +
+                         "\n[APPLICATION]\nApplication=echo-app\n[Frelvane]\n");
+    return started;
+  }
+  // The package bytes carried to a folder of their own as name, with the ini beside them that
+  // gives the deployment's package password; the package's path.
+  static std::string Carry(const std::string& bytes, const std::string& name) {
+    const std::string folder = test::FreshFolder("usb");
+    Write(folder + name, bytes);
+    ::chmod((folder + name).c_str(), 0755);
+    Write(folder + name + ".ini", "[Frelvane]\nPackagePassword=" + Hex(kPassword) + "\n");
+    return folder + name;
+  }
+
+  // Starts the wizard, lets it check and download, and makes a package of the chosen kind for the
+  // second installation (typed as the default path) with the dialog's default output path, which
+  // the package is waited for at. The program is left running with the dialog closed.
+  pid_t MakePackage(bool allFiles, const std::string& expectedPath) {
+    const pid_t program = Start({}, screen_.name());
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    EXPECT_FALSE(wizard.empty()) << "no wizard";
+    if (wizard.empty()) return program;
+    const auto frame = screen_.WindowGeometry(wizard);
+    // Next is enabled once the check has ended; clicks before are lost, clicks during the
+    // download meet a disabled Next.
+    const std::string log = app_ + "upd.log";
+    EXPECT_TRUE(test::WaitFor([&] {
+      if (Read(log).find("Downloading to temporary directory") != std::string::npos) return true;
+      screen_.Click(wizard, frame.width - 138, frame.height - 23);  // Next
+      return false;
+    })) << Read(log);
+    EXPECT_TRUE(test::WaitFor([&] {
+      return Read(log).find("Download completed 3/3.") != std::string::npos;
+    })) << Read(log);
+    // The settings button's menu (one more window of the program): its last item makes the
+    // package.
+    std::string dialog;
+    EXPECT_TRUE(test::WaitFor([&] {
+      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
+      screen_.Click(wizard, 135, frame.height - 23);  // Settings
+      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
+                         std::chrono::seconds(15)))
+        return false;
+      screen_.Run({"xdotool", "key", "Up", "Return"});
+      dialog = screen_.WaitForWindow("^Make offline update package$");
+      return !dialog.empty();
+    })) << "no package dialog";
+    if (dialog.empty()) return program;
+    const auto box = screen_.WindowGeometry(dialog);
+    screen_.Click(dialog, 60, allFiles ? 46 : 20);  // the kind's radio button
+    screen_.Click(dialog, 157, 101);                // the default path
+    screen_.Keys(dialog, {"ctrl+a"});
+    screen_.Run({"xdotool", "type", "--delay", "5", target_.app});
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(std::string(TRX_TEST_OUTPUT_DIR) +
+                                              "/make_package_dialog_screen" +
+                                              (allFiles ? "_all" : "_changed") + ".png",
+                                          dialog));
+    screen_.Click(dialog, box.width - 140, box.height - 22);  // Ok
+    EXPECT_TRUE(test::WaitFor([&] { return fs::exists(expectedPath); })) << expectedPath;
+    screen_.Keys(dialog, {"Escape"});
+    EXPECT_TRUE(
+        test::WaitFor([&] { return screen_.Windows("^Make offline update package$").empty(); }));
+    screen_.Keys(wizard, {"Escape"});
+    return program;
+  }
+
+  // The package started on the second installation with a display: its wizard's package page
+  // (saved as a screenshot), Next to the local-file check, Next to the copy, and Finish, which
+  // starts the application and ends the program.
+  void InstallThroughTheWizard() {
+    const pid_t program = Start({}, screen_.name());
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+        std::string(TRX_TEST_OUTPUT_DIR) + "/package_wizard_screen.png", wizard));
+    const auto frame = screen_.WindowGeometry(wizard);
+    const std::string log = app_ + "upd.log";
+    // Next (Finish on the last page) until the log shows the step it starts; a click while a
+    // step runs meets a disabled button.
+    const auto nextUntil = [&](const std::string& line) {
+      return test::WaitFor([&] {
+        if (Read(log).find(line) != std::string::npos) return true;
+        screen_.Click(wizard, frame.width - 138, frame.height - 23);
+        return false;
+      });
+    };
+    EXPECT_TRUE(nextUntil("Check locked file...")) << Read(log);
+    EXPECT_TRUE(nextUntil("Copy from temporary directory")) << Read(log);
+    EXPECT_TRUE(test::WaitFor([&] {
+      return Read(log).find("Update completed,done 4 files") != std::string::npos;
+    })) << Read(log);
+    int code = -1;
+    EXPECT_TRUE(test::WaitFor([&] {
+      if (!Running(program, code)) return true;
+      screen_.Click(wizard, frame.width - 138, frame.height - 23);  // Finish
+      return false;
+    }));
+    EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  }
+
+  // The second installation holds the update: the new files, the new local list, the command
+  // file's effect, and the application started.
+  void ExpectInstalled(const std::string& list, const std::string& started) {
+    EXPECT_EQ(Read(app_ + "a.dll"), "new a");
+    EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+    EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+    EXPECT_TRUE(fs::exists(app_ + "made-by-command"));
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+    EXPECT_TRUE(WaitForFile(started));
+  }
+  // The second installation as it was, the refusal naming the package in the log.
+  void ExpectUnchanged(const std::string& localList, const std::string& package,
+                       const std::string& fault) {
+    EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+    EXPECT_EQ(Read(app_ + "lib/b.so"), "new b");
+    EXPECT_FALSE(fs::exists(app_ + "s.dat"));
+    EXPECT_FALSE(fs::exists(app_ + "post.xml"));
+    EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), localList);
+    const std::string log = Read(app_ + "upd.log");
+    EXPECT_NE(log.find(package), std::string::npos) << log;
+    EXPECT_NE(log.find(fault), std::string::npos) << log;
+    EXPECT_NE(log.find("Nothing was installed."), std::string::npos) << log;
+    // No extracted file is left in the temp area.
+    for (const auto& f : fs::recursive_directory_iterator(root_ + "cache")) {
+      EXPECT_NE(f.path().string().back(), '_') << f.path();
+    }
+  }
+
+  test::XvfbDisplay screen_;
+  Installation maker_, target_;
+};
+
+struct PackageCase {
+  bool allFiles;
+  std::string desktop;                       // the XDG desktop folder below home; "": none
+  std::map<std::string, std::string> files;  // entry name -> packaged bytes
+};
+
+// Checks a package read back against what the case makes.
+void ExpectPackageHolds(const ReadPackage& p, const PackageCase& c, const std::string& program,
+                        const std::string& oldList, const std::string& list,
+                        const std::string& listUrl, const std::string& target) {
+  ASSERT_EQ(p.trailer.kind, PackageTrailer::Kind::Valid);
+  EXPECT_EQ(p.trailer.allFiles, c.allFiles);
+  EXPECT_TRUE(p.program == program) << "the package does not start with the program";
+  const auto items = p.ItemMap();
+  DownLoadList packaged;
+  ASSERT_TRUE(items.count("dwonlist") && packaged.LoadBytes(items.at("dwonlist")));
+  std::vector<std::string> expectedOrder{"oldxml", "frelvane.ini", "newxml", "dwonlist"};
+  std::set<std::string> packagedNames;
+  const auto entries = packaged.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (PackageSkipsEntry(entries[i])) continue;
+    packagedNames.insert(entries[i].name);
+    expectedOrder.push_back(std::to_string(i));
+    ASSERT_TRUE(c.files.count(entries[i].name)) << entries[i].name;
+    EXPECT_EQ(items.at(std::to_string(i)), c.files.at(entries[i].name)) << entries[i].name;
+  }
+  expectedOrder.push_back("frelvane.lan");
+  std::vector<std::string> order;
+  for (const auto& [name, bytes] : p.items) order.push_back(name);
+  EXPECT_EQ(order, expectedOrder);
+  std::set<std::string> expectedNames;
+  for (const auto& [name, bytes] : c.files) expectedNames.insert(name);
+  EXPECT_EQ(packagedNames, expectedNames);
+
+  EXPECT_EQ(items.at("oldxml"), oldList);
+  EXPECT_EQ(items.at("newxml"), list);
+  const std::string ini = items.at("frelvane.ini");
+  EXPECT_NE(ini.find("ListURL=" + listUrl), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("ProxyUser"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("proxy-secret"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("PackagePassword"), std::string::npos) << ini;
+  EXPECT_FALSE(items.at("frelvane.lan").empty());
+  const auto values = packaged.values();
+  EXPECT_EQ(values.at("defaultpackagepath"), target);
+  EXPECT_EQ(values.at("myfilename"), "frelvane");
+  EXPECT_EQ(values.at("myappname"), "Field Program");
+  EXPECT_EQ(values.at("myappfile"), "echo-app");
+}
+
+// Both kinds of package from the wizard, each to the default output path of a home without a
+// "Desktop" folder: the XDG desktop folder of user-dirs.dirs when it exists, else the home folder.
+// "all files" holds one item per file entry of the list and its sub-list (the installed lib/b.so
+// among them), "changed files" only the entries the check queued; both carry the local and the new
+// list, the list archive with the dialog's values, the ini without proxy credentials and password,
+// and the language table, in that order, after a byte-exact copy of the program.
+// Each package, carried to a second installation of the old version without network, installs
+// the update there (without a display, and the package of all files also through its wizard on
+// the screen); with one byte of an item changed, or over another version, it installs nothing.
+TEST_F(PackageScreenTest, WizardMakesPackagesThatInstallWithoutNetwork) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  const std::string post = Read(nginx.www() + "files/post.xml");
+  OldVersion();
+  const std::string oldList = Read(app_ + "frelvane.xml");
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nPackagePassword=" + Hex(kPassword) +
+                                 "\nProxyUser=agent,proxy-secret\n"
+                                 "[APPLICATION]\nName=Field Program\nApplication=echo-app\n"
+                                 "[Frelvane]\n");
+  const std::string program = Read(app_ + "frelvane");
+
+  const PackageCase cases[] = {
+      {false, "", {{"a.dll", "new a"}, {"post.xml", post}, {"s.dat", "new s"}}},
+      {true,
+       "Schreibtisch",
+       {{"a.dll", "new a"}, {"lib/b.so", "new b"}, {"post.xml", post}, {"s.dat", "new s"}}},
+  };
+  for (const PackageCase& c : cases) {
+    SCOPED_TRACE(c.allFiles ? "all files" : "changed files");
+    Use(maker_);
+    program_.clear();
+    const std::string home = test::FreshFolder("home");
+    env_ = {{"HOME", home}, {"XDG_CONFIG_HOME", home + ".config"}, {"XDG_DESKTOP_DIR", ""}};
+    std::string out = home + "mypatch";
+    if (!c.desktop.empty()) {
+      fs::create_directories(home + c.desktop);
+      Write(home + ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/" + c.desktop + "\"\n");
+      out = home + c.desktop + "/mypatch";
+    }
+    fs::remove(app_ + "upd.log");
+    const int code = Wait(MakePackage(c.allFiles, out));
+    EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+    EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // making a package installs nothing
+    const ReadPackage p = Open(out);
+    ExpectPackageHolds(p, c, program, oldList, list, nginx.Url("/upd.xml"), target_.app);
+    if (p.trailer.kind != PackageTrailer::Kind::Valid) continue;
+
+    const std::string bytes = Read(out);
+    const std::string package = Carry(bytes, "mypatch");
+    program_ = package;
+    std::string started = OldTarget();
+    EXPECT_EQ(Run({}), static_cast<int>(c.files.size()));  // the entries, as the silent road
+    ExpectInstalled(list, started);
+    if (c.allFiles) {
+      started = OldTarget();
+      InstallThroughTheWizard();
+      ExpectInstalled(list, started);
+    }
+
+    program_ = Carry(Tampered(bytes, p.trailer), "tampered");
+    started = OldTarget();
+    Run({});
+    ExpectUnchanged(oldList, program_, "is damaged");
+    EXPECT_TRUE(WaitForFile(started));  // unchanged, as the silent road ends
+    if (!c.allFiles) {
+      program_ = package;
+      OldTarget();
+      const std::string other =
+          "<update><file path='a.dll' ver='0'/><file path='lib/b.so' ver='2'/></update>";
+      Write(app_ + "frelvane.xml", other);
+      Run({});
+      ExpectUnchanged(other, package, "made for another version");
+    }
+  }
+}
 
 class PackageProcessTest : public ProcessTest {
 protected:
@@ -28,9 +394,10 @@ protected:
 
   // The package the make-package dialog of the installation maker_ writes after a check and a
   // download of list (the fetched list and files in its temp area, queued the update's entries),
-  // for the installation app_.
+  // for the installation app_. subList: the check's copy of the sub-list sub.xml ("": none).
   void MakePackage(const std::string& listUrl, const std::string& list,
-                   const std::map<std::string, std::string>& fetched, bool allFiles) {
+                   const std::map<std::string, std::string>& fetched, bool allFiles,
+                   const std::string& subList = "") {
     std::ofstream(maker_ + "frelvane.ini") << "[UPDATEINFO]\nListURL=" << listUrl << "\n";
     ConfigParams params;
     params.appDir = maker_;
@@ -40,6 +407,7 @@ protected:
     Config config(params);
     const std::string temp = config.GetListTempDirectory();
     Write(config.GetListTempXmlPath(), list);
+    if (!subList.empty()) Write(temp + "/__sub.xml", subList);
     DownLoadList queued;
     for (const auto& [name, bytes] : fetched) {
       Write(temp + "/" + name + kCompletedSuffix, bytes);
@@ -129,10 +497,11 @@ TEST_F(PackageProcessTest, PackageOfAllFilesInstallsWithoutNetwork) {
   ASSERT_EQ(Read(app_ + "a.dll"), "new a");
   app_ = second;
   program_ = package;
-  MakePackage(nginx.Url("/upd.xml"), list, {}, true);
+  MakePackage(nginx.Url("/upd.xml"), list, {}, true, Read(nginx.www() + "files/sub.xml"));
   const std::string started = OldVersionWithoutNetwork();
-  EXPECT_EQ(Run({"silence"}), 3);
+  EXPECT_EQ(Run({"silence"}), 4);  // the sub-list's s.dat among them
   ExpectInstalled(list, started);
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
 }
 
 TEST_F(PackageProcessTest, TamperedPackageInstallsNothing) {

@@ -226,6 +226,52 @@ TEST_F(PackageTest, AllFilesPacksEveryFileEntryOfTheRemoteListUnderEitherName) {
   }
 }
 
+// "All files" also packs the entries of the sub-lists the list names: from the check's copy in the
+// temp area, else fetched for the package and deleted afterwards; a sub-list that cannot be read
+// gives no package and says which.
+TEST_F(PackageTest, AllFilesPacksTheEntriesOfTheSubLists) {
+  Write(config_->GetListTempXmlPath(),
+        "<update><file path='a.dll' ver='2'/><include>sub.xml</include></update>");
+  Write(app_ + "e.dll", "installed e");
+  const std::string sub = "<update><file path='e.dll' ver='1'/></update>";
+  const std::string copy = temp_ + "/__sub.xml";
+  struct Row {
+    bool checkCopy;
+    bool fetchable;
+    std::vector<std::string> items;  // empty: no package
+  };
+  const Row rows[] = {
+      {true, false, {"oldxml", "frelvane.ini", "newxml", "dwonlist", "0", "1", "frelvane.lan"}},
+      {false, true, {"oldxml", "frelvane.ini", "newxml", "dwonlist", "0", "1", "frelvane.lan"}},
+      {false, false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.checkCopy) + std::to_string(row.fetchable));
+    fs::remove(copy);
+    if (row.checkCopy) Write(copy, sub);
+    std::vector<std::string> fetched;
+    const auto fetch = [&](const std::string& url, const std::string& target) {
+      fetched.push_back(url);
+      if (row.fetchable) Write(target, sub);
+      return row.fetchable;
+    };
+    prompter_.asked.clear();
+    const std::string out = root_ + "desk/all";
+    fs::remove(out);
+    const bool made = Make(list_, program_, fetch).MakeOfflinePackage(out, {}, true).ok;
+    EXPECT_EQ(made, !row.items.empty());
+    EXPECT_EQ(fetched.size(), row.checkCopy ? 0u : 1u);
+    EXPECT_EQ(fs::exists(copy), row.checkCopy);  // a sub-list fetched here is not kept
+    if (made) {
+      EXPECT_EQ(Items(out), row.items);
+    } else {
+      ASSERT_EQ(prompter_.asked.size(), 1u);
+      EXPECT_EQ(prompter_.asked[0].rfind("error when download the sub list file.\r\n", 0), 0u);
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+
 TEST_F(PackageTest, MakingAPackageChangesNothingElse) {
   const std::string out = root_ + "desk/mypatch";
   ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {}, true).ok);

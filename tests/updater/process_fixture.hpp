@@ -28,8 +28,12 @@ class ProcessTest : public ::testing::Test {
 protected:
   static constexpr const char* kOffscreen = "offscreen";
 
-  void SetUp() override {
-    root_ = test::FreshFolder("process");
+  void SetUp() override { NewInstallation(); }
+  // A fresh installation with a copy of the program and its private folders, in a new folder or
+  // in root (emptied first); the runs that follow use it.
+  void NewInstallation(const std::string& root = {}) {
+    root_ = root.empty() ? test::FreshFolder("process") : root;
+    if (!root.empty()) fs::remove_all(root_);
     app_ = root_ + "app/";
     fs::create_directories(app_);
     fs::create_directories(root_ + "cache");
@@ -76,6 +80,13 @@ protected:
       ::alarm(120);  // a window that never closes ends the run instead of the test
       ::setenv("XDG_CACHE_HOME", (root_ + "cache").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
+      for (const auto& [name, value] : env_) {
+        if (value.empty()) {
+          ::unsetenv(name.c_str());
+        } else {
+          ::setenv(name.c_str(), value.c_str(), 1);
+        }
+      }
       std::vector<char*> argv;
       const std::string program = program_.empty() ? app_ + "frelvane" : program_;
       argv.push_back(const_cast<char*>(program.c_str()));
@@ -186,6 +197,8 @@ protected:
   std::string path_;       // PATH of the program ("": inherited)
   std::string program_;    // the program Start runs ("": the installation's frelvane)
   bool asNobody_ = false;  // the program runs as the unprivileged user nobody
+  // Further environment of the program: a variable with an empty value is removed.
+  std::vector<std::pair<std::string, std::string>> env_;
 };
 
 }  // namespace frelvane::test

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,15 +175,14 @@ std::optional<std::string> OfflinePackage::PackagedIni() {
   return doc.Text();
 }
 
-std::optional<std::string> OfflinePackage::RemoteListBytes() {
+std::optional<std::string> OfflinePackage::ListBytes(const std::vector<std::string>& paths,
+                                                     const std::string& url) {
   Config& config = *s_.config;
-  // The check leaves the list under one name, the prefetch moves it to the other.
-  const std::string path = config.GetListTempXmlPath();
-  for (const std::string& name : {path, OtherListXmlName(path)}) {
+  for (const std::string& name : paths) {
     if (Exists(name)) return ReadVerifiedListFile(config, name);
   }
-  if (!s_.fetch) return std::nullopt;
-  const std::string url = config.GetIniValue("UPDATEINFO", "ListURL");
+  if (!s_.fetch || paths.empty()) return std::nullopt;
+  const std::string& path = paths.front();
   const bool signedList = !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty();
   std::optional<std::string> bytes;
   if (s_.fetch(url, path) && (!signedList || s_.fetch(url + ".sig", SignaturePath(path)))) {
@@ -192,6 +192,30 @@ std::optional<std::string> OfflinePackage::RemoteListBytes() {
   ::unlink(path.c_str());
   ::unlink(SignaturePath(path).c_str());
   return bytes;
+}
+
+std::optional<std::string> OfflinePackage::RemoteListBytes() {
+  Config& config = *s_.config;
+  // The check leaves the list under one name, the prefetch moves it to the other.
+  const std::string path = config.GetListTempXmlPath();
+  return ListBytes({path, OtherListXmlName(path)}, config.GetIniValue("UPDATEINFO", "ListURL"));
+}
+
+std::optional<std::string> OfflinePackage::AddSubLists(DownLoadList& full,
+                                                       const ListXmlOptions& options) {
+  const std::string tempArea = s_.config->GetListTempDirectory();
+  ListXmlOptions subOptions = options;
+  subOptions.defaultFileUrl = false;
+  for (const std::string& include : full.includeUrls()) {
+    if (include.empty()) continue;
+    const auto path = SubListTempPath(tempArea, include, s_.folders);
+    if (!path) continue;  // the check skipped it too
+    const std::string address = BuildFileUrl(*s_.list, include);
+    const std::optional<std::string> bytes = ListBytes({*path}, address);
+    if (!bytes) return address;
+    LoadListXmlBytes(*bytes, full, true, full, subOptions);
+  }
+  return std::nullopt;
 }
 
 Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
@@ -231,10 +255,17 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
                 config.GetIniValue("UPDATEINFO", "ListURL"));
   }
   DownLoadList full;
+  std::set<std::string> taken;  // names taken across the list and its sub-lists, as in the check
   ListXmlOptions options;
   options.folders = &s_.folders;
   options.log = [&config](const std::string& l) { config.WriteLog(l); };
+  options.takenNames = &taken;
   if (newList) LoadListXmlBytes(*newList, full, true, full, options);
+  // Every file of the update: the entries of the sub-lists belong to it as the check reads them.
+  if (const auto failed = allFiles ? AddSubLists(full, options) : std::nullopt) {
+    zip.Discard();
+    return Fail(Tr("error when download the sub list file.") + "\r\n" + *failed);
+  }
   s_.list->CopyTo(full, false, false);
   RemoveSelfFromList(full, ProgramPath());
   if (newList) check(zip.AddBytes("newxml", *newList));

@@ -17,6 +17,7 @@
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/language.hpp"
+#include "updater/core/listxml.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frelvane {
 
@@ -115,9 +117,17 @@ private:
   const CLanguage& Language() const;
   std::string ProgramPath() const;
   std::optional<std::string> PackagedIni();
+  // The verified bytes of a list document: the copy at the first of paths that exists, else
+  // fetched from url to the first path (with its signature when lists are signed) and deleted
+  // again; nullopt when there is none.
+  std::optional<std::string> ListBytes(const std::vector<std::string>& paths,
+                                       const std::string& url);
   // The fetched remote list under either of its names, else fetched now (and deleted again),
   // verified as the check verifies it; nullopt when there is none.
   std::optional<std::string> RemoteListBytes();
+  // Adds the entries of the sub-lists that full names, read as the check reads them (its copies
+  // in the temp area, else fetched); the address of a sub-list that could not be read, if any.
+  std::optional<std::string> AddSubLists(DownLoadList& full, const ListXmlOptions& options);
   Status WritePackage(const std::string& outPath, const std::string& archivePath, bool allFiles);
 
   PackageServices s_;

@@ -38,6 +38,16 @@ std::string LocalSubListPath(const std::string& appDir, const std::string& inclu
   return MakeAbsolutePath(appDir, include);
 }
 
+std::optional<std::string> SubListTempPath(const std::string& tempArea, const std::string& include,
+                                           const MacroFolders& folders) {
+  const std::string target = MakeAbsolutePath(tempArea, "__" + include);
+  if (!IncludeContained(include, folders) || !StartsWith(target, tempArea + "/") ||
+      target.find("/../") != std::string::npos || EndsWith(target, "/..")) {
+    return std::nullopt;
+  }
+  return target;
+}
+
 UpdateCheck::UpdateCheck(CheckServices services) : s_(std::move(services)) {}
 
 std::string UpdateCheck::Tr(const std::string& key) const {
@@ -198,15 +208,13 @@ bool UpdateCheck::ReadSubLists(INotifyTarget* window, ListPair& lists) {
   for (const auto& include : list.includeUrls()) {
     if (include.empty()) continue;
     const std::string address = BuildFileUrl(list, include);
-    const std::string target = MakeAbsolutePath(tempArea, "__" + include);
-    const std::string tempRoot = tempArea + "/";
-    if (!IncludeContained(include, s_.folders) || !StartsWith(target, tempRoot) ||
-        target.find("/../") != std::string::npos || EndsWith(target, "/..")) {
+    const auto target = SubListTempPath(tempArea, include, s_.folders);
+    if (!target) {
       config.WriteLog("Sub-list outside the application folders skipped: " + include);
       continue;
     }
     const auto bytes =
-        FetchListAndSignature(address, target) ? ReadVerifiedList(target) : std::nullopt;
+        FetchListAndSignature(address, *target) ? ReadVerifiedList(*target) : std::nullopt;
     if (!bytes) {
       Status(window, Tr("error when download the sub list file.") + "\n" + address);
       return false;

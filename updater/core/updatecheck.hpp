@@ -29,6 +29,10 @@ namespace frelvane {
 
 // The local counterpart of a sub-list: <appdir>/<include text>.
 std::string LocalSubListPath(const std::string& appDir, const std::string& include);
+// Where the check keeps the fetched copy of a sub-list: "__<include text>" in the temp area;
+// nullopt when the include leaves the application folders or that path leaves the temp area.
+std::optional<std::string> SubListTempPath(const std::string& tempArea, const std::string& include,
+                                           const MacroFolders& folders);
 
 // Of the context: config, list, folders, prompter, language (the texts shown and logged; null:
 // English) and notifier (status texts go through it when set; registered hosts get their form of
