@@ -82,6 +82,10 @@ void CDialogMakeUpdatePackeg::Build() {
   buttons->addWidget(exit_);
   layout->addLayout(buttons);
 
+  // Return in a field presses Ok; the "..." buttons take no part in it.
+  browseOut_->setAutoDefault(false);
+  browseDefault_->setAutoDefault(false);
+  ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 }

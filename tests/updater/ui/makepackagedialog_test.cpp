@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,19 @@ TEST_F(MakePackageDialogTest, OkWritesThePackageOfTheChosenKindAndStaysOpen) {
   EXPECT_EQ(loaded.GetValue("myfilename"), "upd");
   EXPECT_EQ(loaded.GetValue("myappname"), "Demo");
   EXPECT_EQ(loaded.GetValue("myappfile"), "demo");
+}
+
+// Ok is the dialog's default button: Return in a field makes the package, as a click on Ok does.
+TEST_F(MakePackageDialogTest, ReturnInAFieldPressesOk) {
+  Queue(1);
+  list_.SetStateDirect(UpdateDownloadOk);
+  auto d = MakeDialog();
+  d->show();
+  auto* out = Get<QLineEdit>(*d, MakePackageControl::OutFile);
+  out->setFocus();
+  QTest::keyClick(out, Qt::Key_Return);
+  EXPECT_TRUE(ReadWholeFile(root_ + "desk/mypatch").has_value());
+  EXPECT_TRUE(d->isVisible());
 }
 
 }  // namespace
