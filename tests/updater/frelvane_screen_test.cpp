@@ -68,6 +68,31 @@ protected:
     screen_.Click(box, g.width - 51 - fromRight * 86, g.height - 24);
   }
 
+  // Starts the tray notifier of "Tray Program", whose check finds two entries and so shows its
+  // window; errFile as Start takes it.
+  pid_t StartTrayNotifier(test::NginxServer& nginx, const std::string& errFile = "") {
+    Write(nginx.www() + "two.xml",
+          "<update><file path='f0' ver='1'/><file path='f1' ver='1'/></update>");
+    Ini(nginx.Url("/two.xml"), "QuickCheck=0\nCheckTmSpan=60\n");
+    std::ofstream(app_ + "frelvane.ini", std::ios::app) << "[APPLICATION]\nName=Tray Program\n";
+    return Start({"-icon"}, screen_.name(), errFile);
+  }
+
+  // Waits until the program's window with the title is drawn, ends the X server under it, and
+  // expects the program to end on its own, by no signal and with no sanitizer report in errFile.
+  void ExpectEndsWhenTheDisplayGoes(pid_t program, const std::string& title,
+                                    const std::string& errFile) {
+    const std::string window = screen_.WaitForWindow(title);
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "drawn.png", window));
+    screen_.Stop();
+    const int code = Wait(program);
+    const std::string output = Read(errFile);
+    EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code << "\n" << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+  }
+
   test::XvfbDisplay screen_;
 };
 
@@ -91,11 +116,7 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
   ASSERT_TRUE(screen_.StartTrayHost()) << "trayer did not start";
-  Write(nginx.www() + "two.xml",
-        "<update><file path='f0' ver='1'/><file path='f1' ver='1'/></update>");
-  Ini(nginx.Url("/two.xml"), "QuickCheck=0\nCheckTmSpan=60\n");
-  std::ofstream(app_ + "frelvane.ini", std::ios::app) << "[APPLICATION]\nName=Tray Program\n";
-  const pid_t program = Start({"-icon"}, screen_.name());
+  const pid_t program = StartTrayNotifier(nginx);
   const std::string window = screen_.WaitForWindow("^Tray Program$");
   ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
   const auto at = screen_.WindowGeometry(window);
@@ -131,6 +152,27 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   }));
   screen_.Run({"xdotool", "key", "Up", "Return"});
   EXPECT_EQ(Wait(program), 2);
+}
+
+// The display goes away (the user logs out) while a window shows: Qt ends the program with its own
+// status from inside the event loop, and the program ends there without a crash in its exit
+// handlers (no signal, no sanitizer report).
+TEST_F(ScreenTest, ProgramEndsWithoutCrashWhenTheDisplayGoes) {
+  const std::string errors = root_ + "stderr.txt";
+  // The appenter road without an Application asks in a box.
+  Ini("http://127.0.0.1:9/upd.xml");
+  std::ofstream(app_ + "frelvane.ini", std::ios::app) << "[APPLICATION]\nName=Boxed Program\n";
+  ExpectEndsWhenTheDisplayGoes(Start({"appenter"}, screen_.name(), errors), "Boxed Program",
+                               errors);
+}
+
+// The same under the tray notifier's window, as when the user logs out while it is up.
+TEST_F(ScreenTest, TrayNotifierEndsWithoutCrashWhenTheDisplayGoes) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  ASSERT_TRUE(screen_.StartTrayHost()) << "trayer did not start";
+  const std::string errors = root_ + "stderr.txt";
+  ExpectEndsWhenTheDisplayGoes(StartTrayNotifier(nginx, errors), "^Tray Program$", errors);
 }
 
 // The wizard as a user sees it, in English and with the Chinese table, saved as screenshots of

@@ -78,6 +78,12 @@ public:
   bool available() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
 
+  // Ends the X server now, as a user's logout does, under the clients still connected to it.
+  void Stop() {
+    End(pid_);
+    pid_ = -1;
+  }
+
   // Runs a program on this display to its end; its standard output.
   std::string Run(const std::vector<std::string>& args) const {
     int fds[2];

@@ -9,15 +9,17 @@
 #include <QThread>
 
 #include <cstdlib>
-#include <memory>
 #include <thread>
 #include <utility>
 
 namespace frelvane {
 namespace {
 
-std::unique_ptr<QApplication>& Application() {
-  static std::unique_ptr<QApplication> app;
+// A plain pointer that only EndApplication deletes: when Qt ends the program from inside its event
+// loop (the display went away), an exit-time destructor would delete the object under the windows
+// and the loop still on the stack, after Qt's own globals had ended.
+QApplication*& Application() {
+  static QApplication* app = nullptr;
   return app;
 }
 
@@ -79,11 +81,11 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "frelvane";
   static char* argv[] = {name, nullptr};
-  Application() = std::make_unique<QApplication>(argc, argv);
+  Application() = new QApplication(argc, argv);
   QApplication::setWindowIcon(AppIcon());  // icon 141 on every window
 }
 
-void EndApplication() { Application().reset(); }
+void EndApplication() { delete std::exchange(Application(), nullptr); }
 
 void WaitServingEvents(const std::atomic<bool>& running) {
   if (!OnGuiThread()) return;

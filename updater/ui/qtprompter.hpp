@@ -19,7 +19,8 @@ namespace frelvane {
 // Makes the one QApplication of the process when none exists (main thread only).
 void EnsureApplication();
 // Ends the QApplication EnsureApplication made, if any (main thread, no window open). The program
-// calls it before main returns: left to the exit handlers, it would end after Qt's globals.
+// calls it before main returns; nothing else ends it, since among the exit handlers it would end
+// after Qt's globals (Qt itself calls exit() from its event loop when the display goes away).
 void EndApplication();
 
 // Waits on the GUI thread until running turns false, serving events meanwhile, so that a question
