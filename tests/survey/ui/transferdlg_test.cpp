@@ -173,6 +173,9 @@ bool status_starts(std::string_view prefix) { return status().starts_with(prefix
 bool load_enabled() { return kit::get_state(id::load) == kit::state_enabled; }
 bool finished() { return kit::get_state(id::begin) == kit::state_enabled; }
 
+// The dialog reports reading progress at most once per 100 ms.
+constexpr auto longer_than_progress_interval = 150ms;
+
 const std::string header = "M Date Time Line Pos Field";
 const std::string reading1 = "S 01.02.2019 12:00:00 7 1 48000.5";
 const std::string reading2 = "S 01.02.2019 12:00:01 7 2 48001.5";
@@ -261,8 +264,20 @@ TEST_F(TransferDialog, RefusesToCloseWhileRunningAndStopKeepsALoadableDump) {
   // next line when Stop is pressed, however slowly a loaded machine runs the steps.
   dialog_.timing.line_timeout = std::chrono::minutes(1);
   Steps steps;
-  begin_and_send(steps, "TRX1 9 5\n" + header + "\n" + reading1 + "\n");
-  steps.wait_for([] { return kit::get_text(id::count_value) == "5"; });
+  // Stop must come after the header and the first reading were taken. The run reports the line
+  // it waits for next, at most once per progress interval, so the instrument sends one line at a
+  // time, each after a pause longer than that interval, and the test waits until the dialog shows
+  // the run waiting for line 3.
+  begin_and_send(steps, "TRX1 9 5\n");
+  steps.wait_for([] { return status() == "Reading data...1"; });
+  for (const auto& [line, next] : {std::pair{header, "2"}, std::pair{reading1, "3"}}) {
+    steps.add([this, line = line] {
+      std::this_thread::sleep_for(longer_than_progress_interval);
+      socat_->send(line + "\n");
+    });
+    steps.wait_for([next = std::string(next)] { return status() == "Reading data..." + next; });
+  }
+  steps.add([] { EXPECT_EQ(kit::get_text(id::count_value), "5"); });
   steps.add([] {
     press(id::cancel);  // also what Esc and the close button send
     kit::post_kit_message(kit::msg_push_button, id::dialog, id::load);
