@@ -95,6 +95,15 @@ PackageTrailer ReadTrailer(int fd) {
   return DecodePackageTrailer(std::string_view(last, sizeof last), length);
 }
 
+// The trailer of the file at path; None when it cannot be opened.
+PackageTrailer ReadTrailer(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const PackageTrailer trailer = ReadTrailer(fd);
+  ::close(fd);
+  return trailer;
+}
+
 }  // namespace
 
 std::string EncodePackageTrailer(uint32_t programBytes, uint32_t archiveBytes, bool allFiles) {
@@ -339,6 +348,16 @@ Status ExtractPackageItem(const ZipReader& zip, const std::string& item, const s
   return zip.ExtractTo(*index, dest, limits);
 }
 
+std::optional<std::string> ReadPackageItem(const ZipReader& zip, const std::string& item,
+                                           const std::string& temp, const ExtractLimits& limits,
+                                           std::size_t cap, Status& status) {
+  status = ExtractPackageItem(zip, item, temp, limits);
+  std::optional<std::string> bytes;
+  if (status) bytes = ReadWholeFile(temp, cap);
+  ::unlink(temp.c_str());
+  return bytes;
+}
+
 std::string PackageProblemText(const CLanguage& language, const std::string& package,
                                const std::string& item, const Status& failure) {
   if (failure.code == StatusCode::NotFound && failure.subject == item) {
@@ -353,11 +372,7 @@ std::string PackageProblemText(const CLanguage& language, const std::string& pac
 }
 
 bool OfflinePackage::CarriesPackage() const {
-  const int fd = ::open(ProgramPath().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const PackageTrailer trailer = ReadTrailer(fd);
-  ::close(fd);
-  return trailer.kind != PackageTrailer::Kind::None;
+  return ReadTrailer(ProgramPath()).kind != PackageTrailer::Kind::None;
 }
 
 const CLanguage& OfflinePackage::Language() const {
@@ -375,10 +390,7 @@ bool OfflinePackage::ExtractZipItem(const std::string& zipPath, int64_t offset, 
 
 std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
   const std::string program = ProgramPath();
-  const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const PackageTrailer trailer = ReadTrailer(fd);
-  ::close(fd);
+  const PackageTrailer trailer = ReadTrailer(program);
   if (trailer.kind == PackageTrailer::Kind::None) return std::nullopt;
   const std::string damaged = Tr("Find some wrong in this update package!");
   if (trailer.kind == PackageTrailer::Kind::Damaged) {
@@ -397,10 +409,8 @@ std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
   ZipReader zip;
   Status read = password ? zip.Open(program, *password, trailer.programBytes, trailer.archiveBytes)
                          : Status::Error(StatusCode::Invalid, program, "no package password");
-  if (read) read = ExtractPackageItem(zip, kListArchiveZipItem, temp, {});
   std::optional<std::string> bytes;
-  if (read) bytes = ReadWholeFile(temp, 256u << 20);
-  ::unlink(temp.c_str());
+  if (read) bytes = ReadPackageItem(zip, kListArchiveZipItem, temp, {}, 256u << 20, read);
   if (!bytes || !s_.list->LoadBytes(*bytes)) {
     // What is wrong, where the archive says it; a list that does not load is damaged.
     if (read) read = Status::Error(StatusCode::Damaged, program, kListArchiveZipItem);

@@ -81,6 +81,11 @@ struct PackageArchive {
 // has none, else as ZipReader::ExtractTo.
 Status ExtractPackageItem(const ZipReader& zip, const std::string& item, const std::string& dest,
                           const ExtractLimits& limits);
+// Extracts item to the file temp, reads it (at most cap bytes) and removes temp again; nullopt
+// when the item could not be extracted (status says why) or read (status stays Ok).
+std::optional<std::string> ReadPackageItem(const ZipReader& zip, const std::string& item,
+                                           const std::string& temp, const ExtractLimits& limits,
+                                           std::size_t cap, Status& status);
 // The message for an item of package that could not be extracted: missing, the password does not
 // open it, or damaged (with the reason).
 std::string PackageProblemText(const CLanguage& language, const std::string& package,

@@ -11,7 +11,6 @@
 #include "updater/core/textutil.hpp"
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace frelvane {
 namespace {
@@ -115,11 +114,12 @@ Status PackageInstall::Extract(const ZipReader& zip, const std::string& item,
 std::optional<std::string> PackageInstall::ItemBytes(const ZipReader& zip, const std::string& item,
                                                      Status& status) {
   const std::string temp = MakeAbsolutePath(area_, "__" + item + ".package");
-  status = Extract(zip, item, temp);
-  if (!status) return std::nullopt;
-  auto bytes = ReadWholeFile(temp, static_cast<std::size_t>(s_.config->GetListByteCap()));
-  ::unlink(temp.c_str());
-  if (!bytes) {
+  CreateDirectoryChain(temp);
+  auto bytes = ReadPackageItem(zip, item, temp, {s_.config->GetUnpackRatio(), -1},
+                               static_cast<std::size_t>(s_.config->GetListByteCap()), status);
+  if (!status) {
+    status = Refuse(PackageProblemText(Language(), a_.path, item, status));
+  } else if (!bytes) {
     status = Refuse(Fmt("The update package %s is damaged: %s", {a_.path, item}));
   }
   return bytes;
@@ -218,18 +218,16 @@ Status PackageInstall::ExtractFiles(const ZipReader& zip,
 
 bool PackageInstall::LoadLanguage(CLanguage& language) {
   const auto password = PackagePassword(*s_.config);
-  ZipReader zip;
-  if (!password || !zip.Open(a_.path, *password, a_.offset, a_.length)) return false;
-  const auto index = zip.FindNoCase(kLanguageItem);
   const std::string base = s_.config->GetTempBase();
-  if (!index || base.empty()) return false;
-  const std::string temp = MakeAbsolutePath(base, "__language4frelvane.tmp");
-  bool loaded = false;
-  if (zip.ExtractTo(*index, temp, {s_.config->GetUnpackRatio(), -1})) {
-    if (const auto bytes = ReadWholeFile(temp)) loaded = language.LoadArchive(*bytes);
+  ZipReader zip;
+  if (!password || base.empty() || !zip.Open(a_.path, *password, a_.offset, a_.length)) {
+    return false;
   }
-  ::unlink(temp.c_str());
-  return loaded;
+  Status status;
+  const auto bytes =
+      ReadPackageItem(zip, kLanguageItem, MakeAbsolutePath(base, "__language4frelvane.tmp"),
+                      {s_.config->GetUnpackRatio(), -1}, 64u << 20, status);
+  return bytes && language.LoadArchive(*bytes);
 }
 
 }  // namespace frelvane
