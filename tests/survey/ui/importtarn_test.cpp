@@ -356,8 +356,9 @@ TEST_F(InstrumentImportDialog, APreviewCutShortInformsAndOnlyAFileGivingNothingI
     steps.start();
     c.dialog->show(data_);
     EXPECT_TRUE(steps.shown());
-    const ST_TRX_LINE* line = data_.line_at(2, 1);
-    EXPECT_EQ(line != nullptr ? line->record_count() : 0, c.imported);
+    const ST_TRX_LINE* base = data_.line_at(2, 1);
+    EXPECT_EQ(data_.count_survey_records() + (base != nullptr ? base->record_count() : 0),
+              c.imported);
   }
 }
 
