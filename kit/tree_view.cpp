@@ -1,5 +1,6 @@
 #include "kit/detail/tree_view.hpp"
 
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -14,6 +15,12 @@ namespace kit::detail {
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // The vertical scroll bar takes its width from the labels when it appears: fit again then.
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int low, int high) {
+    const bool needed = high > low;
+    if (needed && !bar_needed_) fit_later();
+    bar_needed_ = needed;
+  });
 }
 
 QTreeWidgetItem* TreeView::find(int id) const {
@@ -37,6 +44,10 @@ void TreeView::relabel(QTreeWidgetItem* item, std::string_view label) {
   const int needed = width_needed(item);
   if (needed <= widest_) return;
   widest_ = needed;
+  fit_later();
+}
+
+void TreeView::fit_later() {
   if (fit_pending_) return;
   fit_pending_ = true;
   QTimer::singleShot(0, this, [this] { fit_pane(); });
@@ -48,6 +59,18 @@ int TreeView::width_needed(const QTreeWidgetItem* item) const {
   const int indent = rootIsDecorated() ? indentation() : 0;
   return fontMetrics().horizontalAdvance(item->text(0)) + indent * (depth + 1) + 2 * frameWidth() +
          4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+}
+
+// The viewport's width once the scroll bars settle: a vertical bar that the rows need but that
+// is not on show yet (the view shows it a moment after its range grows) is taken off too.
+int TreeView::label_room() const {
+  int room = viewport()->width();
+  const QScrollBar* bar = verticalScrollBar();
+  const bool needed =
+      verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
+  const bool takes_room = !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
+  if (needed && takes_room && !bar->isVisibleTo(this)) room -= bar->sizeHint().width();
+  return room;
 }
 
 // Widens the pane that holds the tree, in a side-by-side split, until the widest label fits or
@@ -65,7 +88,7 @@ void TreeView::fit_pane() {
     return;
   QList<int> sizes = split->sizes();
   const int total = sizes[0] + sizes[1];
-  const int missing = widest_ - viewport()->width();
+  const int missing = widest_ - label_room();
   if (missing <= 0 || total <= 0) return;
   const int wanted = std::min(sizes[0] + missing, total / 2);
   if (wanted <= sizes[0]) return;

@@ -20,10 +20,13 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "kit/detail/controls.hpp"
 #include "kit/detail/convert.hpp"
@@ -139,9 +142,17 @@ bool tree_label_whole(int id, int item) {
   auto* t = dynamic_cast<detail::TreeView*>(widget_of(id));
   QTreeWidgetItem* it = t != nullptr ? t->find(item) : nullptr;
   if (it == nullptr) return false;
-  const QRect r = t->visualItemRect(it);
-  const int text_right = r.left() + t->fontMetrics().horizontalAdvance(it->text(0));
-  return text_right <= t->viewport()->width();
+  // The label is drawn in the part of its cell inside the view, less the text margin the style
+  // keeps on either side; a wider label is cut with "...".
+  const QRect cell = t->visualItemRect(it);
+  const int shown = std::min(cell.right(), t->viewport()->width() - 1) - std::max(cell.left(), 0);
+  const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+  return t->fontMetrics().horizontalAdvance(it->text(0)) <= shown + 1 - 2 * margin;
+}
+
+bool tree_scrolls(int id) {
+  auto* t = dynamic_cast<detail::TreeView*>(widget_of(id));
+  return t != nullptr && t->verticalScrollBar()->isVisibleTo(t);
 }
 
 std::string tree_item_tip(int id, int item) {

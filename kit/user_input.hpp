@@ -24,6 +24,7 @@ void double_click_item(int id, int index);  // a double click on a list item
 // Tree `id`'s item `item`: whether its label is shown whole in the tree's view, and its tip.
 bool tree_label_whole(int id, int item);
 std::string tree_item_tip(int id, int item);
+bool tree_scrolls(int id);                  // whether tree `id` shows its vertical scroll bar
 void choose_popup_item(int item);           // an item of the pop-up menu on show
 void close_dialog();                        // the title bar's close button of the current dialog
 void resize_dialog(int width, int height);  // the current dialog's edge dragged to this size

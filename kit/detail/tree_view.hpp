@@ -1,8 +1,9 @@
 // The tree control's widget: a QTreeWidget that finds its items by id through a map kept right
 // across insert, delete and relabel, so that adding an item costs the same at any tree size.
 // Each item's full label is its tip; in a side-by-side split the tree's pane widens to its
-// widest label, up to half the split. Private to kit/. GUI thread only; the items belong to the
-// widget.
+// widest label, up to half the split, leaving room for the vertical scroll bar (also when the
+// bar appears later, as items are added). Private to kit/. GUI thread only; the items belong to
+// the widget.
 #pragma once
 
 #include <QTreeWidget>
@@ -29,10 +30,14 @@ private:
   void forget(QTreeWidgetItem* item);
   // Pixels the item's label needs from the tree's left edge.
   int width_needed(const QTreeWidgetItem* item) const;
+  // Pixels the labels get across the view, the vertical scroll bar taken off when needed.
+  int label_room() const;
+  void fit_later();
   void fit_pane();
   std::unordered_map<int, QTreeWidgetItem*> items_;
   int widest_ = 0;
   bool fit_pending_ = false;
+  bool bar_needed_ = false;  // the rows last needed the vertical scroll bar
 };
 
 }  // namespace kit::detail

@@ -27,6 +27,7 @@ constexpr int text_first = 1501;        // title, then the texts of translated_f
 constexpr int text_grid_first = 1601;   // the 13 column headings
 constexpr int text_error_title = 9021;  // "Error"
 constexpr int text_files_left_out = 1516;
+constexpr int text_read_up_to = 1520;
 constexpr int grid_rows_at_start = 20;
 constexpr double auto_stored_below = -299.0;  // a stored meridian below this means "Auto"
 
@@ -105,6 +106,13 @@ std::string cell_text(const ST_TRX_RECORD& r, int col) {
 }
 
 }  // namespace
+
+std::string read_up_to_text(const std::string& name, std::int64_t readings,
+                            const std::string& why) {
+  std::string line = replace_first(text_of(text_read_up_to), "%s", name);
+  line = replace_first(line, "%s", std::to_string(readings));
+  return replace_first(line, "%s", why);
+}
 
 const std::vector<Ellipsoid>& instrument_ellipsoids() { return state().ellipsoids; }
 
@@ -261,9 +269,24 @@ void T_IMPORTTARN::preview_selected_file() {
   preview_.clear();
   kit::grid_set_provider(id::preview_grid, 0, {});
   read_coordinate_options();
-  const Status filled = fill_grid_from_file(files_[static_cast<std::size_t>(item - 1)]);
+  const ListedInstrumentFile& file = files_[static_cast<std::size_t>(item - 1)];
+  const Status filled = fill_grid_from_file(file);
   kit::set_state(id::import_all, kit::state_enabled);
-  if (!filled.ok()) show_status_box(filled, text_of(text_error_title));
+  if (!filled.ok()) report_preview_failure(file, filled);
+}
+
+// A file that gave readings before its damage is readable: they are previewed and the import
+// keeps them, so the box informs under the dialog's title. Only a file that gave nothing is an
+// error.
+void T_IMPORTTARN::report_preview_failure(const ListedInstrumentFile& file,
+                                          const Status& failed) const {
+  if (preview_.empty()) {
+    show_status_box(failed, text_of(text_error_title));
+    return;
+  }
+  const std::string text = read_up_to_text(
+      file_name_of(file.path), static_cast<std::int64_t>(preview_.size()), failed.reason);
+  kit::message_box(kit::buttons_ok, kit::icon_information, 1, text, text_of(title_id));
 }
 
 void T_IMPORTTARN::show_readings(std::vector<ST_TRX_RECORD> readings) {

@@ -9,7 +9,9 @@
 // kept for the run) and the projection settings are module state shared by both kinds; the
 // parameter set (ext_par()) receives the chosen ellipsoid, zone width and meridian. Failures
 // are shown to the user: an unusable "Ellipsoid.ini" (the dialog then does not open), files
-// left out of the list, a failed preview or import, each in one box naming the file and why.
+// left out of the list, a failed preview or import, each in one box naming the file and why. A
+// preview that ends at a damaged record after readings came in informs (under the dialog's
+// title) how far the file was read; only a file that gave nothing is shown as an error.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +62,7 @@ protected:
   // out) says why.
   virtual Status add_tarn_file(const std::string& path) = 0;
   // Reads the file's readings for the preview and shows them with show_readings; a failure
-  // says why (what was read before it may still be shown).
+  // says why. Readings shown before a failure are the ones the import keeps of that file.
   virtual Status fill_grid_from_file(const ListedInstrumentFile& file) = 0;
   // Imports every listed file; true when it imported (the dialog then closes).
   virtual bool import_all_files() = 0;
@@ -84,6 +86,7 @@ private:
   void open_start_file();
   void choose_tarn_files(const std::string& file);
   void preview_selected_file();
+  void report_preview_failure(const ListedInstrumentFile& file, const Status& failed) const;
   void read_coordinate_options();
   void fill_ellipsoids();
   void show_meridian(bool automatic);
@@ -96,6 +99,9 @@ private:
   std::vector<ST_TRX_RECORD> preview_;
   T_TRXDATA* data_ = nullptr;
 };
+
+// "name: read up to reading n (why)": what was kept of a file read up to a damaged record.
+std::string read_up_to_text(const std::string& name, std::int64_t readings, const std::string& why);
 
 // The ellipsoid list of the run (empty until a dialog opened with a usable "Ellipsoid.ini").
 const std::vector<Ellipsoid>& instrument_ellipsoids();

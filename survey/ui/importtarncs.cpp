@@ -21,7 +21,6 @@ constexpr int text_button = 1514;
 constexpr int text_files_left_out = 1516;
 constexpr int text_samples_skipped = 1518;
 constexpr int text_files_cut_short = 1519;
-constexpr int text_read_up_to = 1520;
 constexpr int text_error_title = 9021;
 constexpr int default_time_zone = 8;
 
@@ -84,11 +83,8 @@ std::string report_text(const StreamImportReport& report, const Status& imported
   }
   if (!report.cut_short.empty()) {
     std::string part = i18n().text_by_id(text_files_cut_short);
-    for (const auto& c : report.cut_short) {
-      std::string line = replace_first(i18n().text_by_id(text_read_up_to), "%s", c.name);
-      line = replace_first(line, "%s", std::to_string(c.readings));
-      part += "\n" + replace_first(line, "%s", c.why);
-    }
+    for (const auto& c : report.cut_short)
+      part += "\n" + read_up_to_text(c.name, c.readings, c.why);
     parts.push_back(part);
   }
   if (report.skipped_samples > 0) {

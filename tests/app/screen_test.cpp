@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -18,13 +19,16 @@
 #include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
+#include "kit/mainwindow.hpp"
 #include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
+#include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialog108.hpp"
 #include "resources/main/dialogs/dialog109.hpp"
 #include "resources/main/dialogs/dialog110.hpp"
 #include "resources/main/dialogs/dialog111.hpp"
 #include "resources/main/dialogs/dialog118.hpp"
+#include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
 namespace trx {
@@ -139,6 +143,69 @@ TEST_F(Screen1024x768, PicturesOfTheSdCardImportAndATreePaneDialog) {
   expect_inside(save_as_ids::dialog);
   save_screen("screen-1024x768-tree-pane-save-as.png");
   kit::dialog_unload(save_as_ids::dialog);
+}
+
+// Survey lines numbered first to first + n - 1 of one reading each ("L: 00001  - 1 Points").
+std::vector<ST_TRX_RECORD> one_reading_lines(int first, int n) {
+  std::vector<ST_TRX_RECORD> readings;
+  for (int number = first; number < first + n; ++number) {
+    test::LINE_SHAPE shape;
+    shape.line_number = number;
+    readings.push_back(test::make_records(1, LINE_KIND_SURVEY, shape).front());
+  }
+  return readings;
+}
+
+void select_tree(const MainProgram& program) {
+  kit::select_window(program.tree_pane);
+  kit::dialog_select(tree_ids::dialog);
+}
+
+// The application's font for the time of one test.
+class FontForTest final {
+public:
+  explicit FontForTest(int point_size) {
+    QFont f = usual_;
+    f.setPointSize(point_size);
+    QGuiApplication::setFont(f);
+  }
+  ~FontForTest() { QGuiApplication::setFont(usual_); }
+  FontForTest(const FontForTest&) = delete;
+  FontForTest& operator=(const FontForTest&) = delete;
+
+private:
+  QFont usual_ = QGuiApplication::font();
+};
+
+// The tree's labels stay whole once it needs its vertical scroll bar: with 60 lines at once,
+// and when the bar appears as lines are added to 20 that fit. Under a desktop font of 14 pt the
+// pane must widen to its labels (under the 9 pt of a bare X server they fit it as it opens).
+TEST_F(Screen1024x768, TreeLabelsStayWholeOnceTheTreeScrolls) {
+  const FontForTest font(14);
+  for (const std::vector<int>& batches : {std::vector<int>{60}, std::vector<int>{20, 40}}) {
+    SCOPED_TRACE(batches.size() == 1 ? "60 lines at once" : "20 lines, then 40");
+    TearDown();  // a main window in that font, its pane as wide as it opens
+    SetUp();
+    select_tree(*program);
+    const int opening_width = kit::control_screen_rect(tree_ids::tree).width;
+    int added = 0;
+    for (const int n : batches) {
+      ASSERT_TRUE(program->data.add_records(one_reading_lines(added + 1, n)));
+      added += n;
+      wait_until_drawn();
+      select_tree(*program);
+      EXPECT_GT(kit::control_screen_rect(tree_ids::tree).width, opening_width)
+          << "the pane did not widen to its labels";
+      // 20 lines fit the pane; 60 need the scroll bar.
+      EXPECT_EQ(kit::user::tree_scrolls(tree_ids::tree), added == 60) << added << " lines";
+      for (const auto& line : program->data.survey_lines()) {
+        EXPECT_TRUE(kit::user::tree_label_whole(tree_ids::tree, line->tree_id))
+            << added << " lines: \"" << kit::user::tree_item_tip(tree_ids::tree, line->tree_id)
+            << "\" is cut";
+      }
+    }
+  }
+  save_screen("screen-1024x768-tree-60-lines.png");
 }
 
 }  // namespace

@@ -310,6 +310,58 @@ TEST_F(InstrumentImportDialog, StreamFilesLeftOutAndSkippedAreNamed) {
   EXPECT_EQ(data_.line_at(2, 1)->record_count(), 12);
 }
 
+// A file read up to a damaged record is readable: its preview informs how far it was read,
+// under the dialog's title, and the import keeps those readings. Only a file that gives nothing
+// (a stream without a time mark; an SD card, whose files are read whole or not at all) is an
+// error.
+TEST_F(InstrumentImportDialog, APreviewCutShortInformsAndOnlyAFileGivingNothingIsAnError) {
+  test::Spth no_clock = at_second(1);
+  no_clock.rate = 0;
+  struct Case {
+    const char* file;
+    std::string bytes;
+    T_IMPORTTARN* dialog;
+    int icon;
+    const char* title;
+    const char* text;
+    int rows;
+    std::int32_t imported;
+  };
+  const Case cases[] = {
+      {"cut.ndx",
+       test::NdxBuilder().fix().samples(20).record(0, 0, 10, 7, 20, 0x1234).samples(2).b.s,
+       &stream_dialog_, kit::icon_information, "Import Tarn-CS File(s) ...",
+       "cut.ndx: read up to reading 27 (record 28 has a bad sync word)", 27, 27},
+      {"nomark.ndx", test::NdxBuilder().samples(5).b.s, &stream_dialog_, kit::icon_error, "Error",
+       "nomark.ndx: it holds no time mark", 0, 0},
+      {"noclock.trn", test::TrnBuilder().spth(at_second(0)).spth(no_clock).b.s, &card_dialog_,
+       kit::icon_error, "Error", "cannot time a reading", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    data_.remove_lines_after(0, 0);
+    prompter_.boxes.clear();
+    answer_files({card(c.file, c.bytes)});
+    Steps steps(id::dialog);
+    steps.add([] { press(id::file_button); });
+    steps.add([&] {
+      ASSERT_EQ(kit::list_count(id::file_list), 1);
+      ASSERT_GE(prompter_.boxes.size(), 1U);
+      EXPECT_EQ(prompter_.boxes[0].icon, c.icon);
+      EXPECT_EQ(prompter_.boxes[0].title, c.title);
+      EXPECT_THAT(prompter_.boxes[0].text, HasSubstr(c.text));
+      EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), c.rows);
+      press(id::import_all);  // closes the dialog when it imported
+    });
+    steps.start();
+    c.dialog->show(data_);
+    EXPECT_TRUE(steps.shown());
+    const ST_TRX_LINE* base = data_.line_at(2, 1);
+    EXPECT_EQ(data_.count_survey_records() + (base != nullptr ? base->record_count() : 0),
+              c.imported);
+  }
+}
+
 TEST_F(InstrumentImportDialog, StreamImportWithNothingImportedStaysOpen) {
   answer_files({card("nomark.ndx", test::NdxBuilder().samples(5).b.s)});
   Steps steps(id::dialog);
