@@ -371,7 +371,8 @@ protected:
     Write(package, std::string(100, 'x') + archive +
                        EncodePackageTrailer(100, static_cast<uint32_t>(archive.size()), true));
     fs::remove_all(temp_);
-    return PackageArchive{package, 100, static_cast<int64_t>(archive.size()), true};
+    return PackageArchive{package, 100, static_cast<int64_t>(archive.size()), true,
+                          std::nullopt};
   }
   static std::string ListOf(const std::vector<std::string>& names) {
     DownLoadList list;
