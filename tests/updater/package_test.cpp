@@ -438,9 +438,8 @@ TEST_F(PackageInstallTest, RefusedPackagesInstallNothing) {
        "a.dll is version 0 here, the package was made from version 1"},
       {"wrong password",
        [&] {
-         const PackageArchive a = MadeAndLoaded();
-         const std::string other = "6f74686572";
-         config_->WriteIniValue("Frelvane", "PackagePassword", &other);
+         PackageArchive a = MadeAndLoaded();
+         a.password = "other";  // the install opens the package with the one it carries
          return a;
        },
        "cannot be opened with the package password"},

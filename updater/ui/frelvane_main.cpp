@@ -64,9 +64,9 @@ const WindowEntry& WindowsOrExit(WindowLibrary& windows,
 // The program's messages and questions. With a display, the boxes come from the window library,
 // opened by the first question or message on the main thread; before that, other threads get the
 // windowless answer (the default and a log line), as the windowed prompter itself does before its
-// application exists. A question without the window library ends the program (see WindowsOrExit);
-// a message without it (a package carried alone has no library beside it), or without a display,
-// is logged, and said on stderr where a box was due or where every message is echoed.
+// application exists. Without the window library a box ends the program (see WindowsOrExit),
+// except in a package's run, whose messages are echoed on stderr: a package carried alone has no
+// window library beside it, and its messages are then logged and said there only.
 class ProgramPrompter final : public IPrompter {
 public:
   // windows: the window library where a display is there, else null.
@@ -79,7 +79,8 @@ public:
   // Makes the message boxes now (main thread, when a window opens), so the questions of the
   // window's workers are shown from then on instead of getting the windowless answer.
   void MakeNow() { Boxes(true); }
-  // Every message also goes to stderr (main thread, before any worker starts).
+  // Every message also goes to stderr, and a box only where the window library is at hand (main
+  // thread, before any worker starts).
   void EchoMessages() { echo_ = true; }
 
   Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
@@ -88,21 +89,18 @@ public:
     return (boxes ? *boxes : fallback_).Ask(text, title, buttons, defaultAnswer);
   }
   void ShowMessage(const std::string& text, const std::string& title) override {
-    IPrompter* boxes = Boxes(false);
-    if (echo_ || (!boxes && missing_.load())) SayOnStderr(text);
+    if (echo_) SayOnStderr(text);
+    IPrompter* boxes = Boxes(!echo_);
     (boxes ? *boxes : fallback_).ShowMessage(text, title);
   }
 
 private:
   // The boxes; null without a display, on another thread before they were made, or when the
-  // window library cannot be loaded (which ends the program when required).
+  // window library cannot be loaded and they are not required (required: the program ends).
   IPrompter* Boxes(bool required) {
     if (IPrompter* made = made_.load()) return made;
     if (!windows_ || std::this_thread::get_id() != mainThread_) return nullptr;
-    if (!required && !windows_->Entry()) {
-      if (!missing_.exchange(true)) log_(windows_->error());
-      return nullptr;
-    }
+    if (!required && !windows_->Entry()) return nullptr;
     owned_ = WindowsOrExit(*windows_, log_).makePrompter(log_);
     made_.store(owned_.get());
     return owned_.get();
@@ -114,7 +112,6 @@ private:
   std::thread::id mainThread_;
   std::unique_ptr<IPrompter> owned_;  // written once, on the main thread
   std::atomic<IPrompter*> made_{nullptr};
-  std::atomic<bool> missing_{false};  // a display, but the window library cannot be loaded
   bool echo_ = false;
 };
 
