@@ -398,7 +398,8 @@ protected:
   void MakePackage(const std::string& listUrl, const std::string& list,
                    const std::map<std::string, std::string>& fetched, bool allFiles,
                    const std::string& subList = "") {
-    std::ofstream(maker_ + "frelvane.ini") << "[UPDATEINFO]\nListURL=" << listUrl << "\n";
+    std::ofstream(maker_ + "frelvane.ini") << "[UPDATEINFO]\nListURL=" << listUrl << "\n"
+                                           << makerIni_;
     ConfigParams params;
     params.appDir = maker_;
     params.baseName = "frelvane";
@@ -459,6 +460,7 @@ protected:
   }
 
   std::string maker_;
+  std::string makerIni_;  // more lines of the maker's ini
 };
 
 // The fetched files of the served update.
@@ -551,6 +553,164 @@ TEST_F(PackageProcessTest, DamagedPackageEndsWithoutACheck) {
     beside.push_back(e.path().filename().string());
   }
   EXPECT_EQ(beside, std::vector<std::string>{"mypatch"});
+}
+
+// Whether the list archive of the package at path opens with password.
+bool ListOpensWith(const std::string& path, const std::string& password) {
+  const std::string bytes = ReadWholeFile(path, 1u << 30).value_or("");
+  const PackageTrailer trailer = DecodePackageTrailer(bytes, bytes.size());
+  ZipReader zip;
+  return trailer.kind == PackageTrailer::Kind::Valid &&
+         zip.Open(path, password, trailer.programBytes, trailer.archiveBytes) &&
+         ExtractPackageItem(zip, "dwonlist", test::FreshFolder("list") + "list", {});
+}
+
+// The files below folder.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& f : fs::recursive_directory_iterator(folder)) {
+    if (!f.is_directory()) files.push_back(f.path().string());
+  }
+  return files;
+}
+
+std::string PasswordIni(const std::string& password) {
+  return "[Frelvane]\nPackagePassword=" + Hex(password) + "\n";
+}
+
+// The deployment's password is given only in the ini beside the package; the installation's own
+// ini holds none. The password that opened the package opens it again for the installation, which
+// is updated without network; the password reaches neither the installation's ini nor its log.
+TEST_F(PackageProcessTest, PasswordBesideThePackageOpensItForTheInstallation) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
+  makerIni_ = PasswordIni(kPassword);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  ASSERT_TRUE(ListOpensWith(program_, kPassword));
+  ASSERT_FALSE(ListOpensWith(program_, ""));
+  Write(program_ + ".ini", PasswordIni(kPassword));
+  const std::string started = OldVersionWithoutNetwork();
+  EXPECT_EQ(Run({"silence"}), 3);  // the entries of the update, as on the silent road
+  ExpectInstalled(list, started);
+  for (const std::string& file : {app_ + "frelvane.ini", app_ + "upd.log"}) {
+    const std::string text = Read(file);
+    EXPECT_EQ(text.find(Hex(kPassword)), std::string::npos) << file;
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << file;
+  }
+}
+
+// A package that cannot be read, alone in a folder, run without a display and with one (where no
+// window library lies beside it): it says on stderr which package is wrong and why, leaves no file
+// in the temp folder or beside itself, installs and starts nothing, and ends with the entries left
+// in the list (none). Cut by its last bytes it no longer ends in a package trailer: it says that
+// it found no configuration beside itself and did nothing.
+TEST_F(PackageProcessTest, UnreadablePackageSaysWhyOnStderr) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
+  makerIni_ = PasswordIni(kPassword);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  const std::string sound = Read(program_);
+  const PackageTrailer t = DecodePackageTrailer(sound, sound.size());
+  ASSERT_EQ(t.kind, PackageTrailer::Kind::Valid);
+  const std::size_t half = t.programBytes + t.archiveBytes / 2;
+  const std::string ini = PasswordIni(kPassword);
+  const std::string wrong = PasswordIni("another password");
+  const std::string unopened = "cannot be opened with the package password";
+  struct Case {
+    const char* name;
+    std::string bytes, ini;
+    std::vector<std::string> said;  // on stderr
+  };
+  const Case cases[] = {
+      {"last 100 bytes cut",
+       sound.substr(0, sound.size() - 100),
+       "",
+       {"Found no configuration " + program_ + ".ini", "nothing was done"}},
+      {"archive cut inside, trailer kept",
+       sound.substr(0, half) + sound.substr(sound.size() - kPackageTrailerBytes),
+       ini,
+       {program_, "incomplete or damaged"}},
+      {"archive cut inside, trailer fitted to it",
+       sound.substr(0, half) + EncodePackageTrailer(t.programBytes, half - t.programBytes, false),
+       ini,
+       {program_, "is damaged"}},
+      {"no ini beside", sound, "", {program_, unopened}},
+      {"wrong password beside", sound, wrong, {program_, unopened}},
+  };
+  const std::string started = OldVersionWithoutNetwork();
+  const std::string err = root_ + "stderr";
+  const std::string folder = fs::path(program_).parent_path().string();
+  for (const Case& c : cases) {
+    for (const bool display : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (display ? ", with a display" : ", silence"));
+      fs::remove_all(folder);
+      Write(program_, c.bytes);
+      ::chmod(program_.c_str(), 0755);
+      if (!c.ini.empty()) Write(program_ + ".ini", c.ini);
+      const std::vector<std::string> args =
+          display ? std::vector<std::string>{} : std::vector<std::string>{"silence"};
+      EXPECT_EQ(Run(args, display, err), 0);
+      const std::string said = Read(err);
+      for (const std::string& text : c.said) EXPECT_NE(said.find(text), std::string::npos) << said;
+      EXPECT_EQ(said.find("window library"), std::string::npos) << said;
+      EXPECT_EQ(FilesBelow(root_ + "cache"), std::vector<std::string>{});
+      EXPECT_EQ(FilesBelow(folder).size(), c.ini.empty() ? 1u : 2u);
+      EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+      EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+      EXPECT_FALSE(fs::exists(started));
+    }
+  }
+}
+
+// The same package with the window library beside it, on a screen: what is wrong is shown in a
+// box as well; the program ends with no entry left once the box is answered, leaving no file in
+// the temp folder.
+class PackageBoxTest : public PackageProcessTest {
+protected:
+  void SetUp() override {
+    PackageProcessTest::SetUp();
+    if (!screen_.available()) GTEST_SKIP() << "Xvfb is not available";
+  }
+  test::XvfbDisplay screen_;
+};
+
+TEST_F(PackageBoxTest, UnreadablePackageShowsWhyInABox) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = Serve(nginx, "");
+  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
+  makerIni_ = PasswordIni(kPassword);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  Write(program_ + ".ini", PasswordIni("another password"));
+  fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
+                fs::path(program_).parent_path() / "libfrelvane_ui.so");
+  OldVersionWithoutNetwork();
+  const std::string err = root_ + "stderr";
+  const pid_t program = Start({}, screen_.name(), err);
+  const std::string box = screen_.WaitForWindow("Frelvane");
+  if (box.empty()) {
+    ::kill(program, SIGKILL);
+    Wait(program);
+    FAIL() << "no box appeared; stderr: " << Read(err);
+  }
+  EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+      std::string(TRX_TEST_OUTPUT_DIR) + "/unreadable_package_box_screen.png", box));
+  int code = -1;
+  EXPECT_TRUE(test::WaitFor([&] {
+    if (!Running(program, code)) return true;
+    screen_.Keys(box, {"Return"});
+    return false;
+  }));
+  EXPECT_EQ(code, 0);
+  const std::string said = Read(err);
+  EXPECT_NE(said.find(program_), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot be opened with the package password"), std::string::npos) << said;
+  EXPECT_EQ(FilesBelow(root_ + "cache"), std::vector<std::string>{});
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
 }
 
 }  // namespace

@@ -371,7 +371,8 @@ protected:
     Write(package, std::string(100, 'x') + archive +
                        EncodePackageTrailer(100, static_cast<uint32_t>(archive.size()), true));
     fs::remove_all(temp_);
-    return PackageArchive{package, 100, static_cast<int64_t>(archive.size()), true};
+    return PackageArchive{package, 100, static_cast<int64_t>(archive.size()), true,
+                          std::nullopt};
   }
   static std::string ListOf(const std::vector<std::string>& names) {
     DownLoadList list;
@@ -437,9 +438,8 @@ TEST_F(PackageInstallTest, RefusedPackagesInstallNothing) {
        "a.dll is version 0 here, the package was made from version 1"},
       {"wrong password",
        [&] {
-         const PackageArchive a = MadeAndLoaded();
-         const std::string other = "6f74686572";
-         config_->WriteIniValue("Frelvane", "PackagePassword", &other);
+         PackageArchive a = MadeAndLoaded();
+         a.password = "other";  // the install opens the package with the one it carries
          return a;
        },
        "cannot be opened with the package password"},

@@ -95,6 +95,12 @@ PackageTrailer ReadTrailer(int fd) {
   return DecodePackageTrailer(std::string_view(last, sizeof last), length);
 }
 
+// Removes a temporary file when the scope ends, whichever road leaves it.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() { ::unlink(path.c_str()); }
+};
+
 // The trailer of the file at path; None when it cannot be opened.
 PackageTrailer ReadTrailer(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -153,6 +159,10 @@ std::optional<std::string> PackagePassword(Config& config) {
   std::string hex = Trim(config.GetIniValue("Frelvane", "PackagePassword"));
   if (hex.empty()) hex = FRELVANE_PACKAGE_PASSWORD_HEX;
   return FromHex(hex);
+}
+
+std::optional<std::string> PackagePassword(Config& config, const PackageArchive& archive) {
+  return archive.password ? archive.password : PackagePassword(config);
 }
 
 OfflinePackage::OfflinePackage(PackageServices services) : s_(std::move(services)) {}
@@ -240,10 +250,7 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   const int archiveFd = ::mkostemp(archivePath.data(), O_CLOEXEC);
   if (archiveFd < 0) return Fail(Tr("Failed to create temporary files") + "\r\n" + archivePath);
   ::close(archiveFd);
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() { ::unlink(path.c_str()); }
-  } cleanup{archivePath};
+  const RemovedAtEnd cleanup{archivePath};
   ZipWriter zip;
   if (!zip.Create(archivePath, *password)) {
     return Fail(Tr("Failed to create temporary files") + "\r\n" + archivePath);
@@ -388,37 +395,47 @@ bool OfflinePackage::ExtractZipItem(const std::string& zipPath, int64_t offset, 
          ExtractPackageItem(zip, itemName, destPath, {});
 }
 
-std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
+std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage(
+    const std::optional<std::string>& given) {
   const std::string program = ProgramPath();
   const PackageTrailer trailer = ReadTrailer(program);
   if (trailer.kind == PackageTrailer::Kind::None) return std::nullopt;
-  const std::string damaged = Tr("Find some wrong in this update package!");
-  if (trailer.kind == PackageTrailer::Kind::Damaged) {
-    Fail(damaged);
+  const std::optional<std::string> password = given ? given : PackagePassword(*s_.config);
+  if (const Status loaded = LoadPackagedList(program, trailer, password); !loaded) {
+    Fail(Tr("Find some wrong in this update package!") + "\r\n" + loaded.message);
     return std::nullopt;
+  }
+  s_.list->SplitSpecialEntries();
+  return PackageArchive{program, trailer.programBytes, trailer.archiveBytes, trailer.allFiles,
+                        password};
+}
+
+Status OfflinePackage::LoadPackagedList(const std::string& program, const PackageTrailer& trailer,
+                                        const std::optional<std::string>& password) {
+  const CLanguage& language = Language();
+  if (trailer.kind == PackageTrailer::Kind::Damaged) {
+    // Cut short (an interrupted copy) or grown: the archive is not where the trailer says.
+    return Status::Error(
+        language.Format("MAIN",
+                        "The update package %s is incomplete or damaged: its length does not "
+                        "match the length its end records.",
+                        {program}));
   }
   const std::string tempBase = s_.config->GetTempBase();
   std::string temp = tempBase + "__list4frelvane-XXXXXX";
   const int tfd = tempBase.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
-  if (tfd < 0) {
-    Fail(damaged);
-    return std::nullopt;
-  }
+  if (tfd < 0) return Status::Error(Tr("Failed to create temporary files") + "\r\n" + temp);
   ::close(tfd);
-  const auto password = PackagePassword(*s_.config);
+  const RemovedAtEnd removed{temp};  // also when the archive does not open
   ZipReader zip;
   Status read = password ? zip.Open(program, *password, trailer.programBytes, trailer.archiveBytes)
                          : Status::Error(StatusCode::Invalid, program, "no package password");
   std::optional<std::string> bytes;
   if (read) bytes = ReadPackageItem(zip, kListArchiveZipItem, temp, {}, 256u << 20, read);
-  if (!bytes || !s_.list->LoadBytes(*bytes)) {
-    // What is wrong, where the archive says it; a list that does not load is damaged.
-    if (read) read = Status::Error(StatusCode::Damaged, program, kListArchiveZipItem);
-    Fail(damaged + "\r\n" + PackageProblemText(Language(), program, kListArchiveZipItem, read));
-    return std::nullopt;
-  }
-  s_.list->SplitSpecialEntries();
-  return PackageArchive{program, trailer.programBytes, trailer.archiveBytes, trailer.allFiles};
+  if (bytes && s_.list->LoadBytes(*bytes)) return Status::Ok();
+  // What is wrong, where the archive says it; a list that does not load is damaged.
+  if (read) read = Status::Error(StatusCode::Damaged, program, kListArchiveZipItem);
+  return Status::Error(PackageProblemText(language, program, kListArchiveZipItem, read));
 }
 
 }  // namespace frelvane

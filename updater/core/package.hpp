@@ -75,7 +75,13 @@ struct PackageArchive {
   int64_t offset = 0;
   int64_t length = 0;
   bool allFiles = false;  // "FrelvaneZip1": a package of all files
+  // The password that opened the archive (held in memory only, never written or logged);
+  // nullopt: the configuration's.
+  std::optional<std::string> password;
 };
+
+// The password that opens archive: the one that opened it, else the configuration's.
+std::optional<std::string> PackagePassword(Config& config, const PackageArchive& archive);
 
 // Extracts the item named item (ignoring case) to dest: NotFound (subject item) when the archive
 // has none, else as ZipReader::ExtractTo.
@@ -108,8 +114,12 @@ public:
   Status MakeOfflinePackage(const std::string& outPath,
                             const std::map<std::string, std::string>& values, bool allFiles);
   // The start-up detection: when the program carries a valid package, its list (with values)
-  // is loaded into the update list and the archive's place is answered; nullopt otherwise.
-  std::optional<PackageArchive> LoadOfflinePackage();
+  // is loaded into the update list and the archive's place and the password that opened it are
+  // answered; nullopt otherwise. password: the one to open the archive with (the package was
+  // opened before, with the configuration beside it); nullopt: the configuration's. No file is
+  // left in the temp base on any road.
+  std::optional<PackageArchive> LoadOfflinePackage(
+      const std::optional<std::string>& password = std::nullopt);
   // Whether the program ends in a package trailer, sound or damaged.
   bool CarriesPackage() const;
   // Extracts one item of the package archive at zipPath (offset, length) to destPath.
@@ -134,6 +144,10 @@ private:
   // in the temp area, else fetched); the address of a sub-list that could not be read, if any.
   std::optional<std::string> AddSubLists(DownLoadList& full, const ListXmlOptions& options);
   Status WritePackage(const std::string& outPath, const std::string& archivePath, bool allFiles);
+  // Reads the list archive of the package program (trailer) with password into the update list;
+  // why not, naming the package, when it cannot.
+  Status LoadPackagedList(const std::string& program, const PackageTrailer& trailer,
+                          const std::optional<std::string>& password);
 
   PackageServices s_;
 };

@@ -96,7 +96,7 @@ Status PackageInstall::Refuse(const std::string& text) {
 }
 
 Status PackageInstall::Open(ZipReader& zip) {
-  const auto password = PackagePassword(*s_.config);
+  const auto password = PackagePassword(*s_.config, a_);
   if (!password) return Refuse("[Frelvane] PackagePassword is not a hex text.");
   if (const Status open = zip.Open(a_.path, *password, a_.offset, a_.length); !open) {
     return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, open.message}));
@@ -217,7 +217,7 @@ Status PackageInstall::ExtractFiles(const ZipReader& zip,
 }
 
 bool PackageInstall::LoadLanguage(CLanguage& language) {
-  const auto password = PackagePassword(*s_.config);
+  const auto password = PackagePassword(*s_.config, a_);
   const std::string base = s_.config->GetTempBase();
   ZipReader zip;
   if (!password || base.empty() || !zip.Open(a_.path, *password, a_.offset, a_.length)) {

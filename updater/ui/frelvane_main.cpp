@@ -15,6 +15,7 @@
 #include "updater/core/seams.hpp"
 #include "updater/core/skinlayout.hpp"
 #include "updater/core/state.hpp"
+#include "updater/core/textutil.hpp"
 #include "updater/core/updateapp.hpp"
 #include "updater/core/valuestore.hpp"
 #include "updater/core/windowentry.hpp"
@@ -42,6 +43,13 @@ std::string OwnProgramPath() {
   return self;
 }
 
+// Writes a message on stderr as one line.
+void SayOnStderr(const std::string& text) {
+  std::string line = ReplaceAll(ReplaceAll(text, "\r\n", " "), "\n", " ");
+  std::fprintf(stderr, "frelvane: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 // The window library's entry, or an error exit when it is missing or broken: a road that needs a
 // window cannot go on without one. Ends at once (no static destructors) since workers may run.
 const WindowEntry& WindowsOrExit(WindowLibrary& windows,
@@ -49,17 +57,20 @@ const WindowEntry& WindowsOrExit(WindowLibrary& windows,
   if (const WindowEntry* entry = windows.Entry()) return *entry;
   const std::string message = windows.error();
   log(message);
-  std::fprintf(stderr, "frelvane: %s\n", message.c_str());
-  std::fflush(stderr);
+  SayOnStderr(message);
   std::_Exit(EXIT_FAILURE);
 }
 
-// The message boxes of a process with a display: the window library is opened by the first
-// question on the main thread. Before that, other threads get the windowless answer (the default
-// and a log line), as the windowed prompter itself does before its application exists.
-class DeferredWindowPrompter final : public IPrompter {
+// The program's messages and questions. With a display, the boxes come from the window library,
+// opened by the first question or message on the main thread; before that, other threads get the
+// windowless answer (the default and a log line), as the windowed prompter itself does before its
+// application exists. Without the window library a box ends the program (see WindowsOrExit),
+// except in a package's run, whose messages are echoed on stderr: a package carried alone has no
+// window library beside it, and its messages are then logged and said there only.
+class ProgramPrompter final : public IPrompter {
 public:
-  DeferredWindowPrompter(WindowLibrary& windows, std::function<void(const std::string&)> log)
+  // windows: the window library where a display is there, else null.
+  ProgramPrompter(WindowLibrary* windows, std::function<void(const std::string&)> log)
       : windows_(windows),
         log_(std::move(log)),
         fallback_(log_),
@@ -67,31 +78,41 @@ public:
 
   // Makes the message boxes now (main thread, when a window opens), so the questions of the
   // window's workers are shown from then on instead of getting the windowless answer.
-  void MakeNow() { Prompter(); }
+  void MakeNow() { Boxes(true); }
+  // Every message also goes to stderr, and a box only where the window library is at hand (main
+  // thread, before any worker starts).
+  void EchoMessages() { echo_ = true; }
 
   Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
              Answer defaultAnswer) override {
-    return Prompter().Ask(text, title, buttons, defaultAnswer);
+    IPrompter* boxes = Boxes(true);
+    return (boxes ? *boxes : fallback_).Ask(text, title, buttons, defaultAnswer);
   }
   void ShowMessage(const std::string& text, const std::string& title) override {
-    Prompter().ShowMessage(text, title);
+    if (echo_) SayOnStderr(text);
+    IPrompter* boxes = Boxes(!echo_);
+    (boxes ? *boxes : fallback_).ShowMessage(text, title);
   }
 
 private:
-  IPrompter& Prompter() {
-    if (IPrompter* made = made_.load()) return *made;
-    if (std::this_thread::get_id() != mainThread_) return fallback_;
-    owned_ = WindowsOrExit(windows_, log_).makePrompter(log_);
+  // The boxes; null without a display, on another thread before they were made, or when the
+  // window library cannot be loaded and they are not required (required: the program ends).
+  IPrompter* Boxes(bool required) {
+    if (IPrompter* made = made_.load()) return made;
+    if (!windows_ || std::this_thread::get_id() != mainThread_) return nullptr;
+    if (!required && !windows_->Entry()) return nullptr;
+    owned_ = WindowsOrExit(*windows_, log_).makePrompter(log_);
     made_.store(owned_.get());
-    return *owned_;
+    return owned_.get();
   }
 
-  WindowLibrary& windows_;
+  WindowLibrary* windows_;
   std::function<void(const std::string&)> log_;
   WindowlessPrompter fallback_;
   std::thread::id mainThread_;
   std::unique_ptr<IPrompter> owned_;  // written once, on the main thread
   std::atomic<IPrompter*> made_{nullptr};
+  bool echo_ = false;
 };
 
 // The parts of the process every road shares, in the order they are made.
@@ -104,8 +125,7 @@ struct Program {
   PosixProcessLauncher launcher;
   std::unique_ptr<PkexecElevation> elevation;
   std::unique_ptr<LogindPower> power;
-  std::unique_ptr<IPrompter> prompter;
-  DeferredWindowPrompter* windowPrompter = nullptr;  // the prompter above, where a display is
+  std::unique_ptr<ProgramPrompter> prompter;
   std::unique_ptr<Config> config;
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
@@ -132,22 +152,16 @@ void HandOverToUser(const Program& p) {
 
 // Message boxes where a display is there; the log and the default answer elsewhere.
 void MakePrompter(Program& p) {
-  const auto log = [cfg = p.config.get()](const std::string& line) { cfg->WriteLog(line); };
   p.windows = std::make_unique<WindowLibrary>(p.appDir);
-  if (DisplayAvailable()) {
-    auto deferred = std::make_unique<DeferredWindowPrompter>(*p.windows, log);
-    p.windowPrompter = deferred.get();
-    p.prompter = std::move(deferred);
-  } else {
-    p.prompter = std::make_unique<WindowlessPrompter>(log);
-  }
+  p.prompter = std::make_unique<ProgramPrompter>(DisplayAvailable() ? p.windows.get() : nullptr,
+                                                 LogOf(p));
 }
 
 // The window library for a road that opens a window (main thread). The message boxes are made
 // with it, as the window's workers ask their questions from other threads.
 const WindowEntry& OpenWindows(Program& p, const std::function<void(const std::string&)>& log) {
   const WindowEntry& windows = WindowsOrExit(*p.windows, log);
-  if (p.windowPrompter) p.windowPrompter->MakeNow();
+  p.prompter->MakeNow();
   return windows;
 }
 
@@ -215,10 +229,13 @@ void MakeContext(Program& p) {
   p.fetcher = std::make_unique<Fetcher>(WithContext<FetchServices>(c));
 }
 
-// The start-up steps before the command line: the offline package, the old files, the language
-// (the package's own table where the installation has none).
-std::optional<PackageArchive> PrepareFiles(Program& p) {
-  auto package = OfflinePackage(WithContext<PackageServices>(p.context)).LoadOfflinePackage();
+// The start-up steps before the command line: the offline package (opened with password, else
+// with the configuration's), the old files, the language (the package's own table where the
+// installation has none).
+std::optional<PackageArchive> PrepareFiles(
+    Program& p, const std::optional<std::string>& password = std::nullopt) {
+  auto package =
+      OfflinePackage(WithContext<PackageServices>(p.context)).LoadOfflinePackage(password);
   DeleteOldFiles(p.context.folders, LogOf(p), p.config->fileSystem());
   LoadLanguage(p);
   if (package && CLanguage::Instance().table().empty()) {
@@ -228,10 +245,31 @@ std::optional<PackageArchive> PrepareFiles(Program& p) {
   return package;
 }
 
-// A package that could not be read (the reason was shown) ends the program: it is no updater of
-// the folder it lies in, and no network may be used in its place.
-bool CarriesBadPackage(Program& p) {
+// Whether the program carries a package, sound or not. A package that could not be read (the
+// reason was shown) ends the program: it is no updater of the folder it lies in, and no network
+// may be used in its place.
+bool CarriesPackage(Program& p) {
   return OfflinePackage(WithContext<PackageServices>(p.context)).CarriesPackage();
+}
+
+// A program without its ini has no list address, so the update roads could do nothing: they say
+// so and end, except where a window can offer to make a sample ini (a display and the window
+// library at hand). The .NET words, uninstall and emptytemp need no list address.
+bool EndsWithoutConfiguration(Program& p, const CommandLine& cl) {
+  const std::string& mode = cl.mode;
+  if (!cl.dotNetVersion.empty() || mode == runmode::kUninstall || mode == runmode::kEmptyTemp) {
+    return false;
+  }
+  const std::string ini = p.config->GetMainIniPath();
+  if (::access(ini.c_str(), F_OK) == 0) return false;
+  const bool windowless = mode == runmode::kSilence || mode == runmode::kShowWhenUpdate ||
+                          mode == runmode::kListPrefetch;
+  if (!windowless && DisplayAvailable() && p.windows->Entry()) return false;
+  const std::string text = CLanguage::Instance().Format(
+      "MAIN", "Found no configuration %s beside the program; nothing was done.", {ini});
+  p.config->WriteLog(text);
+  SayOnStderr(text);
+  return true;
 }
 
 // A program that carries an offline package runs as the updater of the installation the package
@@ -398,26 +436,43 @@ int RunApp(Program& p, CUpdateApp& app, const CommandLine& cl) {
   return code;
 }
 
+// The program made once more as the updater of the installation the package is for, opening the
+// package with the password that opened it (that installation's ini may hold none). The package
+// again, or nullopt (the reason was shown) when the run ends.
+std::optional<PackageArchive> AsUpdaterOfTarget(std::unique_ptr<Program>& p,
+                                                std::vector<std::string>& args,
+                                                const std::vector<std::string>& given,
+                                                const PackageArchive& package) {
+  const auto target = PackageTargetOrRefuse(*p, package);
+  if (!target) return std::nullopt;
+  const std::optional<std::string> password = package.password;
+  p = std::make_unique<Program>();
+  CLanguage::Instance().Clear();  // the installation's own table, or the package's again
+  args = given;
+  if (!PrepareConfig(*p, args, target)) return std::nullopt;
+  MakeContext(*p);
+  p->prompter->EchoMessages();
+  return PrepareFiles(*p, password);
+}
+
 int RunProgram(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   auto p = std::make_unique<Program>();
   if (!PrepareConfig(*p, args, std::nullopt)) return 0;
   MakeContext(*p);
+  // What is wrong with a package is also said on stderr: without the installation it is for, a
+  // package often has neither log nor window library beside it, and the one who started it may
+  // not know where that installation's log is.
+  const bool carriesPackage = CarriesPackage(*p);
+  if (carriesPackage) p->prompter->EchoMessages();
   std::optional<PackageArchive> package = PrepareFiles(*p);
-  if (!package && CarriesBadPackage(*p)) return 0;
+  if (!package && carriesPackage) return 0;
   if (package) {
-    // Once more as the updater of the installation the package is for.
-    const auto target = PackageTargetOrRefuse(*p, *package);
-    if (!target) return 0;
-    p = std::make_unique<Program>();
-    CLanguage::Instance().Clear();  // the installation's own table, or the package's again
-    args = given;
-    if (!PrepareConfig(*p, args, target)) return 0;
-    MakeContext(*p);
-    package = PrepareFiles(*p);
+    package = AsUpdaterOfTarget(p, args, given, *package);
     if (!package) return 0;  // the reason was shown
   }
   const CommandLine cl = ReadCommandLine(*p, args);
+  if (!package && EndsWithoutConfiguration(*p, cl)) return 0;
   AppServices s = package ? PackageAppServices(*p, *package) : MakeAppServices(*p);
   if (DisplayAvailable()) {
     s.windows = MakeWindowEntries(*p);
