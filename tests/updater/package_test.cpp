@@ -8,6 +8,7 @@
 #include "updater/core/state.hpp"
 #include "updater/core/ziparchive.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -241,8 +242,12 @@ TEST_F(PackageTest, AllFilesPacksTheEntriesOfTheSubLists) {
     std::vector<std::string> items;  // empty: no package
   };
   const Row rows[] = {
-      {true, false, {"oldxml", "frelvane.ini", "newxml", "dwonlist", "0", "1", "frelvane.lan"}},
-      {false, true, {"oldxml", "frelvane.ini", "newxml", "dwonlist", "0", "1", "frelvane.lan"}},
+      {true,
+       false,
+       {"oldxml", "frelvane.ini", "newxml", "__sub.xml", "dwonlist", "0", "1", "frelvane.lan"}},
+      {false,
+       true,
+       {"oldxml", "frelvane.ini", "newxml", "__sub.xml", "dwonlist", "0", "1", "frelvane.lan"}},
       {false, false, {}},
   };
   for (const Row& row : rows) {
@@ -516,6 +521,43 @@ TEST(PackageTarget, TheInstallationThePackageNames) {
       EXPECT_EQ(target->appDir, app);
       EXPECT_EQ(target->baseName, "upd");
     }
+  }
+}
+
+// Each run entry of a packaged list becomes one run command: packages of all files keep it among
+// their entries, packages of the changed files carry the check's run commands, and packages of
+// all files made by earlier versions carried it both ways.
+TEST(Package, EachRunEntryOfAPackagedListRunsOnce) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> entries, carried, runs;
+  };
+  const Row rows[] = {
+      {"all files", {"a"}, {}, {"a"}},
+      {"changed files", {}, {"a"}, {"a"}},
+      {"all files, made by earlier versions", {"a", "b"}, {"b", "a"}, {"a", "b"}},
+      {"the list gives the step twice", {"a", "a"}, {"a", "a"}, {"a", "a"}},
+      {"a carried command no entry gives", {"a"}, {"b"}, {"a", "b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DownLoadList list;
+    updatefileinfo file;
+    file.name = "f.dll";
+    list.Append(file);
+    for (const std::string& name : row.entries) {
+      updatefileinfo run;
+      run.name = run.dstname = name;
+      run.flags = kRunEntryFlags;
+      list.Append(run);
+    }
+    for (const std::string& command : row.carried) list.AddRunCommand(command);
+    SplitPackagedEntries(list);
+    std::vector<std::string> runs = list.runCommands();
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, row.runs);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0).name, "f.dll");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "updater/core/updatecheck.hpp"
 #include "updater/core/ziparchive.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -131,6 +132,28 @@ PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLen
 
 bool PackageSkipsEntry(const updatefileinfo& entry) { return EntryNeedsNoDownload(entry); }
 
+std::string PackageSubListItem(const std::string& include) { return "__" + include; }
+
+void SplitPackagedEntries(DownLoadList& list) {
+  const std::vector<std::string> carried = list.runCommands();
+  list.ClearRunCommands();
+  list.SplitSpecialEntries();
+  std::vector<std::string> runs = list.runCommands();
+  // Packages of all files made by earlier versions carried the check's run commands beside the
+  // run entries they came from: a carried command that an entry gives already is taken once.
+  std::vector<std::string> unmatched = runs;
+  for (const std::string& command : carried) {
+    const auto same = std::find(unmatched.begin(), unmatched.end(), command);
+    if (same != unmatched.end()) {
+      unmatched.erase(same);
+    } else {
+      runs.push_back(command);
+    }
+  }
+  list.ClearRunCommands();
+  for (std::string& command : runs) list.AddRunCommand(std::move(command));
+}
+
 PackageDialogState PackageDialogStateFor(int state, int entryCount) {
   PackageDialogState d;
   if (state <= UpdateCheckRemoteError) {
@@ -210,8 +233,9 @@ std::optional<std::string> OfflinePackage::RemoteListBytes() {
   return ListBytes({path, OtherListXmlName(path)}, config.GetIniValue("UPDATEINFO", "ListURL"));
 }
 
-std::optional<std::string> OfflinePackage::AddSubLists(DownLoadList& full,
-                                                       const ListXmlOptions& options) {
+std::optional<std::string> OfflinePackage::AddSubLists(
+    DownLoadList& full, const ListXmlOptions& options,
+    std::map<std::string, std::string>& documents) {
   const std::string tempArea = s_.config->GetListTempDirectory();
   ListXmlOptions subOptions = options;
   subOptions.defaultFileUrl = false;
@@ -223,6 +247,7 @@ std::optional<std::string> OfflinePackage::AddSubLists(DownLoadList& full,
     const std::optional<std::string> bytes = ListBytes({*path}, address);
     if (!bytes) return address;
     LoadListXmlBytes(*bytes, full, true, full, subOptions);
+    documents.emplace(include, *bytes);
   }
   return std::nullopt;
 }
@@ -271,13 +296,22 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   options.takenNames = &taken;
   if (newList) LoadListXmlBytes(*newList, full, true, full, options);
   // Every file of the update: the entries of the sub-lists belong to it as the check reads them.
-  if (const auto failed = allFiles ? AddSubLists(full, options) : std::nullopt) {
+  // Their documents go with the new list of either kind, so that the installation compares
+  // against them at its next check.
+  std::map<std::string, std::string> subLists;  // include text -> document
+  if (const auto failed = AddSubLists(full, options, subLists)) {
     zip.Discard();
     return Fail(Tr("error when download the sub list file.") + "\r\n" + *failed);
   }
   s_.list->CopyTo(full, false, false);
+  // The full list keeps its run entries among its entries, split where it is installed; the
+  // check's run commands beside them would run each a second time.
+  full.ClearRunCommands();
   RemoveSelfFromList(full, ProgramPath());
   if (newList) check(zip.AddBytes("newxml", *newList));
+  for (auto& [include, document] : subLists) {
+    check(zip.AddBytes(PackageSubListItem(include), std::move(document)));
+  }
 
   DownLoadList packaged;
   (allFiles ? full : *s_.list).CopyTo(packaged, true, false);
@@ -417,7 +451,7 @@ std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
     Fail(damaged + "\r\n" + PackageProblemText(Language(), program, kListArchiveZipItem, read));
     return std::nullopt;
   }
-  s_.list->SplitSpecialEntries();
+  SplitPackagedEntries(*s_.list);
   return PackageArchive{program, trailer.programBytes, trailer.archiveBytes, trailer.allFiles};
 }
 
