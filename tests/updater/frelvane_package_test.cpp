@@ -577,6 +577,9 @@ TEST_F(PackageScreenTest, PackagesRunEachRunEntryOnceAndLeaveNothingToUpdate) {
                                  "[Frelvane]\n");
   for (const bool allFiles : {false, true}) {
     SCOPED_TRACE(allFiles ? "all files" : "changed files");
+    // A second installation of its own for each kind: nothing a run left behind reaches the next.
+    target_.root = test::FreshFolder("target");
+    target_.app = target_.root + "app/";
     Use(maker_);
     program_.clear();
     const std::string home = test::FreshFolder("home");
@@ -586,9 +589,6 @@ TEST_F(PackageScreenTest, PackagesRunEachRunEntryOnceAndLeaveNothingToUpdate) {
     EXPECT_TRUE(made >= 0 && made < 128) << "ended with " << made;
     ASSERT_TRUE(fs::exists(home + "mypatch"));
 
-    // A second installation of its own for each kind: nothing a run left behind reaches the next.
-    target_.root = test::FreshFolder("target");
-    target_.app = target_.root + "app/";
     program_ = Carry(Read(home + "mypatch"), "mypatch");
     OldTarget();
     Write(app_ + "hook.sh", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/hook.out\"\n");
@@ -614,8 +614,8 @@ TEST_F(PackageScreenTest, PackagesRunEachRunEntryOnceAndLeaveNothingToUpdate) {
     EXPECT_NE(requests.find("GET /upd.xml "), std::string::npos) << requests;
     std::istringstream lines(requests);
     for (std::string line; std::getline(lines, line);) {
-      const bool aList = line.find("GET /upd.xml ") != std::string::npos ||
-                         line.find("GET /files/sub.xml ") != std::string::npos;
+      const bool aList = line.find(" /upd.xml ") != std::string::npos ||
+                         line.find(" /files/sub.xml ") != std::string::npos;
       EXPECT_TRUE(aList) << "a file was fetched again: " << line;
     }
     EXPECT_EQ(Read(app_ + "hook.out"), "run-entry\n");

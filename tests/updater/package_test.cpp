@@ -8,7 +8,6 @@
 #include "updater/core/state.hpp"
 #include "updater/core/ziparchive.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -277,6 +276,30 @@ TEST_F(PackageTest, AllFilesPacksTheEntriesOfTheSubLists) {
   }
 }
 
+// A run entry of the list is one run command of the loaded package, whatever its kind: a package
+// of all files keeps it among the entries of its full list, a package of the changed files
+// carries the check's run commands.
+TEST_F(PackageTest, EachRunEntryLoadsAsOneRunCommand) {
+  const std::string remote =
+      "<update><file path='a.dll' ver='2'/>"
+      "<run path='{app}hook.sh' param='run-entry' wait='1'/></update>";
+  Write(config_->GetListTempXmlPath(), remote);
+  DownLoadList checked;
+  LoadListXmlBytes(remote, checked, true, checked, {});
+  checked.SplitSpecialEntries();
+  const std::vector<std::string> runs = checked.runCommands();
+  ASSERT_EQ(runs.size(), 1u);
+  list_.AddRunCommand(runs[0]);  // as the check queued it
+  for (const bool allFiles : {false, true}) {
+    SCOPED_TRACE(allFiles ? "all files" : "changed files");
+    const std::string out = root_ + "desk/run";
+    ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {}, allFiles).ok);
+    DownLoadList loaded;
+    ASSERT_TRUE(Make(loaded, out).LoadOfflinePackage());
+    EXPECT_EQ(loaded.runCommands(), runs);
+  }
+}
+
 TEST_F(PackageTest, MakingAPackageChangesNothingElse) {
   const std::string out = root_ + "desk/mypatch";
   ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {}, true).ok);
@@ -521,43 +544,6 @@ TEST(PackageTarget, TheInstallationThePackageNames) {
       EXPECT_EQ(target->appDir, app);
       EXPECT_EQ(target->baseName, "upd");
     }
-  }
-}
-
-// Each run entry of a packaged list becomes one run command: packages of all files keep it among
-// their entries, packages of the changed files carry the check's run commands, and packages of
-// all files made by earlier versions carried it both ways.
-TEST(Package, EachRunEntryOfAPackagedListRunsOnce) {
-  struct Row {
-    const char* what;
-    std::vector<std::string> entries, carried, runs;
-  };
-  const Row rows[] = {
-      {"all files", {"a"}, {}, {"a"}},
-      {"changed files", {}, {"a"}, {"a"}},
-      {"all files, made by earlier versions", {"a", "b"}, {"b", "a"}, {"a", "b"}},
-      {"the list gives the step twice", {"a", "a"}, {"a", "a"}, {"a", "a"}},
-      {"a carried command no entry gives", {"a"}, {"b"}, {"a", "b"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    DownLoadList list;
-    updatefileinfo file;
-    file.name = "f.dll";
-    list.Append(file);
-    for (const std::string& name : row.entries) {
-      updatefileinfo run;
-      run.name = run.dstname = name;
-      run.flags = kRunEntryFlags;
-      list.Append(run);
-    }
-    for (const std::string& command : row.carried) list.AddRunCommand(command);
-    SplitPackagedEntries(list);
-    std::vector<std::string> runs = list.runCommands();
-    std::sort(runs.begin(), runs.end());
-    EXPECT_EQ(runs, row.runs);
-    ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(list.GetAt(0).name, "f.dll");
   }
 }
 

@@ -11,7 +11,6 @@
 #include "updater/core/updatecheck.hpp"
 #include "updater/core/ziparchive.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -133,26 +132,6 @@ PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLen
 bool PackageSkipsEntry(const updatefileinfo& entry) { return EntryNeedsNoDownload(entry); }
 
 std::string PackageSubListItem(const std::string& include) { return "__" + include; }
-
-void SplitPackagedEntries(DownLoadList& list) {
-  const std::vector<std::string> carried = list.runCommands();
-  list.ClearRunCommands();
-  list.SplitSpecialEntries();
-  std::vector<std::string> runs = list.runCommands();
-  // Packages of all files made by earlier versions carried the check's run commands beside the
-  // run entries they came from: a carried command that an entry gives already is taken once.
-  std::vector<std::string> unmatched = runs;
-  for (const std::string& command : carried) {
-    const auto same = std::find(unmatched.begin(), unmatched.end(), command);
-    if (same != unmatched.end()) {
-      unmatched.erase(same);
-    } else {
-      runs.push_back(command);
-    }
-  }
-  list.ClearRunCommands();
-  for (std::string& command : runs) list.AddRunCommand(std::move(command));
-}
 
 PackageDialogState PackageDialogStateFor(int state, int entryCount) {
   PackageDialogState d;
@@ -451,7 +430,7 @@ std::optional<PackageArchive> OfflinePackage::LoadOfflinePackage() {
     Fail(damaged + "\r\n" + PackageProblemText(Language(), program, kListArchiveZipItem, read));
     return std::nullopt;
   }
-  SplitPackagedEntries(*s_.list);
+  s_.list->SplitSpecialEntries();
   return PackageArchive{program, trailer.programBytes, trailer.archiveBytes, trailer.allFiles};
 }
 

@@ -60,11 +60,6 @@ bool PackageSkipsEntry(const updatefileinfo& entry);
 // The item that carries the document of a sub-list: named like the check's copy of it.
 std::string PackageSubListItem(const std::string& include);
 
-// Moves the description and run entries of a packaged list out of its entries (as the check
-// does), keeping the run commands the list carries: each run entry becomes one run command, also
-// in packages of all files made by earlier versions, which carried it both ways.
-void SplitPackagedEntries(DownLoadList& list);
-
 // What dialog 166 shows for an update state and a number of queued entries.
 struct PackageDialogState {
   std::string message;  // key of section "PATCH" ("%d files update." takes the count)
