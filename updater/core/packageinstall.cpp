@@ -211,7 +211,8 @@ Status PackageInstall::ExtractSubLists(const ZipReader& zip,
   for (const std::string& include : includes) {
     const std::string item = PackageSubListItem(include);
     const auto index = FindItem(zip, item);
-    // Packages made before they carried sub-lists have none; the upgrade then says so.
+    // Only the sub-lists the check read are carried (not those a sub-list includes); for the
+    // others the upgrade says that they were not installed, as after a download.
     if (include.empty() || !index) continue;
     const auto path = SubListTempPath(area_, include, s_.folders);
     if (!path) continue;  // outside the application folders: the upgrade skips it too
