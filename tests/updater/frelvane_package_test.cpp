@@ -15,6 +15,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace frelvane {
 namespace {
@@ -271,7 +272,8 @@ void ExpectPackageHolds(const ReadPackage& p, const PackageCase& c, const std::s
   const auto items = p.ItemMap();
   DownLoadList packaged;
   ASSERT_TRUE(items.count("dwonlist") && packaged.LoadBytes(items.at("dwonlist")));
-  std::vector<std::string> expectedOrder{"oldxml", "frelvane.ini", "newxml", "dwonlist"};
+  std::vector<std::string> expectedOrder{"oldxml", "frelvane.ini", "newxml", "__sub.xml",
+                                         "dwonlist"};
   std::set<std::string> packagedNames;
   const auto entries = packaged.Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -463,6 +465,11 @@ protected:
   std::string makerIni_;  // more lines of the maker's ini
 };
 
+// The served sub-list, as the check leaves its copy.
+std::string SubList(test::NginxServer& nginx) {
+  return ReadWholeFile(nginx.www() + "files/sub.xml").value_or("");
+}
+
 // The fetched files of the served update.
 std::map<std::string, std::string> Fetched() {
   return {{"a.dll", "new a"},
@@ -475,7 +482,7 @@ TEST_F(PackageProcessTest, PackageOfTheChangedFilesInstallsWithoutNetwork) {
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
   const std::string list = Serve(nginx, "");
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
   const std::string started = OldVersionWithoutNetwork();
   EXPECT_EQ(Run({}), 3);  // the entries of the update, as on the silent road
   ExpectInstalled(list, started);
@@ -513,7 +520,7 @@ TEST_F(PackageProcessTest, TamperedPackageInstallsNothing) {
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
   auto fetched = Fetched();
   fetched["lib/b.so"] = "tampered b";
-  MakePackage(nginx.Url("/upd.xml"), list, fetched, false);
+  MakePackage(nginx.Url("/upd.xml"), list, fetched, false, SubList(nginx));
   const std::string started = OldVersionWithoutNetwork();
   Run({});
   ExpectNothingInstalled("lib/b.so");
@@ -526,7 +533,7 @@ TEST_F(PackageProcessTest, PackageForAnotherVersionInstallsNothing) {
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
   const std::string list = Serve(nginx, "");
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='0'/></update>";
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
   OldVersionWithoutNetwork();
   Run({"silence"});
   ExpectNothingInstalled("made for another version");
@@ -539,7 +546,7 @@ TEST_F(PackageProcessTest, DamagedPackageEndsWithoutACheck) {
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
   const std::string list = Serve(nginx, "");
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
   std::string bytes = Read(program_);
   const std::size_t end = bytes.size() - kPackageTrailerBytes;
   for (std::size_t i = end - 200; i < end; ++i) bytes[i] = 0;  // the archive's directory
@@ -711,6 +718,68 @@ TEST_F(PackageBoxTest, UnreadablePackageShowsWhyInABox) {
   EXPECT_NE(said.find("cannot be opened with the package password"), std::string::npos) << said;
   EXPECT_EQ(FilesBelow(root_ + "cache"), std::vector<std::string>{});
   EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+}
+
+// A served list with a run entry beside its files, command file and sub-list. A package of either
+// kind, made in the wizard and started on a second installation without network, runs the
+// entry's program once and installs the sub-list beside the list, so that the next check of that
+// installation against the server finds nothing to update and fetches no file.
+TEST_F(PackageScreenTest, PackagesRunEachRunEntryOnceAndLeaveNothingToUpdate) {
+  const std::string served = test::FreshFolder("nginx");
+  test::NginxServer nginx(served, {}, {}, " access_log " + served + "access.log;");
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  std::string list = Serve(nginx, "");
+  list.insert(list.rfind("</update>"), R"(<run path="{app}hook.sh" param="run-entry" wait="1"/>)");
+  Write(nginx.www() + "upd.xml", list);
+  OldVersion();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nPackagePassword=" + Hex(kPassword) +
+                                 "\n[APPLICATION]\nName=Field Program\nApplication=echo-app\n"
+                                 "[Frelvane]\n");
+  for (const bool allFiles : {false, true}) {
+    SCOPED_TRACE(allFiles ? "all files" : "changed files");
+    // A second installation of its own for each kind: nothing a run left behind reaches the next.
+    target_.root = test::FreshFolder("target");
+    target_.app = target_.root + "app/";
+    Use(maker_);
+    program_.clear();
+    const std::string home = test::FreshFolder("home");
+    env_ = {{"HOME", home}, {"XDG_CONFIG_HOME", home + ".config"}, {"XDG_DESKTOP_DIR", ""}};
+    fs::remove(app_ + "upd.log");
+    const int made = Wait(MakePackage(allFiles, home + "mypatch"));
+    EXPECT_TRUE(made >= 0 && made < 128) << "ended with " << made;
+    ASSERT_TRUE(fs::exists(home + "mypatch"));
+
+    program_ = Carry(Read(home + "mypatch"), "mypatch");
+    OldTarget();
+    Write(app_ + "hook.sh", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/hook.out\"\n");
+    ::chmod((app_ + "hook.sh").c_str(), 0755);
+    EXPECT_EQ(Run({"silence"}), allFiles ? 4 : 3);
+    EXPECT_EQ(Read(app_ + "hook.out"), "run-entry\n");
+    std::string log = Read(app_ + "upd.log");
+    std::size_t runs = 0;
+    for (auto at = log.find("Run["); at != std::string::npos; at = log.find("Run[", at + 1)) ++runs;
+    EXPECT_EQ(runs, 1u) << log;
+    EXPECT_NE(log.find("hook.sh][run-entry][wait]"), std::string::npos) << log;
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+    EXPECT_EQ(Read(app_ + "sub.xml"), SubList(nginx)) << log;
+
+    // The installation's own program checks against the server: nothing left to update.
+    program_.clear();
+    Ini(nginx.Url("/upd.xml"), "Log=upd.log\n[APPLICATION]\nApplication=echo-app\n[Frelvane]\n");
+    std::ofstream(served + "access.log", std::ios::trunc).close();
+    EXPECT_EQ(Run({"silence"}), 0) << Read(app_ + "upd.log");
+    log = Read(app_ + "upd.log");
+    EXPECT_NE(log.find("Find nothing to update."), std::string::npos) << log;
+    const std::string requests = Read(served + "access.log");
+    EXPECT_NE(requests.find("GET /upd.xml "), std::string::npos) << requests;
+    std::istringstream lines(requests);
+    for (std::string line; std::getline(lines, line);) {
+      const bool aList = line.find(" /upd.xml ") != std::string::npos ||
+                         line.find(" /files/sub.xml ") != std::string::npos;
+      EXPECT_TRUE(aList) << "a file was fetched again: " << line;
+    }
+    EXPECT_EQ(Read(app_ + "hook.out"), "run-entry\n");
+  }
 }
 
 }  // namespace

@@ -241,8 +241,12 @@ TEST_F(PackageTest, AllFilesPacksTheEntriesOfTheSubLists) {
     std::vector<std::string> items;  // empty: no package
   };
   const Row rows[] = {
-      {true, false, {"oldxml", "frelvane.ini", "newxml", "dwonlist", "0", "1", "frelvane.lan"}},
-      {false, true, {"oldxml", "frelvane.ini", "newxml", "dwonlist", "0", "1", "frelvane.lan"}},
+      {true,
+       false,
+       {"oldxml", "frelvane.ini", "newxml", "__sub.xml", "dwonlist", "0", "1", "frelvane.lan"}},
+      {false,
+       true,
+       {"oldxml", "frelvane.ini", "newxml", "__sub.xml", "dwonlist", "0", "1", "frelvane.lan"}},
       {false, false, {}},
   };
   for (const Row& row : rows) {
@@ -269,6 +273,30 @@ TEST_F(PackageTest, AllFilesPacksTheEntriesOfTheSubLists) {
       EXPECT_EQ(prompter_.asked[0].rfind("error when download the sub list file.\r\n", 0), 0u);
       EXPECT_FALSE(fs::exists(out));
     }
+  }
+}
+
+// A run entry of the list is one run command of the loaded package, whatever its kind: a package
+// of all files keeps it among the entries of its full list, a package of the changed files
+// carries the check's run commands.
+TEST_F(PackageTest, EachRunEntryLoadsAsOneRunCommand) {
+  const std::string remote =
+      "<update><file path='a.dll' ver='2'/>"
+      "<run path='{app}hook.sh' param='run-entry' wait='1'/></update>";
+  Write(config_->GetListTempXmlPath(), remote);
+  DownLoadList checked;
+  LoadListXmlBytes(remote, checked, true, checked, {});
+  checked.SplitSpecialEntries();
+  const std::vector<std::string> runs = checked.runCommands();
+  ASSERT_EQ(runs.size(), 1u);
+  list_.AddRunCommand(runs[0]);  // as the check queued it
+  for (const bool allFiles : {false, true}) {
+    SCOPED_TRACE(allFiles ? "all files" : "changed files");
+    const std::string out = root_ + "desk/run";
+    ASSERT_TRUE(Make(list_, program_).MakeOfflinePackage(out, {}, allFiles).ok);
+    DownLoadList loaded;
+    ASSERT_TRUE(Make(loaded, out).LoadOfflinePackage());
+    EXPECT_EQ(loaded.runCommands(), runs);
   }
 }
 

@@ -137,6 +137,8 @@ PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLen
 
 bool PackageSkipsEntry(const updatefileinfo& entry) { return EntryNeedsNoDownload(entry); }
 
+std::string PackageSubListItem(const std::string& include) { return "__" + include; }
+
 PackageDialogState PackageDialogStateFor(int state, int entryCount) {
   PackageDialogState d;
   if (state <= UpdateCheckRemoteError) {
@@ -220,8 +222,9 @@ std::optional<std::string> OfflinePackage::RemoteListBytes() {
   return ListBytes({path, OtherListXmlName(path)}, config.GetIniValue("UPDATEINFO", "ListURL"));
 }
 
-std::optional<std::string> OfflinePackage::AddSubLists(DownLoadList& full,
-                                                       const ListXmlOptions& options) {
+std::optional<std::string> OfflinePackage::AddSubLists(
+    DownLoadList& full, const ListXmlOptions& options,
+    std::map<std::string, std::string>& documents) {
   const std::string tempArea = s_.config->GetListTempDirectory();
   ListXmlOptions subOptions = options;
   subOptions.defaultFileUrl = false;
@@ -233,6 +236,7 @@ std::optional<std::string> OfflinePackage::AddSubLists(DownLoadList& full,
     const std::optional<std::string> bytes = ListBytes({*path}, address);
     if (!bytes) return address;
     LoadListXmlBytes(*bytes, full, true, full, subOptions);
+    documents.emplace(include, *bytes);
   }
   return std::nullopt;
 }
@@ -278,13 +282,22 @@ Status OfflinePackage::MakeOfflinePackage(const std::string& outPath,
   options.takenNames = &taken;
   if (newList) LoadListXmlBytes(*newList, full, true, full, options);
   // Every file of the update: the entries of the sub-lists belong to it as the check reads them.
-  if (const auto failed = allFiles ? AddSubLists(full, options) : std::nullopt) {
+  // Their documents go with the new list of either kind, so that the installation compares
+  // against them at its next check.
+  std::map<std::string, std::string> subLists;  // include text -> document
+  if (const auto failed = AddSubLists(full, options, subLists)) {
     zip.Discard();
     return Fail(Tr("error when download the sub list file.") + "\r\n" + *failed);
   }
   s_.list->CopyTo(full, false, false);
+  // The full list keeps its run entries among its entries, split where it is installed; the
+  // check's run commands beside them would run each a second time.
+  full.ClearRunCommands();
   RemoveSelfFromList(full, ProgramPath());
   if (newList) check(zip.AddBytes("newxml", *newList));
+  for (auto& [include, document] : subLists) {
+    check(zip.AddBytes(PackageSubListItem(include), std::move(document)));
+  }
 
   DownLoadList packaged;
   (allFiles ? full : *s_.list).CopyTo(packaged, true, false);

@@ -3,8 +3,9 @@
 // access. Layout: the updater's own program (E bytes), a zip archive (Z bytes, items protected by
 // the package password), then a 20-byte trailer: E and Z as little-endian uint32 and the marker
 // "FrelvaneZip1" (all files) or "FrelvaneZip0" (changed files). Items, in order: "oldxml",
-// "frelvane.ini" (without proxy credentials and the package password), "newxml", "dwonlist" (the
-// list archive), "0", "1", ... (file entries by index), "frelvane.lan".
+// "frelvane.ini" (without proxy credentials and the package password), "newxml", "__<include>"
+// (each sub-list document the new list includes), "dwonlist" (the list archive), "0", "1", ...
+// (file entries by index), "frelvane.lan".
 // Reading the trailer is a pure function of bytes (DecodePackageTrailer); the archive is opened
 // in place, never copied out.
 // Thread rule: MakeOfflinePackage and LoadOfflinePackage run on the thread that called them and
@@ -55,6 +56,9 @@ PackageTrailer DecodePackageTrailer(std::string_view lastBytes, uint64_t fileLen
 
 // Entries a package leaves out: delete-only, kinds 16 and 32, description and run entries.
 bool PackageSkipsEntry(const updatefileinfo& entry);
+
+// The item that carries the document of a sub-list: named like the check's copy of it.
+std::string PackageSubListItem(const std::string& include);
 
 // What dialog 166 shows for an update state and a number of queued entries.
 struct PackageDialogState {
@@ -141,8 +145,10 @@ private:
   // verified as the check verifies it; nullopt when there is none.
   std::optional<std::string> RemoteListBytes();
   // Adds the entries of the sub-lists that full names, read as the check reads them (its copies
-  // in the temp area, else fetched); the address of a sub-list that could not be read, if any.
-  std::optional<std::string> AddSubLists(DownLoadList& full, const ListXmlOptions& options);
+  // in the temp area, else fetched), and their documents by include text to documents; the
+  // address of a sub-list that could not be read, if any.
+  std::optional<std::string> AddSubLists(DownLoadList& full, const ListXmlOptions& options,
+                                         std::map<std::string, std::string>& documents);
   Status WritePackage(const std::string& outPath, const std::string& archivePath, bool allFiles);
   // Reads the list archive of the package program (trailer) with password into the update list;
   // why not, naming the package, when it cannot.

@@ -9,6 +9,7 @@
 #include "updater/core/listxml.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/textutil.hpp"
+#include "updater/core/updatecheck.hpp"
 
 #include <filesystem>
 
@@ -41,6 +42,14 @@ std::map<std::string, std::string> ByName(const std::string& bytes, const MacroF
 }
 
 std::string Shown(const std::string& version) { return version.empty() ? "-" : version; }
+
+// The item named exactly name: sub-lists whose names differ only in case are distinct files.
+std::optional<int64_t> FindItem(const ZipReader& zip, const std::string& name) {
+  for (int64_t i = 0; i < zip.Count(); ++i) {
+    if (zip.NameAt(i) == name) return i;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -160,6 +169,9 @@ Status PackageInstall::Prepare() {
   if (const Status list = Extract(zip, kNewListItem, listPath); !list) return list;
   const auto newList = ReadWholeFile(listPath, static_cast<std::size_t>(config.GetListByteCap()));
   if (!newList) return Refuse(Fmt("The update package %s is damaged: %s", {a_.path, kNewListItem}));
+  if (const Status subLists = ExtractSubLists(zip, packaged.includeUrls()); !subLists) {
+    return subLists;
+  }
   return ExtractFiles(zip, entries, ByName(*newList, s_.folders, true, [](const updatefileinfo& e) {
                         return e.hash;
                       }));
@@ -190,6 +202,23 @@ Status PackageInstall::CheckVersions(const ZipReader& zip,
         Fmt("The update package %s was made for another version: %s is version %s "
             "here, the package was made from version %s.",
             {a_.path, e.name, Shown(installed[name]), Shown(made[name])}));
+  }
+  return Status::Ok();
+}
+
+Status PackageInstall::ExtractSubLists(const ZipReader& zip,
+                                       const std::vector<std::string>& includes) {
+  for (const std::string& include : includes) {
+    const std::string item = PackageSubListItem(include);
+    const auto index = FindItem(zip, item);
+    // Only the sub-lists the check read are carried (not those a sub-list includes); for the
+    // others the upgrade says that they were not installed, as after a download.
+    if (include.empty() || !index) continue;
+    const auto path = SubListTempPath(area_, include, s_.folders);
+    if (!path) continue;  // outside the application folders: the upgrade skips it too
+    CreateDirectoryChain(*path);
+    const Status done = zip.ExtractTo(*index, *path, {s_.config->GetUnpackRatio(), -1});
+    if (!done) return Refuse(PackageProblemText(Language(), a_.path, item, done));
   }
   return Status::Ok();
 }

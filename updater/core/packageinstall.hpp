@@ -4,8 +4,8 @@
 // program runs there as that installation's updater. Before the local-file check and the upgrade
 // tasks run exactly as after a download, Prepare puts the packaged update where a download would
 // have left it: each file item "0", "1", ... under its entry's completed-download name in the
-// temp area, checked against the entry's hash from the packaged new list, and the new list where
-// the upgrade tasks take the new local list from. A package of the changed files is installed only
+// temp area, checked against the entry's hash from the packaged new list, and the new list and
+// its sub-lists where the upgrade tasks take the new local lists from. A package of the changed files is installed only
 // over the version it was made from (the installed local list agrees with the packaged old list
 // in the versions of the packaged entries).
 // Thread rule: the main thread, before any worker starts.
@@ -60,6 +60,9 @@ private:
   std::optional<std::string> ItemBytes(const ZipReader& zip, const std::string& item,
                                        Status& status);
   Status CheckVersions(const ZipReader& zip, const std::vector<updatefileinfo>& entries);
+  // Puts the sub-list documents the package carries for includes where the check leaves them,
+  // so that the upgrade installs them beside the new list.
+  Status ExtractSubLists(const ZipReader& zip, const std::vector<std::string>& includes);
   Status ExtractFiles(const ZipReader& zip, const std::vector<updatefileinfo>& entries,
                       const std::map<std::string, std::string>& hashes);
   std::string Fmt(const std::string& key, const std::vector<FormatArg>& args) const;
