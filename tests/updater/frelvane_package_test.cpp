@@ -594,7 +594,7 @@ TEST_F(PackageProcessTest, PasswordBesideThePackageOpensItForTheInstallation) {
   const std::string list = Serve(nginx, "");
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
   makerIni_ = PasswordIni(kPassword);
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
   ASSERT_TRUE(ListOpensWith(program_, kPassword));
   ASSERT_FALSE(ListOpensWith(program_, ""));
   Write(program_ + ".ini", PasswordIni(kPassword));
@@ -619,7 +619,7 @@ TEST_F(PackageProcessTest, UnreadablePackageSaysWhyOnStderr) {
   const std::string list = Serve(nginx, "");
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
   makerIni_ = PasswordIni(kPassword);
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
   const std::string sound = Read(program_);
   const PackageTrailer t = DecodePackageTrailer(sound, sound.size());
   ASSERT_EQ(t.kind, PackageTrailer::Kind::Valid);
@@ -691,7 +691,7 @@ TEST_F(PackageBoxTest, UnreadablePackageShowsWhyInABox) {
   const std::string list = Serve(nginx, "");
   std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
   makerIni_ = PasswordIni(kPassword);
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false);
+  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
   Write(program_ + ".ini", PasswordIni("another password"));
   fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
                 fs::path(program_).parent_path() / "libfrelvane_ui.so");
