@@ -561,10 +561,13 @@ int focused_control() {
   detail::DialogWidget* d = detail::current_dialog_widget();
   const QWidget* f = d == nullptr ? nullptr : d->focusWidget();
   if (f == nullptr) return 0;
-  for (const int id : d->control_order()) {
-    const detail::Control* c = d->control(id);
-    if (c != nullptr && !c->widget.isNull() && (c->widget == f || c->widget->isAncestorOf(f)))
-      return id;
+  // The innermost control that is or holds the focus widget (a field inside a group box is
+  // the field).
+  for (const QWidget* w = f; w != nullptr && w != d; w = w->parentWidget()) {
+    for (const int id : d->control_order()) {
+      const detail::Control* c = d->control(id);
+      if (c != nullptr && c->widget == w) return id;
+    }
   }
   return 0;
 }
