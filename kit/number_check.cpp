@@ -98,8 +98,7 @@ bool check_numbers(const std::vector<int>* ids) {
     double v = 0;
     const bool is_number = parse_number(str(typed_text(*c)), v);
     if (is_number && in_range(*c, v)) continue;
-    (void)message_box(buttons_ok, icon_exclamation, 1, refusal(*w, *c, is_number),
-                      shown_title(*w));
+    (void)message_box(buttons_ok, icon_exclamation, 1, refusal(*w, *c, is_number), shown_title(*w));
     c->widget->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(c->widget.data())) e->selectAll();
     return false;

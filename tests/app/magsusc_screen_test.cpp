@@ -51,7 +51,8 @@ std::vector<std::string> rock_results() {
   std::vector<std::string> cells;
   const int rows = kit::grid_info(ids::rock_grid, kit::grid_row_count);
   for (int row = 1; row <= rows; ++row) {
-    for (int col = 4; col <= 7; ++col) cells.push_back(kit::grid_get_cell(ids::rock_grid, col, row));
+    for (int col = 4; col <= 7; ++col)
+      cells.push_back(kit::grid_get_cell(ids::rock_grid, col, row));
   }
   return cells;
 }
@@ -212,7 +213,7 @@ TEST_F(SusceptibilityOnScreen, CalcRefusesNumbersOutOfRangeOrNoNumberAndComputes
   actions.push_back({"confirming the exit", [&] { return answer_box(1); }});
 
   ASSERT_EQ(run_susceptibility(actions), "");
-  ASSERT_EQ(computed.size(), 8u);  // two rocks, four results each
+  ASSERT_EQ(computed.size(), 8u);                 // two rocks, four results each
   ASSERT_EQ(boxes.size(), 2 + std::size(cases));  // the question, the refusals, the exit
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(boxes[i + 1].text, cases[i].message);

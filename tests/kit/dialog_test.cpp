@@ -137,6 +137,26 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
   }
 }
 
+constexpr int cancel_button = 2;  // Esc and the close button press it in every dialog
+
+// Runs dialog `dialog` (opened from `parent`) with `text` in field `field`, and presses `button`
+// and then Cancel: the buttons whose presses reached the dialog's handler.
+std::vector<int> handled_presses(int dialog, int parent, int field, const char* text, int button) {
+  kit::post_kit_message(kit::msg_push_button, rec(dialog, button));
+  kit::post_kit_message(kit::msg_push_button, rec(dialog, cancel_button));
+  std::vector<int> pressed;
+  kit::DialogRun run;
+  run.id = dialog;
+  run.parent_id = parent;
+  run.init = [&] { kit::put_text(field, text); };
+  run.handler = [&](const kit::Message& m) {
+    if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
+    return m.type == kit::msg_push_button && m.rec[1] == cancel_button;
+  };
+  EXPECT_TRUE(kit::run_dialog(run)) << dialog;
+  return pressed;
+}
+
 // Text that is no number, or a number out of the field's range, is refused by the check that
 // runs before a dialog's values are used: the message names the field by its label and its
 // range, and says whether the text is no number or lies outside the range. Read-only fields are
@@ -155,7 +175,8 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
       {int_field, "abc",
        "\"Label\" needs a number from -10 to 1000 (with a decimal point); "
        "\"abc\" is not one."},
-      {int_field, "1001", "\"Label\" needs a number from -10 to 1000; \"1001\" lies outside that range."},
+      {int_field, "1001",
+       "\"Label\" needs a number from -10 to 1000; \"1001\" lies outside that range."},
       {int_field, "", nullptr},
       {real_field, "nan", nullptr},
       {real_field, "12,5", nullptr},
@@ -179,29 +200,21 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
     kit::set_state(c.id, kit::state_enabled);
     kit::put_real(c.id, c.id == int_field ? 5 : 1.5);
   }
-  kit::set_prompter(nullptr);
-}
-
-// The same check runs on the press of a dialog's button before its handler sees it: the default
-// button's over every number field, and other buttons' over the number fields their action
-// reads. A refused press never reaches the handler; the box carries the title the dialog shows,
-// for a dialog without a title bar the one of the dialog it was opened from.
-TEST(DialogRun, NumberCheckRefusesThePressOfAButtonThatReadsTheNumbers) {
-  ScriptedPrompter prompter;
-  kit::set_prompter(&prompter);
-  kit::clear_kit_messages();
+  // The same check runs on the press of a dialog's button before its handler sees it: the
+  // default button's over every number field, and other buttons' over the number fields their
+  // action reads. A refused press never reaches the handler; the box carries the title the
+  // dialog shows, for a dialog without a title bar the one of the dialog it was opened from.
   namespace ms = trx::magsusc_ids;
   constexpr int magsusc = ms::dialog, calc = ms::calc, save_file = ms::save_file, hide = ms::hide;
   constexpr int inclination = ms::inclination_field, coefficient = ms::coefficient_field;
   constexpr int wmm = trx::wmm_ids::dialog, site = trx::wmmloc_ids::dialog;
   constexpr int site_ok = trx::wmmloc_ids::ok, latitude = trx::wmmloc_ids::latitude_field;
-  constexpr int cancel_button = 2;  // Esc and the close button press it in every dialog
   const struct {
     int dialog, parent, button, field;
     const char* text;
     const char* message;  // null: the press reaches the handler
     const char* title;
-  } cases[] = {
+  } presses[] = {
       // "&Calc" is a plain push button of the susceptibility dialog.
       {magsusc, 0, calc, inclination, "500",
        "\"Inclination\" needs a number from -90 to 90; \"500\" lies outside that range.",
@@ -220,30 +233,18 @@ TEST(DialogRun, NumberCheckRefusesThePressOfAButtonThatReadsTheNumbers) {
       {magsusc, 0, hide, inclination, "500", nullptr, nullptr},  // reads no number
       // The site dialog has no title bar: it shows below the WMM dialog's "&LoadFrom".
       {site, wmm, site_ok, latitude, "-95",
-       "\"latitude\" needs a number from -90 to 90; \"-95\" lies outside that range.",
-       "WMM Calc"},
+       "\"latitude\" needs a number from -90 to 90; \"-95\" lies outside that range.", "WMM Calc"},
   };
   ASSERT_TRUE(kit::dialog_load(wmm));
-  for (const auto& c : cases) {
+  for (const auto& c : presses) {
     prompter.boxes.clear();
-    kit::post_kit_message(kit::msg_push_button, rec(c.dialog, c.button));
-    kit::post_kit_message(kit::msg_push_button, rec(c.dialog, cancel_button));
-    std::vector<int> pressed;
-    kit::DialogRun run;
-    run.id = c.dialog;
-    run.parent_id = c.parent;
-    run.init = [&] { kit::put_text(c.field, c.text); };
-    run.handler = [&](const kit::Message& m) {
-      if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
-      return m.type == kit::msg_push_button && m.rec[1] == cancel_button;
-    };
-    ASSERT_TRUE(kit::run_dialog(run));
     const bool refused = c.title != nullptr;
     const std::vector<int> reached =
         refused ? std::vector<int>{cancel_button} : std::vector<int>{c.button, cancel_button};
-    EXPECT_EQ(pressed, reached) << c.dialog << "/" << c.button << " with " << c.text;
-    ASSERT_EQ(prompter.boxes.size(), refused ? 1u : 0u) << c.dialog << "/" << c.button;
-    if (!refused) continue;
+    EXPECT_EQ(handled_presses(c.dialog, c.parent, c.field, c.text, c.button), reached)
+        << c.dialog << "/" << c.button << " with " << c.text;
+    EXPECT_EQ(prompter.boxes.size(), refused ? 1u : 0u) << c.dialog << "/" << c.button;
+    if (!refused || prompter.boxes.size() != 1) continue;
     EXPECT_EQ(prompter.boxes[0].text, c.message);
     EXPECT_EQ(prompter.boxes[0].title, c.title) << c.text;
   }
