@@ -63,6 +63,86 @@ void type_over(int field, const std::string& text) {
   kit::user::type_text(field, text);
 }
 
+// What the test sees while it works the dialog.
+struct Seen {
+  std::vector<std::string> before, computed;     // result columns before and after a good Calc
+  std::vector<kit::user::ShownBox> boxes;        // every message box, in order
+  std::vector<int> focus;                        // the control with the focus after each refusal
+  std::vector<std::vector<std::string>> tables;  // the result columns after each refusal
+  // Takes the message box on show and gives `answer` (1 OK or Yes); false when none is on show.
+  bool answer_box(int answer) {
+    const auto box = kit::user::message_box_on_show();
+    if (!box) return false;
+    boxes.push_back(*box);
+    return kit::user::answer_message_box(answer);
+  }
+};
+
+// Imports the line's readings as rocks and calculates them with inclination 60.
+std::vector<Action> import_and_calculate(Seen& seen) {
+  return {
+      {"opening the import panel",
+       [] {
+         if (!dialog_idle()) return false;
+         kit::user::click(ids::import_line_toggle);
+         return true;
+       }},
+      {"importing the line",
+       [] {
+         if (!dialog_idle() || kit::get_state(ids::import_ok) != kit::state_enabled) return false;
+         kit::user::click(ids::import_ok);
+         return true;
+       }},
+      {"answering Yes to the question on corrected values", [&] { return seen.answer_box(1); }},
+      {"calculating with inclination 60",
+       [&] {
+         if (!dialog_idle() || kit::get_state(ids::calc) != kit::state_enabled) return false;
+         seen.before = rock_results();
+         type_over(ids::inclination_field, "60");
+         kit::user::click(ids::calc);
+         return true;
+       }},
+      {"reading the computed table",
+       [&] {
+         if (!dialog_idle() || rock_results() == seen.before) return false;
+         seen.computed = rock_results();
+         return true;
+       }},
+  };
+}
+
+struct Refusal {
+  int field;
+  std::string typed;
+  std::string message;
+};
+
+// Types the refused text (the inclination 60 otherwise) and presses "&Calc"; answers the refusal
+// and looks at the dialog after it. A Calc that changes the table instead sets `failure`.
+void add_refused_calc(std::vector<Action>& actions, Seen& seen, std::string& failure,
+                      const Refusal& c) {
+  const std::string what = "\"" + c.typed + "\" in field " + std::to_string(c.field);
+  actions.push_back({"typing " + what + " and pressing Calc", [c] {
+                       if (!dialog_idle()) return false;
+                       type_over(ids::inclination_field, "60");
+                       type_over(c.field, c.typed);
+                       kit::user::click(ids::calc);
+                       return true;
+                     }});
+  actions.push_back({"the refusal of " + what, [&seen, &failure, what] {
+                       if (seen.answer_box(1)) return true;
+                       if (dialog_idle() && rock_results() != seen.computed)
+                         failure = "Calc with " + what + " computed without a message";
+                       return false;
+                     }});
+  actions.push_back({"looking at the dialog after refusing " + what, [&seen] {
+                       if (!dialog_idle()) return false;
+                       seen.focus.push_back(kit::user::focused_control());
+                       seen.tables.push_back(rock_results());
+                       return true;
+                     }});
+}
+
 class SusceptibilityOnScreen : public ::test::CommaDecimalLocale {
 protected:
   void SetUp() override {
@@ -130,11 +210,6 @@ protected:
 };
 
 TEST_F(SusceptibilityOnScreen, CalcRefusesNumbersOutOfRangeOrNoNumberAndComputesNothing) {
-  struct Refusal {
-    int field;
-    std::string typed;
-    std::string message;
-  };
   const Refusal cases[] = {
       {ids::inclination_field, "500",
        "\"Inclination\" needs a number from -90 to 90; \"500\" lies outside that range."},
@@ -144,83 +219,25 @@ TEST_F(SusceptibilityOnScreen, CalcRefusesNumbersOutOfRangeOrNoNumberAndComputes
       {ids::coefficient_field, "5",
        "\"Coefficient\" needs a number from 0.00001 to 1; \"5\" lies outside that range."},
   };
-  std::vector<std::string> computed, before;
-  std::vector<kit::user::ShownBox> boxes;
-  std::vector<int> focus;
-  std::vector<std::vector<std::string>> tables;
-  const auto answer_box = [&boxes](int answer) {
-    const auto box = kit::user::message_box_on_show();
-    if (!box) return false;
-    boxes.push_back(*box);
-    return kit::user::answer_message_box(answer);
-  };
-  std::vector<Action> actions = {
-      {"opening the import panel",
-       [] {
-         if (!dialog_idle()) return false;
-         kit::user::click(ids::import_line_toggle);
-         return true;
-       }},
-      {"importing the line",
-       [] {
-         if (!dialog_idle() || kit::get_state(ids::import_ok) != kit::state_enabled) return false;
-         kit::user::click(ids::import_ok);
-         return true;
-       }},
-      {"answering Yes to the question on corrected values", [&] { return answer_box(1); }},
-      {"calculating with inclination 60",
-       [&] {
-         if (!dialog_idle() || kit::get_state(ids::calc) != kit::state_enabled) return false;
-         before = rock_results();
-         type_over(ids::inclination_field, "60");
-         kit::user::click(ids::calc);
-         return true;
-       }},
-      {"reading the computed table",
-       [&] {
-         if (!dialog_idle() || rock_results() == before) return false;
-         computed = rock_results();
-         return true;
-       }},
-  };
-  for (const Refusal& c : cases) {
-    const std::string what = "\"" + c.typed + "\" in field " + std::to_string(c.field);
-    actions.push_back({"typing " + what + " and pressing Calc", [&, c] {
-                         if (!dialog_idle()) return false;
-                         type_over(ids::inclination_field, "60");
-                         type_over(c.field, c.typed);
-                         kit::user::click(ids::calc);
-                         return true;
-                       }});
-    actions.push_back({"the refusal of " + what, [&, what] {
-                         if (answer_box(1)) return true;
-                         if (dialog_idle() && rock_results() != computed)
-                           failure = "Calc with " + what + " computed without a message";
-                         return false;
-                       }});
-    actions.push_back({"looking at the dialog after refusing " + what, [&] {
-                         if (!dialog_idle()) return false;
-                         focus.push_back(kit::user::focused_control());
-                         tables.push_back(rock_results());
-                         return true;
-                       }});
-  }
+  Seen seen;
+  std::vector<Action> actions = import_and_calculate(seen);
+  for (const Refusal& c : cases) add_refused_calc(actions, seen, failure, c);
   actions.push_back({"pressing Cancel", [] {
                        if (!dialog_idle()) return false;
                        kit::user::click(ids::cancel);
                        return true;
                      }});
-  actions.push_back({"confirming the exit", [&] { return answer_box(1); }});
+  actions.push_back({"confirming the exit", [&] { return seen.answer_box(1); }});
 
   ASSERT_EQ(run_susceptibility(actions), "");
-  ASSERT_EQ(computed.size(), 8u);                 // two rocks, four results each
-  ASSERT_EQ(boxes.size(), 2 + std::size(cases));  // the question, the refusals, the exit
+  ASSERT_EQ(seen.computed.size(), 8u);                 // two rocks, four results each
+  ASSERT_EQ(seen.boxes.size(), 2 + std::size(cases));  // the question, the refusals, the exit
+  ASSERT_EQ(seen.focus.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(boxes[i + 1].text, cases[i].message);
-    EXPECT_EQ(boxes[i + 1].title, "Magnetic susceptibility") << cases[i].typed;
-    ASSERT_EQ(focus.size(), std::size(cases));
-    EXPECT_EQ(focus[i], cases[i].field) << cases[i].typed;
-    EXPECT_EQ(tables[i], computed) << cases[i].typed;
+    EXPECT_EQ(seen.boxes[i + 1].text, cases[i].message);
+    EXPECT_EQ(seen.boxes[i + 1].title, "Magnetic susceptibility") << cases[i].typed;
+    EXPECT_EQ(seen.focus[i], cases[i].field) << cases[i].typed;
+    EXPECT_EQ(seen.tables[i], seen.computed) << cases[i].typed;
   }
 }
 
