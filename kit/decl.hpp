@@ -109,6 +109,10 @@ struct ControlDecl {
   bool keep_room = false;  // hidden, keeps its room in the layout, so that nothing else moves
   int lines = 0;  // Label: this many lines at its width, never resized by its text; a longer
                   // text ends elided, with the full text as tip (0: sized by its text)
+  // A button other than the default one whose action reads number fields names them here: a
+  // press while one of them holds no number, or one outside its range, is refused as the
+  // default button's is (kit::numbers_ok), and the dialog's handler never sees it.
+  std::vector<int> reads_numbers{};
 };
 
 struct DialogDecl {

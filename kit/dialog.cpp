@@ -129,6 +129,29 @@ void centre_on(QWidget* w, QWidget* over) {
   keep_on_screen(w, target.center() - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
+// The declaration of control `control` of dialog `dialog`, null when none.
+const ControlDecl* declared_control(int dialog, int control) {
+  const DialogDecl* d = find_dialog_decl(dialog);
+  if (d == nullptr) return nullptr;
+  for (const ControlDecl& c : d->controls) {
+    if (c.id == control) return &c;
+  }
+  return nullptr;
+}
+
+// True when m presses a button of dialog `id`, the current one, whose action reads number fields
+// that are not all numbers within their ranges: the visible default button reads them all, other
+// buttons those they declare. The refusal has been shown and the focus is on the field.
+bool press_refused(const Message& m, int id) {
+  if (m.type != msg_push_button || m.rec[0] != id || current != id) return false;
+  DialogWidget* w = dialog_widget(id);
+  const Control* c = w != nullptr ? w->control(m.rec[1]) : nullptr;
+  if (c == nullptr) return false;
+  if (c->kind == Kind::DefaultButton && m.rec[1] == w->default_button()) return !numbers_ok();
+  const ControlDecl* d = declared_control(id, m.rec[1]);
+  return d != nullptr && !d->reads_numbers.empty() && !detail::numbers_ok(d->reads_numbers);
+}
+
 }  // namespace
 
 bool dialog_load(int id, int parent_id) { return load_dialog(id, parent_id, nullptr) != nullptr; }
@@ -180,7 +203,7 @@ int dialog_show(int x, int y, int focus_field, int type) {
   int exit_button = 0;
   for (;;) {
     const Message m = next_kit_message();
-    if (m.type == msg_push_button && m.rec[0] == id) {
+    if (m.type == msg_push_button && m.rec[0] == id && !press_refused(m, id)) {
       exit_button = m.rec[1];
       break;
     }
@@ -199,18 +222,6 @@ void dialog_hide(int id) {
   }
 }
 
-namespace {
-
-// True when m presses the visible default button of dialog `id`, the current one.
-bool presses_default(const Message& m, int id) {
-  if (m.type != msg_push_button || m.rec[0] != id || current != id) return false;
-  DialogWidget* w = dialog_widget(id);
-  const Control* c = w != nullptr ? w->control(m.rec[1]) : nullptr;
-  return c != nullptr && c->kind == Kind::DefaultButton && m.rec[1] == w->default_button();
-}
-
-}  // namespace
-
 bool run_dialog(const DialogRun& run) {
   if (!dialog_load(run.id, run.parent_id)) return false;
   if (run.init) run.init();
@@ -219,7 +230,7 @@ bool run_dialog(const DialogRun& run) {
   if (run.after_show) run.after_show();
   while (run.handler && dialog_loaded(run.id)) {
     const Message m = next_kit_message();
-    if (presses_default(m, run.id) && !numbers_ok()) continue;
+    if (press_refused(m, run.id)) continue;
     if (run.handler(m)) break;
   }
   dialog_unload(run.id);

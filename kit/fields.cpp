@@ -59,13 +59,25 @@ double clamp_to_range(const Control& c, double v) {
   return v;
 }
 
-// The value a number field shows: its text as a number, else the last value put.
-double shown_value(Control* c) {
+// A line edit's value: its text as a number, else the last value put, within the field's range.
+// `typed` tells whether the text says exactly that number.
+double edit_value(Control* c, bool& typed) {
   double v = 0;
-  QString t;
-  if (is_line_edit(c->kind)) t = static_cast<QLineEdit*>(c->widget.data())->text();
-  if (!parse_number(str(t), v)) v = c->last_value;
-  return clamp_to_range(*c, v);
+  typed = parse_number(str(static_cast<QLineEdit*>(c->widget.data())->text()), v);
+  const double used = clamp_to_range(*c, typed ? v : c->last_value);
+  typed = typed && used == v;
+  return used;
+}
+
+bool is_number_field(Kind k) { return k == Kind::IntField || k == Kind::RealField; }
+
+// A whole number as a field of 32-bit integers holds it: cut towards zero, at most the ends of
+// that type.
+std::int32_t whole(double v) {
+  if (!(std::fabs(v) < 2147483647.0))
+    return v < 0 ? std::numeric_limits<std::int32_t>::min()
+                 : std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::trunc(v));
 }
 
 }  // namespace
@@ -126,11 +138,12 @@ std::int32_t get_int(int id) {
     double v = 0;
     return parse_number(get_text(id), v) && std::fabs(v) < 2.1e9 ? static_cast<std::int32_t>(v) : 0;
   }
-  const double v = shown_value(c);
-  if (!(std::fabs(v) < 2147483647.0))
-    return v < 0 ? std::numeric_limits<std::int32_t>::min()
-                 : std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::trunc(v));
+  bool typed = false;
+  const double v = edit_value(c, typed);
+  const std::int32_t used = whole(v);
+  // A number field shows the value used when its text says another.
+  if (is_number_field(c->kind) && (!typed || used != v)) put_int(id, used);
+  return used;
 }
 
 void put_real(int id, double value, std::string_view format) {
@@ -158,7 +171,12 @@ double get_real(int id) {
   if (c == nullptr) return 0;
   if (c->kind == Kind::RealSpinner) return static_cast<QDoubleSpinBox*>(c->widget.data())->value();
   if (c->kind == Kind::IntSpinner) return static_cast<QSpinBox*>(c->widget.data())->value();
-  if (is_line_edit(c->kind)) return shown_value(c);
+  if (is_line_edit(c->kind)) {
+    bool typed = false;
+    const double used = edit_value(c, typed);
+    if (is_number_field(c->kind) && !typed) put_real(id, used);  // shows the value used
+    return used;
+  }
   double v = 0;
   return parse_number(get_text(id), v) ? v : 0;
 }

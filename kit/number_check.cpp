@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "kit/detail/controls.hpp"
 #include "kit/detail/convert.hpp"
@@ -45,37 +48,72 @@ std::string field_name(DialogWidget& w, const Control& c) {
 
 bool in_range(const Control& c, double v) { return c.min > c.max || (v >= c.min && v <= c.max); }
 
-// An end of a range as people write it: whole numbers without a fraction or an exponent.
+// An end of a range as people write it: without an exponent (0.00001, not 1e-05), in the
+// fewest digits that give the value back.
 std::string range_end(double v) {
   if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  return format_number(v, false, {});
+  if (std::fabs(v) < 1e-9 || std::fabs(v) >= 1e15) return format_number(v, false, {});
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+  if (error != std::errc()) return format_number(v, false, {});
+  return {text, end};
 }
 
-std::string refusal(DialogWidget& w, const Control& c) {
+// Why the field's text is refused: no number at all, or a number outside the field's range.
+std::string refusal(DialogWidget& w, const Control& c, bool is_number) {
   std::string text = "\"" + field_name(w, c) + "\" needs a number";
-  if (c.min <= c.max) {
-    text += " from " + range_end(c.min) + " to " + range_end(c.max);
-  }
-  return text + " (with a decimal point); \"" + str(typed_text(c)) + "\" is not one.";
+  if (c.min <= c.max) text += " from " + range_end(c.min) + " to " + range_end(c.max);
+  const std::string typed = "\"" + str(typed_text(c)) + "\"";
+  if (is_number) return text + "; " + typed + " lies outside that range.";
+  return text + " (with a decimal point); " + typed + " is not one.";
 }
 
-}  // namespace
+bool shows_title(const DialogWidget& w) {
+  return !w.windowFlags().testFlag(Qt::FramelessWindowHint) && !w.windowTitle().isEmpty();
+}
 
-bool numbers_ok() {
+// The title the user sees over dialog `w`: its own, or for a dialog without a title bar that of
+// the dialog it was opened from (the one it belongs to on the screen), else the main window's.
+std::string shown_title(DialogWidget& w) {
+  const DialogWidget* d = &w;
+  for (int hops = 0; d != nullptr && !shows_title(*d) && hops < 16; ++hops) {
+    d = d->parent_id() != d->id() ? dialog_widget(d->parent_id()) : nullptr;
+  }
+  if (d != nullptr && shows_title(*d)) return str(d->windowTitle());
+  if (QWidget* owner = w.parentWidget()) return str(owner->window()->windowTitle());
+  return {};
+}
+
+// The first enabled number field among `ids` (all of them when `ids` is null), in the dialog's
+// order, whose text is no number or lies outside its range, is refused: a message names it and
+// its range, and the focus goes to it.
+bool check_numbers(const std::vector<int>* ids) {
   DialogWidget* w = current_dialog_widget();
   if (w == nullptr) return true;
   for (const int id : w->control_order()) {
+    if (ids != nullptr && std::find(ids->begin(), ids->end(), id) == ids->end()) continue;
     const Control* c = w->control(id);
     if (c == nullptr || !is_number_field(c->kind) || c->state != state_enabled) continue;
     if (c->widget.isNull() || !c->widget->isEnabled()) continue;
     double v = 0;
-    if (parse_number(str(typed_text(*c)), v) && in_range(*c, v)) continue;
-    (void)message_box(buttons_ok, icon_exclamation, 1, refusal(*w, *c), str(w->windowTitle()));
+    const bool is_number = parse_number(str(typed_text(*c)), v);
+    if (is_number && in_range(*c, v)) continue;
+    (void)message_box(buttons_ok, icon_exclamation, 1, refusal(*w, *c, is_number), shown_title(*w));
     c->widget->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(c->widget.data())) e->selectAll();
     return false;
   }
   return true;
 }
+
+}  // namespace
+
+bool numbers_ok() { return check_numbers(nullptr); }
+
+namespace detail {
+
+bool numbers_ok(const std::vector<int>& fields) { return check_numbers(&fields); }
+
+}  // namespace detail
 
 }  // namespace kit

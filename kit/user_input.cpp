@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -538,6 +539,48 @@ void cancel_modal_windows() {
     if (!d->isVisible()) break;
     d->reject();
   }
+}
+
+namespace {
+
+QMessageBox* box_on_show() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return nullptr;
+  if (box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) return nullptr;
+  return box;
+}
+
+}  // namespace
+
+std::optional<ShownBox> message_box_on_show() {
+  QMessageBox* box = box_on_show();
+  if (box == nullptr) return std::nullopt;
+  return ShownBox{detail::str(box->windowTitle()), detail::str(box->text())};
+}
+
+bool answer_message_box(int answer) {
+  QMessageBox* box = box_on_show();
+  if (box == nullptr) return false;
+  QAbstractButton* b = box->button(answer == 2 ? QMessageBox::No : QMessageBox::Yes);
+  if (b == nullptr && answer == 1) b = box->button(QMessageBox::Ok);
+  if (b == nullptr) return false;
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+  return true;
+}
+
+int focused_control() {
+  detail::DialogWidget* d = detail::current_dialog_widget();
+  const QWidget* f = d == nullptr ? nullptr : d->focusWidget();
+  if (f == nullptr) return 0;
+  // The innermost control that is or holds the focus widget (a field inside a group box is
+  // the field).
+  for (const QWidget* w = f; w != nullptr && w != d; w = w->parentWidget()) {
+    for (const int id : d->control_order()) {
+      const detail::Control* c = d->control(id);
+      if (c != nullptr && c->widget == w) return id;
+    }
+  }
+  return 0;
 }
 
 void mouse(int window, int type, int button, int x, int y, int keys) {

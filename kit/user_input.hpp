@@ -3,6 +3,7 @@
 // it lives in its own library (trx_kit_user_input), which no program links. GUI thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,18 @@ bool accept_file_dialog();
 std::string modal_window_state();
 // Cancels every modal dialog on show, topmost first.
 void cancel_modal_windows();
+// The message box that is the modal window on top and drawn on the screen: its title and text;
+// nothing when there is none.
+struct ShownBox {
+  std::string title;
+  std::string text;
+};
+std::optional<ShownBox> message_box_on_show();
+// Clicks the button of that message box which gives `answer` (1 OK or Yes, 2 No); false when
+// there is no such box or button.
+bool answer_message_box(int answer);
+// The id of the current dialog's control that has the focus in its window, 0 for none.
+int focused_control();
 // Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
 // click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.
 void mouse(int window, int type, int button, int x, int y, int keys = 0);

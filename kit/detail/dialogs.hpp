@@ -3,6 +3,8 @@
 // dialog is unloaded.
 #pragma once
 
+#include <vector>
+
 class QPoint;
 class QWidget;
 
@@ -14,6 +16,8 @@ struct Control;
 DialogWidget* current_dialog_widget();
 DialogWidget* dialog_widget(int id);
 Control* current_control(int id);  // a control of the current dialog, null when missing
+// As kit::numbers_ok, over the current dialog's number fields `fields` only.
+bool numbers_ok(const std::vector<int>& fields);
 // Loads dialog `id` from its declaration (a pane's content when pane_parent is set) and makes it
 // current; null when no declaration has that id.
 DialogWidget* load_dialog(int id, int parent_id, QWidget* pane_parent);

@@ -416,10 +416,11 @@ TEST_F(GeomagUi, UserReferenceThatIsNoNumberOrOutOfRangeIsRefused) {
     });
     dlg.show();
     ASSERT_EQ(prompter_.boxes.size(), 1u) << text;
+    const bool number = text == "-5" || text == "1e9";
     EXPECT_EQ(prompter_.boxes[0].text,
-              "\"User define\" needs a number from 0 to 100000 (with a "
-              "decimal point); \"" +
-                  text + "\" is not one.");
+              "\"User define\" needs a number from 0 to 100000" +
+                  (number ? "; \"" + text + "\" lies outside that range."
+                          : " (with a decimal point); \"" + text + "\" is not one."));
   }
   EXPECT_EQ(passes, 0);
   for (const auto& r : *data.survey_lines()[0]->records) EXPECT_EQ(r.CorrD, r.Field - 20);

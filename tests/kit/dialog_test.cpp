@@ -14,6 +14,9 @@
 #include "kit/user_input.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
+#include "resources/main/dialogs/dialog109.hpp"
+#include "resources/main/dialogs/dialog110.hpp"
+#include "resources/main/dialogs/dialog111.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/kit_test_util.hpp"
 
@@ -106,17 +109,58 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     }
     EXPECT_EQ(kit::get_text(c.id), c.shown) << c.put;
   }
-  // Text that is no number reads as the last value put.
+  // Text that is no number reads as the last value put, a number out of range as the nearest
+  // end of the range, and a fraction in an integer field as its whole part: the field then
+  // shows the value read, so that no handler uses a number the field does not show.
   kit::put_real(real_field, 45.25);
   for (const char* junk : {"abc", "nan", "inf", "1,5", ""}) {
     kit::put_text(real_field, junk);
     EXPECT_DOUBLE_EQ(kit::get_real(real_field), 45.25) << junk;
+    EXPECT_EQ(kit::get_text(real_field), "45.250") << junk;
   }
+  const struct {
+    int id;
+    const char* typed;
+    double read;
+    const char* shown;
+  } typed_cases[] = {
+      {real_field, "500", 90, "90.000"},  {real_field, "-1e9", -90, "-90.000"},
+      {real_field, "12.5", 12.5, "12.5"}, {int_field, "5000", 1000, "1000"},
+      {int_field, "x", 1000, "1000"},     {int_field, "2.75", 2, "2"},
+      {int_field, "-3", -3, "-3"},
+  };
+  for (const auto& c : typed_cases) {
+    kit::put_text(c.id, c.typed);
+    const double read = c.id == int_field ? kit::get_int(c.id) : kit::get_real(c.id);
+    EXPECT_DOUBLE_EQ(read, c.read) << c.typed;
+    EXPECT_EQ(kit::get_text(c.id), c.shown) << c.typed;
+  }
+}
+
+constexpr int cancel_button = 2;  // Esc and the close button press it in every dialog
+
+// Runs dialog `dialog` (opened from `parent`) with `text` in field `field`, and presses `button`
+// and then Cancel: the buttons whose presses reached the dialog's handler.
+std::vector<int> handled_presses(int dialog, int parent, int field, const char* text, int button) {
+  kit::post_kit_message(kit::msg_push_button, rec(dialog, button));
+  kit::post_kit_message(kit::msg_push_button, rec(dialog, cancel_button));
+  std::vector<int> pressed;
+  kit::DialogRun run;
+  run.id = dialog;
+  run.parent_id = parent;
+  run.init = [&] { kit::put_text(field, text); };
+  run.handler = [&](const kit::Message& m) {
+    if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
+    return m.type == kit::msg_push_button && m.rec[1] == cancel_button;
+  };
+  EXPECT_TRUE(kit::run_dialog(run)) << dialog;
+  return pressed;
 }
 
 // Text that is no number, or a number out of the field's range, is refused by the check that
 // runs before a dialog's values are used: the message names the field by its label and its
-// range. Read-only fields are not checked.
+// range, and says whether the text is no number or lies outside the range. Read-only fields are
+// not checked.
 TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
   ScriptedPrompter prompter;
   kit::set_prompter(&prompter);
@@ -131,13 +175,13 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
       {int_field, "abc",
        "\"Label\" needs a number from -10 to 1000 (with a decimal point); "
        "\"abc\" is not one."},
-      {int_field, "1001", nullptr},
+      {int_field, "1001",
+       "\"Label\" needs a number from -10 to 1000; \"1001\" lies outside that range."},
       {int_field, "", nullptr},
       {real_field, "nan", nullptr},
       {real_field, "12,5", nullptr},
       {real_field, "-90.5",
-       "\"Label\" needs a number from -90 to 90 (with a decimal point); "
-       "\"-90.5\" is not one."},
+       "\"Label\" needs a number from -90 to 90; \"-90.5\" lies outside that range."},
       {real_field, "1e9", nullptr},
   };
   for (const auto& c : cases) {
@@ -148,6 +192,7 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
     if (c.message != nullptr) {
       EXPECT_EQ(prompter.boxes[0].text, c.message);
     }
+    EXPECT_EQ(prompter.boxes[0].title, "All kinds") << c.text;
     kit::set_state(c.id, kit::state_read_only);
     prompter.boxes.clear();
     EXPECT_TRUE(kit::numbers_ok()) << c.text;  // not the user's to change
@@ -155,6 +200,56 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
     kit::set_state(c.id, kit::state_enabled);
     kit::put_real(c.id, c.id == int_field ? 5 : 1.5);
   }
+  // The same check runs on the press of a dialog's button before its handler sees it: the
+  // default button's over every number field, and other buttons' over the number fields their
+  // action reads. A refused press never reaches the handler; the box carries the title the
+  // dialog shows, for a dialog without a title bar the one of the dialog it was opened from.
+  namespace ms = trx::magsusc_ids;
+  constexpr int magsusc = ms::dialog, calc = ms::calc, save_file = ms::save_file, hide = ms::hide;
+  constexpr int inclination = ms::inclination_field, coefficient = ms::coefficient_field;
+  constexpr int wmm = trx::wmm_ids::dialog, site = trx::wmmloc_ids::dialog;
+  constexpr int site_ok = trx::wmmloc_ids::ok, latitude = trx::wmmloc_ids::latitude_field;
+  const struct {
+    int dialog, parent, button, field;
+    const char* text;
+    const char* message;  // null: the press reaches the handler
+    const char* title;
+  } presses[] = {
+      // "&Calc" is a plain push button of the susceptibility dialog.
+      {magsusc, 0, calc, inclination, "500",
+       "\"Inclination\" needs a number from -90 to 90; \"500\" lies outside that range.",
+       "Magnetic susceptibility"},
+      {magsusc, 0, calc, inclination, "abc",
+       "\"Inclination\" needs a number from -90 to 90 (with a decimal point); \"abc\" is not "
+       "one.",
+       "Magnetic susceptibility"},
+      {magsusc, 0, calc, coefficient, "5",
+       "\"Coefficient\" needs a number from 0.00001 to 1; \"5\" lies outside that range.",
+       "Magnetic susceptibility"},
+      {magsusc, 0, calc, inclination, "-45.5", nullptr, nullptr},
+      {magsusc, 0, save_file, coefficient, "0",
+       "\"Coefficient\" needs a number from 0.00001 to 1; \"0\" lies outside that range.",
+       "Magnetic susceptibility"},
+      {magsusc, 0, hide, inclination, "500", nullptr, nullptr},  // reads no number
+      // The site dialog has no title bar: it shows below the WMM dialog's "&LoadFrom".
+      {site, wmm, site_ok, latitude, "-95",
+       "\"latitude\" needs a number from -90 to 90; \"-95\" lies outside that range.", "WMM Calc"},
+  };
+  ASSERT_TRUE(kit::dialog_load(wmm));
+  for (const auto& c : presses) {
+    prompter.boxes.clear();
+    const bool refused = c.title != nullptr;
+    const std::vector<int> reached =
+        refused ? std::vector<int>{cancel_button} : std::vector<int>{c.button, cancel_button};
+    EXPECT_EQ(handled_presses(c.dialog, c.parent, c.field, c.text, c.button), reached)
+        << c.dialog << "/" << c.button << " with " << c.text;
+    EXPECT_EQ(prompter.boxes.size(), refused ? 1u : 0u) << c.dialog << "/" << c.button;
+    if (!refused || prompter.boxes.size() != 1) continue;
+    EXPECT_EQ(prompter.boxes[0].text, c.message);
+    EXPECT_EQ(prompter.boxes[0].title, c.title) << c.text;
+  }
+  kit::dialog_unload(wmm);
+  kit::clear_kit_messages();
   kit::set_prompter(nullptr);
 }
 

@@ -202,7 +202,8 @@ std::vector<kit::ControlDecl> import_diurnal_controls() {
        .row = 3,
        .col = 0,
        .box = box,
-       .state = off},
+       .state = off,
+       .reads_numbers = {ids::from_spinner, ids::every_spinner}},
   };
 }
 
@@ -321,13 +322,16 @@ std::vector<kit::ControlDecl> unit_controls() {
 
 std::vector<kit::ControlDecl> action_controls() {
   const int off = kit::state_disabled;
+  // "&Calc" computes with the inclination and the coefficient, and the rock file stores them.
+  const std::vector<int> calc_numbers{ids::inclination_field, ids::coefficient_field};
   return {
       {.id = ids::calc,
        .kind = Kind::PushButton,
        .text = "&Calc",
        .row = 4,
        .col = 0,
-       .state = off},
+       .state = off,
+       .reads_numbers = calc_numbers},
       {.id = ids::export_csv,
        .kind = Kind::PushButton,
        .text = "&Export",
@@ -339,7 +343,8 @@ std::vector<kit::ControlDecl> action_controls() {
        .text = "Save To *.&tRock File",
        .row = 4,
        .col = 2,
-       .col_span = 2},
+       .col_span = 2,
+       .reads_numbers = calc_numbers},
       {.id = ids::cancel, .kind = Kind::PushButton, .text = "Cancel", .row = 4, .col = 5},
       {.id = ids::reading_grid,
        .kind = Kind::Grid,

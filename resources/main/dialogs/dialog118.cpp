@@ -20,7 +20,12 @@ kit::GridColumnDecl column(const char* label, int width) {
 // The file button and the file list.
 std::vector<kit::ControlDecl> file_controls() {
   return {
-      {.id = id::file_button, .kind = Kind::PushButton, .text = "Select file(s)", .row = 0},
+      // The first file chosen is previewed at once, projected and shifted by the time zone.
+      {.id = id::file_button,
+       .kind = Kind::PushButton,
+       .text = "Select file(s)",
+       .row = 0,
+       .reads_numbers = {id::meridian, id::time_zone}},
       {.id = id::file_list, .kind = Kind::ListSingle, .row = 1, .width = 150},
   };
 }
@@ -134,7 +139,8 @@ std::vector<kit::ControlDecl> button_controls() {
        .kind = Kind::PushButton,
        .text = "&Import All Data",
        .row = 4,
-       .state = kit::state_disabled},
+       .state = kit::state_disabled,
+       .reads_numbers = {id::meridian, id::time_zone}},
       {.id = id::close, .kind = Kind::PushButton, .text = "&Close", .row = 5},
   };
 }
@@ -154,7 +160,11 @@ std::vector<kit::ControlDecl> preview_controls() {
                    column("Field", 46), column("Error", 30), column("Grad", 36)},
        .max_rows = id::grid_max_rows,
        .rows = 20},
-      {.id = id::enter_button, .kind = Kind::HiddenDefaultButton, .row = 6},
+      // Enter in the file list previews the chosen file.
+      {.id = id::enter_button,
+       .kind = Kind::HiddenDefaultButton,
+       .row = 6,
+       .reads_numbers = {id::meridian, id::time_zone}},
   };
 }
 

@@ -193,8 +193,8 @@ TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
   steps.add([&] {
     ASSERT_EQ(prompter_.boxes.size(), 2U);
     EXPECT_EQ(prompter_.boxes[1].text,
-              "\"Central meridian\" needs a number from -180 to 180 "
-              "(with a decimal point); \"500\" is not one.");
+              "\"Central meridian\" needs a number from -180 to 180; \"500\" lies outside "
+              "that range.");
     EXPECT_EQ(data_.count_survey_records(), 0);
     kit::put_text(id::meridian, "117");
     press(id::import_all);

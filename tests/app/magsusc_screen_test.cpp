@@ -1,0 +1,245 @@
+// The susceptibility dialog as the program runs it for F7, on a real X screen under a
+// comma-decimal locale with the kit's own message boxes: "&Calc" with an inclination or a
+// coefficient that is no number or lies outside its range is refused with a message, the focus
+// goes to the field, and the rock table keeps the results computed before.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/mainprog.hpp"
+#include "kit/dialog.hpp"
+#include "kit/grid.hpp"
+#include "kit/kit.hpp"
+#include "kit/mainwindow.hpp"
+#include "kit/message.hpp"
+#include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
+#include "resources/main/commands/command_ids.hpp"
+#include "resources/main/dialogs/dialog111.hpp"
+#include "tests/app/comma_locale.hpp"
+#include "tests/app/mainwin_fixture.hpp"
+
+namespace trx {
+namespace {
+
+namespace ids = magsusc_ids;
+
+constexpr int action_deadline_ms = 30'000;
+
+// One thing the user does once the dialog lets them: `act` is tried on each tick of a poll and
+// returns true once it was done.
+struct Action {
+  std::string what;
+  std::function<bool()> act;
+};
+
+// The dialog is on show with no message box over it.
+bool dialog_idle() {
+  return kit::current_dialog() == ids::dialog && !kit::user::message_box_on_show();
+}
+
+// The result columns (MagSusc, RemtMagntz, Direction, Incidence) of every rock, row by row.
+std::vector<std::string> rock_results() {
+  std::vector<std::string> cells;
+  const int rows = kit::grid_info(ids::rock_grid, kit::grid_row_count);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 4; col <= 7; ++col)
+      cells.push_back(kit::grid_get_cell(ids::rock_grid, col, row));
+  }
+  return cells;
+}
+
+// Selects the field's text by Ctrl+A and types `text` over it.
+void type_over(int field, const std::string& text) {
+  kit::user::press_key(field, kit::user::Key::Letter_A, 1);
+  kit::user::type_text(field, text);
+}
+
+// What the test sees while it works the dialog.
+struct Seen {
+  std::vector<std::string> before, computed;     // result columns before and after a good Calc
+  std::vector<kit::user::ShownBox> boxes;        // every message box, in order
+  std::vector<int> focus;                        // the control with the focus after each refusal
+  std::vector<std::vector<std::string>> tables;  // the result columns after each refusal
+  // Takes the message box on show and gives `answer` (1 OK or Yes); false when none is on show.
+  bool answer_box(int answer) {
+    const auto box = kit::user::message_box_on_show();
+    if (!box) return false;
+    boxes.push_back(*box);
+    return kit::user::answer_message_box(answer);
+  }
+};
+
+// Imports the line's readings as rocks and calculates them with inclination 60.
+std::vector<Action> import_and_calculate(Seen& seen) {
+  return {
+      {"opening the import panel",
+       [] {
+         if (!dialog_idle()) return false;
+         kit::user::click(ids::import_line_toggle);
+         return true;
+       }},
+      {"importing the line",
+       [] {
+         if (!dialog_idle() || kit::get_state(ids::import_ok) != kit::state_enabled) return false;
+         kit::user::click(ids::import_ok);
+         return true;
+       }},
+      {"answering Yes to the question on corrected values", [&] { return seen.answer_box(1); }},
+      {"calculating with inclination 60",
+       [&] {
+         if (!dialog_idle() || kit::get_state(ids::calc) != kit::state_enabled) return false;
+         seen.before = rock_results();
+         type_over(ids::inclination_field, "60");
+         kit::user::click(ids::calc);
+         return true;
+       }},
+      {"reading the computed table",
+       [&] {
+         if (!dialog_idle() || rock_results() == seen.before) return false;
+         seen.computed = rock_results();
+         return true;
+       }},
+  };
+}
+
+struct Refusal {
+  int field;
+  std::string typed;
+  std::string message;
+};
+
+// Types the refused text (the inclination 60 otherwise) and presses "&Calc"; answers the refusal
+// and looks at the dialog after it. A Calc that changes the table instead sets `failure`.
+void add_refused_calc(std::vector<Action>& actions, Seen& seen, std::string& failure,
+                      const Refusal& c) {
+  const std::string what = "\"" + c.typed + "\" in field " + std::to_string(c.field);
+  actions.push_back({"typing " + what + " and pressing Calc", [c] {
+                       if (!dialog_idle()) return false;
+                       type_over(ids::inclination_field, "60");
+                       type_over(c.field, c.typed);
+                       kit::user::click(ids::calc);
+                       return true;
+                     }});
+  actions.push_back({"the refusal of " + what, [&seen, &failure, what] {
+                       if (seen.answer_box(1)) return true;
+                       if (dialog_idle() && rock_results() != seen.computed)
+                         failure = "Calc with " + what + " computed without a message";
+                       return false;
+                     }});
+  actions.push_back({"looking at the dialog after refusing " + what, [&seen] {
+                       if (!dialog_idle()) return false;
+                       seen.focus.push_back(kit::user::focused_control());
+                       seen.tables.push_back(rock_results());
+                       return true;
+                     }});
+}
+
+class SusceptibilityOnScreen : public ::test::CommaDecimalLocale {
+protected:
+  void SetUp() override {
+    ::test::CommaDecimalLocale::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    kit::set_prompter(nullptr);  // the kit's own message boxes, as the program has them
+    program = std::make_unique<MainProgram>();
+    program->start({});
+    kit::user::resize_main_window(1024, 768);
+    ASSERT_TRUE(program->data.add_records(test::make_readings(50)));  // two rocks of 25
+  }
+  void TearDown() override {
+    if (program != nullptr) {
+      program->shut_down();
+      program.reset();
+      kit::clear_kit_messages();
+    }
+    QLocale::setDefault(QLocale::c());
+    ::test::CommaDecimalLocale::TearDown();
+  }
+
+  // Runs the command F7 sends, the dialog worked by `actions` from inside its loop. When an
+  // action is not done within its time, or an action finds the dialog gone wrong (`failure`),
+  // the dialog is closed (any box answered Yes) and the result says why; empty: all done.
+  std::string run_susceptibility(const std::vector<Action>& actions) {
+    std::size_t done = 0;
+    int ticks_since_cancel = 0;
+    QDeadlineTimer deadline(action_deadline_ms);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (failure.empty() && done < actions.size() && deadline.hasExpired()) {
+        failure = actions[done].what + " was not done within " +
+                  std::to_string(action_deadline_ms / 1000) +
+                  " s: " + kit::user::modal_window_state();
+      }
+      if (!failure.empty()) {
+        if (!kit::user::answer_message_box(1) && kit::dialog_loaded(ids::dialog) &&
+            ++ticks_since_cancel % 50 == 1) {
+          kit::post_kit_message(kit::msg_push_button, ids::dialog, ids::cancel);
+        }
+        return;
+      }
+      if (done < actions.size() && actions[done].act()) {
+        ++done;
+        deadline.setRemainingTime(action_deadline_ms);
+      }
+    });
+    poll.start(20);
+    kit::post_kit_message(kit::msg_command, kit::main_window_id, cmd::susceptibility);
+    for (;;) {
+      const kit::Message m = kit::next_kit_message();
+      program->handle_message(m);
+      if (m.type == kit::msg_command && m.value(1) == cmd::susceptibility) break;
+    }
+    poll.stop();
+    if (failure.empty() && done < actions.size())
+      failure = "the dialog closed before " + actions[done].what;
+    return failure;
+  }
+
+  std::unique_ptr<MainProgram> program;
+  std::string failure;
+};
+
+TEST_F(SusceptibilityOnScreen, CalcRefusesNumbersOutOfRangeOrNoNumberAndComputesNothing) {
+  const Refusal cases[] = {
+      {ids::inclination_field, "500",
+       "\"Inclination\" needs a number from -90 to 90; \"500\" lies outside that range."},
+      {ids::inclination_field, "abc",
+       "\"Inclination\" needs a number from -90 to 90 (with a decimal point); \"abc\" is not "
+       "one."},
+      {ids::coefficient_field, "5",
+       "\"Coefficient\" needs a number from 0.00001 to 1; \"5\" lies outside that range."},
+  };
+  Seen seen;
+  std::vector<Action> actions = import_and_calculate(seen);
+  for (const Refusal& c : cases) add_refused_calc(actions, seen, failure, c);
+  actions.push_back({"pressing Cancel", [] {
+                       if (!dialog_idle()) return false;
+                       kit::user::click(ids::cancel);
+                       return true;
+                     }});
+  actions.push_back({"confirming the exit", [&] { return seen.answer_box(1); }});
+
+  ASSERT_EQ(run_susceptibility(actions), "");
+  ASSERT_EQ(seen.computed.size(), 8u);                 // two rocks, four results each
+  ASSERT_EQ(seen.boxes.size(), 2 + std::size(cases));  // the question, the refusals, the exit
+  ASSERT_EQ(seen.focus.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(seen.boxes[i + 1].text, cases[i].message);
+    EXPECT_EQ(seen.boxes[i + 1].title, "Magnetic susceptibility") << cases[i].typed;
+    EXPECT_EQ(seen.focus[i], cases[i].field) << cases[i].typed;
+    EXPECT_EQ(seen.tables[i], seen.computed) << cases[i].typed;
+  }
+}
+
+}  // namespace
+}  // namespace trx
