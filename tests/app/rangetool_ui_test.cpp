@@ -16,6 +16,7 @@
 #include "app/ui/trxprocess_rangefilldlg.hpp"
 #include "app/ui/trxprocess_removespikedlg.hpp"
 #include "app/ui/trxprocess_statisticdlg.hpp"
+#include "frame/format.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
@@ -54,6 +55,7 @@ public:
       ::setenv("TRXFLUX_PROGRAM_DIR", folder, 1);
     }
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     register_main_dialogs();
   }
   void TearDown() override {
