@@ -63,7 +63,7 @@ inline void give_up(const std::string& waited_for, const std::source_location& a
   ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line()))
       << waited_for << " within five seconds; dialog " << current
       << (window ? " \"" + kit::user::dialog_title() + "\" is current instead and is closed"
-                 : " is current, no dialog window");
+                 : " is current and no dialog window is on show");
   kit::user::close_dialog_surely();
 }
 
