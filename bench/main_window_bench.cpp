@@ -13,6 +13,7 @@
 
 #include "app/ui/datasheet.hpp"
 #include "app/ui/trxplot.hpp"
+#include "frame/format.hpp"
 #include "kit/dialog.hpp"
 #include "kit/kit.hpp"
 #include "kit/mainwindow.hpp"
@@ -51,6 +52,7 @@ struct Panes {
   Panes() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     trx::register_main_dialogs();
     kit::MainWindowDecl decl;
     decl.title = "TRX-Flux Main Window";

@@ -19,11 +19,13 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -37,6 +39,7 @@
 #include "kit/detail/grid_view.hpp"
 #include "kit/detail/main_frame.hpp"
 #include "kit/detail/tree_view.hpp"
+#include "kit/dialog.hpp"
 #include "kit/mainwindow.hpp"
 #include "kit/message.hpp"
 
@@ -581,6 +584,27 @@ int focused_control() {
     }
   }
   return 0;
+}
+
+bool dialog_window_on_show() {
+  const detail::DialogWidget* d = detail::current_dialog_widget();
+  return d != nullptr && !d->is_pane() && d->isVisible();
+}
+
+std::string dialog_title() {
+  return dialog_window_on_show() ? detail::str(detail::current_dialog_widget()->windowTitle())
+                                 : std::string();
+}
+
+void close_dialog_surely() {
+  if (!dialog_window_on_show()) return;
+  QPointer<detail::DialogWidget> window = detail::current_dialog_widget();
+  window->close();
+  QTimer::singleShot(1000, [window] {
+    if (window.isNull() || !window->isVisible()) return;
+    dialog_unload(window->id());
+    post_kit_message(msg_expose, current_dialog());
+  });
 }
 
 void mouse(int window, int type, int button, int x, int y, int keys) {

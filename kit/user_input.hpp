@@ -96,6 +96,15 @@ std::optional<ShownBox> message_box_on_show();
 bool answer_message_box(int answer);
 // The id of the current dialog's control that has the focus in its window, 0 for none.
 int focused_control();
+// Whether the current dialog is a dialog window on show (not a pane of the main window), and
+// the title that window shows ("" when it is not one).
+bool dialog_window_on_show();
+std::string dialog_title();
+// Closes the current dialog window as its title bar's close button does (which presses its
+// Cancel). If that very window is still on show a second later (it has no Cancel, or a question
+// kept it open), it is unloaded and a message wakes its loop, which then finds it gone. Panes
+// are left alone. For tests that must end a dialog they did not expect.
+void close_dialog_surely();
 // Mouse on graphics window `window` at pixel (x, y): type 4 press, 5 release, 6 move, 16 double
 // click; button 1 left, 2 middle, 3 right; keys Ctrl 1 + Shift 2.
 void mouse(int window, int type, int button, int x, int y, int keys = 0);

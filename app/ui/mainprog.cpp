@@ -8,6 +8,7 @@
 
 #include "app/ui/appenv.hpp"
 #include "app/ui/commands.hpp"
+#include "frame/format.hpp"
 #include "frame/ui/kp_setting.hpp"
 #include "frame/ui/statusbox.hpp"
 #include "frame/trxextpar.hpp"
@@ -108,6 +109,7 @@ std::optional<std::span<ST_TRX_RECORD>> MainProgram::working_records() {
 
 void MainProgram::start(const std::vector<std::string>& args) {
   kit::start_kit();
+  kit::set_number_format(&format_field_number);  // the dialogs' format texts are the frame's
   register_main_dialogs();
   kit::open_main_window(main_window_decl());
   const auto lr = kit::window_split(kit::main_window_id, kit::split_side_by_side, tree_dialog);

@@ -1,10 +1,7 @@
 // The diurnal correction command in the main program: the line on show gets the corrected values
 // in its working copy, and a following "&Save change" (F5) keeps them.
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "app/ui/mainprog.hpp"
@@ -14,6 +11,7 @@
 #include "kit/prompter.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog103.hpp"
+#include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
@@ -22,15 +20,7 @@ namespace {
 
 namespace cd = correctd_ids;
 
-void when_current(int id, std::function<void()> step, int tries = 500) {
-  QTimer::singleShot(5, [=] {
-    if (kit::current_dialog() == id) {
-      step();
-    } else if (tries > 0) {
-      when_current(id, step, tries - 1);
-    }
-  });
-}
+using test::when_current;
 
 class DiurnalCommandTest : public ::testing::Test {
 protected:

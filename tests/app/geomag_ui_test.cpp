@@ -1,7 +1,5 @@
 // The WMM dialog, the site-location dialog and the diurnal correction dialog on the offscreen kit,
 // with a program folder of the test's own and the scripted prompter.
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +7,11 @@
 #include <limits>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "app/ui/trxcorrectd.hpp"
 #include "app/ui/wmm.hpp"
+#include "frame/format.hpp"
 #include "frame/trxextpar.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "kit/dialog.hpp"
@@ -24,6 +22,7 @@
 #include "resources/main/dialogs/dialog109.hpp"
 #include "resources/main/dialogs/dialog110.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
+#include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/kit/test_support.hpp"
 
@@ -43,6 +42,7 @@ public:
       ::setenv("TRXFLUX_CONFIG_DIR", folder, 1);
     }
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     trx::register_main_dialogs();
   }
   void TearDown() override {
@@ -58,17 +58,7 @@ private:
 [[maybe_unused]] ::testing::Environment* const kit_environment =
     ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
-// Runs `step` once dialog `id` is the current one (polled from the Qt event loop, which the
-// modal loops keep running).
-void when_current(int id, std::function<void()> step, int tries = 500) {
-  QTimer::singleShot(5, [=] {
-    if (kit::current_dialog() == id) {
-      step();
-    } else if (tries > 0) {
-      when_current(id, step, tries - 1);
-    }
-  });
-}
+using trx::test::when_current;
 
 void press(int dialog, int button) { kit::post_kit_message(kit::msg_push_button, dialog, button); }
 

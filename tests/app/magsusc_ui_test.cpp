@@ -14,6 +14,7 @@
 #include "app/rockfile.hpp"
 #include "app/ui/trxmagsusc.hpp"
 #include "app/ui/wmm.hpp"
+#include "frame/format.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
@@ -43,6 +44,7 @@ public:
       ::setenv("TRXFLUX_PROGRAM_DIR", folder, 1);
     }
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     trx::register_main_dialogs();
   }
   void TearDown() override {

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
-#include <functional>
 
 #include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
@@ -32,6 +30,7 @@
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialog118.hpp"
+#include "tests/app/dialog_steps.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tools/sample_survey.hpp"
 
@@ -82,18 +81,11 @@ TEST(CommandLine, TrnFileOpensTheSdCardImportWithItListed) {
   test::ScriptedPrompter prompter;
   kit::set_prompter(&prompter);
   std::vector<std::string> listed;
-  QObject context;
-  std::function<void()> when_shown = [&] {
-    if (!kit::dialog_loaded(tarn_import_ids::dialog)) {
-      QTimer::singleShot(1, &context, when_shown);
-      return;
-    }
-    kit::dialog_select(tarn_import_ids::dialog);
+  test::when_current(tarn_import_ids::dialog, [&] {
     for (int i = 1; i <= kit::list_count(tarn_import_ids::file_list); ++i)
       listed.push_back(kit::list_item_text(tarn_import_ids::file_list, i));
     kit::post_kit_message(kit::msg_push_button, tarn_import_ids::dialog, tarn_import_ids::close);
-  };
-  QTimer::singleShot(0, &context, when_shown);
+  });
   {
     MainProgram program;
     program.start({card});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/format.hpp"
 #include "kit/kit.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 
@@ -20,6 +21,7 @@ public:
       setenv("TRXFLUX_CONFIG_DIR", folder, 1);
     }
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     trx::register_main_dialogs();
   }
   void TearDown() override {

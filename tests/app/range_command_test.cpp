@@ -1,10 +1,7 @@
 // The range tool commands in the main program: each runs on the working copy of the line on
 // show with the range marked on the plot, and the views are refreshed only after a change.
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "resources/main/dialogs/dialog105.hpp"
 #include "resources/main/dialogs/dialog124.hpp"
 #include "resources/main/dialogs/dialog126.hpp"
+#include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
@@ -24,15 +22,7 @@ namespace {
 
 namespace rg = range_ids;
 
-void when_current(int id, std::function<void()> step, int tries = 1000) {
-  QTimer::singleShot(5, [=] {
-    if (kit::current_dialog() == id) {
-      step();
-    } else if (tries > 0) {
-      when_current(id, step, tries - 1);
-    }
-  });
-}
+using test::when_current;
 
 class RangeCommandTest : public ::testing::Test {
 protected:

@@ -1,14 +1,11 @@
 // The range tool dialogs on the offscreen kit with the real engine: the range and channel they
 // read, the odd width, the spike report, the fill's marked-range check, statistics runs that
 // keep the dialog open, and a filter run cancelled on its worker.
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "app/ui/trxprocess_rangefilldlg.hpp"
 #include "app/ui/trxprocess_removespikedlg.hpp"
 #include "app/ui/trxprocess_statisticdlg.hpp"
+#include "frame/format.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
@@ -54,6 +52,7 @@ public:
       ::setenv("TRXFLUX_PROGRAM_DIR", folder, 1);
     }
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     register_main_dialogs();
   }
   void TearDown() override {
@@ -70,10 +69,7 @@ private:
     ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
 using trx::test::when;
-
-void when_current(int dialog, std::function<void()> step) {
-  when([dialog] { return kit::current_dialog() == dialog; }, std::move(step));
-}
+using trx::test::when_current;
 
 void press(int dialog, int button) { kit::post_kit_message(kit::msg_push_button, dialog, button); }
 

@@ -1,9 +1,6 @@
 // The list of TRX-Flux's declared dialogs.
 #include "resources/main/dialogs/dialogs.hpp"
 
-#include "frame/format.hpp"
-#include "kit/kit.hpp"
-
 namespace trx {
 
 void register_main_dialogs() {
@@ -13,7 +10,6 @@ void register_main_dialogs() {
         &dialog114(), &dialog115(), &dialog118(), &dialog119(), &dialog120(),
         &dialog121(), &dialog122(), &dialog124(), &dialog125(), &dialog126()})
     kit::register_dialog(*d);
-  kit::set_number_format(&format_field_number);
 }
 
 }  // namespace trx

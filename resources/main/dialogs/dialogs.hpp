@@ -6,8 +6,9 @@
 
 namespace trx {
 
-// Registers every declared dialog with the kit, and the frame's format engine as the kit's
-// number format (the declarations' format texts are written for it).
+// Registers every declared dialog with the kit. The declarations' format texts are written for
+// the frame's format engine, which whoever starts the kit installs as its number format
+// (kit::set_number_format(&trx::format_field_number)) before a dialog shows a number.
 void register_main_dialogs();
 
 const kit::DialogDecl& dialog100();

@@ -1,4 +1,5 @@
 // Starts the kit once for the frame GUI tests and declares their dialogs.
+#include "frame/format.hpp"
 #include "tests/frame/ui/frame_ui_env.hpp"
 
 #include "kit/decl.hpp"
@@ -52,6 +53,7 @@ class KitEnvironment final : public ::testing::Environment {
 public:
   void SetUp() override {
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     trx::register_main_dialogs();
     register_test_dialogs();
   }

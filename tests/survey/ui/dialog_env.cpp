@@ -1,6 +1,7 @@
 // Starts the kit once for every test of this program, with TRX-Flux's dialogs declared.
 #include <gtest/gtest.h>
 
+#include "frame/format.hpp"
 #include "kit/kit.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 
@@ -10,6 +11,7 @@ class KitEnvironment final : public ::testing::Environment {
 public:
   void SetUp() override {
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     trx::register_main_dialogs();
   }
   void TearDown() override { kit::stop_kit(); }

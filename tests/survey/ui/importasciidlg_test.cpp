@@ -1,5 +1,6 @@
 // The text import dialog on the offscreen kit: the prompter picks the files, the test acts as
 // the user between the dialog's messages.
+#include "frame/format.hpp"
 #include "survey/ui/importasciidlg.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ class KitEnvironment final : public ::testing::Environment {
 public:
   void SetUp() override {
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     register_main_dialogs();
   }
   void TearDown() override { kit::stop_kit(); }

@@ -1,6 +1,7 @@
 // The transfer dialog on the offscreen kit over a real pseudo-terminal pair made by socat: COM1
 // is one end, the test writes the instrument's lines into the other and acts as the user
 // between the dialog's messages.
+#include "frame/format.hpp"
 #include "survey/ui/transferdlg.hpp"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ class KitEnvironment final : public ::testing::Environment {
 public:
   void SetUp() override {
     kit::start_kit();
+    kit::set_number_format(&trx::format_field_number);  // as the program does
     register_main_dialogs();
   }
   void TearDown() override { kit::stop_kit(); }
