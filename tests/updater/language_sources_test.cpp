@@ -120,11 +120,11 @@ const std::set<std::string> kSections = {"MAIN", "TRYICON", "PATCH"};
 // The lookups and the helpers that pass a key on, with the argument that holds the key. A first
 // argument naming a section ("MAIN", "TRYICON", "PATCH") moves the key one argument on.
 const std::map<std::string, int> kKeyArgument = {
-    {"Tr", 0},    {"Fmt", 0},   {"Translate", 0}, {"Format", 0},     {"LanguageKey", 0},
-    {"Text", 0},  {"label", 0}, {"add", 0},       {"Note", 0},       {"AppendNote", 1},
+    {"Tr", 0},   {"Fmt", 0},   {"Translate", 0}, {"Format", 0}, {"LanguageKey", 0},
+    {"Text", 0}, {"label", 0}, {"add", 0},       {"Note", 0},   {"AppendNote", 1},
 };
-const std::set<std::string> kTranslatedWidgets = {
-    "QLabel", "QRadioButton", "QPushButton", "QCheckBox", "QGroupBox", "QToolButton"};
+const std::set<std::string> kTranslatedWidgets = {"QLabel",    "QRadioButton", "QPushButton",
+                                                  "QCheckBox", "QGroupBox",    "QToolButton"};
 
 // The arguments of the call whose "(" is at open, each as its tokens.
 std::vector<std::vector<Token>> Arguments(const std::vector<Token>& t, std::size_t open) {
@@ -144,9 +144,7 @@ std::vector<std::vector<Token>> Arguments(const std::vector<Token>& t, std::size
   return args;
 }
 
-bool IsText(const std::vector<Token>& arg) {
-  return arg.size() == 1 && arg[0].kind == Token::Text;
-}
+bool IsText(const std::vector<Token>& arg) { return arg.size() == 1 && arg[0].kind == Token::Text; }
 
 bool IsCall(const std::vector<Token>& t, std::size_t i) {
   return t[i].kind == Token::Name && i + 1 < t.size() && t[i + 1].kind == Token::Mark &&
@@ -170,9 +168,9 @@ std::set<std::string> DialogSections(const std::vector<Token>& t) {
       if (a.kind != Token::Name) continue;
       for (std::size_t k = 0; k + 2 < t.size(); ++k) {
         if (t[k].kind == Token::Name && t[k].text == a.text && t[k + 1].text == "=") {
-          addTexts(k + 2, std::find_if(t.begin() + k, t.end(),
-                                       [](const Token& x) { return x.text == ";"; }) -
-                              t.begin());
+          addTexts(k + 2, std::find_if(t.begin() + k, t.end(), [](const Token& x) {
+                            return x.text == ";";
+                          }) - t.begin());
         }
       }
     }
@@ -253,26 +251,26 @@ std::string SectionList(const std::set<std::string>& sections) {
 TEST(LanguageSources, CollectorFindsTheKeysOfEveryKindOfLookup) {
   const std::vector<Key> keys = CollectKeys();
   auto found = [&](const std::string& section, const std::string& text) {
-    return std::any_of(keys.begin(), keys.end(), [&](const Key& k) {
-      return k.text == text && k.sections.count(section);
-    });
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const Key& k) { return k.text == text && k.sections.count(section); });
   };
   const std::pair<const char*, const char*> known[] = {
-      {"MAIN", "Update not completed"},                      // Tr
-      {"MAIN", "Copying files[%d/%d]..."},                   // Fmt
-      {"MAIN", "Found %d files need to update..."},          // Format over several lines
-      {"TRYICON", "Update after %d seconds."},               // Tr with a section
-      {"MAIN", "Can't create file\n"},                       // an escape
-      {"MAIN", "The update package %s was made by an older version of Frelvane and cannot be "
-               "installed; make it again."},                 // joined literals
+      {"MAIN", "Update not completed"},              // Tr
+      {"MAIN", "Copying files[%d/%d]..."},           // Fmt
+      {"MAIN", "Found %d files need to update..."},  // Format over several lines
+      {"TRYICON", "Update after %d seconds."},       // Tr with a section
+      {"MAIN", "Can't create file\n"},               // an escape
+      {"MAIN",
+       "The update package %s was made by an older version of Frelvane and cannot be "
+       "installed; make it again."},                               // joined literals
       {"PATCH", "you can't make package before download files."},  // LanguageKey with a section
-      {"MAIN", "Step4:Copy files and finish"},               // LanguageKey
-      {"MAIN", "Nothing was installed."},                    // LanguageKey in a constant
-      {"PATCH", "Make update package with all file"},        // a widget of a translated dialog
-      {"MAIN", "out file:"},                                 // its other section
-      {"MAIN", "Path:"},                                     // a widget of a wizard page
-      {"MAIN", "unzip ok[%s]"},                              // a helper's second argument
-      {"MAIN", "The target file:"},                          // helpers passing their key on
+      {"MAIN", "Step4:Copy files and finish"},                     // LanguageKey
+      {"MAIN", "Nothing was installed."},                          // LanguageKey in a constant
+      {"PATCH", "Make update package with all file"},  // a widget of a translated dialog
+      {"MAIN", "out file:"},                           // its other section
+      {"MAIN", "Path:"},                               // a widget of a wizard page
+      {"MAIN", "unzip ok[%s]"},                        // a helper's second argument
+      {"MAIN", "The target file:"},                    // helpers passing their key on
       {"MAIN", "&File info"},
       {"MAIN", "NET Framework 2.0 download is complete,\nPlease install it."},
       {"MAIN", "Downloading error files..."},
@@ -314,7 +312,8 @@ TEST(LanguageSources, EveryKeyOfTheSourcesIsInBothBuiltInTables) {
           mismatched.insert("[" + section + "] " + Shown(k.text) + " (" + k.file + ")");
         }
       }
-      if (!present) missing.insert(SectionList(k.sections) + " " + Shown(k.text) + " (" + k.file + ")");
+      if (!present)
+        missing.insert(SectionList(k.sections) + " " + Shown(k.text) + " (" + k.file + ")");
     }
     std::string report;
     for (const auto& m : missing) report += "\n  " + m;

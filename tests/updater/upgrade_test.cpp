@@ -181,7 +181,8 @@ TEST_F(Upgrade, FailedEntryLeavesTheInstallationAsItWas) {
   EXPECT_TRUE(launcher_.calls.empty());  // no action, no run entry
   EXPECT_TRUE(LoggedContains("backup file error[" + app_ + "b.bin]to[" + app_ + "b.bin.__old9]"));
   // The window reads the target and the cause first, without the folders around them.
-  const std::string reason = "Update not completed: b.bin: the old file cannot be kept for a restore";
+  const std::string reason =
+      "Update not completed: b.bin: the old file cannot be kept for a restore";
   EXPECT_TRUE(LoggedContains(reason));
   const auto events = recorder_->Events();
   EXPECT_NE(std::find(events.begin(), events.end(), "status:" + reason + ",0"), events.end());

@@ -152,7 +152,8 @@ QWidget* CUpdatePackage1::Control(PackagePageControl id) const {
 // ---- welcome page ----
 
 CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
-    : WorkerPage(services, LanguageKey("Frelvane - Welcome"), LanguageKey("Step1:Check update files"),
+    : WorkerPage(services, LanguageKey("Frelvane - Welcome"),
+                 LanguageKey("Step1:Check update files"),
                  LanguageKey("check update files,please wait...")) {
   setParent(parent);
   auto* grid = static_cast<QGridLayout*>(area_->layout());
@@ -417,8 +418,8 @@ void CUpdateLocalFile::OnAutoNext() {
 // ---- finish page ----
 
 CUpdateFinish::CUpdateFinish(const WizardServices& services, QWidget* parent)
-    : WorkerPage(services, LanguageKey("Frelvane - Finish"), LanguageKey("Step4:Copy files and finish"),
-                 LanguageKey("Copy files")) {
+    : WorkerPage(services, LanguageKey("Frelvane - Finish"),
+                 LanguageKey("Step4:Copy files and finish"), LanguageKey("Copy files")) {
   setParent(parent);
 }
 
