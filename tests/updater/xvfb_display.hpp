@@ -253,16 +253,18 @@ private:
     };
     out.push_back({FirstText(call("GetRoleName")), Property(bus, peer, path, "Name"),
                    Property(bus, peer, path, "Description")});
-    // The children as ('peer', objectpath '/path') pairs.
+    // The children as ('peer', objectpath '/path') pairs; gdbus names the type at the first only.
     const std::string children = call("GetChildren");
     for (std::size_t at = children.find("('"); at != std::string::npos;
          at = children.find("('", at + 2)) {
       const std::size_t peerEnd = children.find('\'', at + 2);
-      const std::size_t pathStart = children.find("objectpath '", peerEnd);
-      if (peerEnd == std::string::npos || pathStart == std::string::npos) break;
-      const std::size_t pathEnd = children.find('\'', pathStart + 12);
+      if (peerEnd == std::string::npos) break;
+      const std::size_t pathStart = children.find('\'', peerEnd + 1);
+      if (pathStart == std::string::npos) break;
+      const std::size_t pathEnd = children.find('\'', pathStart + 1);
+      if (pathEnd == std::string::npos) break;
       Walk(bus, children.substr(at + 2, peerEnd - at - 2),
-           children.substr(pathStart + 12, pathEnd - pathStart - 12), depth + 1, out);
+           children.substr(pathStart + 1, pathEnd - pathStart - 1), depth + 1, out);
     }
   }
 
