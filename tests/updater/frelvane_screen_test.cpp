@@ -114,19 +114,17 @@ protected:
       return !dialog.empty();
     })) << "no package dialog with a Chinese title";
     if (dialog.empty()) return;
-    const std::vector<std::string>
-        expected =
-            {
-                "\xE5\x88\xB6\xE4\xBD\x9C\xE5\xB7\xAE\xE5\xBC\x82\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C"
-                "\x85",  // with difference
-                "\xE5\x88\xB6\xE4\xBD\x9C\xE5\x8C\x85\xE5\x90\xAB\xE5\x85\xA8\xE9\x83\xA8\xE6\x96"
-                "\x87\xE4\xBB\xB6\xE7\x9A\x84\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C\x85",  // with all file
-                "\xE8\xBE\x93\xE5\x87\xBA\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x9A",      // out file:
-                "\xE9\xBB\x98\xE8\xAE\xA4\xE8\xB7\xAF\xE5\xBE\x84\xEF\xBC\x9A",  // default path:
-                "1 "
-                "\xE4\xB8\xAA\xE6\x96\x87\xE4\xBB\xB6\xE9\x9C\x80\xE8\xA6\x81\xE6\x9B\xB4\xE6\x96"
-                "\xB0\xE3\x80\x82",  // 1 files update.
-            };
+    const std::vector<std::string> expected = {
+        "\xE5\x88\xB6\xE4\xBD\x9C\xE5\xB7\xAE\xE5\xBC\x82\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C"
+        "\x85",  // with difference
+        "\xE5\x88\xB6\xE4\xBD\x9C\xE5\x8C\x85\xE5\x90\xAB\xE5\x85\xA8\xE9\x83\xA8\xE6\x96"
+        "\x87\xE4\xBB\xB6\xE7\x9A\x84\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C\x85",  // with all file
+        "\xE8\xBE\x93\xE5\x87\xBA\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x9A",      // out file:
+        "\xE9\xBB\x98\xE8\xAE\xA4\xE8\xB7\xAF\xE5\xBE\x84\xEF\xBC\x9A",      // default path:
+        "1 "
+        "\xE4\xB8\xAA\xE6\x96\x87\xE4\xBB\xB6\xE9\x9C\x80\xE8\xA6\x81\xE6\x9B\xB4\xE6\x96"
+        "\xB0\xE3\x80\x82",  // 1 files update.
+    };
     std::vector<test::XvfbDisplay::Accessible> all;
     std::vector<std::string> missing;
     EXPECT_TRUE(test::WaitFor([&] {
@@ -350,9 +348,15 @@ TEST_F(ScreenTest, FailedUpgradeShowsTargetAndCauseFirstInTheWindowsLanguage) {
     const pid_t program = Start({}, screen_.name());
     const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
     ASSERT_FALSE(wizard.empty()) << "no wizard";
+    const std::string log = app_ + "upd.log";
     ASSERT_TRUE(test::WaitFor([&] {
-      return Read(app_ + "upd.log").find(reason) != std::string::npos;
-    })) << Read(app_ + "upd.log");
+      const std::string text = Read(log);
+      return text.find(c.notCompleted) != std::string::npos ||
+             text.find("Update not completed") != std::string::npos;
+    })) << Read(log);
+    // The log keeps the whole story, the temporary source included.
+    EXPECT_NE(Read(log).find("copy file error[" + root_ + "cache/"), std::string::npos)
+        << Read(log);
     std::vector<Shown> all;
     std::optional<Shown> line;
     EXPECT_TRUE(test::WaitFor([&] {

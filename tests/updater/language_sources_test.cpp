@@ -299,24 +299,28 @@ TEST(LanguageSources, EveryKeyOfTheSourcesIsInBothBuiltInTables) {
     CLanguage language;
     ASSERT_TRUE(language.LoadResource(id)) << name;
     const CLanguage::Table table = language.table();
-    std::set<std::string> missing, mismatched;
+    std::map<std::string, std::set<std::string>> missing;  // the key and its files
+    std::set<std::string> mismatched;
     for (const Key& k : keys) {
       bool present = false;
       for (const auto& section : k.sections) {
         const auto s = table.find(section);
-        const auto v = s == table.end() ? std::map<std::string, std::string>::const_iterator()
-                                        : s->second.find(k.text);
-        if (s == table.end() || v == s->second.end() || v->second.empty()) continue;
+        if (s == table.end()) continue;
+        const auto v = s->second.find(k.text);
+        if (v == s->second.end() || v->second.empty()) continue;
         present = true;
         if (FormatSpecifiers(v->second) != FormatSpecifiers(k.text)) {
           mismatched.insert("[" + section + "] " + Shown(k.text) + " (" + k.file + ")");
         }
       }
-      if (!present)
-        missing.insert(SectionList(k.sections) + " " + Shown(k.text) + " (" + k.file + ")");
+      if (!present) missing[SectionList(k.sections) + " " + Shown(k.text)].insert(k.file);
     }
     std::string report;
-    for (const auto& m : missing) report += "\n  " + m;
+    for (const auto& [key, files] : missing) {
+      report += "\n  " + key + " (";
+      for (const auto& f : files) report += (f == *files.begin() ? "" : ", ") + f;
+      report += ")";
+    }
     EXPECT_TRUE(missing.empty()) << name << " lacks " << missing.size() << " keys:" << report;
     report.clear();
     for (const auto& m : mismatched) report += "\n  " + m;
