@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
   nginx-light socat xvfb xauth x11-apps imagemagick xdotool trayer fonts-wqy-microhei
+  dbus-daemon at-spi2-core libglib2.0-bin
   locales
 )
 

@@ -5,6 +5,9 @@
 #include "xvfb_display.hpp"
 
 #include <linux/fs.h>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <sys/ioctl.h>
 
 namespace frelvane {
@@ -91,6 +94,53 @@ protected:
     EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code << "\n" << output;
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+  }
+
+  // Opens the offline-package dialog from the wizard's Settings menu (its last item) and expects
+  // its texts in simplified Chinese, as the program's accessibility tree shows them.
+  void ExpectChinesePackageDialog(const std::string& wizard) {
+    const std::string title =
+        "^\xE5\x88\xB6\xE4\xBD\x9C\xE7\xA6\xBB\xE7\xBA\xBF\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C\x85$";
+    const auto frame = screen_.WindowGeometry(wizard);
+    std::string dialog;
+    EXPECT_TRUE(test::WaitFor([&] {
+      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
+      screen_.Click(wizard, 135, frame.height - 23);  // Settings
+      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
+                         std::chrono::seconds(15)))
+        return false;
+      screen_.Run({"xdotool", "key", "Up", "Return"});
+      dialog = screen_.WaitForWindow(title);
+      return !dialog.empty();
+    })) << "no package dialog with a Chinese title";
+    if (dialog.empty()) return;
+    const std::vector<std::string> expected = {
+        "\xE5\x88\xB6\xE4\xBD\x9C\xE5\xB7\xAE\xE5\xBC\x82\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C"
+        "\x85",  // with difference
+        "\xE5\x88\xB6\xE4\xBD\x9C\xE5\x8C\x85\xE5\x90\xAB\xE5\x85\xA8\xE9\x83\xA8\xE6\x96"
+        "\x87\xE4\xBB\xB6\xE7\x9A\x84\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C\x85",  // with all file
+        "\xE8\xBE\x93\xE5\x87\xBA\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x9A",      // out file:
+        "\xE9\xBB\x98\xE8\xAE\xA4\xE8\xB7\xAF\xE5\xBE\x84\xEF\xBC\x9A",      // default path:
+        "1 "
+        "\xE4\xB8\xAA\xE6\x96\x87\xE4\xBB\xB6\xE9\x9C\x80\xE8\xA6\x81\xE6\x9B\xB4\xE6\x96"
+        "\xB0\xE3\x80\x82",  // 1 files update.
+    };
+    std::vector<test::XvfbDisplay::Accessible> all;
+    std::vector<std::string> missing;
+    EXPECT_TRUE(test::WaitFor([&] {
+      all = screen_.AccessibleObjects();
+      missing.clear();
+      for (const auto& text : expected) {
+        if (std::none_of(all.begin(), all.end(), [&](const auto& a) { return a.name == text; }))
+          missing.push_back(text);
+      }
+      return missing.empty();
+    })) << "not shown: "
+        << (missing.empty() ? "" : missing.front());
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+        std::string(TRX_TEST_OUTPUT_DIR) + "/make_package_dialog_chinese_screen.png", dialog));
+    screen_.Keys(dialog, {"Escape"});
+    EXPECT_TRUE(test::WaitFor([&] { return screen_.Windows(title).empty(); }));
   }
 
   test::XvfbDisplay screen_;
@@ -250,6 +300,92 @@ TEST_F(ScreenTest, FailedUpgradeInTheRealWizardSaysSoAndOffersOnlyFinish) {
   screen_.Keys(wizard, {"Return"});
   code = Wait(program);
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
+// A failed upgrade in the real wizard, in English and under the Chinese table, read from the
+// program's accessibility tree (what its windows show): the entry's folder is a file in the
+// installation and its path is long. The status line shows the target and the cause first, cut
+// with an ellipsis, never the temporary folder, and its tip holds the whole text; the finish
+// page's row reads the same. Under the Chinese table the line and the offline-package dialog
+// (opened from Settings on the finish page) are Chinese.
+TEST_F(ScreenTest, FailedUpgradeShowsTargetAndCauseFirstInTheWindowsLanguage) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  if (!screen_.StartSessionBus(root_ + "run")) GTEST_SKIP() << "no session bus";
+  env_.push_back({"DBUS_SESSION_BUS_ADDRESS", screen_.sessionBus()});
+  env_.push_back({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"});
+  const std::string target = "lib/plug-ins-of-the-survey-program-for-the-field-instruments/b.so";
+  Write(nginx.www() + "files/" + target, "new b");
+  Write(nginx.www() + "upd.xml",
+        "<update><fileurl>{listurl-base}/files/{filename}</fileurl>"
+        "<file path='" +
+            target + "' ver='2' sha256='" + test::Sha256Of("new b") + "'/></update>");
+  using Shown = test::XvfbDisplay::Accessible;
+  auto find = [](const std::vector<Shown>& all, const std::function<bool(const Shown&)>& is) {
+    const auto it = std::find_if(all.begin(), all.end(), is);
+    return it == all.end() ? std::optional<Shown>() : std::optional<Shown>(*it);
+  };
+  auto listed = [](const std::vector<Shown>& all) {
+    std::string out;
+    for (const auto& a : all) out += "\n  " + a.role + " [" + a.name + "] [" + a.description + "]";
+    return out;
+  };
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    const char* language;
+    const char* notCompleted;
+  } cases[] = {{"", "Update not completed"},
+               {"frelvanecn.lan", "\xE6\x9B\xB4\xE6\x96\xB0\xE6\x9C\xAA\xE5\xAE\x8C\xE6\x88\x90"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    OldInstallation();
+    Write(app_ + "lib", "a file where the folder of the plug-ins goes");
+    Ini(nginx.Url("/upd.xml"),
+        std::string("Log=upd.log\nAutoNext=1\nLanguage=") + c.language + "\n");
+    fs::remove(app_ + "upd.log");
+    const std::string reason =
+        std::string(c.notCompleted) + ": " + target + ": " + std::strerror(ENOTDIR);
+    const pid_t program = Start({}, screen_.name());
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    ASSERT_FALSE(wizard.empty()) << "no wizard";
+    const std::string log = app_ + "upd.log";
+    ASSERT_TRUE(test::WaitFor([&] {
+      const std::string text = Read(log);
+      return text.find(c.notCompleted) != std::string::npos ||
+             text.find("Update not completed") != std::string::npos;
+    })) << Read(log);
+    // The log keeps the whole story, the temporary source included.
+    EXPECT_NE(Read(log).find("copy file error[" + root_ + "cache/"), std::string::npos)
+        << Read(log);
+    std::vector<Shown> all;
+    std::optional<Shown> line;
+    EXPECT_TRUE(test::WaitFor([&] {
+      all = screen_.AccessibleObjects();
+      line =
+          find(all, [&](const Shown& a) { return a.role == "label" && a.description == reason; });
+      return line && find(all, [&](const Shown& a) { return a.name == reason; });
+    })) << "the status line or the row is not shown as expected:"
+        << listed(all);
+    if (line) {
+      ASSERT_GT(line->name.size(), ellipsis.size()) << line->name;
+      EXPECT_TRUE(line->name.ends_with(ellipsis)) << line->name;
+      EXPECT_EQ(reason.rfind(line->name.substr(0, line->name.size() - ellipsis.size()), 0), 0u)
+          << line->name;
+      EXPECT_GT(line->name.size(), std::string(c.notCompleted).size() + 8) << line->name;
+    }
+    for (const auto& a : all) {
+      EXPECT_EQ((a.name + a.description).find(root_ + "cache"), std::string::npos)
+          << "the temporary folder is shown: " << a.name << " / " << a.description;
+    }
+    EXPECT_TRUE(screen_.ScreenshotOfDrawn(std::string(TRX_TEST_OUTPUT_DIR) +
+                                              "/wizard_failed_reason_screen" +
+                                              (*c.language ? "_chinese" : "") + ".png",
+                                          wizard));
+    if (*c.language) ExpectChinesePackageDialog(wizard);
+    screen_.Keys(wizard, {"Escape"});
+    const int code = Wait(program);
+    EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  }
 }
 
 // The appenter question with an update available, on the road that checks without a window and on

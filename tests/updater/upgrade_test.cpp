@@ -180,14 +180,12 @@ TEST_F(Upgrade, FailedEntryLeavesTheInstallationAsItWas) {
   EXPECT_TRUE(fs::exists(config_->GetListTempXmlPath()));
   EXPECT_TRUE(launcher_.calls.empty());  // no action, no run entry
   EXPECT_TRUE(LoggedContains("backup file error[" + app_ + "b.bin]to[" + app_ + "b.bin.__old9]"));
-  EXPECT_TRUE(LoggedContains("Update not completed: "));
+  // The window reads the target and the cause first, without the folders around them.
+  const std::string reason =
+      "Update not completed: b.bin: the old file cannot be kept for a restore";
+  EXPECT_TRUE(LoggedContains(reason));
   const auto events = recorder_->Events();
-  EXPECT_NE(std::find_if(events.begin(), events.end(),
-                         [](const std::string& e) {
-                           return e.rfind("status:Update not completed: ", 0) == 0 &&
-                                  e.substr(e.size() - 2) == ",0";
-                         }),
-            events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "status:" + reason + ",0"), events.end());
 
   fs_.renameError = 0;
   list_.SetStateDirect(UpdateCheckLocalOk);

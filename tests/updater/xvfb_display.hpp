@@ -167,6 +167,36 @@ public:
                  "--height", "24"});
     return WaitFor([&] { return !Windows("^panel$").empty(); });
   }
+  // Starts a session bus of the display's own (its socket in folder, a private folder), whose
+  // accessibility bus lets AccessibleObjects read what the programs' windows show. A program joins
+  // it with DBUS_SESSION_BUS_ADDRESS = sessionBus() and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. False
+  // when the bus did not come.
+  bool StartSessionBus(const std::string& folder) {
+    const std::string socket = folder + "/session-bus";
+    // The accessibility bus the session bus starts on demand puts its socket in XDG_RUNTIME_DIR.
+    StartHelper({"env", "XDG_RUNTIME_DIR=" + folder, "dbus-daemon", "--session", "--nofork",
+                 "--address=unix:path=" + socket});
+    sessionBus_ = "unix:path=" + socket;
+    return WaitFor([&] { return ::access(socket.c_str(), F_OK) == 0; });
+  }
+  const std::string& sessionBus() const { return sessionBus_; }
+
+  // One object of the accessibility tree: its role ("label", "table cell", "radio button" ...),
+  // its name (the text a label or cell shows) and its description (a widget's tip).
+  struct Accessible {
+    std::string role, name, description;
+  };
+  // Every object the programs on the session bus show, depth first; empty when there is none.
+  std::vector<Accessible> AccessibleObjects() const {
+    std::vector<Accessible> out;
+    const std::string bus =
+        FirstText(Run({"gdbus", "call", "--address", sessionBus_, "--dest", "org.a11y.Bus",
+                       "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"}));
+    if (!bus.empty())
+      Walk(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", 0, out);
+    return out;
+  }
+
   // Gives the window the keyboard (no window manager is needed) and types the keys into it.
   void Keys(const std::string& window, const std::vector<std::string>& keys) const {
     Run({"xdotool", "windowfocus", "--sync", window});
@@ -192,6 +222,51 @@ public:
 
 private:
   static constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+  // The first text of gdbus's printed answer ('...' or "..." with backslash escapes).
+  static std::string FirstText(const std::string& printed) {
+    const std::size_t open = printed.find_first_of("'\"");
+    if (open == std::string::npos) return {};
+    std::string text;
+    for (std::size_t i = open + 1; i < printed.size() && printed[i] != printed[open]; ++i) {
+      if (printed[i] == '\\' && i + 1 < printed.size()) {
+        const char e = printed[++i];
+        text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+      } else {
+        text += printed[i];
+      }
+    }
+    return text;
+  }
+  std::string Property(const std::string& bus, const std::string& peer, const std::string& path,
+                       const std::string& name) const {
+    return FirstText(
+        Run({"gdbus", "call", "--address", bus, "--dest", peer, "--object-path", path, "--method",
+             "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", name}));
+  }
+  void Walk(const std::string& bus, const std::string& peer, const std::string& path, int depth,
+            std::vector<Accessible>& out) const {
+    if (depth > 20 || out.size() > 3000 || peer.empty() || path.ends_with("/null")) return;
+    auto call = [&](const char* method) {
+      return Run({"gdbus", "call", "--address", bus, "--dest", peer, "--object-path", path,
+                  "--method", std::string("org.a11y.atspi.Accessible.") + method});
+    };
+    out.push_back({FirstText(call("GetRoleName")), Property(bus, peer, path, "Name"),
+                   Property(bus, peer, path, "Description")});
+    // The children as ('peer', objectpath '/path') pairs; gdbus names the type at the first only.
+    const std::string children = call("GetChildren");
+    for (std::size_t at = children.find("('"); at != std::string::npos;
+         at = children.find("('", at + 2)) {
+      const std::size_t peerEnd = children.find('\'', at + 2);
+      if (peerEnd == std::string::npos) break;
+      const std::size_t pathStart = children.find('\'', peerEnd + 1);
+      if (pathStart == std::string::npos) break;
+      const std::size_t pathEnd = children.find('\'', pathStart + 1);
+      if (pathEnd == std::string::npos) break;
+      Walk(bus, children.substr(at + 2, peerEnd - at - 2),
+           children.substr(pathStart + 1, pathEnd - pathStart - 1), depth + 1, out);
+    }
+  }
 
   pid_t Spawn(const std::vector<std::string>& args,
               const posix_spawn_file_actions_t* actions) const {
@@ -221,6 +296,7 @@ private:
 
   pid_t pid_ = -1;
   std::string name_;
+  std::string sessionBus_;
   std::vector<pid_t> helpers_;
 };
 

@@ -66,6 +66,12 @@ private:
   mutable std::set<std::string> logged_;
 };
 
+// Marks a text that is kept or passed on before it is looked up in the table (a page title, a
+// state's text): the check that every key has its translation in the built-in tables finds the
+// keys at their lookups and at this mark. The section is MAIN unless named.
+constexpr const char* LanguageKey(const char* key) { return key; }
+constexpr const char* LanguageKey(const char* /*section*/, const char* key) { return key; }
+
 // An empty table that is never filled: every text is its English key. The services of the core
 // use it when they were given no table.
 const CLanguage& EnglishLanguage();

@@ -142,17 +142,18 @@ std::string PackageSubListItem(const std::string& include) { return "__" + inclu
 PackageDialogState PackageDialogStateFor(int state, int entryCount) {
   PackageDialogState d;
   if (state <= UpdateCheckRemoteError) {
-    d.message = "you can't make package before check version.";
+    d.message = LanguageKey("PATCH", "you can't make package before check version.");
     d.okEnabled = false;
   } else if (entryCount == 0) {
-    d.message = "all files are new,you only can make update package with all files.";
+    d.message =
+        LanguageKey("PATCH", "all files are new,you only can make update package with all files.");
     d.changedEnabled = false;
     d.allSelected = true;
   } else if (state <= UpdateDownloadError) {
-    d.message = "you can't make package before download files.";
+    d.message = LanguageKey("PATCH", "you can't make package before download files.");
     d.okEnabled = false;
   } else {
-    d.message = "%d files update.";
+    d.message = LanguageKey("PATCH", "%d files update.");
   }
   return d;
 }

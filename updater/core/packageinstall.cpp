@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr const char* kNewListItem = "newxml";
 constexpr const char* kOldListItem = "oldxml";
 constexpr const char* kLanguageItem = "frelvane.lan";
-constexpr const char* kNothingInstalled = "Nothing was installed.";
+constexpr const char* kNothingInstalled = LanguageKey("Nothing was installed.");
 
 bool IsFile(const std::string& path) {
   std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include "updater/core/config.hpp"
 #include "updater/core/ini.hpp"
+#include "updater/core/language.hpp"
 #include "updater/core/paths.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/textutil.hpp"
@@ -151,22 +152,22 @@ std::vector<RegionRect> KeyColourRegion(const uint32_t* pixels, int width, int h
 }
 
 MainButtonView MainButtonFor(int state, int entryCount, bool adminNeeded) {
-  if (adminNeeded) return {"Next", true};
+  if (adminNeeded) return {LanguageKey("Next"), true};
   switch (state) {
     case UpdateNone:
-      return {"Start", true};
+      return {LanguageKey("Start"), true};
     case UpdateCheckRemoteError:
-      return {"Finish", true};
+      return {LanguageKey("Finish"), true};
     case UpdateCheckRemoteOk:
-      return {entryCount > 0 ? "Next" : "Finish", true};
+      return {entryCount > 0 ? LanguageKey("Next") : LanguageKey("Finish"), true};
     case UpdateDownloadError:
     case UpdateCheckLocal:
     case UpdateCheckLocalError:  // checking again is the way on after a failed local check
-      return {"Next", true};
+      return {LanguageKey("Next"), true};
     case UpdateCopyError:  // nothing was changed: the window can only close
     case UpdateCopyOk:
     case UpdateEnd:
-      return {"Finish", true};
+      return {LanguageKey("Finish"), true};
     default:
       return {"", false};
   }
@@ -209,11 +210,11 @@ AutoFinishStep AutoFinishFor(int state, int entryCount, bool autoFinish) {
 }
 
 const char* StepTextKey(int state) {
-  if (state >= UpdateEnd) return "update finished";
-  if (state >= UpdateCopy) return "Step4:Copy files and finish";
-  if (state >= UpdateCheckLocal) return "Step3:Check local files";
-  if (state >= UpdateDownload) return "Step2:Download to temporary directory";
-  return "Step1:Check update files";
+  if (state >= UpdateEnd) return LanguageKey("update finished");
+  if (state >= UpdateCopy) return LanguageKey("Step4:Copy files and finish");
+  if (state >= UpdateCheckLocal) return LanguageKey("Step3:Check local files");
+  if (state >= UpdateDownload) return LanguageKey("Step2:Download to temporary directory");
+  return LanguageKey("Step1:Check update files");
 }
 
 bool DescriptionRowApplies(bool descriptionEmpty, int state) {

@@ -18,11 +18,12 @@ int64_t CheckPeriodSeconds(const std::string& checkTmSpan) {
 }
 
 std::string MostSimpleStepKey(int state, int mode) {
-  if (state >= UpdateEnd) return "update finished";
-  if (state >= UpdateCopy) return "Step4:Copy files and finish";
-  if (state >= UpdateCheckLocal) return "Step3:Check local files";
-  if (state >= UpdateDownload) return "Step2:Download to temporary directory";
-  return mode == 0 ? "Step1:Check update files" : "check update files,please wait...";
+  if (state >= UpdateEnd) return LanguageKey("update finished");
+  if (state >= UpdateCopy) return LanguageKey("Step4:Copy files and finish");
+  if (state >= UpdateCheckLocal) return LanguageKey("Step3:Check local files");
+  if (state >= UpdateDownload) return LanguageKey("Step2:Download to temporary directory");
+  return mode == 0 ? LanguageKey("Step1:Check update files")
+                   : LanguageKey("check update files,please wait...");
 }
 
 // The notifier as the check's registered window: its state messages go to the GUI thread.

@@ -100,7 +100,7 @@ bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
     Log("icacls is set: no access rights are granted to other users");
   }
   if (TempArea().empty()) {
-    failure_ = "no private temporary folder";  // Config logged why it was refused
+    failure_ = Tr("no private temporary folder");  // Config logged why it was refused
     return false;
   }
   Status(window, Tr("Copy from temporary directory"), 1);
@@ -132,9 +132,14 @@ bool UpgradeTasks::DoUpgradeTasks(INotifyTarget* window) {
   return true;
 }
 
-void UpgradeTasks::Fail(const std::string& line) {
+void UpgradeTasks::Fail(const std::string& line, const std::string& target,
+                        const std::string& cause) {
   Log(line);
-  if (failure_.empty()) failure_ = line;
+  if (!failure_.empty()) return;
+  // The window shows the target (inside the application folder without that folder) and the
+  // cause first, where a cut line keeps them; the temporary paths stay in the log.
+  const std::string& appDir = s_.config->GetAppDirectory();
+  failure_ = (StartsWith(target, appDir) ? target.substr(appDir.size()) : target) + ": " + cause;
 }
 
 bool UpgradeTasks::CopyPhase(INotifyTarget* window, std::vector<bool>& actionable) {
@@ -193,18 +198,22 @@ bool UpgradeTasks::StageTargets(const std::string& source, const std::vector<std
                                 std::vector<StagedTarget>& staged) {
   const std::string fetched = source + kCompletedSuffix;
   if (!Exists(fetched)) {
-    Fail("The downloaded file is missing: " + fetched);
+    const std::string cause = Tr("the downloaded file is missing");
+    Fail("The downloaded file is missing: " + fetched, targets.empty() ? source : targets.front(),
+         cause);
     return false;
   }
   for (const auto& t : targets) {
     if (IsDirectory(t)) {
-      Fail("copy file error[" + source + "]to[" + t + "] a folder is in the way");
+      const std::string cause = Tr("a folder is in the way");
+      Fail("copy file error[" + source + "]to[" + t + "] a folder is in the way", t, cause);
       return false;
     }
     CreateDirectoryChain(t);
     StagedTarget entry{t, {}, {}, false};
     if (const int err = StageFileCopy(fetched, t, entry.staged); err != 0) {
-      Fail("copy file error[" + source + "]to[" + t + "] " + std::strerror(err));
+      Fail("copy file error[" + source + "]to[" + t + "] " + std::strerror(err), t,
+           std::strerror(err));
       return false;
     }
     staged.push_back(std::move(entry));
@@ -232,12 +241,14 @@ bool UpgradeTasks::Place(StagedTarget& t) {
   if (::lstat(t.target.c_str(), &st) == 0) {
     t.backup = KeepOldFile(t.target);
     if (t.backup.empty()) {
-      Fail("copy file error[" + t.target + "] the old file cannot be kept for a restore");
+      Fail("copy file error[" + t.target + "] the old file cannot be kept for a restore", t.target,
+           Tr("the old file cannot be kept for a restore"));
       return false;
     }
   }
   if (const int err = fs.Rename(t.staged, t.target); err != 0) {
-    Fail("move file error[" + t.staged + "]to[" + t.target + "] " + std::strerror(err));
+    Fail("move file error[" + t.staged + "]to[" + t.target + "] " + std::strerror(err), t.target,
+         std::strerror(err));
     if (!t.backup.empty() && fs.Rename(t.backup, t.target) == 0) t.backup.clear();
     return false;
   }

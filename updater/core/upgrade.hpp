@@ -70,7 +70,8 @@ public:
   // afterwards, all or nothing as the copy phase does; false when it is missing or a target could
   // not be replaced (every target then holds its old file again).
   bool CopyFileWithBackup(const std::string& source, const std::vector<std::string>& targets);
-  // Why the last DoUpgradeTasks did not complete (a log line); empty after a complete run.
+  // Why the last DoUpgradeTasks did not complete, as the windows show it: the first failed target
+  // (without the application folder) and the cause; empty after a complete run.
   const std::string& failure() const { return failure_; }
   void CreateShortcuts(const std::string& target, const std::string& icon, int iconIndex,
                        const std::vector<std::string>& shortcuts, INotifyTarget* window);
@@ -102,7 +103,8 @@ private:
   std::string KeepOldFile(const std::string& target);
   void RollBack(std::vector<StagedTarget>& staged);
   void Commit(const std::vector<StagedTarget>& staged, const std::vector<std::string>& fetched);
-  void Fail(const std::string& line);
+  // Logs line; the first failure of a run also becomes failure() from target and cause.
+  void Fail(const std::string& line, const std::string& target, const std::string& cause);
   void ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable);
   void InstallSubLists();
   void InstallLocalList();

@@ -14,9 +14,9 @@ int WelcomeButtons(int state, int entryCount, bool offlinePackage) {
 bool WelcomeCanGoNext(int state) { return state >= UpdateCheckRemoteOk; }
 
 std::string WelcomeEmptyListKey(bool elevatedRestart, int state) {
-  if (elevatedRestart) return "continue update as administrator";
-  if (state == UpdateCheckRemoteOk) return "Find no file need to upgraded.";
-  return "error when download the list file.";
+  if (elevatedRestart) return LanguageKey("continue update as administrator");
+  if (state == UpdateCheckRemoteOk) return LanguageKey("Find no file need to upgraded.");
+  return LanguageKey("error when download the list file.");
 }
 
 int LocalFileButtons(int state, bool adminNeeded) {

@@ -71,7 +71,7 @@ void CDialogMakeUpdatePackeg::Build() {
   grid->addWidget(browseDefault_, 1, 2);
   layout->addLayout(grid);
 
-  message_ = new QLabel("msg", this);
+  message_ = new QLabel(this);  // the state's message, set when the dialog opens
   layout->addWidget(message_);
 
   auto* buttons = new QHBoxLayout;

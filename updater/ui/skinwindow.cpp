@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -719,6 +720,19 @@ void CCustomDrawDlg::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CCustomDrawDlg::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+bool CCustomDrawDlg::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QDialog::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto a = Area(kAreaStatus);
+  if (a && !status_.empty() && ToQRect(*a).contains(help->pos())) {
+    QToolTip::showText(help->globalPos(), QString::fromStdString(status_), this, ToQRect(*a));
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
+}
 
 void CCustomDrawDlg::leaveEvent(QEvent*) {
   if (hovered_ == kNoArea) return;

@@ -129,6 +129,8 @@ public:
   int RowImage(int row) const;
 
 protected:
+  // A tool-tip request over the status line shows the whole status (the line may be cut).
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "updater/ui/translatedialog.hpp"
 
+#include "updater/ui/elidedlabel.hpp"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,7 +25,9 @@ void TranslateChildren(QWidget* parent, const CLanguage& language,
   for (QObject* child : parent->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (!widget) continue;
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    if (auto* elided = dynamic_cast<ElidedLabel*>(widget)) {
+      elided->SetFullText(TranslateText(elided->fullText(), language, sections));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(TranslateText(button->text(), language, sections));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       label->setText(TranslateText(label->text(), language, sections));

@@ -48,11 +48,10 @@ WorkerPage::WorkerPage(const WizardServices& services, const char* titleKey, con
   QFont bold = step_->font();
   bold.setBold(true);
   step_->setFont(bold);
-  status_ = new QLabel(QString::fromStdString(statusKey), this);
-  // A status can hold a long reason with paths that cannot wrap: the line keeps to the page's
-  // width (the rest is cut) instead of widening the wizard past the screen; the rows below and the
-  // line's tip keep the whole text.
-  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // A status can hold a long reason with a path that cannot wrap: the line keeps to the page's
+  // width (cut with an ellipsis) instead of widening the wizard past the screen; the line's tip
+  // keeps the whole text.
+  status_ = new ElidedLabel(QString::fromStdString(statusKey), this);
   area_ = new QWidget(this);
   auto* grid = new QGridLayout(area_);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +61,10 @@ WorkerPage::WorkerPage(const WizardServices& services, const char* titleKey, con
   view_->setHeaderHidden(true);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setUniformRowHeights(true);
+  // The one column keeps to the list's width: a longer row ends with an ellipsis (its tip holds
+  // the text) rather than running under the edge.
+  view_->header()->setSectionResizeMode(QHeaderView::Stretch);
+  view_->setTextElideMode(Qt::ElideRight);
   grid->addWidget(view_, 0, 0);
   column->addWidget(step_);
   column->addWidget(status_);
@@ -149,8 +152,9 @@ QWidget* CUpdatePackage1::Control(PackagePageControl id) const {
 // ---- welcome page ----
 
 CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
-    : WorkerPage(services, "Frelvane - Welcome", "Step1:Check update files",
-                 "check update files,please wait...") {
+    : WorkerPage(services, LanguageKey("Frelvane - Welcome"),
+                 LanguageKey("Step1:Check update files"),
+                 LanguageKey("check update files,please wait...")) {
   setParent(parent);
   auto* grid = static_cast<QGridLayout*>(area_->layout());
   empty_ = new QLabel(area_);
@@ -177,8 +181,7 @@ CUpdateWelcom::CUpdateWelcom(const WizardServices& services, QWidget* parent)
 }
 
 void WorkerPage::SetStatus(const std::string& text) {
-  status_->setText(QString::fromStdString(text));
-  status_->setToolTip(status_->text());
+  status_->SetFullText(QString::fromStdString(text));
 }
 
 CUpdateWelcom::~CUpdateWelcom() { JoinWorker(); }
@@ -186,11 +189,10 @@ CUpdateWelcom::~CUpdateWelcom() { JoinWorker(); }
 void CUpdateWelcom::OnInitDialog() {
   InitList("file");
   if (s_.list->GetCount() > 0) {
-    status_->setText(QString::fromStdString(
-        s_.elevatedRestart ? Tr("continue update as administrator")
-                           : (s_.language ? *s_.language : EnglishLanguage())
-                                 .Format("MAIN", "Found %d files need to update...",
-                                         {static_cast<int64_t>(s_.list->GetCount())})));
+    SetStatus(s_.elevatedRestart ? Tr("continue update as administrator")
+                                 : (s_.language ? *s_.language : EnglishLanguage())
+                                       .Format("MAIN", "Found %d files need to update...",
+                                               {static_cast<int64_t>(s_.list->GetCount())}));
     FillList();
     UpdateWizardButtons();
     ShowListState();
@@ -325,8 +327,8 @@ void CUpdateWelcom::OnCommand(WorkerCommand command) {
 // ---- local-file page ----
 
 CUpdateLocalFile::CUpdateLocalFile(const WizardServices& services, QWidget* parent)
-    : WorkerPage(services, "Frelvane - Check local file", "Step3:Check local files",
-                 "Check local files") {
+    : WorkerPage(services, LanguageKey("Frelvane - Check local file"),
+                 LanguageKey("Step3:Check local files"), LanguageKey("Check local files")) {
   setParent(parent);
   admin_ = new QWidget(area_);
   admin_->setObjectName("adminRequest");
@@ -416,7 +418,8 @@ void CUpdateLocalFile::OnAutoNext() {
 // ---- finish page ----
 
 CUpdateFinish::CUpdateFinish(const WizardServices& services, QWidget* parent)
-    : WorkerPage(services, "Frelvane - Finish", "Step4:Copy files and finish", "Copy files") {
+    : WorkerPage(services, LanguageKey("Frelvane - Finish"),
+                 LanguageKey("Step4:Copy files and finish"), LanguageKey("Copy files")) {
   setParent(parent);
 }
 

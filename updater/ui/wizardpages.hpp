@@ -14,6 +14,7 @@
 #include "updater/core/notify.hpp"
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
+#include "updater/ui/elidedlabel.hpp"
 #include "updater/ui/entrymenu.hpp"
 #include "updater/ui/messagelist.hpp"
 #include "updater/ui/wizardsheet.hpp"
@@ -88,8 +89,9 @@ public:
   WorkerPage(const WizardServices& services, const char* titleKey, const char* stepKey,
              const char* statusKey);
   bool WorkerRunning() const { return running_.load(); }
-  QLabel* status() const { return status_; }
-  // Shows text on the status line, the whole text also as the line's tip.
+  ElidedLabel* status() const { return status_; }
+  // Shows text on the status line (cut with an ellipsis where it does not fit), the whole text
+  // also as the line's tip.
   void SetStatus(const std::string& text);
   QLabel* stepTitle() const { return step_; }
   QTreeView* list() const { return view_; }
@@ -106,7 +108,7 @@ protected:
 
   const WizardServices& s_;
   QLabel* step_ = nullptr;
-  QLabel* status_ = nullptr;
+  ElidedLabel* status_ = nullptr;
   QTreeView* view_ = nullptr;
   QWidget* area_ = nullptr;  // the list's place; the pages stack their other views in it
   MessageListModel rows_;

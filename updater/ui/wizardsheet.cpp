@@ -56,7 +56,10 @@ WizardSheet::WizardSheet(const std::string& caption, QWidget* parent) : QDialog(
 
 void WizardSheet::TranslateButtons(const CLanguage& language) {
   const std::pair<QPushButton*, const char*> texts[] = {
-      {back_, "< Back"}, {next_, "Next >"}, {finish_, "Finish"}, {cancel_, "Cancel"}};
+      {back_, LanguageKey("< Back")},
+      {next_, LanguageKey("Next >")},
+      {finish_, LanguageKey("Finish")},
+      {cancel_, LanguageKey("Cancel")}};
   for (const auto& [button, key] : texts) {
     button->setText(QString::fromStdString(language.Translate("MAIN", key)));
   }

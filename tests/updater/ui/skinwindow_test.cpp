@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -339,9 +343,9 @@ TEST_F(SkinWindowTest, AFailedUpgradeSaysSoOnTheStatusLine) {
   Open();
   Click(kAreaButton);
   ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateCopyError && Idle(); }));
-  ASSERT_TRUE(test::WaitUntil([&] {
-    return w.statusText().rfind("Update not completed: copy file error[", 0) == 0;
-  })) << w.statusText();
+  const std::string reason =
+      std::string("Update not completed: lib/b.so: ") + std::strerror(ENOTDIR);
+  ASSERT_TRUE(test::WaitUntil([&] { return w.statusText() == reason; })) << w.statusText();
   EXPECT_EQ(runs_, 0);
   Shot("skin_window_failed_upgrade.png");
 }
@@ -411,6 +415,14 @@ TEST_F(SkinWindowTest, ALongStatusIsElidedToItsArea) {
   EXPECT_TRUE(line.startsWith("Can't connection"));
   EXPECT_FALSE(line.contains("list.xml"));
   EXPECT_LE(QFontMetrics(w.font()).horizontalAdvance(line), w.Area(kAreaStatus)->Width());
+  EXPECT_TRUE(line.endsWith(QChar(0x2026))) << line.toStdString();
+  // The status area's tip shows the whole status.
+  const auto area = w.Area(kAreaStatus);
+  const QPoint inside(area->left + 2, area->top + 2);
+  QHelpEvent help(QEvent::ToolTip, inside, w.mapToGlobal(inside));
+  QApplication::sendEvent(&w, &help);
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(w.statusText()));
+  QToolTip::hideText();
   w.OnStatusText("Short", -1);
   ASSERT_TRUE(test::WaitUntil([&] { return w.statusText() == "Short"; }));
   EXPECT_EQ(w.StatusLine(), "Short");

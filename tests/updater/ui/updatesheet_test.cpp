@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -124,7 +127,7 @@ TEST_F(WizardTest, FoundFilesWithADescriptionShowTheDescriptionAndDoNotAdvance) 
   CUpdateWelcom* page = sheet_->welcome();
   ASSERT_TRUE(
       test::WaitUntil([&] { return page->description() && page->description()->isVisible(); }));
-  EXPECT_EQ(page->status()->text(), "Found 3 files need to update...");
+  EXPECT_EQ(page->status()->fullText(), "Found 3 files need to update...");
   EXPECT_FALSE(page->list()->isVisible());
   EXPECT_TRUE(page->description()->toPlainText().endsWith("What is new"));
   EXPECT_EQ(page->rows().rowCount(), 3);
@@ -454,8 +457,23 @@ TEST_F(FinishTest, AFailedUpgradeSaysWhyAndOffersOnlyFinish) {
   const MessageRow* last = rows.Row(rows.rowCount() - 1);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->image, kImageFailed);
-  EXPECT_EQ(last->text.rfind("Update not completed: copy file error[", 0), 0u) << last->text;
-  EXPECT_NE(last->text.find(app_ + "lib/b.so"), std::string::npos) << last->text;
+  // The target and the cause come first; the temporary source is only in the log.
+  const std::string reason =
+      std::string("Update not completed: lib/b.so: ") + std::strerror(ENOTDIR);
+  EXPECT_EQ(last->text, reason);
+  ElidedLabel* status = sheet_->finish()->status();
+  EXPECT_EQ(status->fullText().toStdString(), reason);
+  EXPECT_EQ(status->toolTip().toStdString(), reason);
+  const QModelIndex row = rows.index(rows.rowCount() - 1);
+  EXPECT_EQ(rows.data(row, Qt::ToolTipRole).toString().toStdString(), reason);
+  // Where the line is too narrow, it ends with an ellipsis and its tip keeps the whole text.
+  QTreeView* view = sheet_->finish()->list();
+  EXPECT_EQ(view->textElideMode(), Qt::ElideRight);
+  EXPECT_LE(view->header()->sectionSize(0), view->viewport()->width());
+  status->resize(120, status->height());
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_TRUE(reason.rfind(status->text().chopped(1).toStdString(), 0) == 0);
+  EXPECT_EQ(status->toolTip().toStdString(), reason);
   Shot("wizard_finish_failed.png");
   EXPECT_FALSE(fs::exists(app_ + "lib.__old"));
   EXPECT_TRUE(fs::exists(temp + "/lib/b.so_"));  // kept for the next run
