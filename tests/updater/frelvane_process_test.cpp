@@ -44,6 +44,28 @@ TEST_F(ProcessTest, CorruptedFileInstallsNothing) {
   EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
 }
 
+// A file the server does not have (404), in the silent road with Auto Next: the log names the
+// entry, the server's status and the file's address, without the credentials the address carries.
+TEST_F(ProcessTest, MissingFileLogsTheServersStatusAndAddress) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Write(nginx.www() + "files/a.dll", "new a");
+  const std::string hostAndPath = nginx.Url("/files/").substr(std::string("http://").size());
+  Write(nginx.www() + "upd.xml", "<update><fileurl>http://user:secret@" + hostAndPath +
+                                     "{filename}</fileurl><file path='a.dll' ver='2' sha256='" +
+                                     Sha256Of("new a") +
+                                     "'/><file path='gone.dat' ver='1'/></update>");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nAutoNext=1\n");
+  EXPECT_NE(Run({"silence"}), -1);
+  const std::string log = Read(app_ + "upd.log");
+  EXPECT_NE(log.find("error[gone.dat]: HTTP 404 for http://***@" + hostAndPath + "gone.dat\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // nothing is installed while a file is missing
+}
+
 // A command file that runs itself ends once (no stack overflow) and the update goes on.
 TEST_F(ProcessTest, CommandFileThatRunsItselfRunsOnceAndTheUpdateGoesOn) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
