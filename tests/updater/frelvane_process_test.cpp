@@ -3,6 +3,7 @@
 // the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
 // finds another one running; with a display, a missing window library, the wizard, the minimal
 // window of an update and of a check, and a tray notifier that checks once.
+#include "list_signer.hpp"
 #include "process_fixture.hpp"
 #include "updater/core/updateapp.hpp"
 #include "xvfb_display.hpp"  // WaitFor
@@ -243,6 +244,27 @@ TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {
   EXPECT_EQ(Run({"checkforupdates"}), 4);
   Ini(nginx.Url("/many.xml"), "QuickCheck=0\n");
   EXPECT_EQ(Run({"checkforupdates"}), 255);
+}
+
+// A check of signed lists leaves neither the sub-list nor its signature in the temp area.
+TEST_F(ProcessTest, CheckLeavesNoSubListSignatureInTheTempArea) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const test::ListSigner signer;
+  const std::string list = Serve(nginx, "");
+  Write(nginx.www() + "upd.xml.sig", signer.Sign(list));
+  Write(nginx.www() + "files/sub.xml.sig", signer.Sign(Read(nginx.www() + "files/sub.xml")));
+  std::ofstream(app_ + "frelvane.ini")
+      << "[UPDATEINFO]\nListURL=" << nginx.Url("/upd.xml")
+      << "\nListPublicKey=" << signer.PublicKey() << "\n[Frelvane]\nQuickCheck=0\n";
+  EXPECT_EQ(Run({"checkforupdates"}), 4);  // both lists verified: a.dll, lib/b.so, post.xml, s.dat
+  const std::string area =
+      root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/";
+  ASSERT_TRUE(fs::is_directory(area));
+  for (const auto& entry : fs::recursive_directory_iterator(area)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind("__sub.xml", 0), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(ProcessTest, MostSimpleSkinUpdatesInTheMinimalWindowByItself) {
