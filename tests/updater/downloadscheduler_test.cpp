@@ -115,7 +115,7 @@ protected:
       return download(w, i, u, p) ? Status::Ok() : Status::Error("");
     });
   }
-  DownloadScheduler& MakeWith(FileDownload download) {
+  DownloadScheduler& MakeWith(FileDownload download, int filesAtOnce = kFilesAtOnce) {
     SchedulerServices s;
     s.list = &list_;
     s.config = config_.get();
@@ -123,6 +123,7 @@ protected:
     s.folders.appDir = app_;
     s.tempArea = root_ + "tmp/area";
     s.download = std::move(download);
+    s.filesAtOnce = filesAtOnce;
     scheduler_ = std::make_unique<DownloadScheduler>(s);
     return *scheduler_;
   }
@@ -360,8 +361,10 @@ TEST_F(SchedulerTest, RefusedFilesSayTheServersStatusAndAddress) {
   services.config = config_.get();
   services.list = &list_;
   services.timeouts.retryDelay = 1ms;
+  services.timeouts.attempts = 3;
   Fetcher fetcher(services);
-  auto& s = MakeWith(MakeFetcherDownload(fetcher));
+  // One file at a time: the test server's library races with itself under parallel requests.
+  auto& s = MakeWith(MakeFetcherDownload(fetcher), 1);
   s.DownloadAllFiles(&window_);
   EXPECT_EQ(s.FailedCount(), 4);
   const std::vector<std::string> hostLog = [&] {
