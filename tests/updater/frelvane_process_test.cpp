@@ -246,7 +246,8 @@ TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {
   EXPECT_EQ(Run({"checkforupdates"}), 255);
 }
 
-// A check of signed lists leaves neither the sub-list nor its signature in the temp area.
+// A check of signed lists leaves neither the sub-list nor its signature in the temp area, and the
+// update that follows leaves no signature whose list is gone.
 TEST_F(ProcessTest, CheckLeavesNoSubListSignatureInTheTempArea) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
@@ -264,6 +265,14 @@ TEST_F(ProcessTest, CheckLeavesNoSubListSignatureInTheTempArea) {
   for (const auto& entry : fs::recursive_directory_iterator(area)) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(name.rfind("__sub.xml", 0), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  for (const auto& entry : fs::recursive_directory_iterator(root_ + "cache/frelvane/")) {
+    const std::string path = entry.path().string();
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".sig") == 0) {
+      EXPECT_TRUE(fs::exists(path.substr(0, path.size() - 4))) << path << " without its list";
+    }
   }
 }
 
