@@ -255,7 +255,8 @@ TEST(DownloaderSeam, FailingRangeGivesItsStatus) {
     const char* says;
   } cases[] = {
       {"dropped", 8, 51200, 0, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "reset by peer"},
-      {"status", 8, 51200, 500, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "answered 500"},
+      {"status", 8, 51200, 500, RLIM_INFINITY, StatusCode::Network, 51200, 102399,
+       "HTTP 500 for http://***@h.invalid/f.bin"},
       {"write", 1, -2, 0, 100000, StatusCode::Io, 0, 299999, "cannot be written"},
   };
   for (const auto& c : cases) {

@@ -157,10 +157,9 @@ public:
                       int item, INotifyTarget* window);
 
   // The announced length, asked with HEAD (with GET when the server refuses HEAD or gives no length
-  // to it); -1 when the request failed, -2 when the reply had no length. Without a length,
-  // queryFailure() says why, naming the address ("HTTP 404 for <url>").
+  // to it); -1 when the request failed, -2 when the reply had no length. Without a length, the
+  // failed download's Status says why, naming the address ("HTTP 404 for <url>").
   int64_t QuerySize(const std::string& url);
-  const std::string& queryFailure() const { return queryFailure_; }
 
   int id() const { return id_; }
   int64_t size() const { return size_; }
