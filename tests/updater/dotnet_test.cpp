@@ -140,8 +140,28 @@ TEST_F(DotNetTest, InstallerStartsOnlyWithItsHash) {
       EXPECT_EQ(fs::status(installer).permissions() & fs::perms::all, fs::perms::owner_all);
     } else {
       EXPECT_TRUE(elevation_.programs.empty());
+      EXPECT_FALSE(InstallerVerified(s)) << c.hashLine;  // downloaded again, not started again
     }
   }
+}
+
+// A verified installer on a computer without pkexec: the start fails with that reason, and the
+// file counts as verified (it is started again, not downloaded again).
+TEST_F(DotNetTest, InstallerWithoutAnElevationProgramSaysWhy) {
+  const std::string installer = root_ + "tmp/area/dotnetfx35.exe";
+  Write(installer, "installer bytes");
+  Ini("[APPLICATION]\ndotnetfx35sha256=" + FileDigestHex(installer, "sha256") + "\n");
+  fs::create_directories(root_ + "emptybin");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (root_ + "emptybin").c_str(), 1);
+  PosixProcessLauncher launcher;
+  PkexecElevation elevation(launcher);
+  const Status s = StartDotNetInstaller(*config_, elevation, installer, "35");
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(s.code, StatusCode::NotFound);
+  EXPECT_EQ(s.message, "cannot start " + installer +
+                           ": no program on this computer grants administrator rights (pkexec)");
+  EXPECT_TRUE(InstallerVerified(s));
 }
 
 TEST_F(DotNetTest, RunMainApplication) {

@@ -5,6 +5,7 @@
 
 #include "fakes.hpp"
 #include "fault_server.hpp"
+#include "list_signer.hpp"
 #include "nginx_server.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
@@ -254,7 +255,8 @@ TEST(DownloaderSeam, FailingRangeGivesItsStatus) {
     const char* says;
   } cases[] = {
       {"dropped", 8, 51200, 0, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "reset by peer"},
-      {"status", 8, 51200, 500, RLIM_INFINITY, StatusCode::Network, 51200, 102399, "answered 500"},
+      {"status", 8, 51200, 500, RLIM_INFINITY, StatusCode::Network, 51200, 102399,
+       "HTTP 500 for http://***@h.invalid/f.bin"},
       {"write", 1, -2, 0, 100000, StatusCode::Io, 0, 299999, "cannot be written"},
   };
   for (const auto& c : cases) {
@@ -905,23 +907,8 @@ namespace frelvane {
 namespace {
 
 TEST_F(DownloaderTest, UpdateCheckOverLoopbackWithSignedLists) {
-  // An Ed25519 key pair for the list signatures.
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  unsigned char raw[32];
-  std::size_t rawSize = sizeof raw;
-  EVP_PKEY_get_raw_public_key(key, raw, &rawSize);
-  unsigned char b64[64];
-  EVP_EncodeBlock(b64, raw, 32);
-  auto sign = [&](const std::string& message) {
-    std::string sig(64, '\0');
-    std::size_t size = sig.size();
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &size,
-                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    EVP_MD_CTX_free(ctx);
-    return sig;
-  };
+  const test::ListSigner signer;
+  const auto sign = [&signer](const std::string& message) { return signer.Sign(message); };
   const std::string list =
       "<update><file path=\"a.dll\" ver=\"2\"/><include>s.xml</include></update>";
   const std::string sub = "<update><file path=\"b.dll\" ver=\"2\"/></update>";
@@ -929,11 +916,10 @@ TEST_F(DownloaderTest, UpdateCheckOverLoopbackWithSignedLists) {
   server_.Set("/u/list.xml.sig", {.body = sign(list)});
   server_.Set("/u/s.xml", {.body = sub});
   server_.Set("/u/s.xml.sig", {.body = sign(sub)});
-  EVP_PKEY_free(key);
   Make("");  // then the ini names the loopback list
   std::ofstream(app_ + "upd.ini", std::ios::binary)
       << "[UPDATEINFO]\nListURL=" << server_.Url("/u/list.xml")
-      << "\nListPublicKey=" << reinterpret_cast<char*>(b64) << "\n";
+      << "\nListPublicKey=" << signer.PublicKey() << "\n";
   CheckServices s;
   s.config = config_.get();
   s.list = &list_;

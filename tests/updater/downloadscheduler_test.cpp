@@ -3,6 +3,8 @@
 #include "updater/core/downloadscheduler.hpp"
 
 #include "fakes.hpp"
+#include "fault_server.hpp"
+#include "updater/core/downloader.hpp"
 #include "updater/core/entryprogress.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/valuestore.hpp"
@@ -104,7 +106,16 @@ protected:
     }
     list_.SetStateDirect(UpdateCheckRemoteOk);
   }
-  DownloadScheduler& Make(FileDownload download) {
+  // A download that only says whether it succeeded, without a reason.
+  using PlainDownload =
+      std::function<bool(INotifyTarget*, int, const std::string&, const std::string&)>;
+  DownloadScheduler& Make(PlainDownload download) {
+    return MakeWith([download](INotifyTarget* w, int i, const std::string& u,
+                               const std::string& p) {
+      return download(w, i, u, p) ? Status::Ok() : Status::Error("");
+    });
+  }
+  DownloadScheduler& MakeWith(FileDownload download, int filesAtOnce = kFilesAtOnce) {
     SchedulerServices s;
     s.list = &list_;
     s.config = config_.get();
@@ -112,6 +123,7 @@ protected:
     s.folders.appDir = app_;
     s.tempArea = root_ + "tmp/area";
     s.download = std::move(download);
+    s.filesAtOnce = filesAtOnce;
     scheduler_ = std::make_unique<DownloadScheduler>(s);
     return *scheduler_;
   }
@@ -315,6 +327,69 @@ TEST_F(SchedulerTest, EntriesWithoutDownloadCountAsDone) {
   EXPECT_EQ(list_.GetState(), UpdateDownloadOk);
   for (const auto& e : window_.Events()) EXPECT_EQ(e.rfind("image:", 0), std::string::npos) << e;
   EXPECT_EQ(States(), (std::vector<int>{UpdateDownload, UpdateDownloadOk}));
+}
+
+// Files the server refuses, fetched by the real downloader: the server's status and the file's
+// address (its credentials left out) follow the entry's name in the log, reach the registered
+// windows' logs (the skinned window's log area is one) and the entry's "Download info", which the
+// rows of the download page and of the skinned window show.
+TEST_F(SchedulerTest, RefusedFilesSayTheServersStatusAndAddress) {
+  test::FaultServer server;
+  server.Set("/files/ok.bin", {.body = "fine"});
+  server.Set("/files/forbidden.bin", {.body = "", .status = 403});
+  server.Set("/files/broken.bin", {.body = "", .status = 500});
+  // The length is announced, then every range of the file is answered with 500.
+  server.Set("/files/ranges.bin", {.body = std::string(1000, 'r'), .alwaysFailStart = 0});
+  const std::string hostAndPath = server.Url("/files/").substr(std::string("http://").size());
+  list_.set_fileUrlPattern("http://user:secret@" + hostAndPath + "{filename}");
+  const std::string address = "http://***@" + hostAndPath;  // as the log shows it
+  for (const char* name : {"ok.bin", "forbidden.bin", "broken.bin", "ranges.bin", "gone.bin"}) {
+    updatefileinfo e;
+    e.name = name;
+    list_.Append(e);
+  }
+  list_.SetStateDirect(UpdateCheckRemoteOk);
+  config_->SetHooks({[this](const std::string& l) {
+                       {
+                         std::lock_guard lock(logMutex_);
+                         logged_.push_back(l);
+                       }
+                       notifier_->NotifyLog(l);  // as the program joins its log to its windows
+                     },
+                     nullptr});
+  FetchServices services;
+  services.config = config_.get();
+  services.list = &list_;
+  services.timeouts.retryDelay = 1ms;
+  services.timeouts.attempts = 3;
+  Fetcher fetcher(services);
+  // One file at a time: the test server's library races with itself under parallel requests.
+  auto& s = MakeWith(MakeFetcherDownload(fetcher), 1);
+  s.DownloadAllFiles(&window_);
+  EXPECT_EQ(s.FailedCount(), 4);
+  const std::vector<std::string> hostLog = [&] {
+    std::vector<std::string> lines;
+    for (const auto& e : host_->Events())
+      if (e.rfind("log:", 0) == 0) lines.push_back(e.substr(4));
+    return lines;
+  }();
+  const std::pair<int, std::string> refused[] = {
+      {1, "HTTP 403 for " + address + "forbidden.bin"},
+      {2, "HTTP 500 for " + address + "broken.bin"},
+      {3, "HTTP 500 for " + address + "ranges.bin"},
+      {4, "HTTP 404 for " + address + "gone.bin"},
+  };
+  for (const auto& [row, reason] : refused) {
+    const std::string line = "error[" + list_.GetAt(row).name + "]: " + reason;
+    EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_NE(std::find(hostLog.begin(), hostLog.end(), line), hostLog.end()) << line;
+    const std::string info = GetDownloadInfoText(list_, row, EnglishLanguage()).value_or("");
+    EXPECT_NE(info.find(reason + "\n"), std::string::npos) << info;
+  }
+  std::lock_guard lock(logMutex_);
+  for (const auto& l : logged_) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+  for (int row = 0; row < list_.GetCount(); ++row)
+    EXPECT_EQ(list_.GetAt(row).message.find("secret"), std::string::npos) << row;
 }
 
 TEST_F(SchedulerTest, DownloadInfoBeforeTheStart) {

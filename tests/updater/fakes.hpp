@@ -100,9 +100,11 @@ public:
     return !refused;
   }
   std::optional<UserIdentity> AskingUser() const override { return askingUser; }
-  bool RunElevated(const std::vector<std::string>& argv) override {
+  Status runFailure = Status::Ok();  // what RunElevated answers (Ok: started)
+  Status RunElevated(const std::vector<std::string>& argv) override {
+    if (!runFailure) return runFailure;
     programs.push_back(argv);
-    return true;
+    return Status::Ok();
   }
 };
 

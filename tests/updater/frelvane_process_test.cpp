@@ -3,6 +3,7 @@
 // the same with a corrupted file (nothing installed), the check's exit code, and a prefetch that
 // finds another one running; with a display, a missing window library, the wizard, the minimal
 // window of an update and of a check, and a tray notifier that checks once.
+#include "list_signer.hpp"
 #include "process_fixture.hpp"
 #include "updater/core/updateapp.hpp"
 #include "xvfb_display.hpp"  // WaitFor
@@ -42,6 +43,28 @@ TEST_F(ProcessTest, CorruptedFileInstallsNothing) {
   EXPECT_FALSE(fs::exists(app_ + "lib/b.so"));
   EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
   EXPECT_EQ(Read(app_ + "frelvane.xml"), "<update><file path='a.dll' ver='1'/></update>");
+}
+
+// A file the server does not have (404), in the silent road with Auto Next: the log names the
+// entry, the server's status and the file's address, without the credentials the address carries.
+TEST_F(ProcessTest, MissingFileLogsTheServersStatusAndAddress) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Write(nginx.www() + "files/a.dll", "new a");
+  const std::string hostAndPath = nginx.Url("/files/").substr(std::string("http://").size());
+  Write(nginx.www() + "upd.xml", "<update><fileurl>http://user:secret@" + hostAndPath +
+                                     "{filename}</fileurl><file path='a.dll' ver='2' sha256='" +
+                                     Sha256Of("new a") +
+                                     "'/><file path='gone.dat' ver='1'/></update>");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nAutoNext=1\n");
+  EXPECT_NE(Run({"silence"}), -1);
+  const std::string log = Read(app_ + "upd.log");
+  EXPECT_NE(log.find("error[gone.dat]: HTTP 404 for http://***@" + hostAndPath + "gone.dat\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // nothing is installed while a file is missing
 }
 
 // A command file that runs itself ends once (no stack overflow) and the update goes on.
@@ -221,6 +244,36 @@ TEST_F(ProcessTest, CheckExitsWithTheEntryCountClamped) {
   EXPECT_EQ(Run({"checkforupdates"}), 4);
   Ini(nginx.Url("/many.xml"), "QuickCheck=0\n");
   EXPECT_EQ(Run({"checkforupdates"}), 255);
+}
+
+// A check of signed lists leaves neither the sub-list nor its signature in the temp area, and the
+// update that follows leaves no signature whose list is gone.
+TEST_F(ProcessTest, CheckLeavesNoSubListSignatureInTheTempArea) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const test::ListSigner signer;
+  const std::string list = Serve(nginx, "");
+  Write(nginx.www() + "upd.xml.sig", signer.Sign(list));
+  Write(nginx.www() + "files/sub.xml.sig", signer.Sign(Read(nginx.www() + "files/sub.xml")));
+  std::ofstream(app_ + "frelvane.ini")
+      << "[UPDATEINFO]\nListURL=" << nginx.Url("/upd.xml")
+      << "\nListPublicKey=" << signer.PublicKey() << "\n[Frelvane]\nQuickCheck=0\n";
+  EXPECT_EQ(Run({"checkforupdates"}), 4);  // both lists verified: a.dll, lib/b.so, post.xml, s.dat
+  const std::string area =
+      root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/";
+  ASSERT_TRUE(fs::is_directory(area));
+  for (const auto& entry : fs::recursive_directory_iterator(area)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind("__sub.xml", 0), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(Run({"silence"}), 4);
+  EXPECT_EQ(Read(app_ + "s.dat"), "new s");
+  for (const auto& entry : fs::recursive_directory_iterator(root_ + "cache/frelvane/")) {
+    const std::string path = entry.path().string();
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".sig") == 0) {
+      EXPECT_TRUE(fs::exists(path.substr(0, path.size() - 4))) << path << " without its list";
+    }
+  }
 }
 
 TEST_F(ProcessTest, MostSimpleSkinUpdatesInTheMinimalWindowByItself) {

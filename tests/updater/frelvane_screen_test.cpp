@@ -266,6 +266,55 @@ TEST_F(ScreenTest, SkinnedWindowShowsTheFailedCheckInItsLog) {
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
 
+// The .NET installer dialog on a computer without pkexec, as a user answers it with Return: the
+// installer downloads and is verified, its start fails and the log says why, and the next Return
+// starts the same file again (the log says so twice) instead of downloading it again.
+TEST_F(ScreenTest, DotNetInstallerThatCannotStartSaysWhyAndIsNotDownloadedAgain) {
+  const std::string served = test::FreshFolder("nginx");
+  test::NginxServer nginx(served, {}, {}, " access_log " + served + "access.log;");
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string installer = "installer bytes";
+  Write(nginx.www() + "fx/dotnetfx35.exe", installer);
+  Ini("http://127.0.0.1:9/upd.xml", "Log=upd.log\n");
+  std::ofstream(app_ + "frelvane.ini", std::ios::app)
+      << "[APPLICATION]\nName=Installer Program\ndotnetfx35=" << nginx.Url("/fx/dotnetfx35.exe")
+      << "\ndotnetfx35sha256=" << test::Sha256Of(installer) << "\n";
+  fs::create_directories(root_ + "emptybin");
+  path_ = root_ + "emptybin";  // no pkexec on this computer
+  const pid_t program = Start({"dotnet35"}, screen_.name());
+  const std::string dialog = screen_.WaitForWindow("^Installer Program$");
+  ASSERT_FALSE(dialog.empty()) << "no installer dialog";
+  const std::string log = app_ + "upd.log";
+  const auto notStarted = [&] {
+    const std::string text = Read(log);
+    int n = 0;
+    for (auto at = text.find("could not be started"); at != std::string::npos;
+         at = text.find("could not be started", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // Return downloads, then starts; a key that comes while the download runs is ignored.
+  for (const int wanted : {1, 2}) {
+    ASSERT_TRUE(test::WaitFor([&] {
+      screen_.Keys(dialog, {"Return"});
+      return test::WaitFor([&] { return notStarted() >= wanted; }, std::chrono::seconds(3));
+    })) << Read(log);
+  }
+  EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+      std::string(TRX_TEST_OUTPUT_DIR) + "/dotnet_installer_not_started_screen.png", dialog));
+  EXPECT_NE(Read(log).find("no program on this computer grants administrator rights (pkexec)"),
+            std::string::npos)
+      << Read(log);
+  const std::string requests = Read(served + "access.log");
+  const auto first = requests.find("GET /fx/dotnetfx35.exe ");
+  EXPECT_NE(first, std::string::npos) << requests;
+  EXPECT_EQ(requests.find("GET /fx/dotnetfx35.exe ", first + 1), std::string::npos) << requests;
+  screen_.Keys(dialog, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
 // A failed upgrade (the folder of lib/b.so is a file) through the wizard as a user starts it, its
 // pages passed by the ticked Auto Next: the log says the update is not completed, the installation
 // is unchanged, the last page is saved as a screenshot while the program waits on it, and Return

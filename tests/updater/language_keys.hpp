@@ -143,6 +143,8 @@ inline const char* const kMainKeys[] = {
     "Upgrade is completed",
     "Upgrade is abort",
     "frelvane.lan",
+    "HTTP %d for %s",
+    "cannot start %s: no program on this computer grants administrator rights (%s)",
 };
 
 inline const char* const kTrayKeys[] = {

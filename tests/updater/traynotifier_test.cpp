@@ -336,7 +336,9 @@ TEST_F(TrayTest, TwoTrayUpdatesInARowCountTheirOwnFiles) {
   d.config = config_.get();
   d.folders.appDir = app_;
   d.tempArea = root_ + "tmp/area";
-  d.download = [](INotifyTarget*, int, const std::string&, const std::string&) { return true; };
+  d.download = [](INotifyTarget*, int, const std::string&, const std::string&) {
+    return Status::Ok();
+  };
   scheduler_ = std::make_unique<DownloadScheduler>(d);
   int files = 3;
   std::vector<int> done;

@@ -61,9 +61,9 @@ protected:
     s.download = [this](INotifyTarget*, int, const std::string& url, const std::string& path) {
       std::lock_guard lock(downloadMutex_);
       downloads_.push_back(url);
-      if (failing_.count(url)) return false;
+      if (failing_.count(url)) return Status::Error(StatusCode::Network, url, url + ": refused");
       Write(path + kCompletedSuffix, "new " + url);
-      return true;
+      return Status::Ok();
     };
     s.fetchFile = [this](const std::string& url, const std::string& target) {
       fileFetches_.push_back(url);

@@ -176,18 +176,35 @@ bool DotNetRequirement::RunMainApplication(bool showMissing) {
 }
 
 Status StartDotNetInstaller(Config& config, IElevation& elevation, const std::string& path,
-                            const std::string& twoDigits) {
+                            const std::string& twoDigits, const CLanguage* language) {
   const std::string expected =
       Lower(Trim(config.GetIniValue("APPLICATION", "dotnetfx" + twoDigits + "sha256")));
   if (expected.empty()) {
-    return Status::Error("no SHA-256 configured for the installer " + path);
+    return Status::Error(StatusCode::Refused, path,
+                         "no SHA-256 configured for the installer " + path);
   }
   const std::string actual = Lower(FileDigestHex(path, "sha256"));
   if (actual != expected)
-    return Status::Error("the installer " + path + " does not match its SHA-256");
-  if (::chmod(path.c_str(), 0700) != 0) return Status::Error("cannot make " + path + " executable");
-  if (!elevation.RunElevated({path})) return Status::Error("cannot start " + path);
-  return Status::Ok();
+    return Status::Error(StatusCode::Damaged, path,
+                         "the installer " + path + " does not match its SHA-256");
+  if (::chmod(path.c_str(), 0700) != 0)
+    return Status::Error(StatusCode::Io, path, "cannot make " + path + " executable");
+  Status started = elevation.RunElevated({path});
+  if (started) return started;
+  if (started.code == StatusCode::NotFound) {
+    const CLanguage& texts = language ? *language : EnglishLanguage();
+    started.message = texts.Format(
+        "MAIN", "cannot start %s: no program on this computer grants administrator rights (%s)",
+        {path, started.subject});
+    return started;
+  }
+  started.message = "cannot start " + path + ": " + started.message;
+  return started;
+}
+
+bool InstallerVerified(const Status& started) {
+  return !started.ok && started.code != StatusCode::Refused &&
+         started.code != StatusCode::Damaged;
 }
 
 }  // namespace frelvane

@@ -86,8 +86,13 @@ private:
 
 // Starts a downloaded installer with administrator rights, only when its SHA-256 equals
 // [APPLICATION] dotnetfxNNsha256; the file is made 0700 first. Fails (nothing started) when the
-// hash is not configured, differs, or the start fails.
+// hash is not configured (Refused) or differs (Damaged): the file is not the installer. Any other
+// failure concerns a verified installer that did not start (NotFound when no program on this
+// computer grants administrator rights; the texts of the language, null: English).
 Status StartDotNetInstaller(Config& config, IElevation& elevation, const std::string& path,
-                            const std::string& twoDigits);
+                            const std::string& twoDigits, const CLanguage* language = nullptr);
+// Whether a failure of StartDotNetInstaller leaves a verified installer (one to start again rather
+// than download again).
+bool InstallerVerified(const Status& started);
 
 }  // namespace frelvane

@@ -65,6 +65,18 @@ bool WriteAllAt(int fd, const char* data, std::size_t size, int64_t offset) {
   return true;
 }
 
+// An answer of the server that refuses the request (404, 403, 500...): neither 200 nor 206.
+// 0 is no answer at all.
+bool IsHttpError(long httpStatus) {
+  return httpStatus != 0 && httpStatus != 200 && httpStatus != 206;
+}
+
+// "HTTP 404 for <address>", the address without its credentials.
+std::string HttpStatusFailure(const CLanguage& language, long httpStatus, const std::string& url) {
+  return language.Format("MAIN", "HTTP %d for %s",
+                         {int64_t{httpStatus}, ScrubUrlUserinfo(url)});
+}
+
 }  // namespace
 
 PartPlan PlanParts(int64_t size, int threadsPerFile) {
@@ -366,25 +378,26 @@ bool RangeComplete(const RangeTransfer& r, const FetchResult& result) {
 
 // Why a range failed: a write (io), a reply past the bound (too large) or the transfer (network),
 // with the address and the range's bytes (the last one unknown on a whole-file road without a
-// length).
-Status RangeFailure(const RangeTransfer& r, const std::string& url, const std::string& why) {
+// length). message names the address.
+Status RangeFailure(const RangeTransfer& r, const std::string& url, const std::string& message) {
   const int64_t last = r.lengthKnown ? r.offset + r.expected - 1 : -1;
   const std::string address = ScrubUrlUserinfo(url);
   StatusCode code = StatusCode::Network;
   if (r.writeFailed) code = StatusCode::Io;
   if (r.overCap) code = StatusCode::TooLarge;
-  return Status::Error(code, address, ScrubUrlUserinfo(url + ": " + why)).WithRange(r.offset, last);
+  return Status::Error(code, address, ScrubUrlUserinfo(message)).WithRange(r.offset, last);
 }
 
-// What the last attempt of a range gave, for its Status.
-std::string AttemptError(const RangeTransfer& r, const std::string& transferError,
-                         long httpStatus) {
-  if (r.writeFailed) return "the bytes cannot be written to the file";
-  if (r.overCap) return "more than the " + std::to_string(r.cap) + " bytes taken";
-  if (!transferError.empty()) return transferError;
-  if (httpStatus != 0 && httpStatus != 200 && httpStatus != 206)
-    return "the server answered " + std::to_string(httpStatus);
-  return "the reply ended before the range was complete";
+// What the last attempt of a range gave, for its Status, naming the address.
+std::string AttemptFailure(const RangeTransfer& r, const std::string& url,
+                           const std::string& transferError, long httpStatus,
+                           const CLanguage& language) {
+  const auto at = [&url](const std::string& why) { return url + ": " + why; };
+  if (r.writeFailed) return at("the bytes cannot be written to the file");
+  if (r.overCap) return at("more than the " + std::to_string(r.cap) + " bytes taken");
+  if (!transferError.empty()) return at(transferError);
+  if (IsHttpError(httpStatus)) return HttpStatusFailure(language, httpStatus, url);
+  return at("the reply ended before the range was complete");
 }
 
 }  // namespace
@@ -624,9 +637,30 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   const int64_t length = AnnouncedLength(head);
   // Servers that do not answer HEAD, or answer it without a length, are asked with GET: its first
   // body byte ends the request (and its connection).
-  if (length != -2 && status != 405 && status != 501) return length;
+  if (length != -2 && status != 405 && status != 501) {
+    NoteQueryFailure(url, head);
+    return length;
+  }
   request->headersOnly = false;
-  return AnnouncedLength(fetcher_.services().fetcher->Fetch(*request, refuse));
+  const FetchResult get = fetcher_.services().fetcher->Fetch(*request, refuse);
+  NoteQueryFailure(url, get);
+  return AnnouncedLength(get);
+}
+
+void CSegmentDownloader::NoteQueryFailure(const std::string& url, const FetchResult& result) {
+  const long status = result.reply.httpStatus;
+  if (!result.ok && !result.aborted && !result.error.empty()) {
+    queryFailure_ = url + ": " + result.error;
+  } else if (IsHttpError(status)) {
+    queryFailure_ = HttpStatusFailure(Language(), status, url);
+  } else {
+    queryFailure_ = url + ": no length announced";
+  }
+}
+
+const CLanguage& CSegmentDownloader::Language() const {
+  const CLanguage* language = fetcher_.services().language;
+  return language ? *language : EnglishLanguage();
 }
 
 void CSegmentDownloader::Log(const std::string& line) {
@@ -710,7 +744,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
     if (now - progressAt >= giveUpAfter.count()) {
       const std::string why = std::to_string(now - progressAt) +
                               " s passed without completing it ([Frelvane] FileGiveUpSeconds)";
-      if (d.Fail(RangeFailure(r, url_, why)))
+      if (d.Fail(RangeFailure(r, url_, url_ + ": " + why)))
         Log("No further attempt for " + url_ + ": " + why + ".");
       break;
     }
@@ -723,7 +757,8 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
   }
   if (ok) return Status::Ok();
   // The first range that fails says why; the others only stop.
-  Status failure = RangeFailure(r, url_, AttemptError(r, lastError, lastStatus));
+  Status failure = RangeFailure(
+      r, url_, AttemptFailure(r, url_, lastError, lastStatus, Language()));
   if (d.Fail(failure) && !lastError.empty()) Log(url_ + ": " + lastError);
   d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
   return d.Failure();                     // a give-up reason, or the first failing range's
@@ -750,8 +785,12 @@ int64_t CSegmentDownloader::QueryAnnouncedSize() {
   if (size != -1) return size;
   const std::string encoded = UrlEncode(url_);
   if (encoded == url_) return size;
+  std::string plainFailure = std::move(queryFailure_);
   const int64_t s = QuerySize(encoded);
-  if (s < 0 && s != -2) return size;
+  if (s < 0 && s != -2) {
+    queryFailure_ = std::move(plainFailure);  // the address the list gave says why
+    return size;
+  }
   url_ = encoded;
   return s;
 }
@@ -826,7 +865,7 @@ Status CSegmentDownloader::DownloadFile(const std::string& url, const std::strin
     return DownloadSingleStream(url, target, singleStream, item, window);
   size_ = QueryAnnouncedSize();
   Status fits = size_ < 0 ? Status::Error(StatusCode::Network, ScrubUrlUserinfo(url_),
-                                          ScrubUrlUserinfo(url_) + ": no length announced")
+                                          ScrubUrlUserinfo(queryFailure_))
                           : AnnouncedSizeFits(size_, target);
   if (!fits) {
     ::unlink(target.c_str());

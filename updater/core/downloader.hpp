@@ -157,7 +157,8 @@ public:
                       int item, INotifyTarget* window);
 
   // The announced length, asked with HEAD (with GET when the server refuses HEAD or gives no length
-  // to it); -1 when the request failed, -2 when the reply had no length.
+  // to it); -1 when the request failed, -2 when the reply had no length. Without a length, the
+  // failed download's Status says why, naming the address ("HTTP 404 for <url>").
   int64_t QuerySize(const std::string& url);
 
   int id() const { return id_; }
@@ -174,6 +175,9 @@ private:
   // An error (logged) when an announced length is above maxBytes_ or the free space of the target.
   Status AnnouncedSizeFits(int64_t size, const std::string& target);
   void Log(const std::string& line);
+  const CLanguage& Language() const;
+  // Keeps why a size query gave no length: the transfer's error, the server's status or no length.
+  void NoteQueryFailure(const std::string& url, const FetchResult& result);
   // Fetches every part to its offset in fd, at most threadsPerFile_ + 1 at once.
   // The first failing range's Status when one failed.
   Status FetchParts(Download& d, const PartPlan& plan, int fd);
@@ -195,6 +199,7 @@ private:
   int threadsPerFile_;
   int64_t maxBytes_ = -1;
   std::string url_;
+  std::string queryFailure_;  // why the last size query gave no length
 };
 
 }  // namespace frelvane

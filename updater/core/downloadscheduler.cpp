@@ -3,6 +3,7 @@
 #include "updater/core/downloader.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/package.hpp"
+#include "updater/core/textutil.hpp"
 
 #include <thread>
 
@@ -11,7 +12,7 @@ namespace frelvane {
 FileDownload MakeFetcherDownload(Fetcher& fetcher) {
   return [&fetcher](INotifyTarget* window, int index, const std::string& url,
                     const std::string& tempPath) {
-    return fetcher.FetchFile(window, index, url, tempPath).ok;
+    return fetcher.FetchFile(window, index, url, tempPath);
   };
 }
 
@@ -169,13 +170,18 @@ void DownloadScheduler::DownloadFileThreadProc(int index, INotifyTarget* window)
   fileEnded_.notify_all();
 }
 
-void DownloadScheduler::FailEntry(int index, const std::string& name, INotifyTarget* window) {
+void DownloadScheduler::FailEntry(int index, const std::string& name, const std::string& why,
+                                  INotifyTarget* window) {
+  const std::string reason = ScrubUrlUserinfo(why);
+  // The entry's message text before the row turns red, so "Download info" on it says why.
+  if (!reason.empty()) AppendEntryMessage(*s_.list, index, reason);
   {
     std::lock_guard lock(mutex_);
     failed_.push_back(index);
   }
   if (window) window->OnRowImage(index, kImageFailed);
-  Log(Language().Format("MAIN", "error[%s]", {name}));
+  const std::string line = Language().Format("MAIN", "error[%s]", {name});
+  Log(reason.empty() ? line : line + ": " + reason);
   std::lock_guard lock(mutex_);
   fileEnded_.notify_all();
 }
@@ -194,13 +200,14 @@ void DownloadScheduler::DownloadOneFile(int index, INotifyTarget* window) {
   std::vector<std::string> targets;
   const auto tempPath = DownloadTempPath(s_.tempArea, entry.name);
   if (!tempPath || GetEntryTargets(entry, s_.folders, targets) == 0) {
-    FailEntry(index, entry.name, window);
+    FailEntry(index, entry.name, "", window);
     return;
   }
   if (window) window->OnRowImage(index, kImageStarted);
-  const bool ok = s_.download && s_.download(window, index, BuildFileUrl(list, entry), *tempPath);
-  if (!ok) {
-    FailEntry(index, entry.name, window);
+  const Status done = s_.download ? s_.download(window, index, BuildFileUrl(list, entry), *tempPath)
+                                  : Status::Error("");
+  if (!done) {
+    FailEntry(index, entry.name, done.message, window);
     return;
   }
   {

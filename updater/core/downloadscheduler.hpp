@@ -9,7 +9,9 @@
 // the counters may be read from any thread. File threads reach windows only through the typed
 // notification interface. Every file thread is joined before DownloadAllFiles returns.
 // Ownership: the services outlive the scheduler.
-// Failure: a failed file enters the failed-files list and the run ends in state 5; nothing throws.
+// Failure: a failed file enters the failed-files list and the run ends in state 5; its reason
+// (the download's Status) is logged with the entry's name and added to the entry's message text,
+// which "Download info" shows. Nothing throws.
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
@@ -18,6 +20,7 @@
 #include "updater/core/paths.hpp"
 #include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
+#include "updater/core/status.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -42,9 +45,9 @@ inline constexpr int kFilesAtOnce = 8;
 inline constexpr int kAutomaticReruns = 4;
 
 // Downloads url to tempPath (the file is left as tempPath + "_") for row index, reporting
-// progress to window; true on success.
-using FileDownload = std::function<bool(INotifyTarget* window, int index, const std::string& url,
-                                        const std::string& tempPath)>;
+// progress to window; Ok on success, else why not (naming the address, credentials removed).
+using FileDownload = std::function<Status(INotifyTarget* window, int index,
+                                          const std::string& url, const std::string& tempPath)>;
 // The download of the segmented downloader.
 FileDownload MakeFetcherDownload(Fetcher& fetcher);
 
@@ -84,7 +87,9 @@ public:
 private:
   void DownloadFileThreadProc(int index, INotifyTarget* window);
   void DownloadOneFile(int index, INotifyTarget* window);
-  void FailEntry(int index, const std::string& name, INotifyTarget* window);
+  // why: the download's reason, "" when there is none to add.
+  void FailEntry(int index, const std::string& name, const std::string& why,
+                 INotifyTarget* window);
   void ReportDownloadStatus(INotifyTarget* window);
   void ShowStatus(INotifyTarget* window, const std::string& text, bool log);
   int Unfinished(int started, int doneBefore) const;

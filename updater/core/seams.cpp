@@ -121,6 +121,7 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
   const std::string program = ResolveProgram(request.argv[0]);
   if (program.empty()) {
     result.error = "program not found: " + request.argv[0];
+    result.errorNumber = ENOENT;
     return result;
   }
   // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
@@ -174,6 +175,7 @@ LaunchResult PosixProcessLauncher::Launch(const LaunchRequest& request) {
   }
   if (got == sizeof childErrno) {
     result.error = request.argv[0] + ": " + std::strerror(childErrno);
+    result.errorNumber = childErrno;
     return result;
   }
   result.started = true;
@@ -213,12 +215,16 @@ bool PkexecElevation::RestartElevated(const std::vector<std::string>& arguments,
   return result.started && (result.running || began());
 }
 
-bool PkexecElevation::RunElevated(const std::vector<std::string>& argv) {
-  if (argv.empty()) return false;
+Status PkexecElevation::RunElevated(const std::vector<std::string>& argv) {
+  if (argv.empty()) return Status::Error(StatusCode::Invalid, "", "no program given");
   LaunchRequest request;
   request.argv = {"pkexec"};
   request.argv.insert(request.argv.end(), argv.begin(), argv.end());
-  return launcher_.Launch(request).started;
+  const LaunchResult result = launcher_.Launch(request);
+  if (result.started) return Status::Ok();
+  if (result.errorNumber == ENOENT)
+    return Status::Error(StatusCode::NotFound, request.argv[0], result.error);
+  return Status::Error(StatusCode::Failed, argv[0], result.error);
 }
 
 namespace {

@@ -15,6 +15,8 @@
 // Ownership: callers keep the objects alive for as long as the core objects that use them.
 // Failure: values (status structs, errno numbers), never exceptions.
 
+#include "updater/core/status.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -114,6 +116,7 @@ struct LaunchResult {
   int pid = -1;
   bool running = false;  // waitUntil ended the wait
   std::string error;     // why it did not start
+  int errorNumber = 0;   // the system's error number of that (ENOENT: no such program), 0: none
 };
 
 class IProcessLauncher {
@@ -142,10 +145,12 @@ public:
   // when nothing started.
   virtual bool RestartElevated(const std::vector<std::string>& arguments,
                                const ElevationStarted& began = {}) = 0;
-  // Starts another program with administrator rights (argument vector, not waited for).
-  virtual bool RunElevated(const std::vector<std::string>& argv) {
+  // Starts another program with administrator rights (argument vector, not waited for). Ok, or
+  // why it did not start: NotFound (subject: the missing program) when this computer has no
+  // program that grants the rights.
+  virtual Status RunElevated(const std::vector<std::string>& argv) {
     (void)argv;
-    return false;
+    return Status::Error("programs cannot be started with administrator rights here");
   }
   // In an elevated copy: the user who asked for it, as whom the user's own programs start.
   // nullopt when this process is no elevated copy or the user is unknown.
@@ -165,7 +170,7 @@ public:
   explicit PkexecElevation(IProcessLauncher& launcher) : launcher_(launcher) {}
   bool RestartElevated(const std::vector<std::string>& arguments,
                        const ElevationStarted& began = {}) override;
-  bool RunElevated(const std::vector<std::string>& argv) override;
+  Status RunElevated(const std::vector<std::string>& argv) override;
   std::optional<UserIdentity> AskingUser() const override { return PkexecAskingUser(); }
 
 private:

@@ -325,6 +325,7 @@ void CUpdateApp::DeleteTemporaryFiles() {
   for (const auto& include : s_.list->includeUrls()) {
     if (const auto path = DownloadTempPath(area, "__" + include)) {
       s_.config->fileSystem().Unlink(*path);
+      s_.config->fileSystem().Unlink(SignaturePath(*path));  // its signature goes with it
     }
   }
 }
@@ -429,7 +430,10 @@ void CUpdateApp::RunUninstall() {
     RemoveEntryFiles(entry);
   }
   for (const auto& include : s_.list->includeUrls()) {
-    if (const auto temp = DownloadTempPath(area, "__" + include)) config.fileSystem().Unlink(*temp);
+    if (const auto temp = DownloadTempPath(area, "__" + include)) {
+      config.fileSystem().Unlink(*temp);
+      config.fileSystem().Unlink(SignaturePath(*temp));
+    }
     DeleteInsideAllowed(LocalSubListPath(config.GetAppDirectory(), include));
   }
   const std::string log = config.GetIniValue("Frelvane", "Log");

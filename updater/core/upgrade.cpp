@@ -390,6 +390,7 @@ bool UpgradeTasks::InstallFetchedList(const std::string& from, const std::string
   FileSystem& fs = s_.config->fileSystem();
   if (CopyFileReplacing(from, to, fs, nullptr) != 0) return false;
   fs.Unlink(from);
+  fs.Unlink(SignaturePath(from));  // checked when the list was read; no use without it
   return true;
 }
 

@@ -30,6 +30,9 @@ CDlgDownDotnet::CDlgDownDotnet(DotNetDialogServices services, std::string addres
   button1_ = new QPushButton("Download", this);
   button2_ = new QPushButton("Exit", this);
   button1_->setDefault(true);
+  // Return presses button 1 only, as the dialog's default: while button 1 is disabled during the
+  // download the focus passes to "Exit", which would otherwise take Return for itself.
+  button2_->setAutoDefault(false);
   buttons->addStretch();
   buttons->addWidget(button1_);
   buttons->addWidget(button2_);
@@ -74,8 +77,9 @@ void CDlgDownDotnet::OnInitDialog() {
 void CDlgDownDotnet::OnButton1() {
   if (state_ == State::Downloaded) {
     const Status started =
-        s_.elevation ? StartDotNetInstaller(*s_.config, *s_.elevation, target_, twoDigits_)
-                     : Status::Error("no elevation available");
+        s_.elevation
+            ? StartDotNetInstaller(*s_.config, *s_.elevation, target_, twoDigits_, s_.language)
+            : Status::Error("no elevation available");
     if (started.ok) {
       accept();
       return;
@@ -85,6 +89,9 @@ void CDlgDownDotnet::OnButton1() {
         Text("NET Framework 2.0 installer could not be started:") + "\n" + started.message + ".";
     s_.config->WriteLog(ReplaceAll(text, "\n", " "));
     view_->OnFailure(QString::fromStdString(text));
+    // A file that is not the installer is downloaded again; the verified installer stays, and the
+    // button ("Install") starts it again once the reason is mended.
+    if (!InstallerVerified(started)) Downloaded(false);
     return;
   }
   JoinWorker();

@@ -6,7 +6,8 @@
 // through INotifyTarget, whose calls are queued to the GUI thread. The worker is joined before the
 // dialog is destroyed.
 // Ownership: the services outlive the dialog. Failure: a failed download or an installer that does
-// not match its hash shows the failure text and offers "Download" again; nothing is started.
+// not match its hash shows the failure text and offers "Download" again; nothing is started. A
+// verified installer that cannot be started shows why and is offered ("Install") again.
 
 #include "updater/core/config.hpp"
 #include "updater/core/language.hpp"

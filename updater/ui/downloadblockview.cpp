@@ -76,19 +76,20 @@ void CMyDownloadBlockView::OnPartBytes(int row, int part, int64_t bytes) {
   viewport()->update(region);
 }
 
-void CMyDownloadBlockView::OnFailure(QString text) {
-  OnCommand(BlockViewCommand::DownloadFailed);
-  endText_ = std::move(text);
-  viewport()->update();
-}
+void CMyDownloadBlockView::OnFailure(QString text) { ShowEnd(Mode::Failed, std::move(text)); }
 
 void CMyDownloadBlockView::OnCommand(BlockViewCommand command) {
-  mode_ = command == BlockViewCommand::DownloadSucceeded ? Mode::Completed : Mode::Failed;
-  endText_ = mode_ == Mode::Completed ? completed_ : failed_;
+  const bool succeeded = command == BlockViewCommand::DownloadSucceeded;
+  ShowEnd(succeeded ? Mode::Completed : Mode::Failed, succeeded ? completed_ : failed_);
+  if (onCommand_) onCommand_(command);
+}
+
+void CMyDownloadBlockView::ShowEnd(Mode mode, QString text) {
+  mode_ = mode;
+  endText_ = std::move(text);
   plan_.blocksPerRow = std::max(1, viewport()->width() / kBlockPixels);
   verticalScrollBar()->setRange(0, 0);
   viewport()->update();
-  if (onCommand_) onCommand_(command);
 }
 
 void CMyDownloadBlockView::UpdateScrollRange() {

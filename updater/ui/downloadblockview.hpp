@@ -40,7 +40,8 @@ public:
   void OnPartSize(int row, int64_t partBytes);         // 1069
   void OnPartBytes(int row, int part, int64_t bytes);  // 1068
   void OnCommand(BlockViewCommand command);            // 1070, 1071
-  // A failure that is not the download's (the file could not be used): 1071 with its own text.
+  // A failure that is not the download's (the file could not be used): the failure frame with its
+  // own text. The owner is not told (it decides itself what follows).
   void OnFailure(QString text);
 
   // The text of the frame shown at the end (empty before the end).
@@ -56,6 +57,7 @@ protected:
 
 private:
   QRect BlockRect(int64_t index) const;
+  void ShowEnd(Mode mode, QString text);
   void DrawTexts(class QPainter& painter, const QRect& area, const QString& extra) const;
   void DrawBlocks(class QPainter& painter) const;
   void UpdateScrollRange();

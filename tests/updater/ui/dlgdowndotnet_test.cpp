@@ -125,6 +125,33 @@ TEST_F(DotNetDialogTest, EndNoticeCarriesTheDownloadStatus) {
   EXPECT_TRUE(d->downloadResult().ok);
 }
 
+// A verified installer that cannot be started (no program grants administrator rights here): the
+// view says why, and the button offers to start it again instead of downloading it again.
+TEST_F(DotNetDialogTest, InstallerThatCannotStartSaysWhyAndIsOfferedAgain) {
+  MakeConfig("dotnetfx35sha256=" + Sha(kInstallerBytes, root_) + "\n");
+  auto d = Make("https://dl.test/fx/setup.exe");
+  succeed_ = true;
+  d->OnButton1();
+  ASSERT_TRUE(test::WaitUntil([&] { return d->state() == CDlgDownDotnet::State::Downloaded; }));
+  elevation_.runFailure = Status::Error(StatusCode::NotFound, "pkexec", "program not found: pkexec");
+  d->button1()->click();
+  const std::string shown = d->view()->endText().toStdString();
+  EXPECT_EQ(shown, "NET Framework 3.5 installer could not be started:\ncannot start " +
+                       d->targetPath() +
+                       ": no program on this computer grants administrator rights (pkexec).");
+  EXPECT_NE(logged_.back().find("administrator rights (pkexec)"), std::string::npos);
+  EXPECT_EQ(d->state(), CDlgDownDotnet::State::Downloaded);
+  EXPECT_EQ(d->button1()->text(), "Install");
+  EXPECT_TRUE(d->button1()->isEnabled());
+  d->grab().save(QString(TRX_TEST_OUTPUT_DIR) + "/dotnet_dialog_not_started.png");
+
+  elevation_.runFailure = Status::Ok();  // the reason mended: the same file starts
+  d->button1()->click();
+  EXPECT_EQ(urls_.size(), 1u);  // not downloaded again
+  EXPECT_EQ(elevation_.programs, (std::vector<std::vector<std::string>>{{d->targetPath()}}));
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
 TEST_F(DotNetDialogTest, WrongOrMissingHashStartsNothing) {
   const std::pair<std::string, std::string> cases[] = {
       {"dotnetfx35sha256=" + std::string(64, 'a') + "\n", "does not match its SHA-256"},

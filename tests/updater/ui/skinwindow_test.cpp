@@ -6,6 +6,9 @@
 
 #include "fakes.hpp"
 #include "updater/core/upgrade.hpp"
+#include "updater/core/downloader.hpp"
+#include "updater/core/downloadscheduler.hpp"
+#include "updater/core/entrytexts.hpp"
 #include "ui_test_util.hpp"
 #include "updater/core/settingsmenu.hpp"
 #include "updater/core/valuestore.hpp"
@@ -106,8 +109,9 @@ protected:
       list_.SetState(UpdateCheckRemoteOk);
       std::this_thread::sleep_for(checkTail_);  // the check's last lines after state 3
     };
-    s.steps.download = [this](INotifyTarget*) {
+    s.steps.download = [this](INotifyTarget* window) {
       ++downloads_;
+      if (download_) return download_(window);
       std::unique_lock lock(mutex_);
       released_.wait(lock, [this] { return !holdDownload_; });
       list_.SetState(UpdateDownloadOk);
@@ -172,7 +176,8 @@ protected:
   bool holdDownload_ = false;
   int reboots_ = 0, runs_ = 0;
   std::string shownDescription_;
-  std::function<void(INotifyTarget*)> upgrade_;  // none: the upgrade succeeds
+  std::function<void(INotifyTarget*)> upgrade_;   // none: the upgrade succeeds
+  std::function<void(INotifyTarget*)> download_;  // none: the download succeeds
   const CLanguage* language_ = nullptr;
   std::unique_ptr<CCustomDrawDlg> window_;
 };
@@ -402,6 +407,42 @@ TEST_F(SkinWindowTest, LogLinesAreAppendedAndTheTabSwitchesToTheList) {
   Click(kAreaDescriptionTab);
   ASSERT_TRUE(test::WaitUntil([&] { return w.logEdit()->toPlainText().endsWith("four\n"); }));
   EXPECT_TRUE(w.logEdit()->isVisible());
+}
+
+// A file the server refuses, through the scheduler: the reason that follows its name in the log
+// reaches the window's log area, and its row's "Download info" carries it.
+TEST_F(SkinWindowTest, ARefusedFileSaysWhyInTheLogAreaAndItsDownloadInfo) {
+  Ini("[Frelvane]\n");
+  list_.set_fileUrlPattern("http://files.test/{filename}");
+  CCustomDrawDlg& w = Make(GoodSkin());
+  config_->SetHooks({[this](const std::string& line) { notifier_.NotifyLog(line); }, nullptr});
+  SchedulerServices d;
+  d.list = &list_;
+  d.config = config_.get();
+  d.notifier = &notifier_;
+  d.folders.appDir = app_;
+  d.tempArea = root_ + "tmp/area";
+  d.download = [](INotifyTarget*, int row, const std::string& url, const std::string& path) {
+    if (row == 1) return Status::Error(StatusCode::Network, url, "HTTP 404 for " + url);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path + kCompletedSuffix) << "x";
+    return Status::Ok();
+  };
+  DownloadScheduler scheduler(d);
+  download_ = [&scheduler](INotifyTarget* window) { scheduler.DownloadAllFiles(window); };
+  Open();
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return w.stateView() == UpdateCheckRemoteOk && !w.CheckRunning(); }));
+  Click(kAreaButton);
+  ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateDownloadError && Idle(); }));
+  const std::string reason = "HTTP 404 for http://files.test/file1.dll";
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return w.logEdit()->toPlainText().toStdString().find("error[file1.dll]: " + reason + "\n") !=
+           std::string::npos;
+  })) << w.logEdit()->toPlainText().toStdString();
+  EXPECT_EQ(w.RowImage(1), kImageFailed);
+  EXPECT_EQ(GetDownloadInfoText(list_, 1), reason + "\n");
+  Shot("skin_window_refused_file.png");
 }
 
 // A status of two lines (an error and its URL) shows its first line, cut to the status area.

@@ -47,10 +47,10 @@ protected:
                         const std::string& path) {
       window->OnFileSize(row, 400'000);
       window->OnBytesReceived(row, 400'000);
-      if (failing_.count(row)) return false;
+      if (failing_.count(row)) return Status::Error(StatusCode::Network, path, "refused");
       fs::create_directories(fs::path(path).parent_path());
       std::ofstream(path + "_") << "x";
-      return true;
+      return Status::Ok();
     };
     scheduler_ = std::make_unique<DownloadScheduler>(s);
   }
