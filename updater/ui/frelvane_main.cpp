@@ -71,13 +71,19 @@ public:
 
   Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
              Answer defaultAnswer) override {
-    return Prompter().Ask(text, title, buttons, defaultAnswer);
+    return Prompter().Ask(text, TitleOf(title), buttons, defaultAnswer);
   }
-  void ShowMessage(const std::string& text, const std::string& title) override {
-    Prompter().ShowMessage(text, title);
+  void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) override {
+    Prompter().ShowMessage(text, TitleOf(title), kind);
   }
 
 private:
+  // A box asked for without a title (the application's name may be unset) carries the program's
+  // own title, in the language in use.
+  static std::string TitleOf(const std::string& title) {
+    return title.empty() ? CLanguage::Instance().Translate("MAIN", "Frelvane") : title;
+  }
+
   IPrompter& Prompter() {
     if (IPrompter* made = made_.load()) return *made;
     if (std::this_thread::get_id() != mainThread_) return fallback_;
@@ -241,7 +247,8 @@ std::optional<PackageTarget> PackageTargetOrRefuse(Program& p, const PackageArch
   if (!target) {
     const std::string text = PackageTargetMissingText(CLanguage::Instance(), package.path, p.list);
     p.config->WriteLog(text);
-    p.prompter->ShowMessage(text, CLanguage::Instance().Translate("MAIN", "Frelvane"));
+    p.prompter->ShowMessage(text, CLanguage::Instance().Translate("MAIN", "Frelvane"),
+                            MessageKind::Error);
   }
   return target;
 }

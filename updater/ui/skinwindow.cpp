@@ -624,7 +624,8 @@ void CCustomDrawDlg::OnSettingsCommand(int id) {
   }
   const SettingsOutcome out = settings.HandleCommand(id);
   if (out.makePackage && s_.makePackage) s_.makePackage(this);
-  if (!out.message.empty() && s_.prompter) s_.prompter->ShowMessage(out.message, "");
+  if (!out.message.empty() && s_.prompter)
+    s_.prompter->ShowMessage(out.message, "", MessageKind::Information);
 }
 
 void CCustomDrawDlg::SwitchSkin(const std::string& name) {
