@@ -26,6 +26,36 @@ bool SetImmutable(const std::string& path, bool on) {
   return ok;
 }
 
+// The icon a message box shows, read from its pixels: the colour of the picture at its top left
+// (Qt's icons: information blue, warning yellow, error red; a plain box shows none).
+enum class BoxIcon { None, Information, Warning, Error };
+
+std::ostream& operator<<(std::ostream& out, BoxIcon icon) {
+  static const char* const names[] = {"no icon", "information", "warning", "error"};
+  return out << names[static_cast<int>(icon)];
+}
+
+BoxIcon IconOf(const test::XvfbDisplay::Picture& box) {
+  int counts[4] = {};
+  for (int y = 0; y < std::min(box.height, 80); ++y) {
+    for (int x = 0; x < std::min(box.width, 80); ++x) {
+      const long c = box.At(x, y);
+      const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+      const int high = std::max({r, g, b}), low = std::min({r, g, b});
+      if (high < 100 || high - low < high / 2) continue;  // dark or grey
+      double hue = high == r   ? 60.0 * (g - b) / (high - low)
+                   : high == g ? 120 + 60.0 * (b - r) / (high - low)
+                               : 240 + 60.0 * (r - g) / (high - low);
+      if (hue < 0) hue += 360;
+      if (hue < 20 || hue > 340) ++counts[static_cast<int>(BoxIcon::Error)];
+      if (hue >= 25 && hue <= 70) ++counts[static_cast<int>(BoxIcon::Warning)];
+      if (hue >= 190 && hue <= 250) ++counts[static_cast<int>(BoxIcon::Information)];
+    }
+  }
+  const int* most = std::max_element(counts, counts + 4);
+  return *most < 40 ? BoxIcon::None : static_cast<BoxIcon>(most - counts);
+}
+
 class ScreenTest : public ProcessTest {
 protected:
   void SetUp() override {
@@ -109,6 +139,56 @@ TEST_F(ScreenTest, ProgramEndsNormallyAfterAnAnsweredBox) {
   EXPECT_EQ(Wait(program), 0);
 }
 
+// A box asked for without a title carries the program's title, and a warning its icon: the
+// appenter road, with nothing to check against, cannot start the application it names, and says
+// so under [APPLICATION] Name, which is empty.
+TEST_F(ScreenTest, UntitledWarningShowsItsIconUnderTheProgramTitle) {
+  Ini("http://127.0.0.1:9/upd.xml");
+  std::ofstream(app_ + "frelvane.ini", std::ios::app)
+      << "[APPLICATION]\nName=\nApplication=missing-app\n";
+  const pid_t program = Start({"appenter"}, screen_.name());
+  const std::string box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no box appeared";
+  EXPECT_EQ(screen_.WindowName(box), "Frelvane");
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "box.png")), BoxIcon::Warning);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
+  EXPECT_EQ(Wait(program), 0);
+}
+
+// The wizard keeps the size and place it was first shown at on every page, centred on the screen
+// (on a screen without a window manager Qt leaves room above and left of the window for a frame:
+// at most 10 pixels across and 40 down): an update passed by the ticked Auto Next from the first
+// page to the last, where Back and Finish take the place of Back and Next.
+TEST_F(ScreenTest, WizardKeepsOneCentredSizeOnEveryPage) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Serve(nginx, "");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nAutoNext=1\n");
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard";
+  ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "first.png", wizard));
+  const auto first = screen_.WindowGeometry(wizard);
+  EXPECT_LE(std::abs(2 * first.x + first.width - 1280), 2 * 10 + 1)
+      << first.x << " " << first.width;
+  EXPECT_LE(std::abs(2 * first.y + first.height - 960), 2 * 40 + 1)
+      << first.y << " " << first.height;
+  const std::string log = app_ + "upd.log";
+  ASSERT_TRUE(test::WaitFor([&] {
+    return Read(log).find("Update completed") != std::string::npos;
+  })) << Read(log);
+  ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "last.png", wizard));
+  const auto last = screen_.WindowGeometry(wizard);
+  EXPECT_EQ(std::tie(last.x, last.y, last.width, last.height),
+            std::tie(first.x, first.y, first.width, first.height))
+      << "from " << first.width << "x" << first.height << "+" << first.x << "+" << first.y << " to "
+      << last.width << "x" << last.height << "+" << last.x << "+" << last.y;
+  screen_.Keys(wizard, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
 // The tray notifier with a notification area: it stays hidden until its check finds entries, then
 // shows at the bottom-right corner; "close" and Enter hide it while the program lives on; a click
 // on the icon shows it again; the icon's menu ends the program with the entry count.
@@ -119,9 +199,6 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   const pid_t program = StartTrayNotifier(nginx);
   const std::string window = screen_.WaitForWindow("^Tray Program$");
   ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
-  const auto at = screen_.WindowGeometry(window);
-  EXPECT_GT(at.x, 1280 / 2);
-  EXPECT_GT(at.y, 960 / 2);
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png", window));
   // The icon: the program's small window in the notification area.
@@ -130,6 +207,12 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
     if (screen_.WindowGeometry(id).width <= 48) icon = id;
   }
   ASSERT_FALSE(icon.empty()) << "no tray icon";
+  // The window's corner is 5 pixels left of the screen's right edge and 45 above its bottom, clear
+  // of the notification area at the bottom, which reserves no room (there is no window manager).
+  const auto at = screen_.WindowGeometry(window);
+  EXPECT_EQ(at.x + at.width, 1280 - 5);
+  EXPECT_EQ(at.y + at.height, 960 - 45);
+  EXPECT_LE(at.y + at.height, screen_.WindowGeometry(icon).y) << "the window covers the icon";
 
   int code = -1;
   const auto hidden = [&] { return screen_.Windows("^Tray Program$").empty(); };
