@@ -306,7 +306,7 @@ void CCustomDrawDlg::CreateList(const SkinRect& area) {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  SizeDownloadColumns(list_, area.Width());
+  SizeDownloadColumns(list_);
   list_->setGeometry(ToQRect(area));
   list_->hide();
   connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
