@@ -56,6 +56,20 @@ BoxIcon IconOf(const test::XvfbDisplay::Picture& box) {
   return *most < 40 ? BoxIcon::None : static_cast<BoxIcon>(most - counts);
 }
 
+// The share of pure white pixels in the rectangle from (left, top) to (right, bottom) inclusive.
+double WhiteShare(const test::XvfbDisplay::Picture& picture, int left, int top, int right,
+                  int bottom) {
+  int white = 0, all = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x, ++all) white += picture.At(x, y) == 0xFFFFFF;
+  }
+  return all == 0 ? 0.0 : static_cast<double>(white) / all;
+}
+
+struct QRectLike {
+  int left, top, right, bottom;
+};
+
 class ScreenTest : public ProcessTest {
 protected:
   void SetUp() override {
@@ -295,6 +309,43 @@ TEST_F(ScreenTest, SkinnedWindowShowsTheFailedCheckInItsLog) {
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/skin_window_failed_screen.png", window));
   screen_.Keys(window, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
+// The skinned window's file list under the Chinese table on a screen of 1024 x 768: the columns fit
+// the list, so no horizontal scroll bar covers the bottom of the list, where the few rows leave
+// only the list's white ground. The list is shown by a click on the tab beside the log area (the
+// Harbour skin's log area: 184, 80 to 465, 275) once the check has found the update.
+TEST_F(ScreenTest, SkinnedListFitsItsColumnsUnderTheChineseTable) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  test::XvfbDisplay screen("1024x768x24");
+  ASSERT_TRUE(screen.available());
+  Serve(nginx, "");
+  OldInstallation();
+  fs::copy(fs::path(FRELVANE_PROGRAM).parent_path() / "Harbour", app_ + "Harbour");
+  Ini(nginx.Url("/upd.xml"), "Skin=Harbour\nLanguage=frelvanecn.lan\n");
+  const pid_t program = Start({}, screen.name());
+  const std::string window = screen.WaitForWindow("^Frelvane");
+  ASSERT_FALSE(window.empty()) << "no skinned window";
+  const QRectLike list{184, 80, 465, 275};
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/skin_window_list_chinese.png";
+  test::XvfbDisplay::Picture picture;
+  // The list has a heading (not white) where the log has its white ground.
+  const auto listShown = [&] {
+    picture = screen.WindowPicture(window, shot);
+    return WhiteShare(picture, list.left + 3, list.top + 3, list.right - 3, list.top + 10) < 0.5;
+  };
+  ASSERT_TRUE(test::WaitFor([&] {
+    if (listShown()) return true;
+    screen.Click(window, list.right + 4, (list.top + list.bottom) / 2);  // the tab
+    return test::WaitFor(listShown, std::chrono::seconds(5));
+  })) << "the list did not show";
+  EXPECT_GT(WhiteShare(picture, list.left + 3, list.bottom - 16, list.right - 3, list.bottom - 3),
+            0.95)
+      << "a horizontal scroll bar at the bottom of the list (" << shot << ")";
+  screen.Keys(window, {"Escape"});
   const int code = Wait(program);
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
