@@ -70,6 +70,53 @@ struct QRectLike {
   int left, top, right, bottom;
 };
 
+// The rows of a window that hold a white field (a line edit), as bands of rows: each band's rows
+// and the field's inside from left to right.
+std::vector<QRectLike> FieldBands(const test::XvfbDisplay::Picture& picture) {
+  std::vector<QRectLike> bands;
+  bool open = false;
+  for (int y = 0; y < picture.height; ++y) {
+    int count = 0, left = picture.width, right = -1;
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) != 0xFFFFFF) continue;
+      ++count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    const bool field = count >= 60;
+    if (field && !open) bands.push_back({left, y, right, y});
+    if (field) {
+      QRectLike& b = bands.back();
+      b = {std::min(b.left, left), b.top, std::max(b.right, right), y};
+    }
+    open = field;
+  }
+  return bands;
+}
+
+// The lines of text (dark pixels) in a rectangle, top to bottom, each as the extent of its ink.
+std::vector<QRectLike> TextLines(const test::XvfbDisplay::Picture& picture, const QRectLike& in) {
+  std::vector<QRectLike> lines;
+  bool open = false;
+  for (int y = in.top; y <= in.bottom; ++y) {
+    int left = in.right + 1, right = -1;
+    for (int x = in.left; x <= in.right; ++x) {
+      const long c = picture.At(x, y);
+      if (c < 0 || (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) >= 3 * 80) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    const bool ink = right >= 0;
+    if (ink && !open) lines.push_back({left, y, right, y});
+    if (ink) {
+      QRectLike& l = lines.back();
+      l = {std::min(l.left, left), l.top, std::max(l.right, right), y};
+    }
+    open = ink;
+  }
+  return lines;
+}
+
 class ScreenTest : public ProcessTest {
 protected:
   void SetUp() override {
@@ -309,6 +356,95 @@ TEST_F(ScreenTest, SkinnedWindowShowsTheFailedCheckInItsLog) {
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/skin_window_failed_screen.png", window));
   screen_.Keys(window, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
+// The wizard's settings after a check that found nothing to update: "Ver" shows its box under the
+// program's title with the information icon; "Make offline update package" shows its two path
+// fields wide enough for a whole path. Ok with an output file that cannot be made shows the error
+// in a box with the error icon and keeps the reason in the dialog's information line; Ok with a
+// good one writes the package and the line then names it: its second line is the path, as wide as
+// the same path in the output field.
+TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  OldInstallation();
+  Write(nginx.www() + "same.xml", Read(app_ + "frelvane.xml"));
+  Ini(nginx.Url("/same.xml"), "Log=upd.log\n");
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard";
+  const auto frame = screen_.WindowGeometry(wizard);
+  // The settings button's menu (one more window of the program), once the check has ended.
+  const auto choose = [&](const std::string& key) {
+    return test::WaitFor([&] {
+      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
+      screen_.Click(wizard, 135, frame.height - 23);
+      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
+                         std::chrono::seconds(15)))
+        return false;
+      screen_.Run({"xdotool", "key", key, "Return"});
+      return true;
+    });
+  };
+  ASSERT_TRUE(choose("Down")) << "no settings menu";  // "Ver", the first item
+  std::string box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no version box";
+  EXPECT_EQ(screen_.WindowName(box), "Frelvane");
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "ver.png")), BoxIcon::Information);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
+
+  ASSERT_TRUE(choose("Up")) << "no settings menu";  // "Make offline update package", the last
+  const std::string dialog = screen_.WaitForWindow("^Make offline update package$");
+  ASSERT_FALSE(dialog.empty()) << "no package dialog";
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/make_package_dialog_result.png";
+  auto picture = screen_.WindowPicture(dialog, shot);
+  const auto fields = FieldBands(picture);
+  ASSERT_EQ(fields.size(), 2u) << shot;
+  for (const QRectLike& f : fields) EXPECT_GE(f.right - f.left + 1, 300) << shot;
+  // The information line, between the fields and the buttons (the dialog grows with it).
+  const auto messageLines = [&] {
+    return TextLines(picture, {0, fields[1].bottom + 4, picture.width - 1, picture.height - 40});
+  };
+  const auto typeOutFile = [&](const std::string& path) {
+    screen_.Click(dialog, (fields[0].left + fields[0].right) / 2, fields[0].top + 2);
+    screen_.Keys(dialog, {"ctrl+a"});
+    screen_.Run({"xdotool", "type", "--delay", "5", path});
+    screen_.Keys(dialog, {"Return"});  // Ok
+  };
+
+  typeOutFile(root_ + "gone/mypatch");
+  box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no error box";
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "error.png")), BoxIcon::Error);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
+  // "... was not written:", the reason and the path.
+  EXPECT_TRUE(test::WaitFor([&] {
+    picture = screen_.WindowPicture(dialog, shot);
+    return messageLines().size() >= 3;
+  })) << shot;
+
+  const std::string out = root_ + "mypatch";
+  typeOutFile(out);
+  EXPECT_TRUE(test::WaitFor([&] { return fs::exists(out); })) << out;
+  screen_.Keys(dialog, {"Tab"});  // the field's caret goes, leaving the path's own ink
+  std::vector<QRectLike> lines;
+  EXPECT_TRUE(test::WaitFor([&] {
+    picture = screen_.WindowPicture(dialog, shot);
+    lines = messageLines();
+    return lines.size() == 2;
+  })) << shot;
+  const auto typed = TextLines(picture, fields[0]);
+  ASSERT_EQ(typed.size(), 1u) << shot;
+  if (lines.size() == 2) {
+    EXPECT_LE(std::abs((lines[1].right - lines[1].left) - (typed[0].right - typed[0].left)), 2)
+        << "the line does not show the path " << out << " (" << shot << ")";
+  }
+  screen_.Keys(dialog, {"Escape"});
+  EXPECT_TRUE(
+      test::WaitFor([&] { return screen_.Windows("^Make offline update package$").empty(); }));
+  screen_.Keys(wizard, {"Escape"});
   const int code = Wait(program);
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
