@@ -138,6 +138,14 @@ protected:
     });
     return box;
   }
+  // The program's visible windows and their titles, for a failure message.
+  std::string SeenWindows() const {
+    std::string seen;
+    for (const auto& id : screen_.WindowsOfClass("frelvane")) {
+      seen += " \"" + screen_.WindowName(id) + "\"";
+    }
+    return seen.empty() ? " none" : seen;
+  }
   // Answers the box until it is gone: a key or click that reaches a box before it takes input is
   // lost. The box is looked for by its id, since the window after it may carry its title.
   bool AnswerUntilGone(const std::string& box, const std::string& title,
@@ -209,7 +217,7 @@ TEST_F(ScreenTest, UntitledWarningShowsItsIconUnderTheProgramTitle) {
       << "[APPLICATION]\nName=\nApplication=missing-app\n";
   const pid_t program = Start({"appenter"}, screen_.name());
   const std::string box = WaitForBox("^Frelvane$");
-  ASSERT_FALSE(box.empty()) << "no box appeared";
+  ASSERT_FALSE(box.empty()) << "no box titled Frelvane; the program's windows:" << SeenWindows();
   EXPECT_EQ(screen_.WindowName(box), "Frelvane");
   EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "box.png")), BoxIcon::Warning);
   EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
@@ -218,24 +226,33 @@ TEST_F(ScreenTest, UntitledWarningShowsItsIconUnderTheProgramTitle) {
 
 // The wizard keeps the size and place it was first shown at on every page, centred on the screen
 // (on a screen without a window manager Qt leaves room above and left of the window for a frame:
-// at most 10 pixels across and 40 down): an update passed by the ticked Auto Next from the first
-// page to the last, where Back and Finish take the place of Back and Next.
+// at most 10 pixels across and 40 down): an update from the first page, once its check has found
+// the files, to the last, where Back and Finish take the place of Back and Next; the pages after the
+// first are passed by Auto Next, ticked on the first.
 TEST_F(ScreenTest, WizardKeepsOneCentredSizeOnEveryPage) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
   Serve(nginx, "");
   OldInstallation();
-  Ini(nginx.Url("/upd.xml"), "Log=upd.log\nAutoNext=1\n");
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\n");
   const pid_t program = Start({}, screen_.name());
   const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
   ASSERT_FALSE(wizard.empty()) << "no wizard";
+  const std::string log = app_ + "upd.log";
+  ASSERT_TRUE(test::WaitFor([&] { return Read(log).find("Found 4 files") != std::string::npos; }))
+      << Read(log);
   ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "first.png", wizard));
   const auto first = screen_.WindowGeometry(wizard);
   EXPECT_LE(std::abs(2 * first.x + first.width - 1280), 2 * 10 + 1)
       << first.x << " " << first.width;
   EXPECT_LE(std::abs(2 * first.y + first.height - 960), 2 * 40 + 1)
       << first.y << " " << first.height;
-  const std::string log = app_ + "upd.log";
+  screen_.Click(wizard, 20, first.height - 23);  // Auto Next
+  ASSERT_TRUE(test::WaitFor([&] {
+    if (Read(log).find("Downloading to temporary directory") != std::string::npos) return true;
+    screen_.Click(wizard, first.width - 138, first.height - 23);  // Next
+    return false;
+  })) << Read(log);
   ASSERT_TRUE(test::WaitFor([&] {
     return Read(log).find("Update completed") != std::string::npos;
   })) << Read(log);
@@ -360,12 +377,12 @@ TEST_F(ScreenTest, SkinnedWindowShowsTheFailedCheckInItsLog) {
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
 
-// The wizard's settings after a check that found nothing to update: "Ver" shows its box under the
-// program's title with the information icon; "Make offline update package" shows its two path
-// fields wide enough for a whole path. Ok with an output file that cannot be made shows the error
-// in a box with the error icon and keeps the reason in the dialog's information line; Ok with a
-// good one writes the package and the line then names it: its second line is the path, as wide as
-// the same path in the output field.
+// The wizard's settings after a check that found nothing to update. "Make offline update package"
+// shows its two path fields wide enough for a whole path; Ok with an output file that cannot be
+// made shows the error in a box with the error icon and keeps the reason in the dialog's
+// information line; Ok with a good one writes the package and the line then names it: its second
+// line is the path, as wide as the same path in the output field. "Ver" shows its box under the
+// program's title with the information icon.
 TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
@@ -388,13 +405,6 @@ TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
       return true;
     });
   };
-  ASSERT_TRUE(choose("Down")) << "no settings menu";  // "Ver", the first item
-  std::string box = WaitForBox("^Frelvane$");
-  ASSERT_FALSE(box.empty()) << "no version box";
-  EXPECT_EQ(screen_.WindowName(box), "Frelvane");
-  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "ver.png")), BoxIcon::Information);
-  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
-
   ASSERT_TRUE(choose("Up")) << "no settings menu";  // "Make offline update package", the last
   const std::string dialog = screen_.WaitForWindow("^Make offline update package$");
   ASSERT_FALSE(dialog.empty()) << "no package dialog";
@@ -415,7 +425,7 @@ TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
   };
 
   typeOutFile(root_ + "gone/mypatch");
-  box = WaitForBox("^Frelvane$");
+  std::string box = WaitForBox("^Frelvane$");
   ASSERT_FALSE(box.empty()) << "no error box";
   EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "error.png")), BoxIcon::Error);
   EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
@@ -444,6 +454,13 @@ TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
   screen_.Keys(dialog, {"Escape"});
   EXPECT_TRUE(
       test::WaitFor([&] { return screen_.Windows("^Make offline update package$").empty(); }));
+
+  ASSERT_TRUE(choose("Down")) << "no settings menu";  // "Ver", the first item
+  box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no box titled Frelvane; the program's windows:" << SeenWindows();
+  EXPECT_EQ(screen_.WindowName(box), "Frelvane");
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "ver.png")), BoxIcon::Information);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
   screen_.Keys(wizard, {"Escape"});
   const int code = Wait(program);
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
