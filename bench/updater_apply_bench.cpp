@@ -30,7 +30,7 @@ public:
                        frelvane::Answer d) override {
     return d;
   }
-  void ShowMessage(const std::string& text, const std::string&) override {
+  void ShowMessage(const std::string& text, const std::string&, frelvane::MessageKind) override {
     std::fprintf(stderr, "%s\n", text.c_str());
   }
 };

@@ -20,7 +20,7 @@ public:
                        frelvane::Answer d) override {
     return d;
   }
-  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowMessage(const std::string&, const std::string&, frelvane::MessageKind) override {}
 };
 
 const std::string& Dir() {

@@ -73,7 +73,11 @@ public:
     buttons.push_back(shown);
     return answer;
   }
-  void ShowMessage(const std::string& text, const std::string&) override { asked.push_back(text); }
+  std::vector<MessageKind> kinds;  // the kind of each message, in order
+  void ShowMessage(const std::string& text, const std::string&, MessageKind kind) override {
+    asked.push_back(text);
+    kinds.push_back(kind);
+  }
 };
 
 // Records launch requests and reports every program as started.

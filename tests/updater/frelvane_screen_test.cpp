@@ -29,6 +29,97 @@ bool SetImmutable(const std::string& path, bool on) {
   return ok;
 }
 
+// The icon a message box shows, read from its pixels: the colour of the picture at its top left
+// (Qt's icons: information blue, warning yellow, error red; a plain box shows none).
+enum class BoxIcon { None, Information, Warning, Error };
+
+std::ostream& operator<<(std::ostream& out, BoxIcon icon) {
+  static const char* const names[] = {"no icon", "information", "warning", "error"};
+  return out << names[static_cast<int>(icon)];
+}
+
+BoxIcon IconOf(const test::XvfbDisplay::Picture& box) {
+  int counts[4] = {};
+  for (int y = 0; y < std::min(box.height, 80); ++y) {
+    for (int x = 0; x < std::min(box.width, 80); ++x) {
+      const long c = box.At(x, y);
+      const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+      const int high = std::max({r, g, b}), low = std::min({r, g, b});
+      if (high < 100 || high - low < high / 2) continue;  // dark or grey
+      double hue = high == r   ? 60.0 * (g - b) / (high - low)
+                   : high == g ? 120 + 60.0 * (b - r) / (high - low)
+                               : 240 + 60.0 * (r - g) / (high - low);
+      if (hue < 0) hue += 360;
+      if (hue < 20 || hue > 340) ++counts[static_cast<int>(BoxIcon::Error)];
+      if (hue >= 25 && hue <= 70) ++counts[static_cast<int>(BoxIcon::Warning)];
+      if (hue >= 190 && hue <= 250) ++counts[static_cast<int>(BoxIcon::Information)];
+    }
+  }
+  const int* most = std::max_element(counts, counts + 4);
+  return *most < 40 ? BoxIcon::None : static_cast<BoxIcon>(most - counts);
+}
+
+// The share of pure white pixels in the rectangle from (left, top) to (right, bottom) inclusive.
+double WhiteShare(const test::XvfbDisplay::Picture& picture, int left, int top, int right,
+                  int bottom) {
+  int white = 0, all = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x, ++all) white += picture.At(x, y) == 0xFFFFFF;
+  }
+  return all == 0 ? 0.0 : static_cast<double>(white) / all;
+}
+
+struct QRectLike {
+  int left, top, right, bottom;
+};
+
+// The rows of a window that hold a white field (a line edit), as bands of rows: each band's rows
+// and the field's inside from left to right.
+std::vector<QRectLike> FieldBands(const test::XvfbDisplay::Picture& picture) {
+  std::vector<QRectLike> bands;
+  bool open = false;
+  for (int y = 0; y < picture.height; ++y) {
+    int count = 0, left = picture.width, right = -1;
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) != 0xFFFFFF) continue;
+      ++count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    const bool field = count >= 60;
+    if (field && !open) bands.push_back({left, y, right, y});
+    if (field) {
+      QRectLike& b = bands.back();
+      b = {std::min(b.left, left), b.top, std::max(b.right, right), y};
+    }
+    open = field;
+  }
+  return bands;
+}
+
+// The lines of text (dark pixels) in a rectangle, top to bottom, each as the extent of its ink.
+std::vector<QRectLike> TextLines(const test::XvfbDisplay::Picture& picture, const QRectLike& in) {
+  std::vector<QRectLike> lines;
+  bool open = false;
+  for (int y = in.top; y <= in.bottom; ++y) {
+    int left = in.right + 1, right = -1;
+    for (int x = in.left; x <= in.right; ++x) {
+      const long c = picture.At(x, y);
+      if (c < 0 || (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) >= 3 * 80) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    const bool ink = right >= 0;
+    if (ink && !open) lines.push_back({left, y, right, y});
+    if (ink) {
+      QRectLike& l = lines.back();
+      l = {std::min(l.left, left), l.top, std::max(l.right, right), y};
+    }
+    open = ink;
+  }
+  return lines;
+}
+
 class ScreenTest : public ProcessTest {
 protected:
   void SetUp() override {
@@ -49,6 +140,14 @@ protected:
       return !box.empty();
     });
     return box;
+  }
+  // The program's visible windows and their titles, for a failure message.
+  std::string SeenWindows() const {
+    std::string seen;
+    for (const auto& id : screen_.WindowsOfClass("frelvane")) {
+      seen += " \"" + screen_.WindowName(id) + "\"";
+    }
+    return seen.empty() ? " none" : seen;
   }
   // Answers the box until it is gone: a key or click that reaches a box before it takes input is
   // lost. The box is looked for by its id, since the window after it may carry its title.
@@ -159,6 +258,65 @@ TEST_F(ScreenTest, ProgramEndsNormallyAfterAnAnsweredBox) {
   EXPECT_EQ(Wait(program), 0);
 }
 
+// A box asked for without a title carries the program's title, and a warning its icon: the
+// appenter road, with nothing to check against, cannot start the application it names, and says
+// so under [APPLICATION] Name, which is empty.
+TEST_F(ScreenTest, UntitledWarningShowsItsIconUnderTheProgramTitle) {
+  Ini("http://127.0.0.1:9/upd.xml");
+  std::ofstream(app_ + "frelvane.ini", std::ios::app)
+      << "[APPLICATION]\nName=\nApplication=missing-app\n";
+  const pid_t program = Start({"appenter"}, screen_.name());
+  const std::string box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no box titled Frelvane; the program's windows:" << SeenWindows();
+  EXPECT_EQ(screen_.WindowName(box), "Frelvane");
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "box.png")), BoxIcon::Warning);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
+  EXPECT_EQ(Wait(program), 0);
+}
+
+// The wizard keeps the size and place it was first shown at on every page, centred on the screen
+// (on a screen without a window manager Qt leaves room above and left of the window for a frame:
+// at most 10 pixels across and 40 down): an update from the first page, once its check has found
+// the files, to the last, where Back and Finish take the place of Back and Next; the pages after the
+// first are passed by Auto Next, ticked on the first.
+TEST_F(ScreenTest, WizardKeepsOneCentredSizeOnEveryPage) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  Serve(nginx, "");
+  OldInstallation();
+  Ini(nginx.Url("/upd.xml"), "Log=upd.log\n");
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard";
+  const std::string log = app_ + "upd.log";
+  ASSERT_TRUE(test::WaitFor([&] { return Read(log).find("Found 4 files") != std::string::npos; }))
+      << Read(log);
+  ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "first.png", wizard));
+  const auto first = screen_.WindowGeometry(wizard);
+  EXPECT_LE(std::abs(2 * first.x + first.width - 1280), 2 * 10 + 1)
+      << first.x << " " << first.width;
+  EXPECT_LE(std::abs(2 * first.y + first.height - 960), 2 * 40 + 1)
+      << first.y << " " << first.height;
+  screen_.Click(wizard, 20, first.height - 23);  // Auto Next
+  ASSERT_TRUE(test::WaitFor([&] {
+    if (Read(log).find("Downloading to temporary directory") != std::string::npos) return true;
+    screen_.Click(wizard, first.width - 138, first.height - 23);  // Next
+    return false;
+  })) << Read(log);
+  ASSERT_TRUE(test::WaitFor([&] {
+    return Read(log).find("Update completed") != std::string::npos;
+  })) << Read(log);
+  ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "last.png", wizard));
+  const auto last = screen_.WindowGeometry(wizard);
+  EXPECT_EQ(std::tie(last.x, last.y, last.width, last.height),
+            std::tie(first.x, first.y, first.width, first.height))
+      << "from " << first.width << "x" << first.height << "+" << first.x << "+" << first.y << " to "
+      << last.width << "x" << last.height << "+" << last.x << "+" << last.y;
+  screen_.Keys(wizard, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
 // The tray notifier with a notification area: it stays hidden until its check finds entries, then
 // shows at the bottom-right corner; "close" and Enter hide it while the program lives on; a click
 // on the icon shows it again; the icon's menu ends the program with the entry count.
@@ -169,9 +327,6 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   const pid_t program = StartTrayNotifier(nginx);
   const std::string window = screen_.WaitForWindow("^Tray Program$");
   ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
-  const auto at = screen_.WindowGeometry(window);
-  EXPECT_GT(at.x, 1280 / 2);
-  EXPECT_GT(at.y, 960 / 2);
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png", window));
   // The icon: the program's small window in the notification area.
@@ -180,6 +335,12 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
     if (screen_.WindowGeometry(id).width <= 48) icon = id;
   }
   ASSERT_FALSE(icon.empty()) << "no tray icon";
+  // The window's corner is 5 pixels left of the screen's right edge and 45 above its bottom, clear
+  // of the notification area at the bottom, which reserves no room (there is no window manager).
+  const auto at = screen_.WindowGeometry(window);
+  EXPECT_EQ(at.x + at.width, 1280 - 5);
+  EXPECT_EQ(at.y + at.height, 960 - 45);
+  EXPECT_LE(at.y + at.height, screen_.WindowGeometry(icon).y) << "the window covers the icon";
 
   int code = -1;
   const auto hidden = [&] { return screen_.Windows("^Tray Program$").empty(); };
@@ -311,6 +472,132 @@ TEST_F(ScreenTest, DotNetInstallerThatCannotStartSaysWhyAndIsNotDownloadedAgain)
   EXPECT_NE(first, std::string::npos) << requests;
   EXPECT_EQ(requests.find("GET /fx/dotnetfx35.exe ", first + 1), std::string::npos) << requests;
   screen_.Keys(dialog, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
+// The wizard's settings after a check that found nothing to update. "Make offline update package"
+// shows its two path fields wide enough for a whole path; Ok with an output file that cannot be
+// made shows the error in a box with the error icon and keeps the reason in the dialog's
+// information line; Ok with a good one writes the package and the line then names it: its second
+// line is the path, as wide as the same path in the output field. "Ver" shows its box under the
+// program's title with the information icon.
+TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  OldInstallation();
+  Write(nginx.www() + "same.xml", Read(app_ + "frelvane.xml"));
+  Ini(nginx.Url("/same.xml"), "Log=upd.log\n");
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard";
+  const auto frame = screen_.WindowGeometry(wizard);
+  // The settings button's menu (one more window of the program), once the check has ended.
+  const auto choose = [&](const std::string& key) {
+    return test::WaitFor([&] {
+      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
+      screen_.Click(wizard, 135, frame.height - 23);
+      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
+                         std::chrono::seconds(15)))
+        return false;
+      screen_.Run({"xdotool", "key", key, "Return"});
+      return true;
+    });
+  };
+  ASSERT_TRUE(choose("Up")) << "no settings menu";  // "Make offline update package", the last
+  const std::string dialog = screen_.WaitForWindow("^Make offline update package$");
+  ASSERT_FALSE(dialog.empty()) << "no package dialog";
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/make_package_dialog_result.png";
+  auto picture = screen_.WindowPicture(dialog, shot);
+  const auto fields = FieldBands(picture);
+  ASSERT_EQ(fields.size(), 2u) << shot;
+  for (const QRectLike& f : fields) EXPECT_GE(f.right - f.left + 1, 300) << shot;
+  // The information line, between the fields and the buttons (the dialog grows with it).
+  const auto messageLines = [&] {
+    return TextLines(picture, {0, fields[1].bottom + 4, picture.width - 1, picture.height - 40});
+  };
+  const auto typeOutFile = [&](const std::string& path) {
+    screen_.Click(dialog, (fields[0].left + fields[0].right) / 2, fields[0].top + 2);
+    screen_.Keys(dialog, {"ctrl+a"});
+    screen_.Run({"xdotool", "type", "--delay", "5", path});
+    screen_.Keys(dialog, {"Return"});  // Ok
+  };
+
+  typeOutFile(root_ + "gone/mypatch");
+  std::string box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no error box";
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "error.png")), BoxIcon::Error);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
+  // "... was not written:", the reason and the path.
+  EXPECT_TRUE(test::WaitFor([&] {
+    picture = screen_.WindowPicture(dialog, shot);
+    return messageLines().size() >= 3;
+  })) << shot;
+
+  const std::string out = root_ + "mypatch";
+  typeOutFile(out);
+  EXPECT_TRUE(test::WaitFor([&] { return fs::exists(out); })) << out;
+  screen_.Keys(dialog, {"Tab"});  // the field's caret goes, leaving the path's own ink
+  std::vector<QRectLike> lines;
+  EXPECT_TRUE(test::WaitFor([&] {
+    picture = screen_.WindowPicture(dialog, shot);
+    lines = messageLines();
+    return lines.size() == 2;
+  })) << shot;
+  const auto typed = TextLines(picture, fields[0]);
+  ASSERT_EQ(typed.size(), 1u) << shot;
+  if (lines.size() == 2) {
+    EXPECT_LE(std::abs((lines[1].right - lines[1].left) - (typed[0].right - typed[0].left)), 2)
+        << "the line does not show the path " << out << " (" << shot << ")";
+  }
+  screen_.Keys(dialog, {"Escape"});
+  EXPECT_TRUE(
+      test::WaitFor([&] { return screen_.Windows("^Make offline update package$").empty(); }));
+
+  ASSERT_TRUE(choose("Down")) << "no settings menu";  // "Ver", the first item
+  box = WaitForBox("^Frelvane$");
+  ASSERT_FALSE(box.empty()) << "no box titled Frelvane; the program's windows:" << SeenWindows();
+  EXPECT_EQ(screen_.WindowName(box), "Frelvane");
+  EXPECT_EQ(IconOf(screen_.WindowPicture(box, root_ + "ver.png")), BoxIcon::Information);
+  EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {"Return"}); }));
+  screen_.Keys(wizard, {"Escape"});
+  const int code = Wait(program);
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+}
+
+// The skinned window's file list under the Chinese table on a screen of 1024 x 768: the columns fit
+// the list, so no horizontal scroll bar covers the bottom of the list, where the few rows leave
+// only the list's white ground. The list is shown by a click on the tab beside the log area (the
+// Harbour skin's log area: 184, 80 to 465, 275) once the check has found the update.
+TEST_F(ScreenTest, SkinnedListFitsItsColumnsUnderTheChineseTable) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  test::XvfbDisplay screen("1024x768x24");
+  ASSERT_TRUE(screen.available());
+  Serve(nginx, "");
+  OldInstallation();
+  fs::copy(fs::path(FRELVANE_PROGRAM).parent_path() / "Harbour", app_ + "Harbour");
+  Ini(nginx.Url("/upd.xml"), "Skin=Harbour\nLanguage=frelvanecn.lan\n");
+  const pid_t program = Start({}, screen.name());
+  const std::string window = screen.WaitForWindow("^Frelvane");
+  ASSERT_FALSE(window.empty()) << "no skinned window";
+  const QRectLike list{184, 80, 465, 275};
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/skin_window_list_chinese.png";
+  test::XvfbDisplay::Picture picture;
+  // The list has a heading (not white) where the log has its white ground.
+  const auto listShown = [&] {
+    picture = screen.WindowPicture(window, shot);
+    return WhiteShare(picture, list.left + 3, list.top + 3, list.right - 3, list.top + 10) < 0.5;
+  };
+  ASSERT_TRUE(test::WaitFor([&] {
+    if (listShown()) return true;
+    screen.Click(window, list.right + 4, (list.top + list.bottom) / 2);  // the tab
+    return test::WaitFor(listShown, std::chrono::seconds(5));
+  })) << "the list did not show";
+  EXPECT_GT(WhiteShare(picture, list.left + 3, list.bottom - 16, list.right - 3, list.bottom - 3),
+            0.95)
+      << "a horizontal scroll bar at the bottom of the list (" << shot << ")";
+  screen.Keys(window, {"Escape"});
   const int code = Wait(program);
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }

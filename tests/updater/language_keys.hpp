@@ -101,6 +101,8 @@ inline const char* const kMainKeys[] = {
     "Frelvane - Package",
     "Path:",
     "offline update package",
+    "The offline update package was written:",
+    "The offline update package was not written:",
     "Nothing was installed.",
     "The update package %s installs into %s, where no installation of %s is found.",
     "The update package %s is damaged: %s",

@@ -220,6 +220,40 @@ public:
     });
   }
 
+  // The title of a window, exactly as the window carries it (searches by title ignore case).
+  std::string WindowName(const std::string& window) const {
+    std::string name = Run({"xdotool", "getwindowname", window});
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+  }
+  // A window's pixels as the screen shows them (saved as file, PNG, on the way): rows of red,
+  // green and blue bytes.
+  struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+    // The pixel at (x, y) as 0xRRGGBB; -1 outside the picture.
+    long At(int x, int y) const {
+      if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+      const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * width + x);
+      return long{p[0]} << 16 | long{p[1]} << 8 | long{p[2]};
+    }
+  };
+  Picture WindowPicture(const std::string& window, const std::string& file) const {
+    Picture picture;
+    if (!ScreenshotOfDrawn(file, window)) return picture;
+    const Geometry g = WindowGeometry(window);
+    const std::string crop = std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                             std::to_string(g.x) + "+" + std::to_string(g.y);
+    picture.rgb = Run({"convert", file, "-crop", crop, "+repage", "-depth", "8", "rgb:-"});
+    if (picture.rgb.size() == static_cast<std::size_t>(3 * g.width * g.height)) {
+      picture.width = g.width;
+      picture.height = g.height;
+    } else {
+      picture.rgb.clear();
+    }
+    return picture;
+  }
+
 private:
   static constexpr const char* kXvfb = "/usr/bin/Xvfb";
 

@@ -136,7 +136,7 @@ void DotNetRequirement::PromptDotNetInstall(const std::string& version) {
     s_.showInstaller(address, DotNetVersionText(nn));
     return;
   }
-  if (s_.prompter) s_.prompter->ShowMessage(text, title);
+  if (s_.prompter) s_.prompter->ShowMessage(text, title, MessageKind::Warning);
   s_.config->WriteLog(text);
 }
 
@@ -150,7 +150,7 @@ bool DotNetRequirement::RunMainApplication(bool showMissing) {
           Language().Translate(
               "MAIN", "Can't find the file that you set Application in frelvane.ini file.") +
               "\r\n" + path,
-          s_.config->GetIniValue("APPLICATION", "Name"));
+          s_.config->GetIniValue("APPLICATION", "Name"), MessageKind::Warning);
     }
     return false;
   }

@@ -426,7 +426,8 @@ bool Fetcher::ProxyUsable(bool show) {
   std::vector<std::string> fields;
   if (SplitString(proxy, ':', fields) >= 2 && !fields[0].empty() && !fields[1].empty()) return true;
   if (show && s_.prompter)
-    s_.prompter->ShowMessage(Language().Translate("MAIN", "The proxy set error!"), "Frelvane");
+    s_.prompter->ShowMessage(Language().Translate("MAIN", "The proxy set error!"), "Frelvane",
+                             MessageKind::Error);
   if (s_.config) s_.config->WriteLog("The proxy set error!");
   return false;
 }

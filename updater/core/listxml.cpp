@@ -369,7 +369,7 @@ void ShowFormatError(const ListXmlOptions& options) {
   const CLanguage& language = options.language ? *options.language : EnglishLanguage();
   options.prompter->ShowMessage(language.Translate("MAIN", "The xml file format error!") + "\r\n" +
                                     ScrubUrlUserinfo(options.errorSubject),
-                                "Frelvane");
+                                "Frelvane", MessageKind::Error);
 }
 
 }  // namespace

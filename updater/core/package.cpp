@@ -183,7 +183,7 @@ std::string OfflinePackage::ProgramPath() const {
 
 Status OfflinePackage::Fail(const std::string& text) {
   if (s_.config) s_.config->WriteLog(ReplaceAll(text, "\r\n", " "));
-  if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"));
+  if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"), MessageKind::Error);
   return Status::Error(text);
 }
 

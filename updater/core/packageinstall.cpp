@@ -100,7 +100,9 @@ Status PackageInstall::Refuse(const std::string& text) {
   }
   const std::string shown = text + "\n" + Language().Translate("MAIN", kNothingInstalled);
   config.WriteLog(ReplaceAll(shown, "\n", " "));
-  if (s_.prompter) s_.prompter->ShowMessage(shown, Language().Translate("MAIN", "Frelvane"));
+  if (s_.prompter) {
+    s_.prompter->ShowMessage(shown, Language().Translate("MAIN", "Frelvane"), MessageKind::Error);
+  }
   return Status::Error(text);
 }
 

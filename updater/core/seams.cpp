@@ -314,7 +314,8 @@ Answer WindowlessPrompter::Ask(const std::string& text, const std::string& title
   return defaultAnswer;
 }
 
-void WindowlessPrompter::ShowMessage(const std::string& text, const std::string& title) {
+void WindowlessPrompter::ShowMessage(const std::string& text, const std::string& title,
+                                     MessageKind) {
   if (log_) log_(title + ": " + text);
 }
 

@@ -201,6 +201,10 @@ enum class Answer { No = 0, Yes = 1, Cancel = 2, Retry = 3 };
 // The buttons of a question box. A box with Cancel answers Cancel to Escape and to closing it.
 enum class Buttons { YesNo, YesNoCancel, RetryCancel };
 
+// What a message tells, shown as its box's icon: information, a warning, an error, or none (a
+// plain box).
+enum class MessageKind { Information, Warning, Error, Plain };
+
 class IPrompter {
 public:
   virtual ~IPrompter() = default;
@@ -210,7 +214,7 @@ public:
   Answer AskYesNo(const std::string& text, const std::string& title, Answer defaultAnswer) {
     return Ask(text, title, Buttons::YesNo, defaultAnswer);
   }
-  virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+  virtual void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) = 0;
 };
 
 // Windowless form: answers the default and hands the text to a log function.
@@ -219,7 +223,7 @@ public:
   explicit WindowlessPrompter(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
   Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
              Answer defaultAnswer) override;
-  void ShowMessage(const std::string& text, const std::string& title) override;
+  void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) override;
 
 private:
   std::function<void(const std::string&)> log_;

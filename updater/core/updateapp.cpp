@@ -195,7 +195,7 @@ int CUpdateApp::RunAppEnterMode(const std::string& mode, INotifyTarget* host) {
     if (s_.prompter) {
       s_.prompter->ShowMessage(
           Tr("At AppEnter mode,You must set Application in frelvane.ini file."),
-          s_.config->GetIniValue("APPLICATION", "Name"));
+          s_.config->GetIniValue("APPLICATION", "Name"), MessageKind::Warning);
     }
     return 0;
   }

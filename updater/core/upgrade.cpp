@@ -447,7 +447,7 @@ bool UpgradeTasks::RestartAsAdministrator(bool saveList) {
     const std::string text = Tr("Can't run as administrator.");
     Log(text);
     if (saveList) config.fileSystem().Unlink(saved);  // no copy will take it
-    if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"));
+    if (s_.prompter) s_.prompter->ShowMessage(text, Tr("Frelvane"), MessageKind::Error);
     return false;
   }
   config.dictionary().SetAt("runasadmin", kRunAsAdminArgument);

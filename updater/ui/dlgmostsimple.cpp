@@ -84,7 +84,8 @@ void CDlgMostSimple::WorkerEnded() {
     }
   } else {
     if (s_.prompter) {
-      s_.prompter->ShowMessage(Tr("request administrator privileges to continue"), Tr("Frelvane"));
+      s_.prompter->ShowMessage(Tr("request administrator privileges to continue"), Tr("Frelvane"),
+                               MessageKind::Plain);
     }
     if (s_.restartElevated) s_.restartElevated();
   }

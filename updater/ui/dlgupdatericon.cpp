@@ -28,6 +28,9 @@ constexpr int kLineStep = 20;
 constexpr int kLinksAboveBottom = 32;
 constexpr int kCancelGap = 5;
 constexpr int kScreenMargin = 5;
+// The window's bottom edge stays this far above the screen's: room for a panel at the bottom that
+// reserves none (a notification area without a window manager), whose icon stays clickable.
+constexpr int kScreenBottomMargin = 45;
 constexpr int kFontPixels = 11;
 const QRect kCloseArea{QPoint(196, 8), QPoint(210, 22)};
 constexpr char kClose[] = "close";
@@ -128,10 +131,11 @@ void CDlgUpdaterIcon::OnMenuCommand(int command) {
 void CDlgUpdaterIcon::ShowNotifierWindow() {
   if (ended_) return;
   if (!isVisible() || isMinimized()) {
+    // The bottom-right corner of the whole screen, not of the area left free by panels.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
+      const QRect area = screen->geometry();
       move(area.right() + 1 - width() - kScreenMargin,
-           area.bottom() + 1 - height() - kScreenMargin);
+           area.bottom() + 1 - height() - kScreenBottomMargin);
     }
   }
   showNormal();

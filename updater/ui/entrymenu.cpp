@@ -41,12 +41,12 @@ void RunEntryMenuCommand(EntryMenuCommand command, int row, const EntryMenuTexts
                          const CLanguage& language, IPrompter* prompter) {
   if (!prompter) return;
   if (command == EntryMenuCommand::Version) {
-    prompter->ShowMessage(VersionMessage(language), "");
+    prompter->ShowMessage(VersionMessage(language), "", MessageKind::Information);
     return;
   }
   const auto& text = command == EntryMenuCommand::FileInfo ? texts.fileInfo : texts.downloadInfo;
   if (row < 0 || !text) return;
-  if (const auto shown = text(row)) prompter->ShowMessage(*shown, "");
+  if (const auto shown = text(row)) prompter->ShowMessage(*shown, "", MessageKind::Information);
 }
 
 }  // namespace frelvane

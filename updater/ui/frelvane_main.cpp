@@ -86,15 +86,21 @@ public:
   Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
              Answer defaultAnswer) override {
     IPrompter* boxes = Boxes(true);
-    return (boxes ? *boxes : fallback_).Ask(text, title, buttons, defaultAnswer);
+    return (boxes ? *boxes : fallback_).Ask(text, TitleOf(title), buttons, defaultAnswer);
   }
-  void ShowMessage(const std::string& text, const std::string& title) override {
+  void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) override {
     if (echo_) SayOnStderr(text);
     IPrompter* boxes = Boxes(!echo_);
-    (boxes ? *boxes : fallback_).ShowMessage(text, title);
+    (boxes ? *boxes : fallback_).ShowMessage(text, TitleOf(title), kind);
   }
 
 private:
+  // A box asked for without a title (the application's name may be unset) carries the program's
+  // own title, in the language in use.
+  static std::string TitleOf(const std::string& title) {
+    return title.empty() ? CLanguage::Instance().Translate("MAIN", "Frelvane") : title;
+  }
+
   // The boxes; null without a display, on another thread before they were made, or when the
   // window library cannot be loaded and they are not required (required: the program ends).
   IPrompter* Boxes(bool required) {
@@ -279,7 +285,8 @@ std::optional<PackageTarget> PackageTargetOrRefuse(Program& p, const PackageArch
   if (!target) {
     const std::string text = PackageTargetMissingText(CLanguage::Instance(), package.path, p.list);
     p.config->WriteLog(text);
-    p.prompter->ShowMessage(text, CLanguage::Instance().Translate("MAIN", "Frelvane"));
+    p.prompter->ShowMessage(text, CLanguage::Instance().Translate("MAIN", "Frelvane"),
+                            MessageKind::Error);
   }
   return target;
 }

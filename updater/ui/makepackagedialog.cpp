@@ -1,5 +1,6 @@
 #include "updater/ui/makepackagedialog.hpp"
 
+#include "updater/core/textutil.hpp"
 #include "updater/ui/translatedialog.hpp"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ namespace frelvane {
 namespace {
 
 const std::vector<std::string> kDialogSections = {"PATCH", "MAIN"};
+// The path fields show this many average characters: a whole path, not only its end.
+constexpr int kPathFieldCharacters = 52;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -70,8 +73,13 @@ void CDialogMakeUpdatePackeg::Build() {
   grid->addWidget(defaultPath_, 1, 1);
   grid->addWidget(browseDefault_, 1, 2);
   layout->addLayout(grid);
+  for (QLineEdit* field : {outFile_, defaultPath_}) {
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * kPathFieldCharacters);
+  }
 
   message_ = new QLabel(this);  // the state's message, set when the dialog opens
+  message_->setWordWrap(true);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(message_);
 
   auto* buttons = new QHBoxLayout;
@@ -141,7 +149,24 @@ void CDialogMakeUpdatePackeg::OnOK() {
       {"myappname", s_.config->GetIniValue("APPLICATION", "Name")},
       {"myappfile", s_.config->GetIniValue("APPLICATION", "Application")},
   };
-  s_.package->MakeOfflinePackage(outFile_->text().toStdString(), values, all_->isChecked());
+  const std::string outPath = outFile_->text().toStdString();
+  ShowResult(s_.package->MakeOfflinePackage(outPath, values, all_->isChecked()), outPath);
+}
+
+void CDialogMakeUpdatePackeg::ShowResult(const Status& made, const std::string& outPath) {
+  std::string text;
+  if (made) {
+    std::error_code ec;
+    const std::filesystem::path written = std::filesystem::absolute(outPath, ec);
+    text = Language().Translate("MAIN", "The offline update package was written:") + "\n" +
+           (ec ? outPath : written.string());
+    s_.config->WriteLog(ReplaceAll(text, "\n", " "));
+  } else {
+    // The maker has shown and logged the reason already; the dialog keeps it in sight.
+    text = Language().Translate("MAIN", "The offline update package was not written:") + "\n" +
+           ReplaceAll(made.message, "\r\n", "\n");
+  }
+  message_->setText(Q(text));
 }
 
 void OnMakeOfflinePackage(const MakePackageServices& services, QWidget* parent) {

@@ -3,7 +3,8 @@
 // files), the output file and the default path the package shows, and writes the package.
 // Thread rule: GUI thread only; the package is written on the GUI thread under a wait cursor.
 // Ownership: the services (config, list, language, package maker) outlive the dialog.
-// Failure: the package maker reports its failures through the prompter; the dialog stays open.
+// Failure: the package maker reports its failures through the prompter; the dialog stays open and
+// its information line keeps the reason.
 
 #include "updater/core/config.hpp"
 #include "updater/core/downloadlist.hpp"
@@ -46,7 +47,8 @@ public:
 
   // Translates the texts, fills the paths and sets the kinds and OK by the update state.
   void OnInitDialog();
-  // Writes the package of the chosen kind; the dialog stays open.
+  // Writes the package of the chosen kind; the dialog stays open and its information line says
+  // where the package was written, or why it was not.
   void OnOK();
 
   // The control with that id (for tests and the command handler).
@@ -55,6 +57,7 @@ public:
 private:
   void Build();
   const CLanguage& Language() const;
+  void ShowResult(const Status& made, const std::string& outPath);
 
   MakePackageServices s_;
   QRadioButton* changed_ = nullptr;

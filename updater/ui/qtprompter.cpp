@@ -66,6 +66,21 @@ QMessageBox::StandardButton BoxButton(Answer answer) {
   return QMessageBox::No;
 }
 
+// The icon that shows a message's kind.
+QMessageBox::Icon BoxIcon(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Warning:
+      return QMessageBox::Warning;
+    case MessageKind::Error:
+      return QMessageBox::Critical;
+    case MessageKind::Plain:
+      return QMessageBox::NoIcon;
+    case MessageKind::Information:
+      break;
+  }
+  return QMessageBox::Information;
+}
+
 // Escape and the close button give Cancel on a box that has it, else No.
 Answer AnswerOf(int button) {
   for (const auto& [answer, b] : kAnswerButtons) {
@@ -121,13 +136,15 @@ Answer QtPrompter::Ask(const std::string& text, const std::string& title, Button
   return answer;
 }
 
-void QtPrompter::ShowMessage(const std::string& text, const std::string& title) {
+void QtPrompter::ShowMessage(const std::string& text, const std::string& title, MessageKind kind) {
   if (!Ready()) {
-    fallback_.ShowMessage(text, title);
+    fallback_.ShowMessage(text, title, kind);
     return;
   }
   OnGui([&] {
-    QMessageBox::information(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    QMessageBox box(BoxIcon(kind), QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.exec();
   });
 }
 

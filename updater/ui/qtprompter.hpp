@@ -33,7 +33,7 @@ public:
   explicit QtPrompter(std::function<void(const std::string&)> log);
   Answer Ask(const std::string& text, const std::string& title, Buttons buttons,
              Answer defaultAnswer) override;
-  void ShowMessage(const std::string& text, const std::string& title) override;
+  void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) override;
 
 private:
   bool Ready() const;  // the application exists, or was made now on the main thread

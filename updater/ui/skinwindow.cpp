@@ -307,7 +307,7 @@ void CCustomDrawDlg::CreateList(const SkinRect& area) {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  SizeDownloadColumns(list_, area.Width());
+  SizeDownloadColumns(list_);
   list_->setGeometry(ToQRect(area));
   list_->hide();
   connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -625,7 +625,8 @@ void CCustomDrawDlg::OnSettingsCommand(int id) {
   }
   const SettingsOutcome out = settings.HandleCommand(id);
   if (out.makePackage && s_.makePackage) s_.makePackage(this);
-  if (!out.message.empty() && s_.prompter) s_.prompter->ShowMessage(out.message, "");
+  if (!out.message.empty() && s_.prompter)
+    s_.prompter->ShowMessage(out.message, "", MessageKind::Information);
 }
 
 void CCustomDrawDlg::SwitchSkin(const std::string& name) {

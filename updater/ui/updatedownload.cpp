@@ -62,7 +62,7 @@ void CUpdateDownload::OnInitDialog() {
   list_->setHeaderLabels({QString::fromStdString(Tr("file")), QString::fromStdString(Tr("thread")),
                           QString::fromStdString(Tr("done")), QString::fromStdString(Tr("total"))});
   list_->header()->setSectionsClickable(false);
-  SizeDownloadColumns(list_, list_->width());
+  SizeDownloadColumns(list_);
   for (int c : {kColumnThreads, kColumnDone, kColumnTotal}) {
     list_->headerItem()->setTextAlignment(c, Qt::AlignRight);
   }
@@ -185,20 +185,23 @@ int CUpdateDownload::CurrentRow() const {
   return item ? list_->indexOfTopLevelItem(item) : -1;
 }
 
-void SizeDownloadColumns(QTreeWidget* list, int width) {
+void SizeDownloadColumns(QTreeWidget* list) {
+  QHeaderView* header = list->header();
+  // The file column takes what the number columns leave of the list's inside (its frame and a
+  // vertical scroll bar taken off), so the columns fit the list in every language.
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(CUpdateDownload::kColumnFile, QHeaderView::Stretch);
   const QFontMetrics metrics(list->font());
   const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
-  int numbers = 0;
   for (int c : {CUpdateDownload::kColumnThreads, CUpdateDownload::kColumnDone,
                 CUpdateDownload::kColumnTotal}) {
     const QString widest = c == CUpdateDownload::kColumnThreads ? "99" : "999999K";
     const int column = std::max(metrics.horizontalAdvance(list->headerItem()->text(c)),
                                 metrics.horizontalAdvance(widest)) +
                        margin;
+    header->setSectionResizeMode(c, QHeaderView::Fixed);
     list->setColumnWidth(c, column);
-    numbers += column;
   }
-  list->setColumnWidth(CUpdateDownload::kColumnFile, std::max(60, width - numbers));
 }
 
 EntryMenuTexts CUpdateDownload::MenuTexts() const {

@@ -29,10 +29,11 @@ class QTreeWidget;
 
 namespace frelvane {
 
-// Sizes the columns of a download list (file, thread, done, total) to a list width: the number
-// columns as wide as their heading and the widest size ("999999K"), so neither is cut; the file
-// column takes the rest. Shared by the download page and the skinned window.
-void SizeDownloadColumns(QTreeWidget* list, int width);
+// Sizes the columns of a download list (file, thread, done, total) to the list: the number columns
+// as wide as their heading and the widest size ("999999K"), so neither is cut; the file column
+// takes the rest of the list's inside, whatever the list's width. Shared by the download page and
+// the skinned window.
+void SizeDownloadColumns(QTreeWidget* list);
 
 // Of the context: list, language (null: English), prompter (the entry menu's messages) and
 // folders (the file information's targets).

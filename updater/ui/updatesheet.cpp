@@ -174,13 +174,15 @@ void CUpdateSheet::OnSysCommand(int id) {
   const SettingsOutcome out = settings_->HandleCommand(id);
   IPrompter* prompter = services_.pages.prompter;
   if (out.makePackage && services_.makePackage) services_.makePackage(this);
-  if (!out.message.empty() && prompter) prompter->ShowMessage(out.message, "");
+  if (!out.message.empty() && prompter)
+    prompter->ShowMessage(out.message, "", MessageKind::Information);
   if (id == kSettingsAutoNext) {
     autoNext_ = services_.pages.config->IsAutoNext();
     if (autoNextBox_) autoNextBox_->setChecked(autoNext_.load());
   }
   if (id >= kSettingsFirstSkin && id <= kSettingsLastSkin && prompter) {
-    prompter->ShowMessage(Tr("Ok,Your changes will run in next."), Tr("Frelvane"));
+    prompter->ShowMessage(Tr("Ok,Your changes will run in next."), Tr("Frelvane"),
+                          MessageKind::Information);
   }
   UpdateChecks();
 }

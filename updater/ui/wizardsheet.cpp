@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -103,6 +104,17 @@ void WizardSheet::showEvent(QShowEvent* event) {
     resize(size().expandedTo(full));
   }
   QDialog::showEvent(event);  // centres the dialog at its size
+  shown_ = true;
+}
+
+void WizardSheet::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // A page needing more room than the sheet was shown with makes the layout widen the sheet: it
+  // grows about its centre, so a centred sheet stays centred. The user's own resizing (through the
+  // window system) is left alone.
+  if (!shown_ || event->spontaneous() || !event->oldSize().isValid()) return;
+  const QSize grown = (event->size() - event->oldSize()).expandedTo(QSize(0, 0));
+  if (!grown.isNull()) move(x() - grown.width() / 2, y() - grown.height() / 2);
 }
 
 void WizardSheet::SetActivePage(int index) {
@@ -122,8 +134,10 @@ void WizardSheet::SetButtons(int flags) {
   back_->setEnabled((flags & kWizardBack) != 0);
   next_->setEnabled((flags & kWizardNext) != 0);
   const bool finish = (flags & (kWizardFinish | kWizardDisabledFinish)) != 0;
-  finish_->setVisible(finish);
-  next_->setVisible(!finish);
+  // The button that goes is hidden before the other shows: a row holding both for a moment would
+  // widen the sheet for good.
+  (finish ? next_ : finish_)->setVisible(false);
+  (finish ? finish_ : next_)->setVisible(true);
   finish_->setEnabled((flags & kWizardFinish) != 0);
 }
 

@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QImage;
 class QLabel;
 class QPushButton;
+class QResizeEvent;
 class QShowEvent;
 class QStackedWidget;
 
@@ -92,6 +93,7 @@ protected:
   // The first show sizes the sheet for the interior pages' header too, so the sheet keeps one
   // size on every page and is centred at that size.
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void ShowHeader(const WizardPage& page);
@@ -110,6 +112,7 @@ private:
   int leftWidgets_ = 0;
   int flags_ = 0;
   bool sized_ = false;
+  bool shown_ = false;  // shown and centred once
 };
 
 }  // namespace frelvane
