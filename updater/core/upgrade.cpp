@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,8 +200,10 @@ bool UpgradeTasks::StageTargets(const std::string& source, const std::vector<std
   const std::string fetched = source + kCompletedSuffix;
   if (!Exists(fetched)) {
     const std::string cause = Tr("the downloaded file is missing");
-    Fail("The downloaded file is missing: " + fetched, targets.empty() ? source : targets.front(),
-         cause);
+    // Without a target the window names the file alone, never its temporary folder.
+    const std::string shown =
+        targets.empty() ? std::filesystem::path(source).filename().string() : targets.front();
+    Fail("The downloaded file is missing: " + fetched, shown, cause);
     return false;
   }
   for (const auto& t : targets) {

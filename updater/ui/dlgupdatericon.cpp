@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace frelvane {
 namespace {
 
@@ -131,11 +133,15 @@ void CDlgUpdaterIcon::OnMenuCommand(int command) {
 void CDlgUpdaterIcon::ShowNotifierWindow() {
   if (ended_) return;
   if (!isVisible() || isMinimized()) {
-    // The bottom-right corner of the whole screen, not of the area left free by panels.
+    // The bottom-right corner of the screen, high enough to clear a notification area that
+    // reserves no room; where panels do reserve room, also inside the area they leave free.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->geometry();
-      move(area.right() + 1 - width() - kScreenMargin,
-           area.bottom() + 1 - height() - kScreenBottomMargin);
+      const QRect whole = screen->geometry();
+      const QRect free = screen->availableGeometry();
+      const int right = std::min(whole.right(), free.right()) + 1 - kScreenMargin;
+      const int bottom = std::min(whole.bottom() + 1 - kScreenBottomMargin,
+                                  free.bottom() + 1 - kScreenMargin);
+      move(right - width(), bottom - height());
     }
   }
   showNormal();

@@ -1,7 +1,7 @@
 // Starts the kit once for the frame GUI tests and declares their dialogs.
-#include "frame/format.hpp"
 #include "tests/frame/ui/frame_ui_env.hpp"
 
+#include "frame/format.hpp"
 #include "kit/decl.hpp"
 #include "kit/kit.hpp"
 #include "resources/main/dialogs/dialogs.hpp"

@@ -1,7 +1,8 @@
 // The text import dialog on the offscreen kit: the prompter picks the files, the test acts as
 // the user between the dialog's messages.
-#include "frame/format.hpp"
 #include "survey/ui/importasciidlg.hpp"
+
+#include "frame/format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The transfer dialog on the offscreen kit over a real pseudo-terminal pair made by socat: COM1
 // is one end, the test writes the instrument's lines into the other and acts as the user
 // between the dialog's messages.
-#include "frame/format.hpp"
 #include "survey/ui/transferdlg.hpp"
+
+#include "frame/format.hpp"
 
 #include <gtest/gtest.h>
 
