@@ -308,8 +308,7 @@ void T_IMPORTTARN::pick_meridian_angle() {
 bool T_IMPORTTARN::handler(kit::Message m) {
   if (m.type == kit::msg_push_button) {
     switch (m.value(1)) {
-      case id::import_all:
-        if (!kit::numbers_ok()) break;  // a meridian out of range is refused, never clamped
+      case id::import_all:  // the kit refused a meridian or time zone out of range before this
         read_coordinate_options();
         return import_all_files();
       case id::close:

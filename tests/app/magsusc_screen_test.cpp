@@ -5,27 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QLocale>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
-#include "kit/mainwindow.hpp"
 #include "kit/message.hpp"
-#include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog111.hpp"
-#include "tests/app/comma_locale.hpp"
 #include "tests/app/mainwin_fixture.hpp"
+#include "tests/app/program_on_screen.hpp"
 
 namespace trx {
 namespace {
@@ -143,29 +137,13 @@ void add_refused_calc(std::vector<Action>& actions, Seen& seen, std::string& fai
                      }});
 }
 
-class SusceptibilityOnScreen : public ::test::CommaDecimalLocale {
+class SusceptibilityOnScreen : public test::ProgramOnScreen {
 protected:
   void SetUp() override {
-    ::test::CommaDecimalLocale::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    kit::set_prompter(nullptr);  // the kit's own message boxes, as the program has them
-    program = std::make_unique<MainProgram>();
-    program->start({});
-    kit::user::resize_main_window(1024, 768);
+    test::ProgramOnScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(program->data.add_records(test::make_readings(50)));  // two rocks of 25
   }
-  void TearDown() override {
-    if (program != nullptr) {
-      program->shut_down();
-      program.reset();
-      kit::clear_kit_messages();
-    }
-    QLocale::setDefault(QLocale::c());
-    ::test::CommaDecimalLocale::TearDown();
-  }
-
   // Runs the command F7 sends, the dialog worked by `actions` from inside its loop. When an
   // action is not done within its time, or an action finds the dialog gone wrong (`failure`),
   // the dialog is closed (any box answered Yes) and the result says why; empty: all done.
@@ -193,19 +171,13 @@ protected:
       }
     });
     poll.start(20);
-    kit::post_kit_message(kit::msg_command, kit::main_window_id, cmd::susceptibility);
-    for (;;) {
-      const kit::Message m = kit::next_kit_message();
-      program->handle_message(m);
-      if (m.type == kit::msg_command && m.value(1) == cmd::susceptibility) break;
-    }
+    run_command(cmd::susceptibility);
     poll.stop();
     if (failure.empty() && done < actions.size())
       failure = "the dialog closed before " + actions[done].what;
     return failure;
   }
 
-  std::unique_ptr<MainProgram> program;
   std::string failure;
 };
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,8 +30,8 @@
 #include "resources/main/commands/command_ids.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
-#include "tests/app/comma_locale.hpp"
 #include "tests/app/mainwin_fixture.hpp"
+#include "tests/app/program_on_screen.hpp"
 
 namespace trx {
 namespace {
@@ -141,31 +139,19 @@ std::string file_head(const fs::path& p, std::size_t n) {
   return s;
 }
 
-class SaveDialogOnScreen : public ::test::CommaDecimalLocale {
+class SaveDialogOnScreen : public test::ProgramOnScreen {
 protected:
   void SetUp() override {
-    ::test::CommaDecimalLocale::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    kit::set_prompter(nullptr);  // the kit's own dialogs, as the program has them
-    program = std::make_unique<MainProgram>();
-    program->start({});
-    kit::user::resize_main_window(1024, 768);
+    test::ProgramOnScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     dir = fs::temp_directory_path() / ("trx-save-dialog-" + std::to_string(::getpid()));
     fs::remove_all(dir);  // a crashed run with the same process id may have left it
     fs::create_directories(dir);
   }
   void TearDown() override {
-    if (program != nullptr) {
-      program->shut_down();
-      program.reset();
-      kit::clear_kit_messages();
-    }
-    QLocale::setDefault(QLocale::c());
+    test::ProgramOnScreen::TearDown();
     std::error_code ec;
     fs::remove_all(dir, ec);
-    ::test::CommaDecimalLocale::TearDown();
   }
   // A generated survey line on show in the sheet and the plot.
   void show_a_line() {
@@ -178,16 +164,6 @@ protected:
         kit::Message{kit::msg_push_button, {tree_ids::dialog, tree_ids::show_button}});
     ASSERT_TRUE(program->line_on_show());
   }
-  // The menu command as the menu posts it, handled by the program's loop.
-  void run_command(int command) {
-    kit::post_kit_message(kit::msg_command, kit::main_window_id, command);
-    for (;;) {
-      const kit::Message m = kit::next_kit_message();
-      program->handle_message(m);
-      if (m.type == kit::msg_command && m.value(1) == command) return;
-    }
-  }
-  std::unique_ptr<MainProgram> program;
   fs::path dir;
 };
 

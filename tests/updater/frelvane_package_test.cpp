@@ -160,13 +160,7 @@ protected:
     // The settings button's menu (one more window of the program): its last item makes the
     // package.
     std::string dialog;
-    EXPECT_TRUE(test::WaitFor([&] {
-      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
-      screen_.Click(wizard, 135, frame.height - 23);  // Settings
-      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
-                         std::chrono::seconds(15)))
-        return false;
-      screen_.Run({"xdotool", "key", "Up", "Return"});
+    EXPECT_TRUE(test::ChooseWizardSetting(screen_, wizard, "Up", [&] {
       dialog = screen_.WaitForWindow("^Make offline update package$");
       return !dialog.empty();
     })) << "no package dialog";
@@ -383,6 +377,22 @@ TEST_F(PackageScreenTest, WizardMakesPackagesThatInstallWithoutNetwork) {
   }
 }
 
+// The served sub-list, as the check leaves its copy.
+std::string SubList(test::NginxServer& nginx) {
+  return ReadWholeFile(nginx.www() + "files/sub.xml").value_or("");
+}
+
+// The fetched files of the served update.
+std::map<std::string, std::string> Fetched() {
+  return {{"a.dll", "new a"},
+          {"lib/b.so", "new b"},
+          {"post.xml", "<c><path name='{app}made-by-command'/></c>"}};
+}
+
+std::string PasswordIni(const std::string& password) {
+  return "[Frelvane]\nPackagePassword=" + Hex(password) + "\n";
+}
+
 class PackageProcessTest : public ProcessTest {
 protected:
   void SetUp() override {
@@ -461,21 +471,19 @@ protected:
     EXPECT_NE(log.find(fault), std::string::npos) << log;
   }
 
+  // The changed files of the served update packaged by an installation of version 1 whose ini
+  // alone gives the package password kPassword; the served list.
+  std::string MakePasswordPackage(test::NginxServer& nginx) {
+    const std::string list = Serve(nginx, "");
+    std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
+    makerIni_ = PasswordIni(kPassword);
+    MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
+    return list;
+  }
+
   std::string maker_;
   std::string makerIni_;  // more lines of the maker's ini
 };
-
-// The served sub-list, as the check leaves its copy.
-std::string SubList(test::NginxServer& nginx) {
-  return ReadWholeFile(nginx.www() + "files/sub.xml").value_or("");
-}
-
-// The fetched files of the served update.
-std::map<std::string, std::string> Fetched() {
-  return {{"a.dll", "new a"},
-          {"lib/b.so", "new b"},
-          {"post.xml", "<c><path name='{app}made-by-command'/></c>"}};
-}
 
 TEST_F(PackageProcessTest, PackageOfTheChangedFilesInstallsWithoutNetwork) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
@@ -581,20 +589,13 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
-std::string PasswordIni(const std::string& password) {
-  return "[Frelvane]\nPackagePassword=" + Hex(password) + "\n";
-}
-
 // The deployment's password is given only in the ini beside the package; the installation's own
 // ini holds none. The password that opened the package opens it again for the installation, which
 // is updated without network; the password reaches neither the installation's ini nor its log.
 TEST_F(PackageProcessTest, PasswordBesideThePackageOpensItForTheInstallation) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
-  const std::string list = Serve(nginx, "");
-  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
-  makerIni_ = PasswordIni(kPassword);
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
+  const std::string list = MakePasswordPackage(nginx);
   ASSERT_TRUE(ListOpensWith(program_, kPassword));
   ASSERT_FALSE(ListOpensWith(program_, ""));
   Write(program_ + ".ini", PasswordIni(kPassword));
@@ -616,10 +617,7 @@ TEST_F(PackageProcessTest, PasswordBesideThePackageOpensItForTheInstallation) {
 TEST_F(PackageProcessTest, UnreadablePackageSaysWhyOnStderr) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
-  const std::string list = Serve(nginx, "");
-  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
-  makerIni_ = PasswordIni(kPassword);
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
+  MakePasswordPackage(nginx);
   const std::string sound = Read(program_);
   const PackageTrailer t = DecodePackageTrailer(sound, sound.size());
   ASSERT_EQ(t.kind, PackageTrailer::Kind::Valid);
@@ -688,10 +686,7 @@ protected:
 TEST_F(PackageBoxTest, UnreadablePackageShowsWhyInABox) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
-  const std::string list = Serve(nginx, "");
-  std::ofstream(maker_ + "frelvane.xml") << "<update><file path='a.dll' ver='1'/></update>";
-  makerIni_ = PasswordIni(kPassword);
-  MakePackage(nginx.Url("/upd.xml"), list, Fetched(), false, SubList(nginx));
+  MakePasswordPackage(nginx);
   Write(program_ + ".ini", PasswordIni("another password"));
   fs::copy_file(fs::path(FRELVANE_PROGRAM).parent_path() / "libfrelvane_ui.so",
                 fs::path(program_).parent_path() / "libfrelvane_ui.so");

@@ -200,15 +200,8 @@ protected:
   void ExpectChinesePackageDialog(const std::string& wizard) {
     const std::string title =
         "^\xE5\x88\xB6\xE4\xBD\x9C\xE7\xA6\xBB\xE7\xBA\xBF\xE6\x9B\xB4\xE6\x96\xB0\xE5\x8C\x85$";
-    const auto frame = screen_.WindowGeometry(wizard);
     std::string dialog;
-    EXPECT_TRUE(test::WaitFor([&] {
-      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
-      screen_.Click(wizard, 135, frame.height - 23);  // Settings
-      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
-                         std::chrono::seconds(15)))
-        return false;
-      screen_.Run({"xdotool", "key", "Up", "Return"});
+    EXPECT_TRUE(test::ChooseWizardSetting(screen_, wizard, "Up", [&] {
       dialog = screen_.WaitForWindow(title);
       return !dialog.empty();
     })) << "no package dialog with a Chinese title";
@@ -491,18 +484,9 @@ TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
   const pid_t program = Start({}, screen_.name());
   const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
   ASSERT_FALSE(wizard.empty()) << "no wizard";
-  const auto frame = screen_.WindowGeometry(wizard);
-  // The settings button's menu (one more window of the program), once the check has ended.
+  // The settings button's menu, once the check has ended.
   const auto choose = [&](const std::string& key) {
-    return test::WaitFor([&] {
-      const std::size_t before = screen_.WindowsOfClass("frelvane").size();
-      screen_.Click(wizard, 135, frame.height - 23);
-      if (!test::WaitFor([&] { return screen_.WindowsOfClass("frelvane").size() > before; },
-                         std::chrono::seconds(15)))
-        return false;
-      screen_.Run({"xdotool", "key", key, "Return"});
-      return true;
-    });
+    return test::ChooseWizardSetting(screen_, wizard, key);
   };
   ASSERT_TRUE(choose("Up")) << "no settings menu";  // "Make offline update package", the last
   const std::string dialog = screen_.WaitForWindow("^Make offline update package$");

@@ -334,4 +334,26 @@ private:
   std::vector<pid_t> helpers_;
 };
 
+// The wizard's Settings button, in the button row at the foot of the window.
+inline constexpr int kWizardSettingsX = 135;
+inline constexpr int kWizardButtonsAboveBottom = 23;
+
+// Opens the Settings menu of the wizard on screen (one more window of the program) and chooses the
+// item the key reaches ("Up": the last, "Make offline update package"; "Down": the first, "Ver"),
+// again until shown() holds; false when it never does.
+inline bool ChooseWizardSetting(
+    const XvfbDisplay& screen, const std::string& wizard, const std::string& key,
+    const std::function<bool()>& shown = [] { return true; }) {
+  const int y = screen.WindowGeometry(wizard).height - kWizardButtonsAboveBottom;
+  return WaitFor([&] {
+    const std::size_t before = screen.WindowsOfClass("frelvane").size();
+    screen.Click(wizard, kWizardSettingsX, y);
+    if (!WaitFor([&] { return screen.WindowsOfClass("frelvane").size() > before; },
+                 std::chrono::seconds(15)))
+      return false;
+    screen.Run({"xdotool", "key", key, "Return"});
+    return shown();
+  });
+}
+
 }  // namespace frelvane::test
