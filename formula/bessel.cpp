@@ -242,6 +242,8 @@ double jn_positive(int n, double x) {
     result = bj;
   } else {
     // Downward recurrence from an order m well above n, normalised by J0 + 2 (J2 + J4 + ...) = 1.
+    // m starts at n + sqrt(160 n), not n + sqrt(50 n): for orders to 200 the lower start leaves
+    // relative errors up to 2e-9 (J2 near x = 1.9), this one about 2e-14.
     const int m = 2 * ((n + static_cast<int>(std::sqrt(160.0 * n))) / 2);
     const double tox = 2.0 / w;
     double bjp = 0.0, bj = 1.0, sum = 0.0;
@@ -275,7 +277,8 @@ double in_positive(int n, double x) {
   if (w * w <= tiny_square) return 0.0;
   const double i0 = i0_kernel(w);
   if (std::isinf(i0)) return negate ? -inf : inf;
-  // Downward recurrence started far enough above both the order and the argument.
+  // Downward recurrence started far enough above both the order and the argument: started
+  // from the order alone it is off by up to half the value once x is far above n (I3(676)).
   const int big = std::max(n, static_cast<int>(std::ceil(w)));
   const int m = 2 * (big + static_cast<int>(std::sqrt(40.0 * big)));
   const double tox = 2.0 / w;

@@ -87,10 +87,11 @@ void apply_power(Machine& m) {
     else
       m.acc = std::pow(a, x);
   } else if (std::isnan(a)) {
-    m.acc = a;
+    m.acc = a;  // no number stays no number, rather than passing for a zero base
   } else if (x == 0.0) {
     m.fail(FormulaStatus::power_zero_zero);  // keeps 0
   } else if (x < 0.0) {
+    // 0 to a negative power is infinite, not 0: refused with a message, as x/0 is.
     m.fail(FormulaStatus::power_zero_negative);  // keeps b
   } else {
     m.acc = 0.0;

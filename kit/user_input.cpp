@@ -402,6 +402,11 @@ std::vector<std::string> shown_file_filters() {
   return out;
 }
 
+std::string shown_file_folder() {
+  const QFileDialog* d = open_file_dialog();
+  return d == nullptr ? std::string() : detail::str(d->directory().absolutePath());
+}
+
 void cancel_file_dialog() {
   if (QFileDialog* d = open_file_dialog()) d->reject();
 }

@@ -66,8 +66,10 @@ int window_width(int window);  // the width of a pane of the main window, 0 when
 // The picture of tool-bar button `command` as drawn (enabled or greyed).
 Pixmap toolbar_button_picture(int command);
 
-// The filter texts the file dialog on show lists, and Cancel on it.
+// The filter texts the file dialog on show lists, the folder it lists ("" when none is on show),
+// and Cancel on it.
 std::vector<std::string> shown_file_filters();
+std::string shown_file_folder();
 void cancel_file_dialog();
 // The kit's file dialog as the user works in it while the kit runs it. Ready: it is the modal
 // window on top and drawn on the screen. open_file_dialog_folder pastes a folder into its name

@@ -51,6 +51,8 @@ Status write_text_file(const std::string& file_name, const T_TRXDATA& data,
                        const SaveSelection& selection, const TextFileOptions& options);
 
 // Parses the bytes of a text data file into its rows (cleared first; left empty on failure).
+// Any number of data lines of any length is read: the writer saves surveys of any size and
+// widens a column for a wide value, so a line cap or a cut line would lose readings it wrote.
 // file_name only labels failures. Rejected: a first non-blank line longer than 1 MiB or whose
 // first two words are not exactly "M" and "Date", no data line after the header, a line that
 // does not split into words, a Date, Line, Pos, Latitude, Longitude, GPS_X, GPS_Y, GPS_Z,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "app/rockcalc.hpp"
@@ -71,6 +72,18 @@ std::string rock_cell(const ST_ROCK& r, int col) {
     default:
       return {};
   }
+}
+
+// True when cell (col, row) of the grid holds another number than the rock's `value`, which the
+// grid draws as `shown`: the value typed again in another spelling ("10" for "10.0"), or as
+// drawn with fewer decimals, is no change.
+bool cell_changed(int grid, int col, int row, float value, const std::string& shown) {
+  if (kit::grid_get_cell(grid, col, row) == shown) return false;
+  double typed = 0.0, drawn = 0.0;
+  if (!kit::grid_get_cell_real(grid, col, row, typed)) return true;
+  if (static_cast<float>(typed) == value) return false;
+  const auto r = std::from_chars(shown.data(), shown.data() + shown.size(), drawn);
+  return r.ec != std::errc() || static_cast<float>(typed) != static_cast<float>(drawn);
 }
 
 void show_controls(std::span<const int> controls, bool shown) {
@@ -212,6 +225,7 @@ void T_MAGSUSCDLG::set_current_rock(int row) {
 }
 
 void T_MAGSUSCDLG::empty_reading_grid() {
+  readings_rock_ = 0;
   kit::grid_set_provider(ids::reading_grid, rock_reading_count,
                          [](int, int) { return std::string(); });
   for (int k = 1; k <= rock_reading_count; ++k) {
@@ -257,6 +271,39 @@ void T_MAGSUSCDLG::row_selected(int row) {
   }
   if (first_low > 0) kit::grid_set_current(ids::reading_grid, 1, first_low);
   set_current_rock(row);
+  readings_rock_ = row;
+}
+
+// A rock whose R, V or readings the user edits keeps no results computed from the old values:
+// its result cells are blanked at once, not at the next button that reads the grids.
+void T_MAGSUSCDLG::blank_edited_results(int grid) {
+  if (grid == ids::rock_grid) {
+    for (int row = 1; row <= rock_count(); ++row) {
+      const ST_ROCK& rock = rocks[static_cast<std::size_t>(row - 1)];
+      if (cell_changed(grid, 2, row, rock.R, rock_cell(rock, 2)) ||
+          cell_changed(grid, 3, row, rock.V, rock_cell(rock, 3)))
+        blank_results(row);
+    }
+    return;
+  }
+  if (readings_rock_ < 1 || readings_rock_ > rock_count()) return;
+  const auto& readings = rocks[static_cast<std::size_t>(readings_rock_ - 1)].readings;
+  for (int k = 1; k <= rock_reading_count; ++k) {
+    const float reading = readings[static_cast<std::size_t>(k - 1)];
+    if (cell_changed(grid, 1, k, reading, cell_text("(f10.2)", reading))) {
+      blank_results(readings_rock_);
+      return;
+    }
+  }
+}
+
+void T_MAGSUSCDLG::blank_results(int row) {
+  ST_ROCK& rock = rocks[static_cast<std::size_t>(row - 1)];
+  if (std::isnan(rock.MagSusc) && std::isnan(rock.RemtMagntz) && std::isnan(rock.Direction) &&
+      std::isnan(rock.Incidence))
+    return;
+  rock.clear_results();
+  for (int col = 4; col <= 7; ++col) kit::grid_put_cell(ids::rock_grid, col, row, "");
 }
 
 void T_MAGSUSCDLG::save_readings() {
@@ -280,6 +327,7 @@ void T_MAGSUSCDLG::save_readings() {
   if (rock.readings != values) rock.clear_results();
   rock.readings = values;
   rock.complete = true;
+  readings_rock_ = current_rock;
   show_rocks();
   kit::set_state(ids::calc, kit::state_enabled);
 }
@@ -483,7 +531,11 @@ void T_MAGSUSCDLG::on_field_changed(int id) {
     case ids::gradient_check:
       show_controls(kGradientRadios, kit::get_check(ids::gradient_check) != 0);
       break;
+    case ids::reading_grid:
+      blank_edited_results(id);
+      break;
     case ids::rock_grid:
+      blank_edited_results(id);
       if (kit::grid_info(ids::rock_grid, kit::grid_first_sel_col) == 1 &&
           kit::grid_info(ids::rock_grid, kit::grid_last_sel_col) == 7) {
         kit::set_dialog_width(ids::full_width);

@@ -60,6 +60,8 @@ private:
   void show_rocks();
   void empty_reading_grid();
   void set_current_rock(int row);
+  void blank_edited_results(int grid);
+  void blank_results(int row);
   void take_wmm_values();
   bool confirm_close();
 
@@ -72,6 +74,7 @@ private:
   const T_TRXDATA& data_;
   T_WMMDLG& wmm_;
   bool line_usable_ = false;
+  int readings_rock_ = 0;  // the rock whose readings grid 1089 shows, 0 while it is empty
   bool panel_shown_ = false;
 };
 

@@ -86,4 +86,10 @@ ST_KPSETTING& kp_setting() {
   return instance;
 }
 
+std::string last_folder() {
+  std::string folder;
+  if (kp_setting().get_string_value(ST_KPSETTING::last_path, folder) == 0) folder = program_dir();
+  return folder;
+}
+
 }  // namespace trx

@@ -6,7 +6,8 @@
 // |   5   | "LastPath"     | text    | last folder of a file dialog, trailing "/"     |
 // |   6   | "FieldToShow"  | int32   | column mask of the data sheet                  |
 // |   7   | "ExtPar"       | text    | T_TRXEXTPAR in its text form                   |
-// (1 "ProductVersion" and 2 "InstallPath" are named but never read or written.)
+// (1 "ProductVersion" and 2 "InstallPath" are named but never read or written.) File dialogs
+// read "LastPath" through last_folder(), where a missing value means the program folder.
 //
 // GUI thread only (the registry calls themselves are thread-safe). Failure is not reported to
 // the user: a missing value gives the default (integers) or length 0 (texts); writes return
@@ -58,5 +59,10 @@ public:
 
 // The program's settings store.
 ST_KPSETTING& kp_setting();
+
+// The folder a file dialog starts in: "LastPath", or the program folder while "LastPath" is
+// empty (a fresh settings store), so that no dialog starts in whatever folder the program was
+// started from.
+std::string last_folder();
 
 }  // namespace trx

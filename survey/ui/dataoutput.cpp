@@ -24,12 +24,6 @@ constexpr int text_filter_text = 9007;
 constexpr int binary_filter_text = 9042;
 constexpr int first_dialog_text = 4001;
 
-std::string last_path() {
-  std::string path;
-  (void)kp_setting().get_string_value(ST_KPSETTING::last_path, path);
-  return path;
-}
-
 // One flag per line of the list, from the list's selection (1-based items).
 std::vector<bool> selection_of(int list, std::int32_t lines) {
   std::vector<bool> flags(static_cast<std::size_t>(std::max(lines, 0)), false);
@@ -56,7 +50,7 @@ void fill_list(int list, const T_TRXDATA& data, std::int16_t which, std::int32_t
 }  // namespace
 
 void open_data_files(const std::function<void(const std::string&)>& read) {
-  std::string path = last_path();
+  std::string path = last_folder();
   std::vector<std::string> files;
   if (!kit::choose_file(kit::file_open_several, i18n().text_by_id(open_filter_text), path, {},
                         &files))
@@ -160,7 +154,7 @@ void T_SAVEASDLG::save() {
                             (selection.base ? count(selection.base_lines) : 0);
   if (lines == 0) return;
   const bool binary = kit::get_radio(ids::text_radio) == 2;
-  std::string path = last_path();
+  std::string path = last_folder();
   if (!kit::choose_file(kit::file_save,
                         i18n().text_by_id(binary ? binary_filter_text : text_filter_text), path))
     return;

@@ -89,8 +89,7 @@ void fill_list(int list, const std::vector<std::string>& items) {
 T_IMPORTASCIIDLG::T_IMPORTASCIIDLG() { dialog_id = id::dialog; }
 
 void T_IMPORTASCIIDLG::show(T_TRXDATA& data) {
-  std::string path;
-  kp_setting().get_string_value(ST_KPSETTING::last_path, path);
+  std::string path = last_folder();
   if (!kit::choose_file(kit::file_open_one, text_of(text_open_filter), path)) return;
   kp_setting().put_folder_value(ST_KPSETTING::last_path, path);
   const Status opened = AsciiImport::open(path, import_);

@@ -133,7 +133,7 @@ void T_IMPORTTARN::show(T_TRXDATA& data, const std::string& start_file) {
   }
   dialog_id = id::dialog;
   data_ = &data;
-  kp_setting().get_string_value(ST_KPSETTING::last_path, folder_);
+  folder_ = last_folder();
   start_file_ = start_file;
   if (start_file_.empty()) {
     after_show = nullptr;

@@ -1,7 +1,8 @@
 // The susceptibility dialog as the program runs it for F7, on a real X screen under a
 // comma-decimal locale with the kit's own message boxes: "&Calc" with an inclination or a
 // coefficient that is no number or lies outside its range is refused with a message, the focus
-// goes to the field, and the rock table keeps the results computed before.
+// goes to the field, and the rock table keeps the results computed before; a rock whose R, V or
+// readings are edited shows no results until it is computed again.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -139,10 +140,11 @@ void add_refused_calc(std::vector<Action>& actions, Seen& seen, std::string& fai
 
 class SusceptibilityOnScreen : public test::ProgramOnScreen {
 protected:
+  explicit SusceptibilityOnScreen(int readings = 50) : readings_(readings) {}  // 25 per rock
   void SetUp() override {
     test::ProgramOnScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(program->data.add_records(test::make_readings(50)));  // two rocks of 25
+    ASSERT_TRUE(program->data.add_records(test::make_readings(readings_)));
   }
   // Runs the command F7 sends, the dialog worked by `actions` from inside its loop. When an
   // action is not done within its time, or an action finds the dialog gone wrong (`failure`),
@@ -179,6 +181,7 @@ protected:
   }
 
   std::string failure;
+  int readings_;
 };
 
 TEST_F(SusceptibilityOnScreen, CalcRefusesNumbersOutOfRangeOrNoNumberAndComputesNothing) {
@@ -211,6 +214,92 @@ TEST_F(SusceptibilityOnScreen, CalcRefusesNumbersOutOfRangeOrNoNumberAndComputes
     EXPECT_EQ(seen.focus[i], cases[i].field) << cases[i].typed;
     EXPECT_EQ(seen.tables[i], seen.computed) << cases[i].typed;
   }
+}
+
+// Six rocks, computed, then edited one by one.
+class RockEditsOnScreen : public SusceptibilityOnScreen {
+protected:
+  RockEditsOnScreen() : SusceptibilityOnScreen(150) {}
+};
+
+// The four result cells of one rock row.
+std::vector<std::string> results_of(const std::vector<std::string>& table, int row) {
+  const auto first = table.begin() + 4 * (row - 1);
+  return {first, first + 4};
+}
+
+TEST_F(RockEditsOnScreen, EditingARocksRVOrReadingsBlanksItsResultsAtOnce) {
+  struct Edit {
+    std::string what;
+    int rock;
+    int grid;
+    int col;
+    int cell_row;
+    std::string typed;
+    bool blanks;
+  };
+  const Edit edits[] = {
+      {"R from 10 to 20", 1, ids::rock_grid, 2, 1, "20", true},
+      {"V from 300 to 150", 2, ids::rock_grid, 3, 2, "150", true},
+      {"reading C61", 3, ids::reading_grid, 1, 2, "51000", true},
+      {"the name", 4, ids::rock_grid, 1, 4, "Granite", false},
+      {"R typed again as 10", 5, ids::rock_grid, 2, 5, "10", false},
+  };  // rock 6 is left alone
+  Seen seen;
+  std::vector<std::string> edited, recomputed;
+  std::vector<Action> actions = import_and_calculate(seen);
+  for (const Edit& e : edits) {
+    if (e.grid == ids::reading_grid) {
+      actions.push_back({"showing the readings of rock " + std::to_string(e.rock), [e] {
+                           if (!dialog_idle()) return false;
+                           kit::user::click_row_label(ids::rock_grid, e.rock);
+                           return true;
+                         }});
+    }
+    actions.push_back({"editing " + e.what + " of rock " + std::to_string(e.rock), [e] {
+                         const bool on_show = e.grid != ids::reading_grid ||
+                                              kit::grid_row_label(ids::rock_grid, e.rock) == ">>>";
+                         if (!dialog_idle() || !on_show) return false;
+                         kit::user::edit_cell(e.grid, e.col, e.cell_row, e.typed);
+                         return true;
+                       }});
+  }
+  // A click on the last row's label is handled after every edit: then the table is read,
+  // before any button is pressed.
+  actions.push_back({"choosing rock 6", [] {
+                       if (!dialog_idle()) return false;
+                       kit::user::click_row_label(ids::rock_grid, 6);
+                       return true;
+                     }});
+  actions.push_back({"reading the edited table", [&] {
+                       if (!dialog_idle() || kit::grid_row_label(ids::rock_grid, 6) != ">>>")
+                         return false;
+                       edited = rock_results();
+                       kit::user::click(ids::calc);
+                       return true;
+                     }});
+  actions.push_back({"reading the table computed again", [&] {
+                       if (!dialog_idle() || rock_results() == edited) return false;
+                       recomputed = rock_results();
+                       kit::user::click(ids::cancel);
+                       return true;
+                     }});
+  actions.push_back({"confirming the exit", [&] { return seen.answer_box(1); }});
+
+  ASSERT_EQ(run_susceptibility(actions), "");
+  ASSERT_EQ(seen.computed.size(), 24u);  // six rocks, four results each
+  const std::vector<std::string> blank(4);
+  for (const Edit& e : edits) {
+    EXPECT_NE(results_of(seen.computed, e.rock), blank) << e.what;
+    EXPECT_EQ(results_of(edited, e.rock), e.blanks ? blank : results_of(seen.computed, e.rock))
+        << e.what;
+  }
+  EXPECT_EQ(results_of(edited, 6), results_of(seen.computed, 6));
+  // Computed again: from the edited R and V (a reading reaches its rock only by "<<<&Save").
+  for (int rock = 1; rock <= 3; ++rock)
+    EXPECT_NE(results_of(recomputed, rock), blank) << "rock " << rock;
+  for (int rock = 1; rock <= 2; ++rock)
+    EXPECT_NE(results_of(recomputed, rock), results_of(seen.computed, rock)) << "rock " << rock;
 }
 
 }  // namespace

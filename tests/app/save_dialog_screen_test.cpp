@@ -1,6 +1,7 @@
 // The kit's own file dialog on a real X screen under a comma-decimal locale, run by the program
 // through exec() as a user meets it: the type chosen in the dialog's type box decides the type of
-// the picture "Save to Image" writes and the extension a name typed without one gets.
+// the picture "Save to Image" writes and the extension a name typed without one gets; on a fresh
+// settings store the open command and the text import start in the program folder.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "kit/user_input.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "frame/ui/trxlang.hpp"
+#include "platform/program_dir.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tests/app/program_on_screen.hpp"
@@ -98,14 +101,15 @@ std::vector<DialogStep> steps_of(const DialogAnswer& a) {
   return {folder, type, name, save};
 }
 
-// Runs `open`, which opens the kit's file dialog and returns once the dialog closed. The dialog
+// Runs `open`, which opens the kit's file dialog and returns once the dialog closed; `steps` are
+// what the user does in it (`what` names them if the dialog never returns). The dialog
 // runs under exec(), so nothing after the opening call runs while it is open: a timer acts from
 // inside the dialog's own loop, waiting until the dialog is the modal window on the screen, then
 // taking each step once the dialog takes it (a step it does not take yet, such as a folder still
 // loading, is tried again). A dialog still open at the deadline is cancelled; the result then
 // says where it stood (empty: answered).
-std::string drive_file_dialog(const DialogAnswer& answer, const std::function<void()>& open) {
-  const std::vector<DialogStep> steps = steps_of(answer);
+std::string drive_file_dialog(const std::vector<DialogStep>& steps, const std::string& what,
+                              const std::function<void()>& open) {
   std::size_t done = 0;
   std::string failure;
   const QDeadlineTimer deadline(dialog_deadline_ms);
@@ -124,11 +128,17 @@ std::string drive_file_dialog(const DialogAnswer& answer, const std::function<vo
     if (done < steps.size() && kit::user::file_dialog_ready() && steps[done].act()) ++done;
   });
   poll.start(20);
-  const Watchdog watchdog("the file dialog answered with " + answer.name + " in " + answer.folder);
+  const Watchdog watchdog(what);
   open();
   poll.stop();
   if (failure.empty() && done < steps.size()) failure = "the file dialog closed unanswered";
   return failure;
+}
+
+std::string drive_file_dialog(const DialogAnswer& answer, const std::function<void()>& open) {
+  return drive_file_dialog(steps_of(answer),
+                           "the file dialog answered with " + answer.name + " in " + answer.folder,
+                           open);
 }
 
 std::string file_head(const fs::path& p, std::size_t n) {
@@ -230,6 +240,55 @@ TEST_F(SaveDialogOnScreen, TheOtherSaveDialogsAddTheirTypesExtension) {
     ASSERT_EQ(failure, "") << c.filter;
     EXPECT_TRUE(saved) << c.filter;
     EXPECT_EQ(path, (folder / c.saved).string());
+  }
+}
+
+// A settings store of its own with no "LastPath" yet, and the program started from another
+// folder than its own.
+class FreshSettingsOnScreen : public SaveDialogOnScreen {
+protected:
+  void SetUp() override {
+    SaveDialogOnScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (const char* config = std::getenv("TRXFLUX_CONFIG_DIR")) old_config_ = config;
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "started-here");
+    ::setenv("TRXFLUX_CONFIG_DIR", (dir / "config").c_str(), 1);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir / "started-here");
+  }
+  void TearDown() override {
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    if (old_config_)
+      ::setenv("TRXFLUX_CONFIG_DIR", old_config_->c_str(), 1);
+    else
+      ::unsetenv("TRXFLUX_CONFIG_DIR");
+    SaveDialogOnScreen::TearDown();
+  }
+  std::optional<std::string> old_config_;
+  fs::path old_cwd_;
+};
+
+TEST_F(FreshSettingsOnScreen, TheFileDialogsStartInTheProgramFolder) {
+  const std::string program_folder = program_dir();
+  ASSERT_FALSE(program_folder.empty());
+  ASSERT_NE(fs::path(program_folder), fs::current_path() / "");
+  struct Case {
+    const char* what;
+    int command;
+  };
+  const Case cases[] = {{"open (F3)", cmd::open_data}, {"text import (F4)", cmd::import_ascii}};
+  for (const Case& c : cases) {
+    std::string shown;
+    const DialogStep look{"looking at the folder and cancelling", [&] {
+                            shown = kit::user::shown_file_folder();
+                            kit::user::cancel_file_dialog();
+                            return true;
+                          }};
+    const std::string failure = drive_file_dialog(
+        {look}, std::string("the file dialog of ") + c.what, [&] { run_command(c.command); });
+    ASSERT_EQ(failure, "") << c.what;
+    EXPECT_EQ(shown + "/", program_folder) << c.what;
   }
 }
 

@@ -1,16 +1,25 @@
-// Sample survey generator: deterministic, consistent times, the anomaly and the base curve.
+// Sample survey generator: deterministic, consistent times, the anomaly and the base curve; the
+// trx-sample command line.
 #include "survey/trxdata.hpp"
 #include "survey/datafile.hpp"
 #include "tools/sample_survey.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <map>
-#include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace trx {
 namespace {
@@ -87,6 +96,53 @@ TEST(SampleSurvey, WrittenFileReadsBackIntoTheSameLines) {
   }
   EXPECT_EQ(a, b);
   EXPECT_FALSE(write_sample_survey(file + ".missing/x.trx").ok());
+}
+
+}  // namespace
+}  // namespace trx
+
+namespace trx {
+namespace {
+
+// The command line of trx-sample, run in a folder of its own: an argument that looks like an
+// option prints the usage and writes nothing there.
+TEST(SampleSurveyCommand, AnOptionPrintsTheUsageAndWritesNothing) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::string argument;
+    int exit_code;
+    std::string usage_on;  // "out", "err" or "" for none
+    std::vector<std::string> files_after;
+  };
+  const Case cases[] = {
+      {"--help", 0, "out", {}},
+      {"-h", 0, "out", {}},
+      {"-o", 2, "err", {}},
+      {"survey.trx", 0, "", {"survey.trx"}},
+  };
+  const fs::path root =
+      fs::path(::testing::TempDir()) / ("trx-sample-command-" + std::to_string(::getpid()));
+  int row = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = root / std::to_string(++row), out = root / "out", err = root / "err";
+    fs::create_directories(folder);
+    const std::string command = "cd '" + folder.string() + "' && '" TRX_SAMPLE_BINARY "' " +
+                                c.argument + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.argument;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.argument;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+    EXPECT_EQ(files, c.files_after) << c.argument;
+    for (const char* stream : {"out", "err"}) {
+      std::ifstream f(root / stream);
+      const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text.rfind("usage: trx-sample FILE\n", 0) == 0, c.usage_on == stream)
+          << c.argument << " on std" << stream << ": " << text;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 }  // namespace

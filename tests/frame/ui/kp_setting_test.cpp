@@ -43,6 +43,7 @@ TEST_F(KpSetting, TextsAndFolders) {
   std::string out = "old";
   EXPECT_EQ(store.get_string_value(ST_KPSETTING::last_path, out), 0);
   EXPECT_EQ(out, "");
+  EXPECT_EQ(trx::last_folder(), program());  // what the file dialogs start in meanwhile
 
   struct Case {
     int index;
@@ -66,6 +67,8 @@ TEST_F(KpSetting, TextsAndFolders) {
   EXPECT_EQ(store.get_string_value(ST_KPSETTING::last_path, out),
             static_cast<int>(program().size()));
   EXPECT_EQ(out, program());
+  ASSERT_TRUE(store.put_folder_value(ST_KPSETTING::last_path, "/data/line1.trx"));
+  EXPECT_EQ(trx::last_folder(), "/data/");
 
   ASSERT_TRUE(store.put_string_value(ST_KPSETTING::ext_par, "1,\"WGS-84\",6,117,0,110,30   "));
   EXPECT_EQ(store.get_string_value(ST_KPSETTING::ext_par, out), 25);
