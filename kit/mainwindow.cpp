@@ -94,6 +94,7 @@ private:
 QScrollArea* scrolling(QWidget* dialog, QWidget* pane) {
   auto* area = new QScrollArea(pane);
   area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);  // the dialog's controls take the keys, as before
   area->setWidgetResizable(true);
   area->setWidget(dialog);
   return area;
