@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,7 +102,8 @@ std::string case_name(const ::testing::TestParamInfo<FontCase>& info) {
 class TreeAtFontDpi : public ::testing::TestWithParam<FontCase> {
 protected:
   void SetUp() override {
-    if (!screen_.available()) GTEST_SKIP() << "Xvfb is not available";
+    screen_.emplace(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24");
+    if (!screen_->available()) GTEST_SKIP() << "Xvfb is not available";
     char name[] = "/tmp/trx-program-screen-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     folder_ = name;
@@ -110,34 +112,35 @@ protected:
     fs::permissions(folder_ / "run", fs::perms::owner_all);
   }
   void TearDown() override {
+    screen_.reset();  // the program ends with its screen, before its folders go
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);
   }
 
   // Starts the program with the font setting and the probe; its main window, "" when none came.
   std::string start_program(int dpi) {
-    screen_.StartHelper({"env", "QT_FONT_DPI=" + std::to_string(dpi),
-                         "QT_PLUGIN_PATH=" TRX_TEST_QT_PLUGIN_DIR,
-                         "QT_QPA_GENERIC_PLUGINS=trxlabelprobe",
-                         "TRX_LABEL_PROBE_FILE=" + probe_file().string(),
-                         "TRXFLUX_CONFIG_DIR=" + (folder_ / "config").string(),
-                         "XDG_RUNTIME_DIR=" + (folder_ / "run").string(), TRX_FLUX_BINARY});
-    return screen_.WaitForWindow("^TRX-Flux Main Window$");
+    screen_->StartHelper(
+        {"env", "QT_FONT_DPI=" + std::to_string(dpi), "QT_PLUGIN_PATH=" TRX_TEST_QT_PLUGIN_DIR,
+         "QT_QPA_GENERIC_PLUGINS=trxlabelprobe", "TRX_LABEL_PROBE_FILE=" + probe_file().string(),
+         "TRXFLUX_CONFIG_DIR=" + (folder_ / "config").string(),
+         "XDG_RUNTIME_DIR=" + (folder_ / "run").string(), TRX_FLUX_BINARY});
+    return screen_->WaitForWindow("^TRX-Flux Main Window$");
   }
   // F3, the file's full name typed into the open dialog, Enter until the dialog has gone.
   void open_with_f3(const std::string& main_window, const fs::path& file) {
-    screen_.Keys(main_window, {"F3"});
-    const std::string dialog = screen_.WaitForWindow("^Open$");
-    ASSERT_FALSE(dialog.empty()) << "F3 showed no open dialog";
-    screen_.Run({"xdotool", "windowfocus", "--sync", dialog});
-    screen_.Run({"xdotool", "type", "--delay", "5", file.string()});
+    screen_->Keys(main_window, {"F3"});
+    const std::string dialog = screen_->WaitForWindow("^Open$");
+    ASSERT_FALSE(dialog.empty()) << "F3 showed no open dialog; the program shows" << seen_windows();
+    screen_->Run({"xdotool", "windowfocus", "--sync", dialog});
+    screen_->Run({"xdotool", "type", "--delay", "5", file.string()});
     // A key that reaches the dialog before it takes input is lost; the completer's list may take
     // the first Enter.
     EXPECT_TRUE(WaitFor([&] {
-      if (screen_.Windows("^Open$").empty()) return true;
-      screen_.Keys(dialog, {"Return"});
-      return WaitFor([&] { return screen_.Windows("^Open$").empty(); }, std::chrono::seconds(3));
-    })) << "the open dialog stayed";
+      if (screen_->Windows("^Open$").empty()) return true;
+      screen_->Keys(dialog, {"Return"});
+      return WaitFor([&] { return screen_->Windows("^Open$").empty(); }, std::chrono::seconds(3));
+    })) << "the open dialog stayed; the program shows"
+        << seen_windows();
   }
   // The probe's report once it holds `lines` lines and has not changed for a second (the pane
   // fits itself to its labels on the events that follow their arrival).
@@ -158,11 +161,18 @@ protected:
   }
   void save_screen(const std::string& name) const {
     const char* dir = std::getenv("TRX_TEST_OUTPUT_DIR");
-    screen_.Screenshot((fs::path(dir != nullptr ? dir : TRX_TEST_OUTPUT_DIR) / name).string());
+    screen_->Screenshot((fs::path(dir != nullptr ? dir : TRX_TEST_OUTPUT_DIR) / name).string());
   }
   fs::path probe_file() const { return folder_ / "tree.txt"; }
+  // The titles of the program's windows on show, for a failure message.
+  std::string seen_windows() const {
+    std::string seen;
+    for (const std::string& id : screen_->WindowsOfClass("trx-flux"))
+      seen += " \"" + screen_->WindowName(id) + "\"";
+    return seen.empty() ? " no window" : seen;
+  }
 
-  XvfbDisplay screen_{std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24"};
+  std::optional<XvfbDisplay> screen_;
   fs::path folder_;
 };
 
@@ -174,7 +184,8 @@ TEST_P(TreeAtFontDpi, LabelsStayWholeAndTheWindowOnTheScreen) {
   const fs::path data = folder_ / "lines.trx";
   write_one_reading_lines(data, c.lines);
   const std::string window = start_program(c.dpi);
-  ASSERT_FALSE(window.empty()) << "the main window never appeared";
+  ASSERT_FALSE(window.empty()) << "the main window never appeared; the program shows"
+                               << seen_windows();
   open_with_f3(window, data);
 
   const TreeReport tree = settled_tree(c.lines);
@@ -193,7 +204,7 @@ TEST_P(TreeAtFontDpi, LabelsStayWholeAndTheWindowOnTheScreen) {
                           << tree.viewport << " px wide"
                           << (tree.scrolls ? " with its scroll bar" : "") << ":" << cut;
 
-  const XvfbDisplay::Geometry frame = screen_.WindowGeometry(window);
+  const XvfbDisplay::Geometry frame = screen_->WindowGeometry(window);
   EXPECT_TRUE(frame.x >= 0 && frame.y >= 0 && frame.x + frame.width <= screen_width &&
               frame.y + frame.height <= screen_height)
       << "the main window runs off the screen: " << frame.width << "x" << frame.height << " at "
@@ -202,9 +213,8 @@ TEST_P(TreeAtFontDpi, LabelsStayWholeAndTheWindowOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screen1024x768, TreeAtFontDpi,
                          ::testing::Values(FontCase{96, 20}, FontCase{96, 60}, FontCase{110, 20},
-                                           FontCase{110, 60}, FontCase{120, 20},
-                                           FontCase{120, 60}, FontCase{144, 20},
-                                           FontCase{144, 60}),
+                                           FontCase{110, 60}, FontCase{120, 20}, FontCase{120, 60},
+                                           FontCase{144, 20}, FontCase{144, 60}),
                          case_name);
 
 }  // namespace
