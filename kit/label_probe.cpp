@@ -5,8 +5,9 @@
 //   tree <viewport width> <vertical bar shown: 0/1> <horizontal bar shown: 0/1>
 //   item <pixels the label needs> <pixels of its cell inside the view> <label>
 // A label is shown whole when it needs no more than its cell shows; a longer one is cut with
-// "..." (the item view's own rule: the text with the style's margin on either side). The file is
-// replaced whole (never seen half written) whenever what it says changes. GUI thread only.
+// "..." (the item view's own rule: the text with the style's margin on either side). Widths are in
+// the program's own pixels (a larger QT_FONT_DPI scales them on the screen). The file is replaced
+// whole (never seen half written) whenever what it says changes. GUI thread only.
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QMainWindow>
