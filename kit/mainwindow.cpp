@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -85,6 +86,19 @@ public:
 private:
   QSplitter* split_;
 };
+
+// A pane's dialog inside a frameless scroll area: it fills its pane, and scrolls where the pane is
+// smaller than the dialog's least size. A pane gives up room that way (to the tree's pane beside
+// it, when a larger font widens the labels), and the main window never grows past the screen for
+// what its panes hold.
+QScrollArea* scrolling(QWidget* dialog, QWidget* pane) {
+  auto* area = new QScrollArea(pane);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);  // the dialog's controls take the keys, as before
+  area->setWidgetResizable(true);
+  area->setWidget(dialog);
+  return area;
+}
 
 class MainFrame final : public QMainWindow {
 public:
@@ -389,7 +403,7 @@ SplitPanes window_split(int window, int kind, int first_dialog) {
     Pane p{h, nullptr, 0};
     if (k == 0 && first_dialog != 0) {
       if (DialogWidget* d = load_dialog(first_dialog, 0, h)) {
-        h->layout()->addWidget(d);
+        h->layout()->addWidget(scrolling(d, h));
         d->show();
         p.dialog = first_dialog;
       }

@@ -5,6 +5,12 @@
 
 namespace trx {
 
+namespace {
+
+constexpr int paging_button_width = 16;  // dialog units
+
+}  // namespace
+
 const kit::DialogDecl& dialog104() {
   using kit::Kind;
   static const kit::DialogDecl d{
@@ -31,19 +37,23 @@ const kit::DialogDecl& dialog104() {
            .row = 0,
            .col = 4,
            .width = 40},
+          // The paging buttons take their usual width where there is room and may narrow to
+          // their one character, so that the row leaves room to the line tree beside it.
           {.id = sheet_ids::prev_button,
            .kind = Kind::PushButton,
            .text = "<",
            .row = 0,
            .col = 5,
-           .state = kit::state_disabled},
+           .state = kit::state_disabled,
+           .width = paging_button_width},
           {.id = sheet_ids::page_list, .kind = Kind::DropDown, .row = 0, .col = 6, .width = 50},
           {.id = sheet_ids::next_button,
            .kind = Kind::PushButton,
            .text = ">",
            .row = 0,
            .col = 7,
-           .state = kit::state_disabled},
+           .state = kit::state_disabled,
+           .width = paging_button_width},
           {.id = sheet_ids::grid,
            .kind = Kind::Grid,
            .row = 1,
