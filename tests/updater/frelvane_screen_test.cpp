@@ -180,6 +180,19 @@ protected:
     return Start({"-icon"}, screen_.name(), errFile);
   }
 
+  // Starts a notification area and the tray notifier (as StartTrayNotifier) and waits for the
+  // window its check's entries show; "" (the test failed, saying why) when either did not come.
+  std::string ShowTrayNotifier(test::NginxServer& nginx, pid_t& program) {
+    if (!screen_.StartTrayHost()) {
+      ADD_FAILURE() << "trayer did not start";
+      return {};
+    }
+    program = StartTrayNotifier(nginx);
+    const std::string window = screen_.WaitForWindow("^Tray Program$");
+    if (window.empty()) ADD_FAILURE() << "the check's entries did not show the window";
+    return window;
+  }
+
   // Waits until the program's window with the title is drawn, ends the X server under it, and
   // expects the program to end on its own, by no signal and with no sanitizer report in errFile.
   void ExpectEndsWhenTheDisplayGoes(pid_t program, const std::string& title,
@@ -347,10 +360,9 @@ TEST_F(ScreenTest, WizardKeepsOneCentredSizeOnEveryPage) {
 TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
-  ASSERT_TRUE(screen_.StartTrayHost()) << "trayer did not start";
-  const pid_t program = StartTrayNotifier(nginx);
-  const std::string window = screen_.WaitForWindow("^Tray Program$");
-  ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
+  pid_t program = -1;
+  const std::string window = ShowTrayNotifier(nginx, program);
+  ASSERT_FALSE(window.empty());
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png", window));
   // The icon: the program's small window in the notification area.
@@ -394,10 +406,9 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
 TEST_F(ScreenTest, TrayNotifierShowsItsCloseMarkWithoutHovering) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
-  ASSERT_TRUE(screen_.StartTrayHost()) << "trayer did not start";
-  const pid_t program = StartTrayNotifier(nginx);
-  const std::string window = screen_.WaitForWindow("^Tray Program$");
-  ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
+  pid_t program = -1;
+  const std::string window = ShowTrayNotifier(nginx, program);
+  ASSERT_FALSE(window.empty());
   const QRectLike close{196, 8, 210, 22};
   // The shares of the close area's pixels that are dark (the cross) and red (the highlight).
   const auto shares = [&](const test::XvfbDisplay::Picture& picture) {
