@@ -289,7 +289,8 @@ TEST_F(ScreenTest, BoxButtonReadsInTheChineseTablesLanguage) {
         if (a.role == "push button") buttons.push_back(a.name);
       }
       return buttons.size() == 1 && buttons.front() == c.ok;
-    })) << "the box's buttons: " << ::testing::PrintToString(buttons);
+    })) << "the box's buttons: "
+        << ::testing::PrintToString(buttons);
     EXPECT_TRUE(AnswerUntilGone(box, "Boxed Program", [&] { screen_.Keys(box, {"Return"}); }));
     EXPECT_EQ(Wait(program), 0);
   }
@@ -431,7 +432,8 @@ TEST_F(ScreenTest, TrayNotifierShowsItsCloseMarkWithoutHovering) {
   screen_.Run({"xdotool", "mousemove", "--window", window, "203", "15"});
   EXPECT_TRUE(test::WaitFor([&] {
     return shares(screen_.WindowPicture(window, root_ + "hovered.png")).second > 0.5;
-  })) << "hovering does not highlight the close mark (" << root_ << "hovered.png)";
+  })) << "hovering does not highlight the close mark ("
+      << root_ << "hovered.png)";
   screen_.Click(window, 203, 15);
   EXPECT_TRUE(test::WaitFor([&] { return screen_.Windows("^Tray Program$").empty(); }));
   ::kill(program, SIGTERM);

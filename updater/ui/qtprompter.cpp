@@ -112,7 +112,8 @@ void LoadQtTranslation(QApplication& app) {
     return;
   }
   auto* translator = new QTranslator(&app);
-  if (translator->load(*locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (translator->load(*locale, "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(translator);
   } else {
     delete translator;
