@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-translations-l10n libgl-dev fonts-dejavu-core
   libcurl4-openssl-dev libpugixml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libboost-dev
   nginx-light socat xvfb xauth x11-apps imagemagick xdotool trayer fonts-wqy-microhei

@@ -180,6 +180,19 @@ protected:
     return Start({"-icon"}, screen_.name(), errFile);
   }
 
+  // Starts a notification area and the tray notifier (as StartTrayNotifier) and waits for the
+  // window its check's entries show; "" (the test failed, saying why) when either did not come.
+  std::string ShowTrayNotifier(test::NginxServer& nginx, pid_t& program) {
+    if (!screen_.StartTrayHost()) {
+      ADD_FAILURE() << "trayer did not start";
+      return {};
+    }
+    program = StartTrayNotifier(nginx);
+    const std::string window = screen_.WaitForWindow("^Tray Program$");
+    if (window.empty()) ADD_FAILURE() << "the check's entries did not show the window";
+    return window;
+  }
+
   // Waits until the program's window with the title is drawn, ends the X server under it, and
   // expects the program to end on its own, by no signal and with no sanitizer report in errFile.
   void ExpectEndsWhenTheDisplayGoes(pid_t program, const std::string& title,
@@ -251,6 +264,38 @@ TEST_F(ScreenTest, ProgramEndsNormallyAfterAnAnsweredBox) {
   EXPECT_EQ(Wait(program), 0);
 }
 
+// Under each built-in Chinese table a box's own button speaks the table's language, read from the
+// program's accessibility tree: the appenter road without an Application says so in a box with OK.
+TEST_F(ScreenTest, BoxButtonReadsInTheChineseTablesLanguage) {
+  if (!screen_.StartSessionBus(root_ + "run")) GTEST_SKIP() << "no session bus";
+  env_.push_back({"DBUS_SESSION_BUS_ADDRESS", screen_.sessionBus()});
+  env_.push_back({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"});
+  struct Case {
+    const char* language;
+    const char* ok;
+  } cases[] = {{"frelvanecn.lan", "\xE7\xA1\xAE\xE5\xAE\x9A"},    // simplified
+               {"frelvanebig.lan", "\xE7\xA2\xBA\xE5\xAE\x9A"}};  // traditional
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Ini("http://127.0.0.1:9/upd.xml", std::string("Language=") + c.language + "\n");
+    std::ofstream(app_ + "frelvane.ini", std::ios::app) << "[APPLICATION]\nName=Boxed Program\n";
+    const pid_t program = Start({"appenter"}, screen_.name());
+    const std::string box = screen_.WaitForWindow("Boxed Program");
+    ASSERT_FALSE(box.empty()) << "no box appeared";
+    std::vector<std::string> buttons;
+    EXPECT_TRUE(test::WaitFor([&] {
+      buttons.clear();
+      for (const auto& a : screen_.AccessibleObjects()) {
+        if (a.role == "push button") buttons.push_back(a.name);
+      }
+      return buttons.size() == 1 && buttons.front() == c.ok;
+    })) << "the box's buttons: "
+        << ::testing::PrintToString(buttons);
+    EXPECT_TRUE(AnswerUntilGone(box, "Boxed Program", [&] { screen_.Keys(box, {"Return"}); }));
+    EXPECT_EQ(Wait(program), 0);
+  }
+}
+
 // A box asked for without a title carries the program's title, and a warning its icon: the
 // appenter road, with nothing to check against, cannot start the application it names, and says
 // so under [APPLICATION] Name, which is empty.
@@ -316,10 +361,9 @@ TEST_F(ScreenTest, WizardKeepsOneCentredSizeOnEveryPage) {
 TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   test::NginxServer nginx(test::FreshFolder("nginx"));
   if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
-  ASSERT_TRUE(screen_.StartTrayHost()) << "trayer did not start";
-  const pid_t program = StartTrayNotifier(nginx);
-  const std::string window = screen_.WaitForWindow("^Tray Program$");
-  ASSERT_FALSE(window.empty()) << "the check's entries did not show the window";
+  pid_t program = -1;
+  const std::string window = ShowTrayNotifier(nginx, program);
+  ASSERT_FALSE(window.empty());
   EXPECT_TRUE(screen_.ScreenshotOfDrawn(
       std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_screen.png", window));
   // The icon: the program's small window in the notification area.
@@ -356,6 +400,44 @@ TEST_F(ScreenTest, TrayNotifierLivesOnInTheNotificationAreaUntilExit) {
   }));
   screen_.Run({"xdotool", "key", "Up", "Return"});
   EXPECT_EQ(Wait(program), 2);
+}
+
+// The tray notifier's close mark is in sight before the mouse comes near it (a new user sees where
+// the window closes): dark ink in the "close" area with the mouse away; hovering highlights it red.
+TEST_F(ScreenTest, TrayNotifierShowsItsCloseMarkWithoutHovering) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  pid_t program = -1;
+  const std::string window = ShowTrayNotifier(nginx, program);
+  ASSERT_FALSE(window.empty());
+  const QRectLike close{196, 8, 210, 22};
+  // The shares of the close area's pixels that are dark (the cross) and red (the highlight).
+  const auto shares = [&](const test::XvfbDisplay::Picture& picture) {
+    int dark = 0, red = 0, all = 0;
+    for (int y = close.top; y <= close.bottom; ++y) {
+      for (int x = close.left; x <= close.right; ++x, ++all) {
+        const long c = picture.At(x, y);
+        const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+        dark += c >= 0 && r + g + b < 3 * 128;
+        red += c >= 0 && r > 150 && g < 100 && b < 100;
+      }
+    }
+    return std::pair(static_cast<double>(dark) / all, static_cast<double>(red) / all);
+  };
+  screen_.Run({"xdotool", "mousemove", "0", "0"});
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/tray_notifier_close_mark.png";
+  const auto [darkAtRest, redAtRest] = shares(screen_.WindowPicture(window, shot));
+  EXPECT_GT(darkAtRest, 0.1) << "no close mark without hovering (" << shot << ")";
+  EXPECT_LT(redAtRest, 0.05) << shot;
+  screen_.Run({"xdotool", "mousemove", "--window", window, "203", "15"});
+  EXPECT_TRUE(test::WaitFor([&] {
+    return shares(screen_.WindowPicture(window, root_ + "hovered.png")).second > 0.5;
+  })) << "hovering does not highlight the close mark ("
+      << root_ << "hovered.png)";
+  screen_.Click(window, 203, 15);
+  EXPECT_TRUE(test::WaitFor([&] { return screen_.Windows("^Tray Program$").empty(); }));
+  ::kill(program, SIGTERM);
+  Wait(program);
 }
 
 // The display goes away (the user logs out) while a window shows: Qt ends the program with its own

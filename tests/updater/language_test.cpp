@@ -99,12 +99,17 @@ TEST(LanguageChoice, OwnFileOverridesBuiltinKeyByKey) {
   EXPECT_EQ(lang.Translate("MAIN", "Next"), "Continue");
   EXPECT_EQ(lang.Translate("MAIN", "Finish"), "\xE5\xAE\x8C\xE6\x88\x90");
   EXPECT_EQ(lang.Translate("TRYICON", "Cancel"), "\xE5\x8F\x96\xE6\xB6\x88");
+  EXPECT_EQ(lang.builtinLocale(), "zh_CN");
+  CLanguage traditional;
+  LoadConfiguredLanguage(traditional, "frelvanebig.lan", app, "upd");
+  EXPECT_EQ(traditional.builtinLocale(), "zh_TW");
 
   std::ofstream(app + "de.lan") << "[MAIN]\nFinish=Fertig\n";
   CLanguage file;
   LoadConfiguredLanguage(file, "de.lan", app, "upd");
   EXPECT_EQ(file.Translate("MAIN", "Finish"), "Fertig");
   EXPECT_EQ(file.Translate("MAIN", "Next"), "Continue");
+  EXPECT_EQ(file.builtinLocale(), "");  // a file does not say its language
 
   // The file the ini names loads, not a lower-case namesake beside it.
   std::ofstream(app + "Deutsch.lan") << "[MAIN]\nFinish=Fertig\n";

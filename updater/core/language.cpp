@@ -232,6 +232,7 @@ bool CLanguage::LoadResource(int id) {
   const std::string_view bytes = BuiltinLanguageTable(id);
   if (bytes.empty()) return false;
   Parse(bytes);
+  builtinLocale_ = id == kLanguageSimplifiedChinese ? "zh_CN" : "zh_TW";
   return true;
 }
 
@@ -286,7 +287,10 @@ bool CLanguage::LoadArchive(std::string_view bytes) {
   return true;
 }
 
-void CLanguage::Clear() { table_.clear(); }
+void CLanguage::Clear() {
+  table_.clear();
+  builtinLocale_.clear();
+}
 
 std::string_view BuiltinLanguageTable(int id) {
   if (id == kLanguageSimplifiedChinese) {

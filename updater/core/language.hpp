@@ -57,10 +57,14 @@ public:
 
   void Clear();
   Table table() const { return table_; }
+  // The locale a loaded built-in table is written in ("zh_CN", "zh_TW"; the last one loaded);
+  // empty when none was loaded. A language file does not say its language.
+  const std::string& builtinLocale() const { return builtinLocale_; }
   void SetLogHook(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
 private:
   Table table_;
+  std::string builtinLocale_;
   std::function<void(const std::string&)> log_;
   mutable std::mutex loggedMutex_;
   mutable std::set<std::string> logged_;

@@ -53,16 +53,23 @@ QPixmap Background() {
   return picture;
 }
 
-// The close box while hovered (bitmap 170).
-QPixmap CloseHighlight() {
+// The close box: a cross on ground, drawn whether hovered or not, so that a user sees where the
+// window closes.
+QPixmap CloseBox(const QColor& ground, const QColor& cross) {
   QPixmap picture(kCloseArea.size());
-  picture.fill(QColor(200, 60, 50));
+  picture.fill(ground);
   QPainter p(&picture);
-  p.setPen(QPen(Qt::white, 2));
+  p.setPen(QPen(cross, 2));
   p.drawLine(4, 4, 10, 10);
   p.drawLine(10, 4, 4, 10);
   return picture;
 }
+
+// The close box at rest: a dark cross on the window's ground.
+QPixmap CloseMark() { return CloseBox(Qt::transparent, QColor(70, 80, 95)); }
+
+// The close box while hovered (bitmap 170): a white cross on red.
+QPixmap CloseHighlight() { return CloseBox(QColor(200, 60, 50), Qt::white); }
 
 }  // namespace
 
@@ -93,6 +100,7 @@ void CDlgUpdaterIcon::OnInitDialog() {
   connect(timer_, &QTimer::timeout, this, [this] { tray_->OnTimer(); });
   timer_->start();
   background_ = Background();
+  closeMark_ = CloseMark();
   closeHot_ = CloseHighlight();
   Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -251,7 +259,7 @@ void CDlgUpdaterIcon::paintEvent(QPaintEvent* /*event*/) {
     p.setPen(hovered ? QColor(0, 0, 255) : QColor(0, 0, 0));
     p.drawText(it->second, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(label));
   }
-  if (hovered_ == kClose) p.drawPixmap(kCloseArea.topLeft(), closeHot_);
+  p.drawPixmap(kCloseArea.topLeft(), hovered_ == kClose ? closeHot_ : closeMark_);
 }
 
 void CDlgUpdaterIcon::OnLeftButtonDown(const QPoint& at) {

@@ -86,7 +86,7 @@ private:
   std::unique_ptr<TrayNotifier> tray_;
   QTimer* timer_ = nullptr;
   QSystemTrayIcon* icon_ = nullptr;
-  QPixmap background_, closeHot_;
+  QPixmap background_, closeMark_, closeHot_;
   std::map<std::string, QRect> hot_;
   std::string hovered_;
   QEventLoop* loop_ = nullptr;  // the loop RunUntilEnded serves

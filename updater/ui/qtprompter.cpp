@@ -1,14 +1,19 @@
 #include "updater/ui/qtprompter.hpp"
 
+#include "updater/core/language.hpp"
 #include "updater/ui/pictures.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <QTranslator>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -89,6 +94,32 @@ Answer AnswerOf(int button) {
   return Answer::No;
 }
 
+// The language of the table in use, for Qt's own texts: a built-in table's; the user's for a
+// language file, which does not say its language; English (none) without a table.
+std::optional<QLocale> TableLocale(const CLanguage& language) {
+  if (!language.builtinLocale().empty()) {
+    return QLocale(QString::fromStdString(language.builtinLocale()));
+  }
+  if (language.table().empty()) return std::nullopt;
+  return QLocale::system();
+}
+
+// Qt's translation of its own texts (the boxes' standard buttons, the edits' menus) into the
+// table's language, where the system has it; else they stay English.
+void LoadQtTranslation(QApplication& app) {
+  const std::optional<QLocale> locale = TableLocale(CLanguage::Instance());
+  if (!locale || locale->language() == QLocale::English || locale->language() == QLocale::C) {
+    return;
+  }
+  auto* translator = new QTranslator(&app);
+  if (translator->load(*locale, "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
 }  // namespace
 
 void EnsureApplication() {
@@ -98,6 +129,7 @@ void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   Application() = new QApplication(argc, argv);
   QApplication::setWindowIcon(AppIcon());  // icon 141 on every window
+  LoadQtTranslation(*Application());
 }
 
 void EndApplication() { delete std::exchange(Application(), nullptr); }

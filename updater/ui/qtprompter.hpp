@@ -16,7 +16,8 @@
 
 namespace frelvane {
 
-// Makes the one QApplication of the process when none exists (main thread only).
+// Makes the one QApplication of the process when none exists (main thread only), with Qt's own
+// texts in the language of the process's language table (read then: it is filled before).
 void EnsureApplication();
 // Ends the QApplication EnsureApplication made, if any (main thread, no window open). The program
 // calls it before main returns; nothing else ends it, since among the exit handlers it would end
