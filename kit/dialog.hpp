@@ -108,10 +108,9 @@ ScreenRect dialog_screen_rect();
 // with a decimal point (a whole number in integer fields and spinners), inside the field's range
 // when it has one. At the first that is not, shows a message naming the field (by its label) and
 // its range, or saying that the number lies outside it, under the title the dialog shows, puts
-// the focus on it and returns false. A press of a
-// dialog's default button is checked this way before its handler sees it, and a press of a
-// button that declares the number fields its action reads (ControlDecl::reads_numbers) is
-// checked over those fields.
+// the focus on it and returns false. A press of a dialog's default button is checked this way
+// before its handler sees it, and a press of a button that declares the number fields its action
+// reads (ControlDecl::reads_numbers) is checked over those fields.
 bool numbers_ok();
 
 void put_int(int id, std::int32_t value);
