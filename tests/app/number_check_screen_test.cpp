@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,61 @@ bool idle(int dialog) {
   return kit::current_dialog() == dialog && !kit::user::message_box_on_show();
 }
 
+// Types `text` over field `field` of dialog `dialog` once the dialog lets the user, then presses
+// Return in the field (`button` 0) or clicks button `button`.
+Action type_and_press(int dialog, int field, const std::string& text, int button) {
+  const std::string how =
+      button == 0 ? "pressing Return" : "clicking button " + std::to_string(button);
+  return {"typing \"" + text + "\" over field " + std::to_string(field) + " and " + how, [=] {
+            if (!idle(dialog)) return false;
+            type_over(field, text);
+            if (button == 0) kit::user::press_key(field, kit::user::Key::Enter);
+            if (button != 0) kit::user::click(button);
+            return true;
+          }};
+}
+
 // What the test sees of one refusal: the box, and the field afterwards.
 struct Refused : test::AnsweredBoxes {
   int focus = 0;
   std::string text;
+  // One box, `message` under `title`; then the focus in `field`, which still shows `typed`.
+  void expect(const std::string& message, const std::string& title, int field,
+              const std::string& typed) const {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].title, title);
+    EXPECT_EQ(focus, field);
+    EXPECT_EQ(text, typed);
+  }
 };
+
+// The refusal of field `field`'s text in dialog `dialog`, answered, and a look at the dialog after
+// it (the focus, the field's text, and what `look` records). An action that ran instead (`ran`
+// tells) sets `failure`.
+std::vector<Action> refusal_of(int dialog, int field, Refused& seen, std::string& failure,
+                               std::function<bool()> ran, std::function<void()> look) {
+  return {{"the refusal",
+           [&seen, &failure, ran] {
+             if (seen.answer_box(1)) return true;
+             if (ran()) failure = "it ran without a refusal";
+             return false;
+           }},
+          {"looking at the dialog after the refusal", [dialog, field, &seen, look] {
+             if (!idle(dialog)) return false;
+             seen.focus = kit::user::focused_control();
+             seen.text = kit::get_text(field);
+             look();
+             return true;
+           }}};
+}
+
+// The actions in order.
+std::vector<Action> joined(std::vector<std::vector<Action>> parts) {
+  std::vector<Action> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
 
 using NumberCheckOnScreen = test::ProgramOnScreen;
 
@@ -57,43 +108,17 @@ TEST_F(NumberCheckOnScreen, PassesOutOfRangeTypedBeforeReturnAreRefusedAndFilter
   const std::vector<double> before = working_fields(program->process);
   Refused seen;
   std::vector<double> after_refusal;
-  const std::vector<Action> actions = {
-      {"typing 0 over Passes and pressing Return",
-       [] {
-         if (!idle(ma::dialog)) return false;
-         type_over(ma::passes, "0");
-         kit::user::press_key(ma::passes, kit::user::Key::Enter);
-         return true;
-       }},
-      {"the refusal",
-       [&] {
-         if (seen.answer_box(1)) return true;
-         if (working_fields(program->process) != before) failure = "the filter ran unrefused";
-         return false;
-       }},
-      {"looking at the dialog after the refusal",
-       [&] {
-         if (!idle(ma::dialog)) return false;
-         seen.focus = kit::user::focused_control();
-         seen.text = kit::get_text(ma::passes);
-         after_refusal = working_fields(program->process);
-         return true;
-       }},
-      {"typing 2 over Passes and pressing Return",
-       [] {
-         if (!idle(ma::dialog)) return false;
-         type_over(ma::passes, "2");
-         kit::user::press_key(ma::passes, kit::user::Key::Enter);
-         return true;
-       }},
-  };
+  const std::vector<Action> actions = joined({
+      {type_and_press(ma::dialog, ma::passes, "0", 0)},
+      refusal_of(
+          ma::dialog, ma::passes, seen, failure,
+          [&] { return working_fields(program->process) != before; },
+          [&] { after_refusal = working_fields(program->process); }),
+      {type_and_press(ma::dialog, ma::passes, "2", 0)},
+  });
   ASSERT_EQ(run_with_actions(cmd::moving_average, ma::dialog, range_ids::cancel, actions), "");
-  ASSERT_EQ(seen.boxes.size(), 1u);
-  EXPECT_EQ(seen.boxes[0].text,
-            "\"Passes\" needs a whole number from 1 to 9999; \"0\" lies outside that range.");
-  EXPECT_EQ(seen.boxes[0].title, "Moving average filter");
-  EXPECT_EQ(seen.focus, ma::passes);
-  EXPECT_EQ(seen.text, "0");
+  seen.expect("\"Passes\" needs a whole number from 1 to 9999; \"0\" lies outside that range.",
+              "Moving average filter", ma::passes, "0");
   EXPECT_EQ(after_refusal, before);
   EXPECT_NE(working_fields(program->process), before);  // two passes ran
 }
@@ -105,7 +130,8 @@ protected:
     fs::remove_all(dir);  // a crashed run with the same process id may have left it
     fs::create_directories(dir / "program");
     // The program folder holds the ellipsoids the import dialog needs to open.
-    std::ofstream(dir / "program" / "Ellipsoid.ini") << "[Ellipsoid]\nWGS-84=6378137,298.257223563\n";
+    std::ofstream(dir / "program" / "Ellipsoid.ini")
+        << "[Ellipsoid]\nWGS-84=6378137,298.257223563\n";
     ::setenv("TRXFLUX_PROGRAM_DIR", (dir / "program").c_str(), 1);
     forget_instrument_ellipsoids();
     // A time mark at 2020-01-01 00:00:00, the position, and five samples at 10 per second.
@@ -119,10 +145,10 @@ protected:
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  // Ctrl+F2 and the file chosen in the file dialog, then `then`.
-  std::vector<Action> choose_the_file(std::vector<Action> then) const {
+  // The file chosen in the dialog Ctrl+F2 opens, through the file dialog, and previewed.
+  std::vector<Action> choose_the_file() const {
     namespace ti = tarn_import_ids;
-    std::vector<Action> actions = {
+    return {
         {"clicking \"Select *.ndx file(s)\"",
          [] {
            if (!idle(ti::dialog)) return false;
@@ -139,12 +165,8 @@ protected:
         {"clicking Open",
          [] { return kit::user::file_dialog_ready() && kit::user::accept_file_dialog(); }},
         {"the preview",
-         [] {
-           return idle(ti::dialog) && kit::get_state(ti::import_all) == kit::state_enabled;
-         }},
+         [] { return idle(ti::dialog) && kit::get_state(ti::import_all) == kit::state_enabled; }},
     };
-    actions.insert(actions.end(), then.begin(), then.end());
-    return actions;
   }
   fs::path dir;
 };
@@ -153,39 +175,17 @@ TEST_F(StreamImportOnScreen, ATimeZoneWithAFractionIsRefusedAndImportsNothing) {
   namespace ti = tarn_import_ids;
   Refused seen;
   int lines_after_refusal = -1;
-  const auto import_with = [](const char* zone) {
-    return [zone] {
-      if (!idle(ti::dialog)) return false;
-      type_over(ti::time_zone, zone);
-      kit::user::click(ti::import_all);
-      return true;
-    };
-  };
-  const std::vector<Action> actions = choose_the_file({
-      {"typing 5.5 over TimeZone and clicking Import All Data", import_with("5.5")},
-      {"the refusal",
-       [&] {
-         if (seen.answer_box(1)) return true;
-         if (program->data.base_count() != 0) failure = "imported unrefused";
-         return false;
-       }},
-      {"looking at the dialog after the refusal",
-       [&] {
-         if (!idle(ti::dialog)) return false;
-         seen.focus = kit::user::focused_control();
-         seen.text = kit::get_text(ti::time_zone);
-         lines_after_refusal = program->data.base_count();
-         return true;
-       }},
-      {"typing 5 over TimeZone and clicking Import All Data", import_with("5")},
+  const std::vector<Action> actions = joined({
+      choose_the_file(),
+      {type_and_press(ti::dialog, ti::time_zone, "5.5", ti::import_all)},
+      refusal_of(
+          ti::dialog, ti::time_zone, seen, failure, [&] { return program->data.base_count() != 0; },
+          [&] { lines_after_refusal = program->data.base_count(); }),
+      {type_and_press(ti::dialog, ti::time_zone, "5", ti::import_all)},
   });
   ASSERT_EQ(run_with_actions(cmd::import_tarn_cs, ti::dialog, ti::close, actions), "");
-  ASSERT_EQ(seen.boxes.size(), 1u);
-  EXPECT_EQ(seen.boxes[0].text,
-            "\"TimeZone\" needs a whole number from -24 to 24; \"5.5\" is not one.");
-  EXPECT_EQ(seen.boxes[0].title, "Import Tarn-CS File(s) ...");
-  EXPECT_EQ(seen.focus, ti::time_zone);
-  EXPECT_EQ(seen.text, "5.5");
+  seen.expect("\"TimeZone\" needs a whole number from -24 to 24; \"5.5\" is not one.",
+              "Import Tarn-CS File(s) ...", ti::time_zone, "5.5");
   EXPECT_EQ(lines_after_refusal, 0);
   // The whole hour typed is the one used: the base-station readings from midnight UTC at 05:00.
   ASSERT_EQ(program->data.base_count(), 1);

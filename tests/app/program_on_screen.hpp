@@ -98,10 +98,11 @@ protected:
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       if (failure.empty() && deadline.hasExpired()) {
-        failure = (done < actions.size() ? actions[done].what + " was not done"
-                                         : "the dialog was still open after " + actions.back().what) +
-                  " within " + std::to_string(deadline_ms / 1000) +
-                  " s: " + kit::user::modal_window_state();
+        failure =
+            (done < actions.size() ? actions[done].what + " was not done"
+                                   : "the dialog was still open after " + actions.back().what) +
+            " within " + std::to_string(deadline_ms / 1000) +
+            " s: " + kit::user::modal_window_state();
       }
       if (!failure.empty()) {
         if (!kit::user::answer_message_box(1) && kit::dialog_loaded(dialog) &&

@@ -150,10 +150,8 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     double min, max, put;
     const char* keys;
   } spinner_cases[] = {
-      {int_spin, 5, 59, 30, "3"},
-      {int_spin, 5, 59, 30, "\b"},
-      {int_spin, -20, -5, -7, "-"},
-      {real_spin, 0.5, 10, 2.5, "0.2"},
+      {int_spin, 5, 59, 30, "3"},      {int_spin, 5, 59, 30, "\b"},
+      {int_spin, -20, -5, -7, "-"},    {real_spin, 0.5, 10, 2.5, "0.2"},
       {real_spin, 0.5, 10, 2.5, "\b"},
   };
   for (const auto& c : spinner_cases) {
