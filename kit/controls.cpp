@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "kit/detail/convert.hpp"
@@ -115,11 +117,50 @@ int declared_decimals(std::string_view format) {
   return std::min(d, 15);
 }
 
+// A spinner that keeps what the user typed. Qt puts a text that gives no value within the range
+// (empty, "-", a number outside it) back to the last value when the box loses the focus or takes
+// Return, which happens before the press of a button (or of the default button by that Return)
+// is handled: the action would then run with a value the user never chose, without a word. Kept,
+// the typed text meets the number check (kit::numbers_ok), which refuses it; the value stays the
+// last one taken until a read (get_int, get_real) shows that value again.
+template <class SpinBox>
+class TypedTextSpinBox final : public SpinBox {
+public:
+  explicit TypedTextSpinBox(QWidget* parent) : SpinBox(parent) {}
+
+protected:
+  void focusOutEvent(QFocusEvent* e) override {
+    const std::optional<QString> typed = unacceptable_text();
+    SpinBox::focusOutEvent(e);
+    put_back(typed);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const std::optional<QString> typed = enter ? unacceptable_text() : std::nullopt;
+    SpinBox::keyPressEvent(e);  // Return is then passed on to the dialog: its default button
+    put_back(typed);
+  }
+
+private:
+  // The text in the box when it gives no value within the range, else nothing.
+  std::optional<QString> unacceptable_text() const {
+    QString text = this->lineEdit()->text();
+    int pos = this->lineEdit()->cursorPosition();
+    if (this->validate(text, pos) == QValidator::Acceptable) return std::nullopt;
+    return this->lineEdit()->text();
+  }
+  void put_back(const std::optional<QString>& typed) {
+    if (!typed || this->lineEdit()->text() == *typed) return;
+    this->lineEdit()->setText(*typed);
+    if (this->hasFocus()) this->selectAll();
+  }
+};
+
 // Spinners and progress bars: a declared range applies when min <= max.
 QWidget* make_ranged(const ControlDecl& c, QWidget* parent) {
   const bool ranged = c.min <= c.max;
   if (c.kind == Kind::IntSpinner) {
-    auto* s = new QSpinBox(parent);
+    auto* s = new TypedTextSpinBox<QSpinBox>(parent);
     s->setLocale(QLocale::c());
     s->setRange(ranged ? static_cast<int>(c.min) : std::numeric_limits<int>::min(),
                 ranged ? static_cast<int>(c.max) : std::numeric_limits<int>::max());
@@ -129,7 +170,7 @@ QWidget* make_ranged(const ControlDecl& c, QWidget* parent) {
   if (c.kind == Kind::RealSpinner) {
     // Numbers with a decimal point and the declared decimals whatever the system's locale:
     // under a comma-decimal locale "1234.5" would otherwise read as 12345.
-    auto* s = new QDoubleSpinBox(parent);
+    auto* s = new TypedTextSpinBox<QDoubleSpinBox>(parent);
     s->setLocale(QLocale::c());
     s->setDecimals(declared_decimals(c.format));
     s->setRange(ranged ? c.min : -1e300, ranged ? c.max : 1e300);

@@ -104,20 +104,21 @@ ScreenRect dialog_screen_rect();
 // ---- fields ----
 
 // Checks every enabled number field of the current dialog (integer and real fields and
-// spinners; read-only, disabled and hidden ones are skipped): its text must be a number with
-// a decimal point, inside the field's range when it has one. At the first that is not, shows a
-// message naming the field (by its label) and its range, or saying that the number lies outside
-// it, under the title the dialog shows, puts the focus on it and returns false. A press of a
-// dialog's default button is checked this way before its handler sees it, and a press of a
-// button that declares the number fields its action reads (ControlDecl::reads_numbers) is
-// checked over those fields.
+// spinners; read-only, disabled and hidden ones are skipped): its text as typed must be a number
+// with a decimal point (a whole number in integer fields and spinners), inside the field's range
+// when it has one. At the first that is not, shows a message naming the field (by its label) and
+// its range, or saying that the number lies outside it, under the title the dialog shows, puts
+// the focus on it and returns false. A press of a dialog's default button is checked this way
+// before its handler sees it, and a press of a button that declares the number fields its action
+// reads (ControlDecl::reads_numbers) is checked over those fields.
 bool numbers_ok();
 
 void put_int(int id, std::int32_t value);
 // The value of a number field, clamped to its range; a text that is no number gives the last
 // value put. A value read that is not the number the text says (clamped, the last value, a
-// fraction cut off) is put into the field, so the field always shows what was used; a press
-// checked as numbers_ok says never gets that far.
+// fraction cut off; a spinner's last value where it keeps a typed text out of its range) is put
+// into the field, so the field always shows what was used; a press checked as numbers_ok says
+// never gets that far.
 std::int32_t get_int(int id);
 void put_real(int id, double value,
               std::string_view format = {});  // empty format: the declared one

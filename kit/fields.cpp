@@ -71,6 +71,15 @@ double edit_value(Control* c, bool& typed) {
 
 bool is_number_field(Kind k) { return k == Kind::IntField || k == Kind::RealField; }
 
+// A spinner's value, after a text it kept that gives no value within its range (the typed text
+// the number check refuses) was put back to that value: the spinner shows the value read.
+QAbstractSpinBox* interpreted(Control* c) {
+  auto* s = static_cast<QAbstractSpinBox*>(c->widget.data());
+  CodeChange code;
+  s->interpretText();
+  return s;
+}
+
 // A whole number as a field of 32-bit integers holds it: cut towards zero, at most the ends of
 // that type.
 std::int32_t whole(double v) {
@@ -123,9 +132,10 @@ std::int32_t get_int(int id) {
   QWidget* w = c->widget;
   switch (c->kind) {
     case Kind::IntSpinner:
-      return static_cast<QSpinBox*>(w)->value();
+      return static_cast<QSpinBox*>(interpreted(c))->value();
     case Kind::RealSpinner:
-      return static_cast<std::int32_t>(std::lround(static_cast<QDoubleSpinBox*>(w)->value()));
+      return static_cast<std::int32_t>(
+          std::lround(static_cast<QDoubleSpinBox*>(interpreted(c))->value()));
     case Kind::Progress:
       return static_cast<QProgressBar*>(w)->value();
     case Kind::CheckBox:
@@ -169,8 +179,8 @@ void put_real(int id, double value, std::string_view format) {
 double get_real(int id) {
   Control* c = current_control(id);
   if (c == nullptr) return 0;
-  if (c->kind == Kind::RealSpinner) return static_cast<QDoubleSpinBox*>(c->widget.data())->value();
-  if (c->kind == Kind::IntSpinner) return static_cast<QSpinBox*>(c->widget.data())->value();
+  if (c->kind == Kind::RealSpinner) return static_cast<QDoubleSpinBox*>(interpreted(c))->value();
+  if (c->kind == Kind::IntSpinner) return static_cast<QSpinBox*>(interpreted(c))->value();
   if (is_line_edit(c->kind)) {
     bool typed = false;
     const double used = edit_value(c, typed);

@@ -48,6 +48,21 @@ std::string field_name(DialogWidget& w, const Control& c) {
 
 bool in_range(const Control& c, double v) { return c.min > c.max || (v >= c.min && v <= c.max); }
 
+// Integer fields and spinners hold whole numbers: a fraction is no value of theirs, and is refused
+// rather than cut.
+bool holds_whole_numbers(Kind k) { return k == Kind::IntField || k == Kind::IntSpinner; }
+
+enum class Fault { none, no_number, out_of_range };
+
+// What is wrong with the field's text: nothing, no number of the field's kind, or a number
+// outside its range.
+Fault fault_of(const Control& c) {
+  double v = 0;
+  if (!parse_number(str(typed_text(c)), v)) return Fault::no_number;
+  if (holds_whole_numbers(c.kind) && v != std::trunc(v)) return Fault::no_number;
+  return in_range(c, v) ? Fault::none : Fault::out_of_range;
+}
+
 // An end of a range as people write it: without an exponent (0.00001, not 1e-05), in the
 // fewest digits that give the value back.
 std::string range_end(double v) {
@@ -59,13 +74,15 @@ std::string range_end(double v) {
   return {text, end};
 }
 
-// Why the field's text is refused: no number at all, or a number outside the field's range.
-std::string refusal(DialogWidget& w, const Control& c, bool is_number) {
-  std::string text = "\"" + field_name(w, c) + "\" needs a number";
+// Why the field's text is refused: no number of the field's kind (a whole number, or one with a
+// decimal point), or a number outside the field's range.
+std::string refusal(DialogWidget& w, const Control& c, Fault fault) {
+  const bool whole = holds_whole_numbers(c.kind);
+  std::string text = "\"" + field_name(w, c) + "\" needs a " + (whole ? "whole " : "") + "number";
   if (c.min <= c.max) text += " from " + range_end(c.min) + " to " + range_end(c.max);
   const std::string typed = "\"" + str(typed_text(c)) + "\"";
-  if (is_number) return text + "; " + typed + " lies outside that range.";
-  return text + " (with a decimal point); " + typed + " is not one.";
+  if (fault == Fault::out_of_range) return text + "; " + typed + " lies outside that range.";
+  return text + (whole ? "" : " (with a decimal point)") + "; " + typed + " is not one.";
 }
 
 bool shows_title(const DialogWidget& w) {
@@ -85,8 +102,9 @@ std::string shown_title(DialogWidget& w) {
 }
 
 // The first enabled number field among `ids` (all of them when `ids` is null), in the dialog's
-// order, whose text is no number or lies outside its range, is refused: a message names it and
-// its range, and the focus goes to it.
+// order, whose text is no number of its kind or lies outside its range, is refused: a message
+// names it and its range, and the focus goes to it with its text selected, to be typed over.
+// A spinner's text is the one typed, which it keeps until this check has seen it.
 bool check_numbers(const std::vector<int>* ids) {
   DialogWidget* w = current_dialog_widget();
   if (w == nullptr) return true;
@@ -95,12 +113,12 @@ bool check_numbers(const std::vector<int>* ids) {
     const Control* c = w->control(id);
     if (c == nullptr || !is_number_field(c->kind) || c->state != state_enabled) continue;
     if (c->widget.isNull() || !c->widget->isEnabled()) continue;
-    double v = 0;
-    const bool is_number = parse_number(str(typed_text(*c)), v);
-    if (is_number && in_range(*c, v)) continue;
-    (void)message_box(buttons_ok, icon_exclamation, 1, refusal(*w, *c, is_number), shown_title(*w));
+    const Fault fault = fault_of(*c);
+    if (fault == Fault::none) continue;
+    (void)message_box(buttons_ok, icon_exclamation, 1, refusal(*w, *c, fault), shown_title(*w));
     c->widget->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(c->widget.data())) e->selectAll();
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(c->widget.data())) s->selectAll();
     return false;
   }
   return true;

@@ -596,6 +596,10 @@ bool dialog_window_on_show() {
   return d != nullptr && !d->is_pane() && d->isVisible();
 }
 
+bool dialog_window_active() {
+  return dialog_window_on_show() && detail::current_dialog_widget()->isActiveWindow();
+}
+
 std::string dialog_title() {
   return dialog_window_on_show() ? detail::str(detail::current_dialog_widget()->windowTitle())
                                  : std::string();

@@ -102,6 +102,9 @@ int focused_control();
 // the title that window shows ("" when it is not one).
 bool dialog_window_on_show();
 std::string dialog_title();
+// Whether the current dialog is a dialog window on show that is the active window: the one that
+// takes the keys typed, and whose fields lose the focus to a button clicked.
+bool dialog_window_active();
 // Closes the current dialog window as its title bar's close button does (which presses its
 // Cancel). If that very window is still on show a second later (it has no Cancel, or a question
 // kept it open), it is unloaded and a message wakes its loop, which then finds it gone. Panes

@@ -5,9 +5,6 @@
 // readings are edited shows no results until it is computed again.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QTimer>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,14 +24,7 @@ namespace {
 
 namespace ids = magsusc_ids;
 
-constexpr int action_deadline_ms = 30'000;
-
-// One thing the user does once the dialog lets them: `act` is tried on each tick of a poll and
-// returns true once it was done.
-struct Action {
-  std::string what;
-  std::function<bool()> act;
-};
+using test::Action;
 
 // The dialog is on show with no message box over it.
 bool dialog_idle() {
@@ -52,25 +42,13 @@ std::vector<std::string> rock_results() {
   return cells;
 }
 
-// Selects the field's text by Ctrl+A and types `text` over it.
-void type_over(int field, const std::string& text) {
-  kit::user::press_key(field, kit::user::Key::Letter_A, 1);
-  kit::user::type_text(field, text);
-}
+using test::type_over;
 
-// What the test sees while it works the dialog.
-struct Seen {
+// What the test sees while it works the dialog; `boxes` holds every message box, in order.
+struct Seen : test::AnsweredBoxes {
   std::vector<std::string> before, computed;     // result columns before and after a good Calc
-  std::vector<kit::user::ShownBox> boxes;        // every message box, in order
   std::vector<int> focus;                        // the control with the focus after each refusal
   std::vector<std::vector<std::string>> tables;  // the result columns after each refusal
-  // Takes the message box on show and gives `answer` (1 OK or Yes); false when none is on show.
-  bool answer_box(int answer) {
-    const auto box = kit::user::message_box_on_show();
-    if (!box) return false;
-    boxes.push_back(*box);
-    return kit::user::answer_message_box(answer);
-  }
 };
 
 // Imports the line's readings as rocks and calculates them with inclination 60.
@@ -146,41 +124,11 @@ protected:
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(program->data.add_records(test::make_readings(readings_)));
   }
-  // Runs the command F7 sends, the dialog worked by `actions` from inside its loop. When an
-  // action is not done within its time, or an action finds the dialog gone wrong (`failure`),
-  // the dialog is closed (any box answered Yes) and the result says why; empty: all done.
+  // Runs the command F7 sends, the dialog worked by `actions` from inside its loop.
   std::string run_susceptibility(const std::vector<Action>& actions) {
-    std::size_t done = 0;
-    int ticks_since_cancel = 0;
-    QDeadlineTimer deadline(action_deadline_ms);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (failure.empty() && done < actions.size() && deadline.hasExpired()) {
-        failure = actions[done].what + " was not done within " +
-                  std::to_string(action_deadline_ms / 1000) +
-                  " s: " + kit::user::modal_window_state();
-      }
-      if (!failure.empty()) {
-        if (!kit::user::answer_message_box(1) && kit::dialog_loaded(ids::dialog) &&
-            ++ticks_since_cancel % 50 == 1) {
-          kit::post_kit_message(kit::msg_push_button, ids::dialog, ids::cancel);
-        }
-        return;
-      }
-      if (done < actions.size() && actions[done].act()) {
-        ++done;
-        deadline.setRemainingTime(action_deadline_ms);
-      }
-    });
-    poll.start(20);
-    run_command(cmd::susceptibility);
-    poll.stop();
-    if (failure.empty() && done < actions.size())
-      failure = "the dialog closed before " + actions[done].what;
-    return failure;
+    return run_with_actions(cmd::susceptibility, ids::dialog, ids::cancel, actions);
   }
 
-  std::string failure;
   int readings_;
 };
 

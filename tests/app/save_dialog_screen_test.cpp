@@ -163,17 +163,6 @@ protected:
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  // A generated survey line on show in the sheet and the plot.
-  void show_a_line() {
-    ASSERT_TRUE(program->data.add_records(test::make_readings(40)));
-    const ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, program->data.survey_count());
-    kit::select_window(program->tree_pane);
-    kit::dialog_select(tree_ids::dialog);
-    kit::tree_select(tree_ids::tree, line->tree_id);
-    program->handle_message(
-        kit::Message{kit::msg_push_button, {tree_ids::dialog, tree_ids::show_button}});
-    ASSERT_TRUE(program->line_on_show());
-  }
   fs::path dir;
 };
 
@@ -186,7 +175,7 @@ std::vector<std::string> files_in(const fs::path& folder) {
 }
 
 TEST_F(SaveDialogOnScreen, SaveToImageWritesTheTypeChosenInTheDialog) {
-  show_a_line();
+  show_a_line(40);
   const std::string bmp = "BM", pcx("\x0A\x05", 2), png = "\x89PNG\r\n\x1A\n";
   struct Case {
     int type;  // in the order of the program's filter text

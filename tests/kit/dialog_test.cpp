@@ -2,6 +2,8 @@
 // and field-changed messages for user changes only.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -17,6 +19,11 @@
 #include "resources/main/dialogs/dialog109.hpp"
 #include "resources/main/dialogs/dialog110.hpp"
 #include "resources/main/dialogs/dialog111.hpp"
+#include "resources/main/dialogs/dialog118.hpp"
+#include "resources/main/dialogs/dialog119.hpp"
+#include "resources/main/dialogs/dialog122.hpp"
+#include "resources/main/dialogs/dialog124.hpp"
+#include "resources/main/dialogs/dialog125.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/kit/kit_test_util.hpp"
 
@@ -135,26 +142,111 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     EXPECT_DOUBLE_EQ(read, c.read) << c.typed;
     EXPECT_EQ(kit::get_text(c.id), c.shown) << c.typed;
   }
+  // A spinner keeps a typed text that gives no value within its range (for the number check to
+  // refuse); a read takes its last value and shows it again. "\b" empties the spinner.
+  kit::dialog_show();
+  const struct {
+    int id;
+    double min, max, put;
+    const char* keys;
+  } spinner_cases[] = {
+      {int_spin, 5, 59, 30, "3"},      {int_spin, 5, 59, 30, "\b"},
+      {int_spin, -20, -5, -7, "-"},    {real_spin, 0.5, 10, 2.5, "0.2"},
+      {real_spin, 0.5, 10, 2.5, "\b"},
+  };
+  for (const auto& c : spinner_cases) {
+    kit::set_range(c.id, c.min, c.max);
+    kit::put_real(c.id, c.put);
+    const std::string shown = kit::get_text(c.id);
+    kit::user::type_text(c.id, c.keys);
+    EXPECT_NE(kit::get_text(c.id), shown) << c.keys;  // as typed
+    const double read = c.id == int_spin ? kit::get_int(c.id) : kit::get_real(c.id);
+    EXPECT_DOUBLE_EQ(read, c.put) << c.keys;
+    EXPECT_EQ(kit::get_text(c.id), shown) << c.keys;
+  }
 }
 
 constexpr int cancel_button = 2;  // Esc and the close button press it in every dialog
 
-// Runs dialog `dialog` (opened from `parent`) with `text` in field `field`, and presses `button`
-// and then Cancel: the buttons whose presses reached the dialog's handler.
-std::vector<int> handled_presses(int dialog, int parent, int field, const char* text, int button) {
-  kit::post_kit_message(kit::msg_push_button, rec(dialog, button));
-  kit::post_kit_message(kit::msg_push_button, rec(dialog, cancel_button));
-  std::vector<int> pressed;
+// How a text gets into its field and the button is pressed: put by code and the press posted,
+// or typed over the field's text with keys (an empty text: Backspace) and then a click on the
+// button, or Return in the field.
+enum class By { posted, click, enter };
+
+// What came of a press: the buttons whose presses reached the dialog's handler, and the control
+// with the focus and the field's text once Cancel reached it.
+struct Handled {
+  std::vector<int> presses;
+  int focus = 0;
+  std::string text;
+};
+
+// Runs dialog `dialog` (opened from `parent`, readied by `prepare` as its class would) with
+// `text` in field `field`, presses `button` as `by` says and then Cancel.
+Handled handled_presses(int dialog, int parent, int field, const char* text, int button,
+                        By by = By::posted, void (*prepare)() = nullptr) {
+  Handled seen;
   kit::DialogRun run;
   run.id = dialog;
   run.parent_id = parent;
-  run.init = [&] { kit::put_text(field, text); };
+  run.init = [&] {
+    if (prepare != nullptr) prepare();
+    if (by == By::posted) kit::put_text(field, text);
+  };
+  const auto act = [&] {
+    if (by == By::posted) {
+      kit::post_kit_message(kit::msg_push_button, rec(dialog, button));
+    } else {
+      kit::user::press_key(field, kit::user::Key::Letter_A, 1);
+      kit::user::type_text(field, *text == '\0' ? "\b" : text);
+      if (by == By::click) kit::user::click(button);
+      if (by == By::enter) kit::user::press_key(field, kit::user::Key::Enter);
+    }
+    kit::post_kit_message(kit::msg_push_button, rec(dialog, cancel_button));
+  };
+  // The user acts once the window is active, as it is for keys and clicks on a screen (there
+  // a field loses the focus to a button clicked); it is given five seconds.
+  int tries = 1000;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    kit::dialog_select(dialog);
+    if (!kit::user::dialog_window_active() && --tries > 0) return;
+    poll.stop();
+    EXPECT_TRUE(kit::user::dialog_window_active()) << "dialog " << dialog << " never active";
+    act();
+  });
+  run.after_show = [&] { poll.start(5); };
   run.handler = [&](const kit::Message& m) {
-    if (m.type == kit::msg_push_button) pressed.push_back(m.rec[1]);
-    return m.type == kit::msg_push_button && m.rec[1] == cancel_button;
+    if (m.type != kit::msg_push_button) return false;
+    seen.presses.push_back(m.rec[1]);
+    if (m.rec[1] != cancel_button) return false;
+    seen.focus = kit::user::focused_control();
+    seen.text = kit::get_text(field);
+    return true;
   };
   EXPECT_TRUE(kit::run_dialog(run)) << dialog;
-  return pressed;
+  return seen;
+}
+
+// The stream import once a file is listed: time zone and import button enabled.
+void list_a_stream_file() {
+  namespace ti = trx::tarn_import_ids;
+  kit::put_real(ti::meridian, 117);
+  kit::set_state(ti::time_zone, kit::state_enabled);
+  kit::put_int(ti::time_zone, 8);
+  kit::set_state(ti::import_all, kit::state_enabled);
+}
+
+// A range tool as it opens on a line of 20 readings.
+void show_a_range() {
+  kit::put_int(trx::range_ids::from_field, 1);
+  kit::put_int(trx::range_ids::to_field, 20);
+}
+
+// The susceptibility dialog with its import panel open on a usable line.
+void open_the_import_panel() {
+  kit::set_dialog_width(trx::magsusc_ids::full_width);
+  kit::set_state(trx::magsusc_ids::import_ok, kit::state_enabled);
 }
 
 // Text that is no number, or a number out of the field's range, is refused by the check that
@@ -172,12 +264,12 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
     const char* text;
     const char* message;
   } cases[] = {
-      {int_field, "abc",
-       "\"Label\" needs a number from -10 to 1000 (with a decimal point); "
-       "\"abc\" is not one."},
+      {int_field, "abc", "\"Label\" needs a whole number from -10 to 1000; \"abc\" is not one."},
       {int_field, "1001",
-       "\"Label\" needs a number from -10 to 1000; \"1001\" lies outside that range."},
+       "\"Label\" needs a whole number from -10 to 1000; \"1001\" lies outside that range."},
       {int_field, "", nullptr},
+      {int_field, "2.5", "\"Label\" needs a whole number from -10 to 1000; \"2.5\" is not one."},
+      {int_field, "-0.5", nullptr},
       {real_field, "nan", nullptr},
       {real_field, "12,5", nullptr},
       {real_field, "-90.5",
@@ -209,11 +301,18 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
   constexpr int inclination = ms::inclination_field, coefficient = ms::coefficient_field;
   constexpr int wmm = trx::wmm_ids::dialog, site = trx::wmmloc_ids::dialog;
   constexpr int site_ok = trx::wmmloc_ids::ok, latitude = trx::wmmloc_ids::latitude_field;
+  namespace ma = trx::moving_average_ids;
+  namespace ti = trx::tarn_import_ids;
+  namespace si = trx::single_ids;
+  constexpr int run = trx::range_ids::run, from = trx::range_ids::from_field;
+  constexpr int spike = trx::spike_ids::dialog, threshold = trx::spike_ids::threshold;
   const struct {
     int dialog, parent, button, field;
     const char* text;
     const char* message;  // null: the press reaches the handler
     const char* title;
+    By by = By::posted;
+    void (*prepare)() = nullptr;
   } presses[] = {
       // "&Calc" is a plain push button of the susceptibility dialog.
       {magsusc, 0, calc, inclination, "500",
@@ -234,6 +333,40 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
       // The site dialog has no title bar: it shows below the WMM dialog's "&LoadFrom".
       {site, wmm, site_ok, latitude, "-95",
        "\"latitude\" needs a number from -90 to 90; \"-95\" lies outside that range.", "WMM Calc"},
+      // An integer field refuses a fraction rather than use its whole part.
+      {ti::dialog, 0, ti::import_all, ti::time_zone, "5.5",
+       "\"TimeZone\" needs a whole number from -24 to 24; \"5.5\" is not one.",
+       "Import Tarn File(s) ...", By::click, list_a_stream_file},
+      {ti::dialog, 0, ti::import_all, ti::time_zone, "-5", nullptr, nullptr, By::click,
+       list_a_stream_file},
+      {ma::dialog, 0, run, from, "10.7",
+       "\"From - To\" needs a whole number from 1 to 9999999; \"10.7\" is not one.",
+       "Moving average filter", By::enter, show_a_range},
+      // A spinner is checked by the text typed, which Return or a click elsewhere does not put
+      // back to the last value before the check sees it.
+      {ma::dialog, 0, run, ma::passes, "0",
+       "\"Passes\" needs a whole number from 1 to 9999; \"0\" lies outside that range.",
+       "Moving average filter", By::enter, show_a_range},
+      {ma::dialog, 0, run, ma::passes, "0",
+       "\"Passes\" needs a whole number from 1 to 9999; \"0\" lies outside that range.",
+       "Moving average filter", By::click, show_a_range},
+      {ma::dialog, 0, run, ma::passes, "5", nullptr, nullptr, By::enter, show_a_range},
+      {spike, 0, run, threshold, "0",
+       "\"Threshold\" needs a number from 0.1 to 900000; \"0\" lies outside that range.",
+       "Spike Remove", By::click, show_a_range},
+      {spike, 0, run, threshold, "12.5", nullptr, nullptr, By::click, show_a_range},
+      {magsusc, 0, ms::import_ok, ms::every_spinner, "0",
+       "\"Every\" needs a whole number from 25 to 100; \"0\" lies outside that range.",
+       "Magnetic susceptibility", By::click, open_the_import_panel},
+      {magsusc, 0, ms::import_ok, ms::every_spinner, "30", nullptr, nullptr, By::click,
+       open_the_import_panel},
+      {si::dialog, 0, si::ok, si::step, "-",
+       "\"Pos Step\" needs a whole number from -100 to 100; \"-\" is not one.",
+       "Convert to Single Data", By::enter},
+      {si::dialog, 0, si::ok, si::step, "",
+       "\"Pos Step\" needs a whole number from -100 to 100; \"\" is not one.",
+       "Convert to Single Data", By::click},
+      {si::dialog, 0, si::ok, si::step, "-3", nullptr, nullptr, By::enter},
   };
   ASSERT_TRUE(kit::dialog_load(wmm));
   for (const auto& c : presses) {
@@ -241,12 +374,16 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
     const bool refused = c.title != nullptr;
     const std::vector<int> reached =
         refused ? std::vector<int>{cancel_button} : std::vector<int>{c.button, cancel_button};
-    EXPECT_EQ(handled_presses(c.dialog, c.parent, c.field, c.text, c.button), reached)
-        << c.dialog << "/" << c.button << " with " << c.text;
+    const Handled seen =
+        handled_presses(c.dialog, c.parent, c.field, c.text, c.button, c.by, c.prepare);
+    EXPECT_EQ(seen.presses, reached) << c.dialog << "/" << c.button << " with " << c.text;
     EXPECT_EQ(prompter.boxes.size(), refused ? 1u : 0u) << c.dialog << "/" << c.button;
     if (!refused || prompter.boxes.size() != 1) continue;
     EXPECT_EQ(prompter.boxes[0].text, c.message);
     EXPECT_EQ(prompter.boxes[0].title, c.title) << c.text;
+    // The refused field has the focus and shows the text refused, to be typed over.
+    EXPECT_EQ(seen.focus, c.field) << c.dialog << " with " << c.text;
+    EXPECT_EQ(seen.text, c.text) << c.dialog << "/" << c.field;
   }
   kit::dialog_unload(wmm);
   kit::clear_kit_messages();
