@@ -520,6 +520,8 @@ TEST_F(WindowTest, ManyPointsPerPixelColumnPaintAsEverySegmentWould) {
   int diff = 0;
   for (std::size_t i = 0; i < a.argb.size(); ++i) diff += a.argb[i] != b.argb[i];
   // Qt's rasteriser joins segments of one polyline a little differently from separate lines
-  // (a few hundred pixels for the whole curve unreduced); the reduced curve stays within a few.
-  EXPECT_LE(diff, 4) << a.width;
+  // (a few hundred pixels for the whole curve unreduced); the reduced curve stays within a few,
+  // how many depending on the plot's width as the panes lay it out (2 at 510 pixels, 10 at 477).
+  // A column that lost its lowest or highest point would differ by far more.
+  EXPECT_LE(diff, 16) << "plot width " << a.width;
 }
