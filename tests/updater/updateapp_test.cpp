@@ -58,7 +58,8 @@ protected:
       Write(target, it->second);
       return true;
     };
-    s.download = [this](INotifyTarget*, int, const std::string& url, const std::string& path) {
+    s.download = [this](INotifyTarget*, int, const std::string& url, const std::string& path,
+                        const StopRequest*) {
       std::lock_guard lock(downloadMutex_);
       downloads_.push_back(url);
       if (failing_.count(url)) return Status::Error(StatusCode::Network, url, url + ": refused");

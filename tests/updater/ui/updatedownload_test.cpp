@@ -44,7 +44,7 @@ protected:
     s.folders.appDir = root_ + "app/";
     s.tempArea = root_ + "tmp";
     s.download = [this](INotifyTarget* window, int row, const std::string&,
-                        const std::string& path) {
+                        const std::string& path, const StopRequest*) {
       window->OnFileSize(row, 400'000);
       window->OnBytesReceived(row, 400'000);
       if (failing_.count(row)) return Status::Error(StatusCode::Network, path, "refused");
