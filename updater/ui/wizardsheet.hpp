@@ -2,7 +2,7 @@
 // Our own small wizard dialog: pages in a stack, a header with the interior page's title and
 // subtitle, and Back, Next, Finish and Cancel buttons that the pages enable with SetButtons. Pages
 // move the sheet on programmatically (PressNext, PressFinish), as the workers' wizard-next does; a
-// sheet that has closed takes no more presses (a worker's late wizard-next or finish does nothing).
+// cancelled sheet takes no more presses (a worker's late wizard-next or finish does nothing).
 // Thread rule: GUI thread only. Ownership: the sheet owns its pages (Qt parent).
 // Failure: none; Next on the last page and Back on the first do nothing.
 
@@ -115,7 +115,7 @@ private:
   int flags_ = 0;
   bool sized_ = false;
   bool shown_ = false;  // shown and centred once
-  bool closed_ = false;  // accepted or rejected: no page moves any more
+  bool cancelled_ = false;  // rejected: no page moves and nothing finishes any more
 };
 
 }  // namespace frelvane
