@@ -110,8 +110,8 @@ protected:
   using PlainDownload =
       std::function<bool(INotifyTarget*, int, const std::string&, const std::string&)>;
   DownloadScheduler& Make(PlainDownload download) {
-    return MakeWith([download](INotifyTarget* w, int i, const std::string& u,
-                               const std::string& p, const StopRequest*) {
+    return MakeWith([download](INotifyTarget* w, int i, const std::string& u, const std::string& p,
+                               const StopRequest*) {
       return download(w, i, u, p) ? Status::Ok() : Status::Error("");
     });
   }

@@ -933,18 +933,41 @@ protected:
     EXPECT_TRUE(Running(standIn_, standInCode)) << "the application ended with " << standInCode;
   }
 
-  // Waits until the download has run for a while: every part of big1.dat that starts at once
-  // has begun.
-  void LetTheDownloadRun() {
-    ASSERT_TRUE(test::WaitFor([&] { return Logged("Downloading to temporary directory"); }))
-        << Log();
+  // Clicks the window's button at (x, y) until the download has begun (a click that comes before
+  // the window takes input is lost), then lets it run until every part of big1.dat that starts at
+  // once has begun.
+  void StartTheDownload(const std::string& window, int x, int y) {
+    const auto downloading = [&] { return Logged("Downloading to temporary directory"); };
+    ASSERT_TRUE(test::WaitFor([&] {
+      if (downloading()) return true;
+      screen_.Click(window, x, y);
+      return test::WaitFor(downloading, std::chrono::seconds(3));
+    })) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  // The wizard of a program started now (its id), downloading since its Next; "" when it did not
+  // come (the failure is reported).
+  std::string WizardDownloading(pid_t& program) {
+    program = StartProgram();
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    if (wizard.empty() || !test::WaitFor([&] { return Logged("Found 2 files"); }) ||
+        !screen_.ScreenshotOfDrawn(root_ + "wizard.png", wizard)) {
+      ADD_FAILURE() << "no wizard with the check's result\n" << Log();
+      return "";
+    }
+    wizardSize_ = screen_.WindowGeometry(wizard);
+    StartTheDownload(wizard, wizardSize_.width - 138, wizardSize_.height - 23);  // Next
+    return HasFailure() ? "" : wizard;
+  }
+  void ClickCancel(const std::string& wizard) const {
+    screen_.Click(wizard, wizardSize_.width - 52, wizardSize_.height - 23);
   }
 
   std::string served_;
   std::unique_ptr<test::NginxServer> nginx_;
   pid_t standIn_ = -1;
   std::vector<pid_t> started_;  // ended by TearDown when a test left them running
+  test::XvfbDisplay::Geometry wizardSize_;
 
 private:
   void StartStandIn() {
@@ -972,13 +995,8 @@ TEST_F(StoppedDownloadTest, SkinnedWindowCloseAreaStopsTheDownload) {
   ASSERT_FALSE(window.empty()) << "no skinned window";
   ASSERT_TRUE(test::WaitFor([&] { return Logged("Found 2 files"); })) << Log();
   // The Harbour skin's main button is 386, 300 to 454, 324; its close area 457, 6 to 475, 22.
-  ASSERT_TRUE(test::WaitFor([&] {
-    if (Logged("Downloading to temporary directory")) return true;
-    screen_.Click(window, 420, 312);
-    return test::WaitFor([&] { return Logged("Downloading to temporary directory"); },
-                         std::chrono::seconds(3));
-  })) << Log();
-  LetTheDownloadRun();
+  StartTheDownload(window, 420, 312);
+  if (HasFailure()) return;
   const double closedAt = Now();
   screen_.Click(window, 466, 14);
   ExpectStopped(program, closedAt, before);
@@ -988,21 +1006,11 @@ TEST_F(StoppedDownloadTest, SkinnedWindowCloseAreaStopsTheDownload) {
 TEST_F(StoppedDownloadTest, WizardCancelStopsTheDownload) {
   UpdateIni();
   const auto before = Installation();
-  const pid_t program = StartProgram();
-  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
-  ASSERT_FALSE(wizard.empty()) << "no wizard";
-  ASSERT_TRUE(test::WaitFor([&] { return Logged("Found 2 files"); })) << Log();
-  ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "wizard.png", wizard));
-  const auto g = screen_.WindowGeometry(wizard);
-  ASSERT_TRUE(test::WaitFor([&] {
-    if (Logged("Downloading to temporary directory")) return true;
-    screen_.Click(wizard, g.width - 138, g.height - 23);  // Next
-    return test::WaitFor([&] { return Logged("Downloading to temporary directory"); },
-                         std::chrono::seconds(3));
-  })) << Log();
-  LetTheDownloadRun();
+  pid_t program = -1;
+  const std::string wizard = WizardDownloading(program);
+  if (wizard.empty()) return;
   const double closedAt = Now();
-  screen_.Click(wizard, g.width - 52, g.height - 23);  // Cancel
+  ClickCancel(wizard);
   ExpectStopped(program, closedAt, before);
 }
 
@@ -1012,19 +1020,9 @@ TEST_F(StoppedDownloadTest, WizardCancelStopsTheDownload) {
 TEST_F(StoppedDownloadTest, SecondStartWhileDownloadingSaysAnUpdateRunsAndEnds) {
   UpdateIni();
   const auto before = Installation();
-  const pid_t first = StartProgram();
-  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
-  ASSERT_FALSE(wizard.empty()) << "no wizard";
-  ASSERT_TRUE(test::WaitFor([&] { return Logged("Found 2 files"); })) << Log();
-  ASSERT_TRUE(screen_.ScreenshotOfDrawn(root_ + "wizard.png", wizard));
-  const auto g = screen_.WindowGeometry(wizard);
-  ASSERT_TRUE(test::WaitFor([&] {
-    if (Logged("Downloading to temporary directory")) return true;
-    screen_.Click(wizard, g.width - 138, g.height - 23);  // Next
-    return test::WaitFor([&] { return Logged("Downloading to temporary directory"); },
-                         std::chrono::seconds(3));
-  })) << Log();
-  LetTheDownloadRun();
+  pid_t first = -1;
+  const std::string wizard = WizardDownloading(first);
+  if (wizard.empty()) return;
 
   const double secondAt = Now();
   const pid_t second = StartProgram();
@@ -1045,7 +1043,7 @@ TEST_F(StoppedDownloadTest, SecondStartWhileDownloadingSaysAnUpdateRunsAndEnds) 
   EXPECT_FALSE(Logged("does not match its hash")) << Log();
 
   const double closedAt = Now();
-  screen_.Click(wizard, g.width - 52, g.height - 23);  // Cancel
+  ClickCancel(wizard);
   ExpectStopped(first, closedAt, before);
 }
 

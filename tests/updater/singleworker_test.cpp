@@ -63,6 +63,15 @@ std::string Joined(const std::vector<std::string>& v) {
   return out;
 }
 
+// The commands the worker sent, by number ("4323 4380").
+std::string Commands(const CommandTarget& target) {
+  std::vector<std::string> commands;
+  for (const auto& e : target.Events()) {
+    if (e.rfind("command:", 0) == 0) commands.push_back(e.substr(8));
+  }
+  return Joined(commands);
+}
+
 struct RoadCase {
   const char* name;
   int startState;
@@ -109,11 +118,7 @@ TEST(SingleWindowWorker, RunsTheStepsFromTheListState) {
     EXPECT_EQ(SingleWindowWorkerThread(road.Steps(), &target, [&] { cleared = true; }), 1);
     EXPECT_TRUE(cleared);
     EXPECT_EQ(Joined(road.ran), c.steps);
-    std::vector<std::string> commands;
-    for (const auto& e : target.Events()) {
-      if (e.rfind("command:", 0) == 0) commands.push_back(e.substr(8));
-    }
-    EXPECT_EQ(Joined(commands), c.commands);
+    EXPECT_EQ(Commands(target), c.commands);
     EXPECT_EQ(road.list.GetState(), c.endState);
   }
 }
@@ -148,11 +153,7 @@ TEST(SingleWindowWorker, NoStepStartsAfterAStop) {
     CommandTarget target;
     SingleWindowWorkerThread(steps, &target);
     EXPECT_EQ(Joined(road.ran), c.steps);
-    std::vector<std::string> commands;
-    for (const auto& e : target.Events()) {
-      if (e.rfind("command:", 0) == 0) commands.push_back(e.substr(8));
-    }
-    EXPECT_EQ(Joined(commands), c.commands);
+    EXPECT_EQ(Commands(target), c.commands);
     EXPECT_EQ(road.list.GetState(), c.endState);
   }
 }

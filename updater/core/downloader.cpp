@@ -74,7 +74,8 @@ bool IsHttpError(long httpStatus) {
 // The fetch of url ended by the user's stop request: no failure, so nothing reports it.
 Status StoppedFetch(const std::string& url) {
   const std::string address = ScrubUrlUserinfo(url);
-  return Status::Error(StatusCode::Stopped, address, "The download of " + address + " was stopped.");
+  return Status::Error(StatusCode::Stopped, address,
+                       "The download of " + address + " was stopped.");
 }
 
 // Sleeps for duration unless stop (may be null) is requested first; true when it is.

@@ -116,9 +116,8 @@ bool DownloadScheduler::DownloadAllFiles(INotifyTarget* window) {
     threads.emplace_back(&DownloadScheduler::DownloadFileThreadProc, this, work[i], window);
     std::unique_lock lock(mutex_);
     const std::size_t started = threads.size();
-    fileEnded_.wait(lock, [&] {
-      return started - ended_ < static_cast<std::size_t>(s_.filesAtOnce);
-    });
+    fileEnded_.wait(lock,
+                    [&] { return started - ended_ < static_cast<std::size_t>(s_.filesAtOnce); });
   }
   {
     std::unique_lock lock(mutex_);
@@ -209,9 +208,9 @@ void DownloadScheduler::DownloadOneFile(int index, INotifyTarget* window) {
     return;
   }
   if (window) window->OnRowImage(index, kImageStarted);
-  const Status done = s_.download
-                          ? s_.download(window, index, BuildFileUrl(list, entry), *tempPath, s_.stop)
-                          : Status::Error("");
+  const Status done =
+      s_.download ? s_.download(window, index, BuildFileUrl(list, entry), *tempPath, s_.stop)
+                  : Status::Error("");
   if (done.code == StatusCode::Stopped) return;  // neither done nor failed: the run was stopped
   if (!done) {
     FailEntry(index, entry.name, done.message, window);

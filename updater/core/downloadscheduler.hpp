@@ -50,9 +50,8 @@ inline constexpr int kAutomaticReruns = 4;
 // Downloads url to tempPath (the file is left as tempPath + "_") for row index, reporting
 // progress to window; Ok on success, else why not (naming the address, credentials removed).
 // Once stop (may be null) is requested it ends within about a second with StatusCode::Stopped.
-using FileDownload =
-    std::function<Status(INotifyTarget* window, int index, const std::string& url,
-                         const std::string& tempPath, const StopRequest* stop)>;
+using FileDownload = std::function<Status(INotifyTarget* window, int index, const std::string& url,
+                                          const std::string& tempPath, const StopRequest* stop)>;
 // The download of the segmented downloader.
 FileDownload MakeFetcherDownload(Fetcher& fetcher);
 
