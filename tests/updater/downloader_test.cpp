@@ -549,6 +549,66 @@ TEST_F(DownloaderTest, OneFailingPartFailsTheDownloadAndLeavesNothing) {
 // Servers that keep a range busy without real progress: each connection counts against the
 // range's budget of 15, whether it ends in a close, in silence (the stall time without a byte) or
 // under the low-speed floor ([Frelvane] LowSpeedBytes for LowSpeedSeconds).
+// A stop request ends a fetch within a bound, whether bytes are coming or the server holds them
+// back, on both roads: no further request goes out (no other range, not the plain form after the
+// zipped one), nothing is left beside the target (no part file, no target, no completed file),
+// and the entry's notes name no failure.
+TEST_F(DownloaderTest, StopRequestEndsTheFetchAtOnceAndAsksNothingMore) {
+  using namespace std::chrono_literals;
+  const std::string data = Seeded(60000);  // two parts, each its own connection
+  struct Case {
+    const char* name;
+    test::Behaviour zipped;  // the form asked for first
+    bool singleStream;
+  } cases[] = {
+      {"bytes coming, parts", {.body = data, .dripEvery = 1ms}, false},
+      {"server silent, parts",
+       {.body = data, .stallRequests = 1 << 20, .stallAfter = 1000, .stallFor = 3s},
+       false},
+      {"bytes coming, one stream", {.body = data, .dripEvery = 1ms}, true},
+  };
+  fs::create_directories(root_ + "out");
+  const int item = AddEntry();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Set("/f.bin._.zip", c.zipped);
+    server_.Set("/f.bin", {.body = data});
+    server_.ResetCounters();
+    SetEntryMessage(list_, item, "");
+    StopRequest stop;
+    ProgressTarget window;
+    Status result;
+    std::thread fetch([&] {
+      result = fetcher_->FetchUpdateFile(&window, item, server_.Url("/f.bin"), root_ + "out/f.bin",
+                                         c.singleStream, -1, &stop);
+    });
+    // The transfers are under way: both ranges of the file (one on the single-stream road).
+    const std::size_t ranges = c.singleStream ? 1 : 2;
+    const auto gets = [&] {
+      std::size_t n = 0;
+      for (const auto& r : server_.Log()) n += r.method == "GET";
+      return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (gets() < ranges && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    const bool running = gets() >= ranges;
+    std::this_thread::sleep_for(200ms);
+    const std::size_t asked = server_.Log().size();
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    stop.Request();
+    fetch.join();
+    EXPECT_TRUE(running);
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 5s);
+    EXPECT_EQ(result.code, StatusCode::Stopped) << result.message;
+    EXPECT_EQ(server_.Log().size(), asked);
+    EXPECT_EQ(server_.Requests("/f.bin"), 0u);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(list_.GetAt(item).message.find("error["), std::string::npos)
+        << list_.GetAt(item).message;
+  }
+}
+
 TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
   Make("[Frelvane]\nLowSpeedBytes=1024\nLowSpeedSeconds=2\n");
   const auto request = fetcher_->BaseRequest("http://h/f");

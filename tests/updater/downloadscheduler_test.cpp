@@ -110,13 +110,15 @@ protected:
   using PlainDownload =
       std::function<bool(INotifyTarget*, int, const std::string&, const std::string&)>;
   DownloadScheduler& Make(PlainDownload download) {
-    return MakeWith([download](INotifyTarget* w, int i, const std::string& u,
-                               const std::string& p) {
+    return MakeWith([download](INotifyTarget* w, int i, const std::string& u, const std::string& p,
+                               const StopRequest*) {
       return download(w, i, u, p) ? Status::Ok() : Status::Error("");
     });
   }
-  DownloadScheduler& MakeWith(FileDownload download, int filesAtOnce = kFilesAtOnce) {
+  DownloadScheduler& MakeWith(FileDownload download, int filesAtOnce = kFilesAtOnce,
+                              StopRequest* stop = nullptr) {
     SchedulerServices s;
+    s.stop = stop;
     s.list = &list_;
     s.config = config_.get();
     s.notifier = notifier_.get();
@@ -390,6 +392,48 @@ TEST_F(SchedulerTest, RefusedFilesSayTheServersStatusAndAddress) {
   for (const auto& l : logged_) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
   for (int row = 0; row < list_.GetCount(); ++row)
     EXPECT_EQ(list_.GetAt(row).message.find("secret"), std::string::npos) << row;
+}
+
+// A stop while the first of three slowly served files downloads (through the real downloader):
+// the run ends within a bound, starts neither of the other files nor a re-run, counts the file
+// neither done nor failed, leaves the state at 4 and no part file in the temp area.
+TEST_F(SchedulerTest, StopEndsTheRunWithoutAnotherFileOrRun) {
+  test::FaultServer server;
+  for (int i = 0; i < 3; ++i) {
+    server.Set("/files/f" + std::to_string(i) + ".bin",
+               {.body = std::string(60000, 'f'), .dripEvery = 1ms});
+  }
+  list_.set_fileUrlPattern(server.Url("/files/") + "{filename}");
+  Fill(3);
+  FetchServices services;
+  services.config = config_.get();
+  services.list = &list_;
+  Fetcher fetcher(services);
+  StopRequest stop;
+  auto& s = MakeWith(MakeFetcherDownload(fetcher), 1, &stop);
+  int runs = 0;
+  std::thread worker([&] { runs = s.DownloadWithRetries(&window_); });
+  const auto ranged = [&] {
+    for (const auto& r : server.Log())
+      if (r.path == "/files/f0.bin" && !r.range.empty()) return true;
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!ranged() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(ranged());
+  const auto stoppedAt = std::chrono::steady_clock::now();
+  stop.Request();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 5s);
+  EXPECT_EQ(runs, 1);
+  for (const auto& r : server.Log()) EXPECT_EQ(r.path.rfind("/files/f0.bin", 0), 0u) << r.path;
+  EXPECT_EQ(list_.GetState(), UpdateDownload);
+  EXPECT_EQ(s.DoneCount(), 0);
+  EXPECT_EQ(s.FailedCount(), 0);
+  for (const auto& e : fs::recursive_directory_iterator(root_ + "tmp"))
+    EXPECT_FALSE(e.is_regular_file()) << e.path();
+  std::lock_guard lock(logMutex_);
+  for (const auto& l : logged_) EXPECT_EQ(l.find("error["), std::string::npos) << l;
 }
 
 TEST_F(SchedulerTest, DownloadInfoBeforeTheStart) {

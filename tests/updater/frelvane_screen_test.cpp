@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <sys/ioctl.h>
 
@@ -891,6 +892,241 @@ TEST_F(ScreenTest, LockedFileBoxAnsweredCancelOrRetry) {
     EXPECT_EQ(Read(locked), answer == Answer::Retry ? "new a" : "old a");
     EXPECT_EQ(fs::exists(app_ + "lib/b.so"), answer == Answer::Retry);
   }
+}
+
+// ---- a download that the user stops ----
+
+// An installation whose update is a small file and big1.dat (8 MiB), which nginx serves at 64 KiB/s
+// a connection: its nine first parts run for about twelve seconds before the last two can start.
+// Every request is logged with the time it began. The installed application runs meanwhile (a
+// stand-in that sleeps), as it does when the user starts the update from it.
+class StoppedDownloadTest : public ScreenTest {
+protected:
+  static constexpr const char* kLog = "upd.log";
+  static constexpr auto kEndsWithin = std::chrono::seconds(10);
+
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    served_ = test::FreshFolder("nginx");
+    nginx_ = std::make_unique<test::NginxServer>(
+        served_, "", "",
+        test::NginxServer::AccessLog(served_ + "access.log") +
+            " location /files/ { limit_rate 64k; }");
+    if (!nginx_->available()) GTEST_SKIP() << "nginx is not available";
+    const std::string tool = "tool v2", big(std::size_t{8} << 20, 'b');
+    Write(nginx_->www() + "files/tool.txt", tool);
+    Write(nginx_->www() + "files/big1.dat", big);
+    Write(nginx_->www() + "upd.xml",
+          "<update><fileurl>{listurl-base}/files/{filename}</fileurl>"
+          "<file path='tool.txt' ver='2' sha256='" + test::Sha256Of(tool) + "'/>"
+          "<file path='big1.dat' ver='2' sha256='" + test::Sha256Of(big) + "'/></update>");
+    Write(app_ + "frelvane.xml",
+          "<update><file path='tool.txt' ver='1'/><file path='big1.dat' ver='1'/></update>");
+    Write(app_ + "tool.txt", "tool v1");
+    Write(app_ + "big1.dat", "big v1");
+    StartStandIn();
+  }
+  void TearDown() override {
+    for (const pid_t pid : started_) {
+      int code = 0;
+      if (Running(pid, code)) {
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+      }
+    }
+    ScreenTest::TearDown();
+  }
+
+  // The ini with extra [Frelvane] lines; the update is started by hand (no Auto Next).
+  void UpdateIni(const std::string& extra = "") {
+    Ini(nginx_->Url("/upd.xml"), std::string("Log=") + kLog +
+                                     "\nQuickCheck=0\nAutoNext=0\nAutoFinish=0\nListFileZip=0\n" +
+                                     extra);
+    std::ofstream(app_ + "frelvane.ini", std::ios::app)
+        << "[APPLICATION]\nApplication=sleep-field\nName=Field Program\n";
+  }
+  pid_t StartProgram() {
+    const pid_t pid = Start({}, screen_.name());
+    started_.push_back(pid);
+    return pid;
+  }
+  std::string Log() const { return Read(app_ + kLog); }
+  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+  // Every file of the installation with its bytes, but the log.
+  std::map<std::string, std::string> Installation() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(app_)) {
+      const std::string path = entry.path().string();
+      if (entry.is_regular_file() && path != app_ + kLog) files[path] = Read(path);
+    }
+    return files;
+  }
+  static double Now() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  // The requests of the files (not the list) that nginx began after a time.
+  std::vector<test::ServedRequest> FileRequestsAfter(double time) const {
+    std::vector<test::ServedRequest> late;
+    for (const auto& r : test::NginxServer::Served(served_ + "access.log")) {
+      if (r.request.find(" /files/") != std::string::npos && r.began > time) late.push_back(r);
+    }
+    return late;
+  }
+  std::string Described(const std::vector<test::ServedRequest>& requests) const {
+    std::string out;
+    for (const auto& r : requests) out += "\n  " + r.request + " [" + r.range + "]";
+    return out;
+  }
+
+  // After the user stopped the download at closedAt: the program ends within a few seconds and
+  // shows nothing meanwhile, nginx begins no further range of a file, the installation is as it
+  // was, and the application still runs.
+  void ExpectStopped(pid_t program, double closedAt,
+                     const std::map<std::string, std::string>& before) {
+    int code = -1;
+    std::string shown;
+    const bool ended = test::WaitFor(
+        [&] {
+          for (const auto& id : screen_.WindowsOfClass("frelvane"))
+            shown += " \"" + screen_.WindowName(id) + "\"";
+          return !Running(program, code);
+        },
+        kEndsWithin);
+    EXPECT_TRUE(ended) << "still running " << kEndsWithin.count() << " s after the close\n"
+                       << Log();
+    EXPECT_EQ(shown, "") << "windows shown after the close";
+    if (!ended) {
+      ::kill(program, SIGKILL);
+      Wait(program);
+    } else {
+      EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+    }
+    // A request is logged when it ends: the program has ended, so every one it made is there.
+    // The program may take the click a moment after it was sent.
+    const auto late = FileRequestsAfter(closedAt + 1.0);
+    EXPECT_TRUE(late.empty()) << "requests after the close:" << Described(late);
+    EXPECT_EQ(Installation(), before);
+    EXPECT_FALSE(Logged("done[big1.dat]")) << Log();
+    EXPECT_FALSE(Logged("Copy from temporary directory")) << Log();
+    int standInCode = -1;
+    EXPECT_TRUE(Running(standIn_, standInCode)) << "the application ended with " << standInCode;
+  }
+
+  // Clicks the window's button at (x, y) until the download has begun (a click that comes before
+  // the window takes input is lost), then lets it run until every part of big1.dat that starts at
+  // once has begun.
+  void StartTheDownload(const std::string& window, int x, int y) {
+    const auto downloading = [&] { return Logged("Downloading to temporary directory"); };
+    ASSERT_TRUE(test::WaitFor([&] {
+      if (downloading()) return true;
+      screen_.Click(window, x, y);
+      return test::WaitFor(downloading, std::chrono::seconds(3));
+    })) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  // The wizard of a program started now (its id), downloading since its Next; "" when it did not
+  // come (the failure is reported).
+  std::string WizardDownloading(pid_t& program) {
+    program = StartProgram();
+    const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+    if (wizard.empty() || !test::WaitFor([&] { return Logged("Found 2 files"); }) ||
+        !screen_.ScreenshotOfDrawn(root_ + "wizard.png", wizard)) {
+      ADD_FAILURE() << "no wizard with the check's result\n" << Log();
+      return "";
+    }
+    wizardSize_ = screen_.WindowGeometry(wizard);
+    StartTheDownload(wizard, wizardSize_.width - 138, wizardSize_.height - 23);  // Next
+    return HasFailure() ? "" : wizard;
+  }
+  void ClickCancel(const std::string& wizard) const {
+    screen_.Click(wizard, wizardSize_.width - 52, wizardSize_.height - 23);
+  }
+
+  std::string served_;
+  std::unique_ptr<test::NginxServer> nginx_;
+  pid_t standIn_ = -1;
+  std::vector<pid_t> started_;  // ended by TearDown when a test left them running
+  test::XvfbDisplay::Geometry wizardSize_;
+
+private:
+  void StartStandIn() {
+    const std::string path = app_ + "sleep-field";
+    fs::copy_file(FRELVANE_TESTPROG, path);
+    ::chmod(path.c_str(), 0755);
+    standIn_ = ::fork();
+    if (standIn_ == 0) {
+      ::execl(path.c_str(), path.c_str(), "120000", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    started_.push_back(standIn_);
+    ASSERT_TRUE(WaitForFile(path + ".ready"));
+  }
+};
+
+// The skinned window's close area while the download runs (main button Next, then the close
+// area): the close is cancel, as its Escape is.
+TEST_F(StoppedDownloadTest, SkinnedWindowCloseAreaStopsTheDownload) {
+  fs::copy(fs::path(FRELVANE_PROGRAM).parent_path() / "Harbour", app_ + "Harbour");
+  UpdateIni("Skin=Harbour\n");
+  const auto before = Installation();
+  const pid_t program = StartProgram();
+  const std::string window = screen_.WaitForWindow("^Frelvane$");
+  ASSERT_FALSE(window.empty()) << "no skinned window";
+  ASSERT_TRUE(test::WaitFor([&] { return Logged("Found 2 files"); })) << Log();
+  // The Harbour skin's main button is 386, 300 to 454, 324; its close area 457, 6 to 475, 22.
+  StartTheDownload(window, 420, 312);
+  if (HasFailure()) return;
+  const double closedAt = Now();
+  screen_.Click(window, 466, 14);
+  ExpectStopped(program, closedAt, before);
+}
+
+// The wizard's Cancel while its download page downloads.
+TEST_F(StoppedDownloadTest, WizardCancelStopsTheDownload) {
+  UpdateIni();
+  const auto before = Installation();
+  pid_t program = -1;
+  const std::string wizard = WizardDownloading(program);
+  if (wizard.empty()) return;
+  const double closedAt = Now();
+  ClickCancel(wizard);
+  ExpectStopped(program, closedAt, before);
+}
+
+// A second start on the same installation while the wizard downloads: it fetches nothing, says in
+// a box that an update of this installation is already running and ends; the first download goes
+// on undisturbed until its Cancel.
+TEST_F(StoppedDownloadTest, SecondStartWhileDownloadingSaysAnUpdateRunsAndEnds) {
+  UpdateIni();
+  const auto before = Installation();
+  pid_t first = -1;
+  const std::string wizard = WizardDownloading(first);
+  if (wizard.empty()) return;
+
+  const double secondAt = Now();
+  const pid_t second = StartProgram();
+  const std::string box = WaitForBox("^Field Program$");
+  ASSERT_FALSE(box.empty()) << "no box; the program's windows:" << SeenWindows();
+  EXPECT_TRUE(Logged("An update of this installation is already running.")) << Log();
+  EXPECT_TRUE(screen_.ScreenshotOfDrawn(
+      std::string(TRX_TEST_OUTPUT_DIR) + "/update_already_running_box_screen.png", box));
+  EXPECT_TRUE(AnswerUntilGone(box, "^Field Program$", [&] { screen_.Keys(box, {"Return"}); }));
+  int code = -1;
+  EXPECT_TRUE(test::WaitFor([&] { return !Running(second, code); }, kEndsWithin));
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  for (const auto& r : test::NginxServer::Served(served_ + "access.log")) {
+    EXPECT_FALSE(r.began > secondAt && r.request.find(" /upd.xml") != std::string::npos)
+        << "the second start fetched the list: " << r.request;
+  }
+  EXPECT_TRUE(Running(first, code)) << "the first ended with " << code;
+  EXPECT_FALSE(Logged("does not match its hash")) << Log();
+
+  const double closedAt = Now();
+  ClickCancel(wizard);
+  ExpectStopped(first, closedAt, before);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "apply_fixture.hpp"
 
 #include "updater/core/localcheck.hpp"
+#include "updater/core/stoprequest.hpp"
 
 #include <filesystem>
 #include <sys/wait.h>
@@ -36,6 +37,7 @@ protected:
     s.prompter = &prompter_;
     s.processes = &table_;
     s.notifier = notifier_.get();
+    s.stop = &stop_;
     s.folderAccess = [this](const std::string& folder) {
       const auto it = access_.find(folder);
       return it == access_.end() ? 0 : it->second;
@@ -69,6 +71,7 @@ protected:
   std::shared_ptr<test::RecordingTarget> recorder_ = std::make_shared<test::RecordingTarget>();
   std::unique_ptr<Notifier> notifier_;
   std::unique_ptr<LocalCheck> check_;
+  StopRequest stop_;
 };
 
 TEST_F(LocalCheckTest, ReplaceableTargetsGiveStateNine) {
@@ -161,6 +164,31 @@ TEST_F(LocalCheckTest, SimplestWindowEndsTheApplicationWithoutAQuestion) {
   check_->LocalCheckThreadProc(nullptr, false);
   EXPECT_TRUE(prompter_.asked.empty());
   EXPECT_EQ(States(), (std::vector<int>{7, 9}));
+}
+
+// The window closed while the check ran: the running application is neither asked about nor
+// ended (also where the minimal window ends it unasked), and a locked target gets no Retry box;
+// the check ends in state 8.
+TEST_F(LocalCheckTest, AfterAStopNothingIsAskedAndTheApplicationRuns) {
+  for (const bool simplest : {false, true}) {
+    SCOPED_TRACE(simplest ? "minimal window" : "plain window");
+    table_.processes.clear();
+    AppRunning();
+    Queue("x.dll");
+    Write(app_ + "x.dll", "x");
+    Make();
+    access_[app_.substr(0, app_.size() - 1)] = EROFS;
+    if (simplest) config_->dictionary().SetAt("updateskin", "mostsimple");
+    prompter_.answer = Answer::Yes;
+    prompter_.asked.clear();
+    stop_.Request();
+    list_.SetStateDirect(UpdateDownloadOk);
+    test::RecordingTarget window;
+    check_->LocalCheckThreadProc(&window, false);
+    EXPECT_TRUE(prompter_.asked.empty()) << prompter_.asked.front();
+    EXPECT_EQ(table_.processes.size(), 1u);
+    EXPECT_EQ(list_.GetState(), UpdateCheckLocalError);
+  }
 }
 
 TEST_F(LocalCheckTest, ReadOnlyFileSystemIsNotReplaceable) {

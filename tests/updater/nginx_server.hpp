@@ -1,12 +1,15 @@
 #pragma once
 // nginx on a free loopback port, serving a folder; started and stopped by the test. available()
-// is false when the nginx binary is missing or does not come up.
+// is false when the nginx binary is missing or does not come up. A server block may log its
+// requests in the format "timed" (AccessLog), which Served reads back with when each one began.
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string>
@@ -18,6 +21,14 @@
 extern char** environ;
 
 namespace frelvane::test {
+
+// One request of a log in the format "timed".
+struct ServedRequest {
+  double began = 0;  // seconds since 1970 (system clock), to the millisecond
+  int status = 0;
+  std::string request;  // "GET /files/big.dat HTTP/1.1"
+  std::string range;    // the Range header ("-": none)
+};
 
 class NginxServer {
 public:
@@ -37,6 +48,31 @@ public:
   }
   ~NginxServer() { Stop(); }
   bool available() const { return up_; }
+  // A directive for the server block: every request is logged to file in the format "timed" (the
+  // time it ended, its duration, the status, the request line, the Range header), written when
+  // the request ends, also when the client broke it off.
+  static std::string AccessLog(const std::string& file) {
+    return " access_log " + file + " timed;";
+  }
+  // The requests of a log in the format "timed", each with the time it began.
+  static std::vector<ServedRequest> Served(const std::string& file) {
+    std::vector<ServedRequest> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      double ended = 0, took = 0;
+      ServedRequest r;
+      if (!(fields >> ended >> took >> r.status)) continue;
+      r.began = ended - took;
+      const auto first = line.find('"'), second = line.find('"', first + 1);
+      const auto third = line.find('"', second + 1), fourth = line.find('"', third + 1);
+      if (fourth == std::string::npos) continue;
+      r.request = line.substr(first + 1, second - first - 1);
+      r.range = line.substr(third + 1, fourth - third - 1);
+      out.push_back(r);
+    }
+    return out;
+  }
   std::string www() const { return dir_ + "www/"; }
   std::string Url(const std::string& path) const {
     return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
@@ -53,6 +89,7 @@ private:
         << (::geteuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 2;\npid "
         << pidFile << ";\nerror_log " << dir_ << "error.log;\nevents { worker_connections 256; }\n"
         << "http {\n access_log off;\n sendfile on;\n client_body_temp_path " << dir_ << "tmp;\n"
+        << " log_format timed '$msec $request_time $status \"$request\" \"$http_range\"';\n"
         << " proxy_temp_path " << dir_ << "tmp;\n fastcgi_temp_path " << dir_
         << "tmp;\n uwsgi_temp_path " << dir_ << "tmp;\n scgi_temp_path " << dir_ << "tmp;\n"
         << " server { listen 127.0.0.1:" << port_ << (tls_ ? " ssl" : "") << "; root " << dir_

@@ -63,6 +63,15 @@ std::string Joined(const std::vector<std::string>& v) {
   return out;
 }
 
+// The commands the worker sent, by number ("4323 4380").
+std::string Commands(const CommandTarget& target) {
+  std::vector<std::string> commands;
+  for (const auto& e : target.Events()) {
+    if (e.rfind("command:", 0) == 0) commands.push_back(e.substr(8));
+  }
+  return Joined(commands);
+}
+
 struct RoadCase {
   const char* name;
   int startState;
@@ -109,11 +118,42 @@ TEST(SingleWindowWorker, RunsTheStepsFromTheListState) {
     EXPECT_EQ(SingleWindowWorkerThread(road.Steps(), &target, [&] { cleared = true; }), 1);
     EXPECT_TRUE(cleared);
     EXPECT_EQ(Joined(road.ran), c.steps);
-    std::vector<std::string> commands;
-    for (const auto& e : target.Events()) {
-      if (e.rfind("command:", 0) == 0) commands.push_back(e.substr(8));
+    EXPECT_EQ(Commands(target), c.commands);
+    EXPECT_EQ(road.list.GetState(), c.endState);
+  }
+}
+
+// The window closed while a step ran (the stop is requested during that step): that step ends as
+// it does, and no later step starts — after a download that even completed no local check (whose
+// question would come with no window) and no copy; after an upgrade no 4323. 4380 always comes.
+TEST(SingleWindowWorker, NoStepStartsAfterAStop) {
+  const struct {
+    const char* stopDuring;
+    const char* steps;
+    const char* commands;
+    int endState;
+  } cases[] = {
+      {"check", "check", "4380", UpdateCheckRemoteOk},
+      {"download", "check download", "4380", UpdateDownloadOk},
+      {"local", "check download local", "4380", UpdateCheckLocalOk},
+      {"upgrade", "check download local upgrade", "4380", UpdateCopyOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopDuring);
+    FakeRoad road;
+    StopRequest stop;
+    SingleWorkerSteps steps = road.Steps();
+    steps.stop = &stop;
+    for (auto* step : {&steps.check, &steps.download, &steps.localCheck, &steps.upgrade}) {
+      *step = [&, inner = *step](INotifyTarget* window) {
+        inner(window);
+        if (road.ran.back() == c.stopDuring) stop.Request();
+      };
     }
-    EXPECT_EQ(Joined(commands), c.commands);
+    CommandTarget target;
+    SingleWindowWorkerThread(steps, &target);
+    EXPECT_EQ(Joined(road.ran), c.steps);
+    EXPECT_EQ(Commands(target), c.commands);
     EXPECT_EQ(road.list.GetState(), c.endState);
   }
 }

@@ -336,7 +336,7 @@ TEST_F(TrayTest, TwoTrayUpdatesInARowCountTheirOwnFiles) {
   d.config = config_.get();
   d.folders.appDir = app_;
   d.tempArea = root_ + "tmp/area";
-  d.download = [](INotifyTarget*, int, const std::string&, const std::string&) {
+  d.download = [](INotifyTarget*, int, const std::string&, const std::string&, const StopRequest*) {
     return Status::Ok();
   };
   scheduler_ = std::make_unique<DownloadScheduler>(d);

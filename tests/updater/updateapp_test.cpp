@@ -10,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <thread>
 
 namespace frelvane {
 namespace {
@@ -58,7 +59,8 @@ protected:
       Write(target, it->second);
       return true;
     };
-    s.download = [this](INotifyTarget*, int, const std::string& url, const std::string& path) {
+    s.download = [this](INotifyTarget*, int, const std::string& url, const std::string& path,
+                        const StopRequest*) {
       std::lock_guard lock(downloadMutex_);
       downloads_.push_back(url);
       if (failing_.count(url)) return Status::Error(StatusCode::Network, url, url + ": refused");
@@ -73,7 +75,11 @@ protected:
       return true;
     };
     s.pausePoll = 10ms;
-    s.windows.showUpdateUI = [this](INotifyTarget*) { ++windowsShown_; };
+    s.stop = &stop_;
+    s.windows.showUpdateUI = [this](INotifyTarget*) {
+      ++windowsShown_;
+      if (cancelWindow_) stop_.Request();  // the user cancels it
+    };
     s.folderAccess = folderAccess_;
     s.package = package_;
     if (package_ && packageWindow_) s.windows.showPackage = [this](INotifyTarget*) { ++packages_; };
@@ -110,6 +116,8 @@ protected:
   std::shared_ptr<test::RecordingTarget> host_ = std::make_shared<test::RecordingTarget>(true);
   std::unique_ptr<CUpdateApp> app_object_;
   int windowsShown_ = 0;
+  bool cancelWindow_ = false;
+  StopRequest stop_;
   std::function<int(const std::string&)> folderAccess_;
   std::optional<PackageArchive> package_;
   bool packageWindow_ = false;
@@ -491,6 +499,50 @@ TEST_F(AppTest, PrefetchMovesTheSignatureWithTheListAndRunsOnce) {
   EXPECT_FALSE(fs::exists(xml));
   EXPECT_FALSE(fs::exists(xml + ".sig"));
   EXPECT_EQ(States().back(), UpdateCheckRemoteOk);
+}
+
+// While another process updates the same list (it holds the list's update guard), the update
+// window is not shown and the silent road fetches and starts nothing: a box (windowed road) or the
+// log says that an update of this installation is already running, and no state 13 follows (its
+// event commands would act on the installation the other process updates). An elevated copy
+// waits for the run that started it to let go of the guard.
+TEST_F(AppTest, SecondUpdaterOfTheListSaysSoAndEnds) {
+  CopyProgram(app_ + "demo");
+  Make();
+  const std::string text = "An update of this installation is already running.";
+  std::string error;
+  auto other = TryAcquireUpdateGuard(root_ + "run/", config_->GetListName(), 0ms, error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_EQ(app_object_->Run(Mode(""), host_.get()), 0);
+  EXPECT_EQ(windowsShown_, 0);
+  EXPECT_EQ(prompter_.asked, std::vector<std::string>{text});
+  app_object_->Run(Mode("silence"), host_.get());
+  EXPECT_TRUE(listFetches_.empty());
+  EXPECT_EQ(Downloads(), 0);
+  EXPECT_TRUE(launcher_.calls.empty());
+  EXPECT_EQ(prompter_.asked.size(), 1u);  // the silent road says it in the log only
+  EXPECT_TRUE(LoggedContains(text));
+  const auto states = States();
+  EXPECT_EQ(std::count(states.begin(), states.end(), UpdateEnd), 0);
+
+  std::thread ending([&] {
+    std::this_thread::sleep_for(300ms);
+    other.reset();  // the run that started the elevated copy ends
+  });
+  Make(true);
+  app_object_->Run(Mode("", true), host_.get());
+  ending.join();
+  EXPECT_EQ(windowsShown_, 1);
+}
+
+// A window closed by cancel leaves its stop request cleared once it has gone, so the next window
+// of the process (the tray notifier's next update) downloads.
+TEST_F(AppTest, StopOfACancelledWindowIsClearedForTheNextOne) {
+  Make();
+  cancelWindow_ = true;
+  app_object_->Run(Mode(""), host_.get());
+  EXPECT_EQ(windowsShown_, 1);
+  EXPECT_FALSE(stop_.Requested());
 }
 
 }  // namespace

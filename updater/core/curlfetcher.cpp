@@ -1,6 +1,7 @@
 // HTTP(S) requests over libcurl.
 #include "updater/core/curlfetcher.hpp"
 
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/textutil.hpp"
 
 #include <curl/curl.h>
@@ -50,10 +51,15 @@ struct Transfer {
   std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
 };
 
-// Ends the transfer when no byte came for the stall time once the request was sent (connecting
-// has a time-out of its own). libcurl calls this about once a second while a transfer idles.
+// Ends the transfer once a stop is requested, and when no byte came for the stall time once the
+// request was sent (connecting has a time-out of its own). libcurl calls this about once a second
+// while a transfer idles, more often while bytes come.
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
+  if (StopRequested(t.request->stop)) {
+    t.aborted = true;
+    return 1;
+  }
   const auto now = std::chrono::steady_clock::now();
   curl_off_t sent = 0;
   curl_easy_getinfo(t.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
@@ -102,7 +108,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
   }
-  if (n > 0 && !(*t.sink)(data, n)) {
+  if (StopRequested(t.request->stop) || (n > 0 && !(*t.sink)(data, n))) {
     t.aborted = true;
     return 0;
   }

@@ -71,6 +71,20 @@ bool IsHttpError(long httpStatus) {
   return httpStatus != 0 && httpStatus != 200 && httpStatus != 206;
 }
 
+// The fetch of url ended by the user's stop request: no failure, so nothing reports it.
+Status StoppedFetch(const std::string& url) {
+  const std::string address = ScrubUrlUserinfo(url);
+  return Status::Error(StatusCode::Stopped, address,
+                       "The download of " + address + " was stopped.");
+}
+
+// Sleeps for duration unless stop (may be null) is requested first; true when it is.
+bool PauseUnlessStopped(const StopRequest* stop, std::chrono::milliseconds duration) {
+  if (stop) return stop->SleepFor(duration);
+  std::this_thread::sleep_for(duration);
+  return false;
+}
+
 // "HTTP 404 for <address>", the address without its credentials.
 std::string HttpStatusFailure(const CLanguage& language, long httpStatus, const std::string& url) {
   return language.Format("MAIN", "HTTP %d for %s",
@@ -139,8 +153,12 @@ struct CSegmentDownloader::Download {
   int64_t total;  // 0 on the single-stream road until the reply announced a length
   int item;
   INotifyTarget* window;
+  const StopRequest* stop = nullptr;  // the user's stop request (may be null)
   std::atomic<bool> failed{false};
+  std::atomic<bool> stopped{false};  // a range or a part was left undone for the stop request
   std::atomic<int> running{0};
+  // Whether the ranges are to end: one failed, or the user asked to stop.
+  bool Ended() const { return failed.load() || StopRequested(stop); }
   // The first range that fails says why; the others only stop. True for that first one.
   bool Fail(Status why) {
     if (failed.exchange(true)) return false;
@@ -334,7 +352,7 @@ void Validate(RangeTransfer& r, const FetchReply& reply) {
 
 // Takes one body block; false ends the transfer (a failure, or the range is complete).
 bool TakeBody(RangeTransfer& r, const char* data, std::size_t n) {
-  if (r.badReply || r.fatal || r.d->failed.load()) return false;
+  if (r.badReply || r.fatal || r.d->Ended()) return false;
   r.replyBytes += static_cast<int64_t>(n);
   if (r.discard > 0) {
     const auto skip =
@@ -443,9 +461,10 @@ void Fetcher::AppendNote(int item, const char* key, const std::string& arg) {
 
 Status Fetcher::DownloadWithThreads(const std::string& url, const std::string& target,
                                     bool singleStream, int item, INotifyTarget* window,
-                                    int64_t maxBytes) {
+                                    int64_t maxBytes, const StopRequest* stop) {
   CSegmentDownloader downloader(*this, s_.threadsPerFile);
   downloader.set_maxBytes(maxBytes);
+  downloader.set_stop(stop);
   Status done = downloader.DownloadFile(url, target, singleStream, item, window);
   if (done) {
     ::chmod(target.c_str(), 0644);
@@ -456,7 +475,8 @@ Status Fetcher::DownloadWithThreads(const std::string& url, const std::string& t
 }
 
 Status Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
-                                const std::string& target, bool singleStream, int64_t maxBytes) {
+                                const std::string& target, bool singleStream, int64_t maxBytes,
+                                const StopRequest* stop) {
   Config* config = s_.config;
   const std::string hash = item >= 0 && s_.list ? s_.list->GetAt(item).hash : std::string();
   const std::string completed = target + kCompletedSuffix;
@@ -489,8 +509,9 @@ Status Fetcher::FetchUpdateFile(INotifyTarget* window, int item, const std::stri
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string u = zipped ? url + kZipSuffix : url;
     const std::string t = zipped ? target + kZipSuffix : target;
-    if (Status fetched = DownloadWithThreads(u, t, singleStream, item, window, maxBytes);
+    if (Status fetched = DownloadWithThreads(u, t, singleStream, item, window, maxBytes, stop);
         !fetched) {
+      if (fetched.code == StatusCode::Stopped) return fetched;  // no other form is asked for
       AppendNote(item, "error[%s]", u);
       failed(std::move(fetched), !zipped);
       zipped = !zipped;
@@ -631,6 +652,7 @@ int64_t CSegmentDownloader::QuerySize(const std::string& url) {
   // The headers alone: the connection stays open, so the ranges (and the next files of a list)
   // are fetched over it instead of a new connection and handshake each.
   request->headersOnly = true;
+  request->stop = stop_;
   const auto refuse = [](const char*, std::size_t) { return false; };
   const FetchResult head = fetcher_.services().fetcher->Fetch(*request, refuse);
   if (!head.ok && !head.aborted && !head.error.empty()) Log(url + ": " + head.error);
@@ -711,7 +733,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
   bool ok = false;
   std::string lastError;  // why the last connection failed, for the log
   long lastStatus = 0;
-  while (!d.failed.load() && ++attempts <= timeouts.attempts) {
+  while (!d.Ended() && ++attempts <= timeouts.attempts) {
     r.StartAttempt();
     const int64_t writtenBefore = r.written;
     auto request = fetcher_.BaseRequest(url_);
@@ -723,6 +745,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
     } else if (r.resume > 0) {
       request->rangeStart = r.resume;
     }
+    request->stop = d.stop;
     request->onHeaders = [&r](const FetchReply& reply) {
       Validate(r, reply);
       return !(r.badReply || r.fatal);
@@ -734,7 +757,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
     if (!r.validated && result.reply.httpStatus != 0) Validate(r, result.reply);  // no body
     if (r.fatal) break;
     ok = RangeComplete(r, result);
-    if (ok) break;
+    if (ok || StopRequested(d.stop)) break;
     // A server that sends a few bytes per connection must not hold the range for ever.
     const std::time_t now = fetcher_.services().clock->Now();
     if (r.written - writtenBefore >= kProgressBlock) {
@@ -749,7 +772,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
         Log("No further attempt for " + url_ + ": " + why + ".");
       break;
     }
-    std::this_thread::sleep_for(timeouts.retryDelay);
+    if (PauseUnlessStopped(d.stop, timeouts.retryDelay)) break;
   }
   if (ok && !FlushPending(r)) ok = !(r.writeFailed = true);
   if (ok) d.Report(0, partIndex, true);  // the part's final count, whatever was coalesced away
@@ -757,6 +780,10 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
     Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
   }
   if (ok) return Status::Ok();
+  if (StopRequested(d.stop) && !d.failed.load()) {
+    d.stopped = true;
+    return StoppedFetch(url_);
+  }
   // The first range that fails says why; the others only stop.
   Status failure = RangeFailure(
       r, url_, AttemptFailure(r, url_, lastError, lastStatus, Language()));
@@ -769,6 +796,7 @@ Status CSegmentDownloader::DownloadSingleStream(const std::string& url, const st
                                                 bool noRetry, int item, INotifyTarget* window) {
   url_ = url;
   Download d(fetcher_, id_, 0, item, window, 1);
+  d.stop = stop_;
   const int fd = CreateFresh(target);
   if (fd < 0) return IoFailure("Cannot create ", target);
   Status done = DownloadRange(d, fd, 0, 0, 0, noRetry);
@@ -804,7 +832,7 @@ Status CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd)
     if (running != lastRunning && d.window) d.window->OnRangeThreads(d.item, running);
     lastRunning = running;
   };
-  for (int64_t j = 0; j < plan.partCount; ++j) {
+  for (int64_t j = 0; j < plan.partCount && !d.Ended(); ++j) {
     const int64_t offset = j * plan.partSize;
     const int64_t length = std::min(size_ - offset, plan.partSize);
     // Counted before the start, so the wait below can never miss a part.
@@ -813,7 +841,7 @@ Status CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd)
       DownloadRange(d, fd, static_cast<int>(j), offset, length, false);
       d.PartEnded();
     });
-    if (d.failed.load()) break;
+    if (d.Ended()) break;
     // A new part starts once at most threadsPerFile parts run (so up to threadsPerFile + 1 at once).
     while (d.running.load() > threadsPerFile_) {
       sendRunning();
@@ -827,7 +855,11 @@ Status CSegmentDownloader::FetchParts(Download& d, const PartPlan& plan, int fd)
   }
   for (auto& t : threads) t.join();
   sendRunning();
-  return d.failed.load() ? d.Failure() : Status::Ok();
+  if (d.failed.load()) return d.Failure();
+  // A stop before the last part started leaves the rest of the file unfetched.
+  const bool allStarted = static_cast<int64_t>(threads.size()) == plan.partCount;
+  if (d.stopped.load() || (StopRequested(d.stop) && !allStarted)) return StoppedFetch(url_);
+  return Status::Ok();
 }
 
 // The parts go straight to their offsets in one file beside the target, made fresh (a link planted
@@ -862,9 +894,11 @@ Status CSegmentDownloader::FetchIntoTarget(Download& d, const PartPlan& plan,
 Status CSegmentDownloader::DownloadFile(const std::string& url, const std::string& target,
                                         bool singleStream, int item, INotifyTarget* window) {
   url_ = url;
+  if (StopRequested(stop_)) return StoppedFetch(url);
   if (threadsPerFile_ < 2 || singleStream)
     return DownloadSingleStream(url, target, singleStream, item, window);
   size_ = QueryAnnouncedSize();
+  if (StopRequested(stop_)) return StoppedFetch(url_);
   Status fits = size_ < 0 ? Status::Error(StatusCode::Network, ScrubUrlUserinfo(url_),
                                           ScrubUrlUserinfo(queryFailure_))
                           : AnnouncedSizeFits(size_, target);
@@ -890,6 +924,7 @@ Status CSegmentDownloader::DownloadFile(const std::string& url, const std::strin
     window->OnPartSize(item, 0, plan.partSize);
   }
   Download d(fetcher_, id_, size_, item, window, static_cast<int>(plan.partCount));
+  d.stop = stop_;
   Status done = FetchIntoTarget(d, plan, target);
   if (done) {
     if (window) window->OnBytesReceived(item, size_);

@@ -5,6 +5,9 @@
 // at the announced length; the zipped variant ("<url>._.zip") unpacked through
 // libzip; every fetched update file checked against the hash its list gives.
 // Every request goes through the IFetcher seam (libcurl's CurlFetcher unless another is given).
+// A stop request given to a fetch ends it within about a second: no further range or form is
+// asked for, every transfer is aborted, and the fetch answers StatusCode::Stopped with no target
+// and no part file left.
 // Thread rule: a Fetcher may be used from several threads at once (one download per call); each
 // download joins every part thread it started before it returns. Progress reaches the window
 // through the notification interface, coalesced (at most one byte count per 50 ms per download).
@@ -20,6 +23,7 @@
 #include "updater/core/seams.hpp"
 #include "updater/core/servicecontext.hpp"
 #include "updater/core/status.hpp"
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/ziparchive.hpp"
 
 #include <atomic>
@@ -94,18 +98,20 @@ public:
   // the zipped and the plain form failed: the plain form's reason (network, damaged, io, too
   // large), with the address and, for a failed range, its bytes. item -1: a file that is not a
   // list entry. maxBytes >= 0: a file (or its unpacked item) larger than this is refused and
-  // removed.
+  // removed. stop (may be null): once requested, the fetch ends with StatusCode::Stopped.
   Status FetchUpdateFile(INotifyTarget* window, int item, const std::string& url,
-                         const std::string& target, bool singleStream, int64_t maxBytes = -1);
+                         const std::string& target, bool singleStream, int64_t maxBytes = -1,
+                         const StopRequest* stop = nullptr);
   Status FetchFile(INotifyTarget* window, int item, const std::string& url,
-                   const std::string& target) {
-    return FetchUpdateFile(window, item, url, target, false);
+                   const std::string& target, const StopRequest* stop = nullptr) {
+    return FetchUpdateFile(window, item, url, target, false, -1, stop);
   }
   // One form of one file: Ok on success; on failure the target is deleted and the reason returned.
   // maxBytes >= 0: an announced length above it is refused before a byte is fetched, and a reply
   // without a length is stopped when it passes it.
   Status DownloadWithThreads(const std::string& url, const std::string& target, bool singleStream,
-                             int item, INotifyTarget* window, int64_t maxBytes = -1);
+                             int item, INotifyTarget* window, int64_t maxBytes = -1,
+                             const StopRequest* stop = nullptr);
 
   // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
   // plainly (no zipped form, ListFileZip untouched).
@@ -150,6 +156,8 @@ public:
   // below 0: no bound. An announced length beyond the free space of the target's folder is
   // refused in any case.
   void set_maxBytes(int64_t maxBytes) { maxBytes_ = maxBytes; }
+  // Once stop (may be null) is requested, DownloadFile ends with StatusCode::Stopped.
+  void set_stop(const StopRequest* stop) { stop_ = stop; }
 
   // Ok when target holds exactly the announced number of bytes; otherwise why not (network, io or
   // too large), with the address and, for a failed range, its bytes.
@@ -198,6 +206,7 @@ private:
   int64_t partCount_ = 0;
   int threadsPerFile_;
   int64_t maxBytes_ = -1;
+  const StopRequest* stop_ = nullptr;
   std::string url_;
   std::string queryFailure_;  // why the last size query gave no length
 };

@@ -11,8 +11,8 @@ namespace frelvane {
 
 FileDownload MakeFetcherDownload(Fetcher& fetcher) {
   return [&fetcher](INotifyTarget* window, int index, const std::string& url,
-                    const std::string& tempPath) {
-    return fetcher.FetchFile(window, index, url, tempPath);
+                    const std::string& tempPath, const StopRequest* stop) {
+    return fetcher.FetchFile(window, index, url, tempPath, stop);
   };
 }
 
@@ -80,10 +80,6 @@ void DownloadScheduler::ReportDownloadStatus(INotifyTarget* window) {
   ShowStatus(window, text, false);
 }
 
-int DownloadScheduler::Unfinished(int started, int doneBefore) const {
-  return started + doneBefore - done_.load() - static_cast<int>(failed_.size());
-}
-
 bool DownloadScheduler::DownloadAllFiles(INotifyTarget* window) {
   DownLoadList& list = *s_.list;
   if (list.GetState() != UpdateDownload) list.SetState(UpdateDownload, window);
@@ -106,23 +102,34 @@ bool DownloadScheduler::DownloadAllFiles(INotifyTarget* window) {
   }
   ShowStatus(window, text, true);
 
-  const int doneBefore = done_.load();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = 0;
+  }
   std::vector<std::thread> threads;
   threads.reserve(work.size());
-  for (std::size_t i = 0; i < work.size(); ++i) {
+  // At most filesAtOnce file threads of this run unfinished at a time; none starts after a stop
+  // (the running ones end at it, which wakes the wait).
+  for (std::size_t i = 0; i < work.size() && !Stopped(); ++i) {
     ++running_;
     ReportDownloadStatus(window);
     threads.emplace_back(&DownloadScheduler::DownloadFileThreadProc, this, work[i], window);
     std::unique_lock lock(mutex_);
-    fileEnded_.wait(
-        lock, [&] { return Unfinished(static_cast<int>(i + 1), doneBefore) < s_.filesAtOnce; });
+    const std::size_t started = threads.size();
+    fileEnded_.wait(lock,
+                    [&] { return started - ended_ < static_cast<std::size_t>(s_.filesAtOnce); });
   }
   {
     std::unique_lock lock(mutex_);
-    fileEnded_.wait(lock, [&] { return static_cast<int>(failed_.size()) + done_.load() >= count; });
+    fileEnded_.wait(lock, [&] { return ended_ == threads.size(); });
   }
   for (auto& t : threads) t.join();
 
+  if (Stopped()) {
+    Log("The download was stopped: " + std::to_string(done_.load()) + " of " +
+        std::to_string(count) + " files are complete.");
+    return true;
+  }
   const int failed = FailedCount();
   const int64_t done = done_.load();
   list.SetState(done >= count ? UpdateDownloadOk : UpdateDownloadError, window);
@@ -143,7 +150,7 @@ int DownloadScheduler::DownloadWithRetries(INotifyTarget* window) {
   int doneBefore = done_.load();
   DownloadAllFiles(window);
   int runs = 1;
-  while (list.GetState() == UpdateDownloadError) {
+  while (list.GetState() == UpdateDownloadError && !Stopped()) {
     // Only a run that completed another file earns a re-run: a server that holds every failed
     // file without ever finishing one would otherwise repeat its whole wait each time.
     if (done_.load() <= doneBefore) {
@@ -165,8 +172,9 @@ int DownloadScheduler::DownloadWithRetries(INotifyTarget* window) {
 void DownloadScheduler::DownloadFileThreadProc(int index, INotifyTarget* window) {
   DownloadOneFile(index, window);
   --running_;
-  ReportDownloadStatus(window);
+  if (!Stopped()) ReportDownloadStatus(window);
   std::lock_guard lock(mutex_);
+  ++ended_;
   fileEnded_.notify_all();
 }
 
@@ -182,8 +190,6 @@ void DownloadScheduler::FailEntry(int index, const std::string& name, const std:
   if (window) window->OnRowImage(index, kImageFailed);
   const std::string line = Language().Format("MAIN", "error[%s]", {name});
   Log(reason.empty() ? line : line + ": " + reason);
-  std::lock_guard lock(mutex_);
-  fileEnded_.notify_all();
 }
 
 void DownloadScheduler::DownloadOneFile(int index, INotifyTarget* window) {
@@ -192,9 +198,7 @@ void DownloadScheduler::DownloadOneFile(int index, INotifyTarget* window) {
   const updatefileinfo entry = list.GetAt(index);
   SetEntryMessage(list, index, "");
   if (EntryNeedsNoDownload(entry)) {
-    std::lock_guard lock(mutex_);
     ++done_;
-    fileEnded_.notify_all();
     return;
   }
   std::vector<std::string> targets;
@@ -204,8 +208,10 @@ void DownloadScheduler::DownloadOneFile(int index, INotifyTarget* window) {
     return;
   }
   if (window) window->OnRowImage(index, kImageStarted);
-  const Status done = s_.download ? s_.download(window, index, BuildFileUrl(list, entry), *tempPath)
-                                  : Status::Error("");
+  const Status done =
+      s_.download ? s_.download(window, index, BuildFileUrl(list, entry), *tempPath, s_.stop)
+                  : Status::Error("");
+  if (done.code == StatusCode::Stopped) return;  // neither done nor failed: the run was stopped
   if (!done) {
     FailEntry(index, entry.name, done.message, window);
     return;

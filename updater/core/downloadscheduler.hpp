@@ -4,7 +4,9 @@
 // files that failed. The done count and the failed-files list carry over between runs on the same
 // list and are reset when the list's entries are replaced (Reset, called by the update check).
 // Entries that need no download (delete-only, kinds 16 and 32, description and run entries) count
-// as done at once.
+// as done at once. The context's stop request ends a run within about a second: no further file
+// starts, the running files' fetches end (their part files go), and no re-run follows; the state
+// stays UpdateDownload (4), so nothing that waits for a completed download goes on.
 // Thread rule: one DownloadAllFiles at a time per scheduler (callers run one road at a time);
 // the counters may be read from any thread. File threads reach windows only through the typed
 // notification interface. Every file thread is joined before DownloadAllFiles returns.
@@ -21,6 +23,7 @@
 #include "updater/core/servicecontext.hpp"
 #include "updater/core/state.hpp"
 #include "updater/core/status.hpp"
+#include "updater/core/stoprequest.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -46,8 +49,9 @@ inline constexpr int kAutomaticReruns = 4;
 
 // Downloads url to tempPath (the file is left as tempPath + "_") for row index, reporting
 // progress to window; Ok on success, else why not (naming the address, credentials removed).
-using FileDownload = std::function<Status(INotifyTarget* window, int index,
-                                          const std::string& url, const std::string& tempPath)>;
+// Once stop (may be null) is requested it ends within about a second with StatusCode::Stopped.
+using FileDownload = std::function<Status(INotifyTarget* window, int index, const std::string& url,
+                                          const std::string& tempPath, const StopRequest* stop)>;
 // The download of the segmented downloader.
 FileDownload MakeFetcherDownload(Fetcher& fetcher);
 
@@ -56,7 +60,8 @@ FileDownload MakeFetcherDownload(Fetcher& fetcher);
 std::optional<std::string> DownloadTempPath(const std::string& tempArea, const std::string& name);
 
 // Of the context: list, config (the log; may be null), notifier (progress to registered hosts;
-// may be null), language (null: English) and folders (where an entry's targets may lie).
+// may be null), language (null: English), folders (where an entry's targets may lie) and stop
+// (may be null).
 struct SchedulerServices : ServiceContext {
   std::string tempArea;  // the list's temp folder
   FileDownload download;
@@ -70,10 +75,12 @@ public:
   DownloadScheduler(const DownloadScheduler&) = delete;
   DownloadScheduler& operator=(const DownloadScheduler&) = delete;
 
-  // One run over every entry (or the failed ones); ends in state 6 or 5. Always true.
+  // One run over every entry (or the failed ones); ends in state 6 or 5, or stays in 4 when it was
+  // stopped. Always true.
   bool DownloadAllFiles(INotifyTarget* window);
   // State 4, one run, then up to four re-runs while the state is 5 and the run before completed
-  // at least one more file. Returns the number of runs; the log says why the runs ended.
+  // at least one more file, unless stopped. Returns the number of runs; the log says why the runs
+  // ended.
   int DownloadWithRetries(INotifyTarget* window);
 
   // Forgets the done count and the failed files (the list's entries were replaced).
@@ -92,7 +99,7 @@ private:
                  INotifyTarget* window);
   void ReportDownloadStatus(INotifyTarget* window);
   void ShowStatus(INotifyTarget* window, const std::string& text, bool log);
-  int Unfinished(int started, int doneBefore) const;
+  bool Stopped() const { return StopRequested(s_.stop); }
   const CLanguage& Language() const { return s_.language ? *s_.language : EnglishLanguage(); }
   void Log(const std::string& text);
 
@@ -100,9 +107,10 @@ private:
   std::atomic<int> done_{0};
   std::atomic<int> running_{0};
   std::atomic<int> entryCount_{0};
-  mutable std::mutex mutex_;  // failed_ and the wake-ups of the waits
+  mutable std::mutex mutex_;  // failed_, ended_ and the wake-ups of the waits
   std::condition_variable fileEnded_;
   std::vector<int> failed_;
+  std::size_t ended_ = 0;  // file threads of the current run that have ended
 };
 
 }  // namespace frelvane

@@ -2,6 +2,7 @@
 #include "updater/core/localcheck.hpp"
 
 #include "updater/core/entrytexts.hpp"
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/textutil.hpp"
 
 #include <cerrno>
@@ -121,7 +122,7 @@ bool LocalCheck::IsFileLocked(const std::string& path) {
 
 bool LocalCheck::CheckFileWritableWithRetry(const std::string& path, bool ask) {
   while (!IsFileLocked(path)) {
-    if (!ask || !s_.prompter) return false;
+    if (!ask || !s_.prompter || StopRequested(s_.stop)) return false;
     const std::string text = Tr("Can't overwrite the file,Please close it.") + "\n" + path;
     if (s_.prompter->Ask(text, Tr("Frelvane"), Buttons::RetryCancel, Answer::Cancel) !=
         Answer::Retry)
@@ -168,9 +169,11 @@ bool LocalCheck::CheckLocalFiles(INotifyTarget* window, bool ask) {
                                  {s_.config->GetIniValue("APPLICATION", "Name")}) +
                              "\n" + s_.config->GetMainApplicationPath();
     const bool simplest = s_.config->dictionary().Get("updateskin") == "mostsimple";
+    // Once the user stopped the run nobody is asked and the application is never ended.
     const bool close =
-        simplest ||
-        (s_.prompter && s_.prompter->AskYesNo(text, Tr("Frelvane"), Answer::No) == Answer::Yes);
+        !StopRequested(s_.stop) &&
+        (simplest ||
+         (s_.prompter && s_.prompter->AskYesNo(text, Tr("Frelvane"), Answer::No) == Answer::Yes));
     if (close && CloseMainProgram(window)) {
       Status(window, Tr("The main program has closed"), 1);
       running = !CheckMainProgramClosed(window);

@@ -32,7 +32,8 @@ inline constexpr const char* kFixedListFileA = "{2767A2C0-0767-4958-ADA9-E813DF1
 inline constexpr const char* kFixedListFileB = "{2767A2C0-0767-4958-ADA9-E813DF1BC489}.xml";
 
 // Of the context: config, list, folders, prompter (questions and the Retry/Cancel box, Yes =
-// Retry), notifier (status texts go through it when set), language (null: texts stay in English).
+// Retry), notifier (status texts go through it when set), language (null: texts stay in English),
+// stop (may be null; once requested, nothing is asked and the application is not ended).
 struct LocalCheckServices : ServiceContext {
   IProcessTable* processes = nullptr;  // default: the real /proc table
   std::chrono::milliseconds closeGrace = kCloseGrace;

@@ -28,6 +28,8 @@
 
 namespace frelvane {
 
+class StopRequest;
+
 // Wall clock and sleeping.
 class IClock {
 public:
@@ -72,11 +74,13 @@ struct FetchRequest {
   // Called once when the first body block arrived, before it goes to the sink; returning false
   // aborts the transfer. Not called for a reply without a body. May be empty.
   std::function<bool(const FetchReply& reply)> onHeaders;
+  // Once set, the transfer ends (aborted) within about a second, idle or not. May be null.
+  const StopRequest* stop = nullptr;
 };
 
 struct FetchResult {
   bool ok = false;       // the transfer completed (any HTTP status)
-  bool aborted = false;  // onHeaders or the sink ended it
+  bool aborted = false;  // onHeaders, the sink or the stop request ended it
   FetchReply reply;      // the final response's headers (httpStatus 0: no response)
   std::string error;     // why the transfer failed, for the log (no credentials)
 };

@@ -1,8 +1,9 @@
 #pragma once
 // What every part of the updater works with: the configuration, the update list, the macro
-// folders, the language, the message boxes, the registry of windows and hosts, and the clock. The
-// program fills one context and each part's services take it whole (every `*Services` struct
-// derives from it), so the wiring copies one struct instead of seven fields a part.
+// folders, the language, the message boxes, the registry of windows and hosts, the clock and the
+// run's stop request. The program fills one context and each part's services take it whole (every
+// `*Services` struct derives from it), so the wiring copies one struct instead of eight fields a
+// part.
 // A part uses the fields it needs and ignores the rest; each services struct says which of them
 // may be null and what null means there.
 // Thread rule: a plain value; the objects it points to state their own rules.
@@ -18,6 +19,7 @@ class DownLoadList;
 class IClock;
 class IPrompter;
 class Notifier;
+class StopRequest;
 
 struct ServiceContext {
   Config* config = nullptr;
@@ -27,6 +29,9 @@ struct ServiceContext {
   IPrompter* prompter = nullptr;
   Notifier* notifier = nullptr;
   IClock* clock = nullptr;
+  // Set when the user cancels or closes the update window: the download and the single windows'
+  // worker end at it. Null: nothing stops the work.
+  StopRequest* stop = nullptr;
 };
 
 // Services of a part with the given context and every part-specific field at its default.

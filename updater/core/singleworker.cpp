@@ -6,24 +6,27 @@
 namespace frelvane {
 namespace {
 
-void Run(const std::function<void(INotifyTarget*)>& step, INotifyTarget* window) {
+// Runs the step unless a stop was requested; false when it was (before or during the step).
+bool Run(const SingleWorkerSteps& s, const std::function<void(INotifyTarget*)>& step,
+         INotifyTarget* window) {
+  if (StopRequested(s.stop)) return false;
   if (step) step(window);
+  return !StopRequested(s.stop);
 }
 
 // Download, local check and upgrade from the list's state; true when the upgrade completed.
-// Each step goes on only from the state its predecessor must reach.
+// Each step goes on only from the state its predecessor must reach, and none after a stop.
 bool RunAfterCheck(const SingleWorkerSteps& s, INotifyTarget* window) {
   DownLoadList& list = *s.list;
   if (list.GetState() < UpdateDownloadOk && list.GetCount() > 0) {
-    Run(s.download, window);
-    if (list.GetState() != UpdateDownloadOk) return false;
+    if (!Run(s, s.download, window) || list.GetState() != UpdateDownloadOk) return false;
   }
   if (list.GetState() <= UpdateCheckLocalError && list.GetCount() > 0) {
-    Run(s.localCheck, window);
-    if (list.GetState() != UpdateCheckLocalOk) return false;
+    if (!Run(s, s.localCheck, window) || list.GetState() != UpdateCheckLocalOk) return false;
   }
   if (list.GetState() <= UpdateCopyError && list.GetCount() > 0) {
-    Run(s.upgrade, window);
+    // An upgrade under way ends (or rolls back) whatever comes; nothing follows it after a stop.
+    if (!Run(s, s.upgrade, window)) return false;
     const int state = list.GetState();
     if (state != UpdateCopyOk && state != UpdateEnd) return false;
   }
@@ -35,6 +38,7 @@ bool RunAfterCheck(const SingleWorkerSteps& s, INotifyTarget* window) {
 SingleWorkerSteps SingleWorkerStepsOf(CUpdateApp& app, DownLoadList& list) {
   SingleWorkerSteps s;
   s.list = &list;
+  s.stop = app.stop();
   s.check = [&app](INotifyTarget* w) { app.check().CheckThreadProc(w); };
   s.download = [&app](INotifyTarget* w) { app.scheduler().DownloadWithRetries(w); };
   s.localCheck = [&app](INotifyTarget* w) { app.localCheck().LocalCheckThreadProc(w, false); };
@@ -47,8 +51,7 @@ int SingleWindowWorkerThread(const SingleWorkerSteps& steps, INotifyTarget* wind
   DownLoadList& list = *steps.list;
   bool goOn = true;
   if (list.GetState() <= UpdateCheckRemoteError) {
-    Run(steps.check, window);
-    goOn = list.GetState() == UpdateCheckRemoteOk;
+    goOn = Run(steps, steps.check, window) && list.GetState() == UpdateCheckRemoteOk;
   }
   if (goOn && RunAfterCheck(steps, window) && window) {
     window->OnCommand(WorkerCommand::UpgradeEnded);

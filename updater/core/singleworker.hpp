@@ -17,6 +17,8 @@
 //      it first sends OnCommand(UpgradeEnded) (4323). The busy flag is already clear when 4380 is
 //      sent, so the window may start the next worker from its handler of 4380.
 //   5. Destroying the SingleWindowWorker (or Join()) joins the thread: do it before the target goes.
+//      A window that closes first requests the steps' stop: the download ends within about a
+//      second and no later step starts (a running upgrade ends or rolls back as it would).
 //
 // Thread rule: Start, Join and the destructor on the window's thread; Busy from any thread. The
 // steps run on the worker thread and must reach widgets only through the target's queued calls.
@@ -25,6 +27,7 @@
 
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/notify.hpp"
+#include "updater/core/stoprequest.hpp"
 
 #include <atomic>
 #include <functional>
@@ -37,6 +40,7 @@ class CUpdateApp;
 // The four steps of one update, each run on the worker thread with the window as its target.
 struct SingleWorkerSteps {
   DownLoadList* list = nullptr;
+  const StopRequest* stop = nullptr;  // once requested, no further step starts (may be null)
   std::function<void(INotifyTarget* window)> check;       // ends in state 3 or 2
   std::function<void(INotifyTarget* window)> download;    // from 3 or 5, with re-runs; 6 or 5
   std::function<void(INotifyTarget* window)> localCheck;  // from 6 or 7; 9 or 8
@@ -44,11 +48,11 @@ struct SingleWorkerSteps {
 };
 
 // The application object's steps: CheckThreadProc, DownloadWithRetries, LocalCheckThreadProc and
-// FinishThreadProc, each for a plain window (not a wizard page).
+// FinishThreadProc, each for a plain window (not a wizard page), with the run's stop request.
 SingleWorkerSteps SingleWorkerStepsOf(CUpdateApp& app, DownLoadList& list);
 
-// The worker's body on the calling thread: runs the steps from the list's state and sends 4323
-// (after a completed upgrade) and 4380. Returns 1. The caller holds the busy flag and clears it
+// The worker's body on the calling thread: runs the steps from the list's state, each only while
+// no stop was requested, and sends 4323 (after a completed upgrade) and 4380. Returns 1. The caller holds the busy flag and clears it
 // through clearBusy, which runs just before 4380 is sent.
 int SingleWindowWorkerThread(const SingleWorkerSteps& steps, INotifyTarget* window,
                              const std::function<void()>& clearBusy = {});

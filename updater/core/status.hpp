@@ -20,6 +20,7 @@ enum class StatusCode {
   Network,   // the transfer failed (connection, time-out, HTTP status, wrong length)
   Damaged,   // the bytes do not form what they should (archive, list, signature)
   TooLarge,  // a size cap was exceeded
+  Stopped,   // the user stopped the work (cancel or close): no failure, nothing to report
 };
 
 struct Status {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -25,30 +26,57 @@ constexpr int kPrefetchMoveTries = 10;
 constexpr std::chrono::milliseconds kPrefetchMoveDelay{50};
 // File times may lag the clock by a tick: a list saved this close to the start counts as new.
 constexpr std::chrono::seconds kSavedListTolerance{2};
+constexpr std::chrono::milliseconds kGuardPoll{50};
 
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+int OpenGuardFile(const std::string& path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Takes the exclusive flock of fd, trying again until wait has passed; false when another holder
+// still has it then (or the lock cannot be taken at all).
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(kGuardPoll);
+  }
+  return true;
+}
+
 }  // namespace
 
-PrefetchGuard::~PrefetchGuard() {
+ListGuard::~ListGuard() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<PrefetchGuard> TryAcquirePrefetchGuard(const std::string& runtimeFolder,
-                                                     const std::string& listName) {
-  const std::string path = MakeAbsolutePath(runtimeFolder, listName + ".prefetch");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+std::optional<ListGuard> TryAcquirePrefetchGuard(const std::string& runtimeFolder,
+                                                 const std::string& listName) {
+  const int fd = OpenGuardFile(MakeAbsolutePath(runtimeFolder, listName + ".prefetch"));
   if (fd < 0) return std::nullopt;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) {
-      ::close(fd);
-      return std::nullopt;
-    }
+  if (LockWithin(fd, std::chrono::milliseconds(0))) return ListGuard(fd);
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<ListGuard> TryAcquireUpdateGuard(const std::string& runtimeFolder,
+                                               const std::string& listName,
+                                               std::chrono::milliseconds wait, std::string& error) {
+  const std::string path = MakeAbsolutePath(runtimeFolder, listName + ".update");
+  const int fd = OpenGuardFile(path);
+  if (fd < 0) {
+    error = "The update guard " + path + " cannot be opened: " + std::strerror(errno) +
+            "; another updater of this list is not kept out.";
+    return ListGuard(-1);
   }
-  return PrefetchGuard(fd);
+  if (LockWithin(fd, wait)) return ListGuard(fd);
+  ::close(fd);
+  return std::nullopt;
 }
 
 CUpdateApp::CUpdateApp(AppServices services) : s_(std::move(services)) {
@@ -146,8 +174,7 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
   } else if (mode_ == kShowWhenUpdate) {
     check_->CheckThreadProc(nullptr);
     if (s_.list->GetCount() > 0 && s_.list->GetState() == UpdateCheckRemoteOk &&
-        !IsRestartRequested()) {
-      ShowUpdateUI(host);
+        !IsRestartRequested() && ShowUpdateUI(host)) {
       s_.list->SetState(UpdateEnd, nullptr);
     }
   } else if (mode_ == kTrayIcon) {
@@ -161,14 +188,33 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
     if (!IsRestartRequested()) EmptyTemp();
   } else if (mode_ == kEmptyTemp) {
     EmptyTemp();
-  } else {
-    ShowUpdateUI(host);
+  } else if (ShowUpdateUI(host)) {
     s_.list->SetState(UpdateEnd, nullptr);
   }
   return ExitCode();
 }
 
-void CUpdateApp::ShowUpdateUI(INotifyTarget* host) {
+std::optional<ListGuard> CUpdateApp::TakeUpdateGuard(bool tell) {
+  Config& config = *s_.config;
+  std::string error;
+  // An elevated copy was started by a run that holds the guard until it has ended.
+  const auto wait = elevatedRestart_ ? std::chrono::milliseconds(kElevatedGuardWait)
+                                     : std::chrono::milliseconds(0);
+  auto guard =
+      TryAcquireUpdateGuard(config.GetPrivateFolders().runtime, config.GetListName(), wait, error);
+  if (!error.empty()) config.WriteLog(error);
+  if (guard) return guard;
+  const std::string text = Tr("An update of this installation is already running.");
+  config.WriteLog(text);
+  if (tell && s_.prompter)
+    s_.prompter->ShowMessage(text, config.GetIniValue("APPLICATION", "Name"),
+                             MessageKind::Information);
+  return guard;
+}
+
+bool CUpdateApp::ShowUpdateUI(INotifyTarget* host) {
+  const auto guard = TakeUpdateGuard(true);
+  if (!guard) return false;
   const std::string skin = s_.config->GetIniValue("Frelvane", "Skin");
   s_.config->dictionary().SetAt("updateskin", skin == "mostsimple" || skin == "MostSimple"
                                                   ? std::string(runmode::kMostSimple)
@@ -178,7 +224,11 @@ void CUpdateApp::ShowUpdateUI(INotifyTarget* host) {
   } else {
     s_.config->WriteLog("This road shows a window and no display is available; it ends.");
   }
+  // The window has joined its workers: a later window (the tray notifier's next update) and the
+  // checks between start unstopped.
+  if (s_.stop) s_.stop->Reset();
   DeleteTemporaryFiles();
+  return true;
 }
 
 int CUpdateApp::RunCheckForUpdates(INotifyTarget* host) {
@@ -220,8 +270,7 @@ int CUpdateApp::PromptAfterCheck(const std::string& mode, INotifyTarget* host) {
                                 Buttons::YesNoCancel, Answer::Yes);
     }
     if (answer == Answer::Yes) {
-      ShowUpdateUI(host);
-      s_.list->SetState(UpdateEnd, nullptr);
+      if (ShowUpdateUI(host)) s_.list->SetState(UpdateEnd, nullptr);
       return 1;
     }
     // Cancel (or Escape) leaves the application unstarted; No starts it without updating.
@@ -286,6 +335,8 @@ int CUpdateApp::RunPackageRoad(INotifyTarget* host) {
 }
 
 int CUpdateApp::RunSilentMode(INotifyTarget* host) {
+  const auto guard = TakeUpdateGuard(false);  // the log says why the road ends
+  if (!guard) return 1;
   DownLoadList& list = *s_.list;
   bool end = false;
   if (list.GetState() < UpdateCheckRemoteOk) {

@@ -15,6 +15,7 @@
 #include "updater/core/seams.hpp"
 #include "updater/core/skinlayout.hpp"
 #include "updater/core/state.hpp"
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/textutil.hpp"
 #include "updater/core/updateapp.hpp"
 #include "updater/core/valuestore.hpp"
@@ -136,6 +137,7 @@ struct Program {
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
   std::shared_ptr<HostConnection> host;
+  StopRequest stop;                  // set when the user cancels or closes the update window
   ServiceContext context;            // what every part shares (MakeContext)
   std::unique_ptr<Fetcher> fetcher;  // the downloader on that context
   CUpdateApp* app = nullptr;         // the application object, once made
@@ -232,6 +234,7 @@ void MakeContext(Program& p) {
   c.language = &CLanguage::Instance();
   c.prompter = p.prompter.get();
   c.clock = &p.clock;
+  c.stop = &p.stop;
   p.fetcher = std::make_unique<Fetcher>(WithContext<FetchServices>(c));
 }
 

@@ -643,16 +643,20 @@ void CCustomDrawDlg::CloseWindow() {
   reject();
 }
 
+// The close area, Escape and the window's own closing are cancel: the worker is asked to stop (its
+// download ends within about a second and no later step starts; an upgrade under way ends or rolls
+// back) and joined before the window goes.
 void CCustomDrawDlg::reject() {
   if (closed_) return;
   closed_ = true;
+  if (s_.stop) s_.stop->Request();
   hide();
   WaitForWorkers();
   QDialog::reject();
 }
 
 // Joins the check and the worker; events are served meanwhile, so that a question a worker asks
-// on the GUI thread is answered.
+// on the GUI thread before it sees the stop is answered.
 void CCustomDrawDlg::WaitForWorkers() {
   while (worker_.Busy() || checkRunning_.load()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -45,7 +45,8 @@ class QTreeWidget;
 namespace frelvane {
 
 // Of the context: config, list, notifier (the window registers with it; null: not registered),
-// language (null: English), prompter and folders (the entry menu's file information).
+// language (null: English), prompter, folders (the entry menu's file information) and stop (set
+// when the window is closed; the steps' own stop request).
 struct SkinWindowServices : ServiceContext {
   bool elevatedRestart = false;  // this process is the elevated copy
   // The worker's steps; its check also runs alone on the check thread (states 0 and after 2).

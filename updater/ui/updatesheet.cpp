@@ -1,5 +1,6 @@
 #include "updater/ui/updatesheet.hpp"
 
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/wizardflow.hpp"
 
 #include <QCheckBox>
@@ -137,6 +138,11 @@ CUpdateSheet::~CUpdateSheet() {
   delete download_;
   delete localFile_;
   delete finish_;
+}
+
+void CUpdateSheet::reject() {
+  if (services_.pages.stop) services_.pages.stop->Request();
+  WizardSheet::reject();
 }
 
 std::string CUpdateSheet::Tr(const std::string& key) const {

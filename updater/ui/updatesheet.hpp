@@ -3,6 +3,8 @@
 // pages, the Auto Next box and the settings menu in its button row, and the wizard pictures
 // (files of the program folder, else built-in ones).
 // Thread rule: GUI thread; workers read Auto Next through IsAutoNextChecked from any thread.
+// Cancel, Escape and closing the window by its frame ask the run's workers to stop (the download
+// ends within about a second; an upgrade under way ends or rolls back) before the pages join them.
 // Ownership: the sheet owns its services and pages, and destroys the pages (joining their
 // workers) before the services.
 // Failure: settings that cannot be written are reported by Config; pictures that do not load
@@ -69,6 +71,7 @@ public:
   const QImage& headerPicture() const { return header_; }
 
 private:
+  void reject() override;
   void OnAutoNextClicked(bool ticked);
   void UpdateChecks();
   std::string Tr(const std::string& key) const;

@@ -143,19 +143,24 @@ void WizardSheet::SetButtons(int flags) {
 
 void WizardSheet::PressNext() {
   WizardPage* page = activePage();
-  if (!page || page->OnWizardNext() != kWizardGo) return;
+  if (cancelled_ || !page || page->OnWizardNext() != kWizardGo) return;
   SetActivePage(activeIndex() + 1);
 }
 
 void WizardSheet::PressBack() {
   WizardPage* page = activePage();
-  if (!page || page->OnWizardBack() != kWizardGo) return;
+  if (cancelled_ || !page || page->OnWizardBack() != kWizardGo) return;
   SetActivePage(activeIndex() - 1);
 }
 
 void WizardSheet::PressFinish() {
   WizardPage* page = activePage();
-  if (page && page->OnWizardFinish()) accept();
+  if (!cancelled_ && page && page->OnWizardFinish()) accept();
+}
+
+void WizardSheet::done(int result) {
+  if (result == QDialog::Rejected) cancelled_ = true;
+  QDialog::done(result);
 }
 
 }  // namespace frelvane

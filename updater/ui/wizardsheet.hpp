@@ -1,7 +1,8 @@
 #pragma once
 // Our own small wizard dialog: pages in a stack, a header with the interior page's title and
 // subtitle, and Back, Next, Finish and Cancel buttons that the pages enable with SetButtons. Pages
-// move the sheet on programmatically (PressNext, PressFinish), as the workers' wizard-next does.
+// move the sheet on programmatically (PressNext, PressFinish), as the workers' wizard-next does; a
+// cancelled sheet takes no more presses (a worker's late wizard-next or finish does nothing).
 // Thread rule: GUI thread only. Ownership: the sheet owns its pages (Qt parent).
 // Failure: none; Next on the last page and Back on the first do nothing.
 
@@ -94,6 +95,7 @@ protected:
   // size on every page and is centred at that size.
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void done(int result) override;
 
 private:
   void ShowHeader(const WizardPage& page);
@@ -113,6 +115,7 @@ private:
   int flags_ = 0;
   bool sized_ = false;
   bool shown_ = false;  // shown and centred once
+  bool cancelled_ = false;  // rejected: no page moves and nothing finishes any more
 };
 
 }  // namespace frelvane

@@ -422,7 +422,8 @@ TEST_F(SkinWindowTest, ARefusedFileSaysWhyInTheLogAreaAndItsDownloadInfo) {
   d.notifier = &notifier_;
   d.folders.appDir = app_;
   d.tempArea = root_ + "tmp/area";
-  d.download = [](INotifyTarget*, int row, const std::string& url, const std::string& path) {
+  d.download = [](INotifyTarget*, int row, const std::string& url, const std::string& path,
+                  const StopRequest*) {
     if (row == 1) return Status::Error(StatusCode::Network, url, "HTTP 404 for " + url);
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path + kCompletedSuffix) << "x";

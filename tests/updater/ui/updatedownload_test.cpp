@@ -43,8 +43,8 @@ protected:
     s.list = &list_;
     s.folders.appDir = root_ + "app/";
     s.tempArea = root_ + "tmp";
-    s.download = [this](INotifyTarget* window, int row, const std::string&,
-                        const std::string& path) {
+    s.download = [this](INotifyTarget* window, int row, const std::string&, const std::string& path,
+                        const StopRequest*) {
       window->OnFileSize(row, 400'000);
       window->OnBytesReceived(row, 400'000);
       if (failing_.count(row)) return Status::Error(StatusCode::Network, path, "refused");

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,7 @@ protected:
     w.elevatedRestart = elevated;
     w.offlinePackage = offlinePackage;
     w.language = language_;
+    w.stop = &stop_;
     w.check = [this](INotifyTarget* page) {
       ++checks_;
       if (check_) check_(page);
@@ -114,6 +117,7 @@ protected:
   std::atomic<int> checks_{0}, localChecks_{0};
   int elevations_ = 0, reboots_ = 0, runs_ = 0, packages_ = 0;
   const CLanguage* language_ = nullptr;
+  StopRequest stop_;
   std::unique_ptr<CUpdateSheet> sheet_;
 };
 
@@ -261,6 +265,28 @@ TEST_F(WizardTest, ButtonRowTextsComeFromTheLanguageTable) {
       EXPECT_EQ(sheet_->nextButton()->text(), "Next >");
       EXPECT_EQ(sheet_->settingsButton()->text(), "Tweak");
     }
+  }
+}
+
+// Cancel, Escape and closing the window (by its frame) ask the run's workers to stop.
+TEST_F(WizardTest, EveryWayOfCancellingRequestsTheStop) {
+  const std::pair<const char*, std::function<void(CUpdateSheet&)>> ways[] = {
+      {"Cancel", [](CUpdateSheet& sheet) { sheet.cancelButton()->click(); }},
+      {"Escape",
+       [](CUpdateSheet& sheet) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&sheet, &escape);
+       }},
+      {"frame", [](CUpdateSheet& sheet) { sheet.close(); }},
+  };
+  for (const auto& [name, cancel] : ways) {
+    SCOPED_TRACE(name);
+    stop_.Reset();
+    Queue(1);
+    list_.SetStateDirect(UpdateCheckRemoteOk);
+    cancel(Make());
+    EXPECT_TRUE(stop_.Requested());
+    EXPECT_EQ(sheet_->result(), QDialog::Rejected);
   }
 }
 
@@ -429,6 +455,30 @@ TEST_F(FinishTest, AutoFinishStartsTheProgramAfterASuccessfulUpgrade) {
 // A failed upgrade (the target's folder is a file) run by the real upgrade tasks: the finish page
 // shows a row with the failure picture saying that the update is not complete and why, offers
 // Finish without Next, and neither offers the program nor finishes by itself.
+// Cancel while the upgrade runs: the upgrade ends as it does; its automatic finish, which arrives
+// once the sheet has closed, neither finishes the sheet nor starts the program.
+TEST_F(FinishTest, CancelDuringTheUpgradeLetsItEndAndNothingRunsAfter) {
+  Ini("[Frelvane]\nAutoFinish=1\n[APPLICATION]\nApplication=demo\n");
+  upgrade_ = [this](INotifyTarget* page) {
+    stop_.SleepFor(std::chrono::seconds(30));  // the copy is under way when Cancel comes
+    list_.SetState(UpdateCopy, page);
+    list_.SetState(UpdateCopyOk, page);
+    page->OnUpdateWizardButtons();
+    page->OnCommand(WorkerCommand::UpgradeEnded);
+    page->OnCommand(WorkerCommand::AutoFinish);
+  };
+  Queue(1);
+  list_.SetStateDirect(UpdateCheckLocalOk);
+  Make();
+  Show(3);
+  sheet_->cancelButton()->click();
+  ASSERT_TRUE(test::WaitUntil([&] { return !sheet_->finish()->WorkerRunning(); }));
+  test::WaitUntil([] { return false; }, std::chrono::milliseconds(50));  // its notices arrive
+  EXPECT_EQ(list_.GetState(), UpdateCopyOk);
+  EXPECT_EQ(runs_, 0);
+  EXPECT_EQ(sheet_->result(), QDialog::Rejected);
+}
+
 TEST_F(FinishTest, AFailedUpgradeSaysWhyAndOffersOnlyFinish) {
   Ini("[UPDATEINFO]\nListURL=http://lists.test/upd.xml\n[Frelvane]\nAutoFinish=1\n"
       "[APPLICATION]\nApplication=demo\n");
