@@ -266,6 +266,39 @@ TEST_F(ImportAsciiDialog, ADoubleClickActsOnTheListDoubleClicked) {
   dialog_.show(data_);
 }
 
+// A report of more bad lines than the list shows one by one lists the first 10,000, then how
+// many more there are; the summary counts them all.
+TEST_F(ImportAsciiDialog, AReportOfManyBadLinesListsTheFirstTenThousand) {
+  const std::string path = dir_.path("many bad.csv");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "Survey\nLine,Pos,Date,Time,Field,Grad\n";
+    for (int i = 1; i <= 10'005; ++i) {
+      out << "10," << i << ",20/05/17,12:30:00," << (i % 5000 == 0 ? "48000" : "-1") << ",1\n";
+    }
+  }
+  answer_file(path);
+  Steps steps;
+  steps.add([&] {
+    answer_file(test::data_path("trxfmt_comma_six_columns.trxfmt"));  // skips two rows
+    press(id::load_button);
+    press(id::ok);
+  });
+  steps.add([this] { return !dialog_.importing() && kit::list_count(id::report_list) > 2; },
+            [&] {
+              const std::vector<std::string> report = list_items(id::report_list);
+              ASSERT_EQ(report.size(), 10'002U);
+              EXPECT_EQ(report[0], "Line: 3 , channel Field format error !");
+              EXPECT_EQ(report[9'999], "Line: 10004 , channel Field format error !");
+              EXPECT_EQ(report[10'000], "... and 3 more lines with a format error, not listed.");
+              EXPECT_EQ(report[10'001], "Import complete , for 2 / 10005 , 10003 error(s).");
+              press(id::cancel);
+            });
+  steps.start();
+  dialog_.show(data_);
+  EXPECT_EQ(data_.count_survey_records(), 2);
+}
+
 // A first line of a million fields is refused at once with the file and the bound named; the
 // grid stays empty, and skipping that line shows the table below it.
 TEST_F(ImportAsciiDialog, ALineOfMoreColumnsThanASurveyFileCanHaveIsRefused) {
