@@ -47,6 +47,31 @@ bool ST_JOBRUN::is_progress(const kit::Message& m) const {
   return m.type == msg_job_progress && m.window() == dialog_;
 }
 
+bool ST_JOBRUN::cancel(WorkerJob& job) const {
+  if (!job.running()) return false;
+  job.cancel();
+  reset_controls();
+  return true;
+}
+
+bool ST_JOBRUN::handle(const kit::Message& m, WorkerJob& job, int cancel_button,
+                       const std::function<void()>& ended_run,
+                       const std::function<void()>& cancelled,
+                       const std::function<void()>& progressed) const {
+  if (is_progress(m)) {
+    if (ended(m, job)) {
+      job.finish();
+      ended_run();
+    } else if (progressed && job.running()) {
+      progressed();
+    }
+    return true;
+  }
+  if (!job.running() || m.type != kit::msg_push_button) return false;
+  if (m.value(1) == cancel_button && cancel(job)) cancelled();
+  return true;
+}
+
 bool ST_JOBRUN::ended(const kit::Message& m, const WorkerJob& job) const {
   if (!is_progress(m) || m.value(1) != serial_.load(std::memory_order_relaxed) || !job.running())
     return false;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "frame/status.hpp"
 #include "frame/workerjob.hpp"
@@ -39,6 +40,15 @@ public:
   // A message of the current run of `job`: moves the bar; true once the job has ended (its
   // result may then be taken, after job.finish()). False for other messages.
   bool ended(const kit::Message& m, const WorkerJob& job) const;
+  // Stops a running job, waits for it and resets the controls; false when none was running.
+  bool cancel(WorkerJob& job) const;
+  // What a dialog's handler does first with each message while `job` may work: a message of
+  // the run that ends it joins the job and calls `ended`, one that does not calls `progressed`
+  // (when given); `cancel_button` pressed while the job works cancels it and calls
+  // `cancelled`; other buttons wait until it ended. True when the message was taken so.
+  bool handle(const kit::Message& m, WorkerJob& job, int cancel_button,
+              const std::function<void()>& ended, const std::function<void()>& cancelled,
+              const std::function<void()>& progressed = {}) const;
   // Enables the run button and empties the bar.
   void reset_controls() const;
 

@@ -83,7 +83,7 @@ void T_SAVEASDLG::show(const T_TRXDATA& model, int parent) {
   data_ = &model;
   parent_dialog_id = parent;
   (void)show_modal();
-  cancel_save();  // the dialog closes only while no save runs; this makes sure
+  if (run_.cancel(job_)) saved_ = {};  // it closes only while no save runs; to be sure
   data_ = nullptr;
 }
 
@@ -118,13 +118,8 @@ void T_SAVEASDLG::enable_lists() const {
 }
 
 bool T_SAVEASDLG::handler(kit::Message m) {
-  if (run_.is_progress(m)) {
-    if (run_.ended(m, job_)) save_ended();
-    return false;
-  }
-  if (job_.running() && m.type == kit::msg_push_button) {
-    // While a save writes, Cancel stops it and the other buttons wait.
-    if (m.value(1) == ids::cancel) cancel_save();
+  if (run_.handle(
+          m, job_, ids::cancel, [this] { save_ended(); }, [this] { drop_save(); })) {
     return false;
   }
   if (m.type == kit::msg_push_button) {
@@ -201,16 +196,13 @@ void T_SAVEASDLG::save() {
       });
 }
 
-// Stops a running save: the worker leaves no new file and the old one as it was.
-void T_SAVEASDLG::cancel_save() {
-  if (!job_.running()) return;
-  job_.cancel();
+// A cancelled save: the worker left no new file and the old one as it was.
+void T_SAVEASDLG::drop_save() {
   saved_ = {};
   enable_lists();
 }
 
 void T_SAVEASDLG::save_ended() {
-  job_.finish();
   enable_lists();
   (void)show_status_box(std::exchange(saved_, {}), "Save to *.TRX");
 }

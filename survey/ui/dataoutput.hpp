@@ -47,7 +47,7 @@ private:
   void enable_lists() const;
   // Writes the selected lines to a file the user chooses; nothing without a selected line.
   void save();
-  void cancel_save();
+  void drop_save();
   void save_ended();
   const T_TRXDATA* data_ = nullptr;  // during show only
   // The save's run: its worker writes the file and leaves how it went in saved_.

@@ -111,7 +111,7 @@ void T_IMPORTASCIIDLG::show(T_TRXDATA& data) {
   const bool field_changes = kit::message_type_enabled(kit::msg_field_changed);
   kit::enable_message_type(kit::msg_field_changed, true);
   show_modal();
-  cancel_import();  // the dialog closes only while no import runs; this makes sure
+  if (run_.cancel(job_)) drop_import();  // it closes only while no import runs; to be sure
   kit::enable_message_type(kit::msg_field_changed, field_changes);
   import_ = AsciiImport();
   preview_ = {};
@@ -312,19 +312,15 @@ void T_IMPORTASCIIDLG::import_file() {
   });
 }
 
-// Stops a running import: nothing is added and the report list stays as it was.
-void T_IMPORTASCIIDLG::cancel_import() {
-  if (!job_.running()) return;
-  job_.cancel();
+// A cancelled import: nothing is added and the report list stays as it was.
+void T_IMPORTASCIIDLG::drop_import() {
   readings_ = {};
   result_ = {};
-  run_.reset_controls();
 }
 
 // The run ended: its readings go to the data model in one call, then its report replaces the
 // list.
 void T_IMPORTASCIIDLG::import_ended() {
-  job_.finish();
   AsciiImport::Result result = std::exchange(result_, {});
   import_.add(result, std::exchange(readings_, {}), *data_);
   kit::dialog_select(id::dialog);
@@ -356,13 +352,8 @@ void T_IMPORTASCIIDLG::import_ended() {
 }
 
 bool T_IMPORTASCIIDLG::handler(kit::Message m) {
-  if (run_.is_progress(m)) {
-    if (run_.ended(m, job_)) import_ended();
-    return false;
-  }
-  if (job_.running() && m.type == kit::msg_push_button) {
-    // While the import works, Cancel stops it and the other buttons wait.
-    if (m.value(1) == id::cancel) cancel_import();
+  if (run_.handle(
+          m, job_, id::cancel, [this] { import_ended(); }, [this] { drop_import(); })) {
     return false;
   }
   if (m.type == kit::msg_push_button) {

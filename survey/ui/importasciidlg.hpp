@@ -55,7 +55,7 @@ private:
   void load_format();
   void save_format();
   void import_file();
-  void cancel_import();
+  void drop_import();
   void import_ended();
   void enable_panel(bool column);
   std::string channel_text(int k) const;

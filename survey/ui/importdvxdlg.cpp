@@ -61,7 +61,7 @@ void T_IMPORTDVXDLG::show(T_TRXDATA& data) {
   const bool field_changes = kit::message_type_enabled(kit::msg_field_changed);
   kit::enable_message_type(kit::msg_field_changed, true);
   show_modal();
-  cancel_import();  // the dialog closes only while no import runs; this makes sure
+  if (run_.cancel(job_)) drop_import();  // it closes only while no import runs; to be sure
   kit::enable_message_type(kit::msg_field_changed, field_changes);
   folder_names_.clear();
   import_names_.clear();
@@ -174,21 +174,17 @@ void T_IMPORTDVXDLG::import_dvx_files() {
   });
 }
 
-// Stops a running import: nothing is added and the status shows what it showed before.
-void T_IMPORTDVXDLG::cancel_import() {
-  if (!job_.running()) return;
-  job_.cancel();
+// A cancelled import: nothing is added and the status shows what it showed before.
+void T_IMPORTDVXDLG::drop_import() {
   readings_ = {};
   result_ = {};
   read_ = {};
   kit::put_text(id::status, status_before_);
-  run_.reset_controls();
 }
 
 // The run ended: the readings go to the model in one call, the status shows the result, and
 // the files that were not imported are named in one box.
 void T_IMPORTDVXDLG::import_ended() {
-  job_.finish();
   DvxImportResult result = std::exchange(result_, {});
   Status run = std::exchange(read_, {});
   if (run.ok()) run = DvxImport::add(line_, std::exchange(readings_, {}), *data_, result);
@@ -212,18 +208,12 @@ void T_IMPORTDVXDLG::enter_pressed() {
 }
 
 bool T_IMPORTDVXDLG::handler(kit::Message m) {
-  if (run_.is_progress(m)) {
-    if (run_.ended(m, job_)) {
-      import_ended();
-    } else if (job_.running()) {
-      const std::int32_t done = files_done_, imported = files_imported_;
-      show_progress(imported, static_cast<std::int32_t>(import_names_.size()), done - imported);
-    }
-    return false;
-  }
-  if (job_.running() && m.type == kit::msg_push_button) {
-    // While the import reads, Cancel stops it and the other buttons wait.
-    if (m.value(1) == id::cancel) cancel_import();
+  const auto progressed = [this] {
+    const std::int32_t done = files_done_, imported = files_imported_;
+    show_progress(imported, static_cast<std::int32_t>(import_names_.size()), done - imported);
+  };
+  if (run_.handle(
+          m, job_, id::cancel, [this] { import_ended(); }, [this] { drop_import(); }, progressed)) {
     return false;
   }
   if (m.type == kit::msg_field_changed) {

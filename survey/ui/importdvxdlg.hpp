@@ -46,7 +46,7 @@ private:
   void move_all(bool to_import);
   void refresh_dvx_counts();
   void import_dvx_files();
-  void cancel_import();
+  void drop_import();
   void import_ended();
   void enter_pressed();
 

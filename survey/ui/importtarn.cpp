@@ -146,7 +146,7 @@ void T_IMPORTTARN::show(T_TRXDATA& data, const std::string& start_file) {
   kit::enable_message_type(kit::msg_field_changed, true);
   show_modal();
   // The work may use the derived dialog's members: it never outlives show.
-  cancel_import();
+  if (run_.cancel(job_)) drop_import();
   kit::enable_message_type(kit::msg_field_changed, field_changes);
   folder_.clear();
   start_file_.clear();
@@ -314,18 +314,14 @@ void T_IMPORTTARN::start_import() {
   if (work) run_.start(job_, std::move(work));
 }
 
-// Stops a running import: nothing is added.
-void T_IMPORTTARN::cancel_import() {
-  if (!job_.running()) return;
-  job_.cancel();
+// A cancelled import: nothing is added.
+void T_IMPORTTARN::drop_import() {
   imported_ = {};
   read_ = {};
-  run_.reset_controls();
 }
 
 // The run ended: its readings go to the model in one call; true when the dialog closes.
 bool T_IMPORTTARN::import_done() {
-  job_.finish();
   run_.reset_controls();
   Status imported = std::exchange(read_, {});
   if (imported.ok() && !data_->add_records_taking(std::exchange(imported_, {}))) {
@@ -337,11 +333,10 @@ bool T_IMPORTTARN::import_done() {
 }
 
 bool T_IMPORTTARN::handler(kit::Message m) {
-  if (run_.is_progress(m)) return run_.ended(m, job_) && import_done();
-  if (job_.running() && m.type == kit::msg_push_button) {
-    // While the import reads, Close stops it and the other buttons wait.
-    if (m.value(1) == id::close) cancel_import();
-    return false;
+  bool imported = false;
+  if (run_.handle(
+          m, job_, id::close, [&] { imported = import_done(); }, [this] { drop_import(); })) {
+    return imported;
   }
   if (m.type == kit::msg_push_button) {
     switch (m.value(1)) {

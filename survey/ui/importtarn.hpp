@@ -104,7 +104,7 @@ private:
   void show_meridian(bool automatic);
   void pick_meridian_angle();
   void start_import();
-  void cancel_import();
+  void drop_import();
   bool import_done();
 
   std::int64_t reading_total_ = 0;

@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "kit/dialog.hpp"
 #include "kit/user_input.hpp"
@@ -21,18 +18,18 @@
 #include "tests/app/dialog_steps.hpp"
 #include "tests/app/file_dialog_driver.hpp"
 #include "tests/app/program_on_screen.hpp"
+#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
 
-namespace fs = std::filesystem;
 namespace id = ascii_import_ids;
 
 constexpr int line_length = 10'000;  // readings of one survey line in the generated tables
 
 // A table of `readings` readings under the header line "Line,Pos,Date,Time,Field,Grad":
 // survey lines of line_length readings, a second apart.
-void write_survey_table(const fs::path& file, int readings) {
+void write_survey_table(const std::string& file, int readings) {
   std::ofstream out(file, std::ios::binary);
   out << "Line,Pos,Date,Time,Field,Grad\n";
   char row[80];
@@ -85,34 +82,22 @@ std::vector<std::function<void()>> set_channels_then(std::function<void()> then)
 
 class TextImportOnScreen : public test::ProgramOnScreen {
 protected:
-  void SetUp() override {
-    test::ProgramOnScreen::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    dir = fs::temp_directory_path() / ("trx-text-import-" + std::to_string(::getpid()));
-    fs::remove_all(dir);  // a crashed run with the same process id may have left it
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    test::ProgramOnScreen::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
   // F4 with `name` of dir chosen in the file dialog; `steps` act in the text import dialog.
   void import_text_file(const std::string& name, std::vector<std::function<void()>> steps) {
     test::when_current(id::dialog, [steps = std::move(steps)]() mutable {
       test::run_steps(id::dialog, std::move(steps));
     });
     const std::string failure = test::drive_file_dialog(
-        {.folder = dir.string(), .type = 1, .name = name}, [&] { run_command(cmd::import_ascii); });
+        {.folder = dir.root(), .type = 1, .name = name}, [&] { run_command(cmd::import_ascii); });
     EXPECT_EQ(failure, "") << name;
   }
-  fs::path dir;
+  test::TempDir dir;
 };
 
 TEST_F(TextImportOnScreen, CancelStopsARunningImportAndAnImportThatEndsShowsItsReport) {
   // A million readings: Cancel while they are read. The bar moves meanwhile (the dialog
   // answers), OK is greyed, and Cancel brings the dialog back to where it stood before OK.
-  write_survey_table(dir / "million.txt", 1'000'000);
+  write_survey_table(dir.path("million.txt"), 1'000'000);
   std::vector<std::string> before;
   int moved_to = 0;
   bool cancelled = false;
@@ -146,7 +131,7 @@ TEST_F(TextImportOnScreen, CancelStopsARunningImportAndAnImportThatEndsShowsItsR
   EXPECT_EQ(program->data.survey_count() + program->data.base_count(), 0);
 
   // 30,000 readings imported to the end: the report, three lines in the survey, OK greyed.
-  write_survey_table(dir / "three lines.txt", 3 * line_length);
+  write_survey_table(dir.path("three lines.txt"), 3 * line_length);
   bool reported = false;
   import_text_file(
       "three lines.txt", set_channels_then([&] {
