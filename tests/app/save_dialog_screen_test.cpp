@@ -3,7 +3,6 @@
 // the picture "Save to Image" writes and the extension a name typed without one gets.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,12 +21,14 @@
 #include "tests/app/file_dialog_driver.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tests/app/program_on_screen.hpp"
+#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
 
 namespace fs = std::filesystem;
 using test::drive_file_dialog;
+using test::files_in;
 
 std::string file_head(const fs::path& p, std::size_t n) {
   std::ifstream f(p, std::ios::binary);
@@ -64,14 +65,6 @@ protected:
   }
   fs::path dir;
 };
-
-// The names of the files in `folder`.
-std::vector<std::string> files_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST_F(SaveDialogOnScreen, SaveToImageWritesTheTypeChosenInTheDialog) {
   show_a_line();

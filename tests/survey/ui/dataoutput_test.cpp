@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,12 +22,14 @@
 #include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
+#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
 
 namespace fs = std::filesystem;
 namespace ids = save_as_ids;
+using test::files_in;
 using test::LINE_SHAPE;
 using test::make_records;
 
@@ -243,14 +244,6 @@ TEST_F(SaveAsTest, RealClicksSaveOnlyTheBaseLineAsBinary) {
   EXPECT_EQ(prompter.file_requests.size(), 1U);
   EXPECT_EQ(readings_in(dir / "smoke.trxb"), 3);
   EXPECT_TRUE(prompter.boxes.empty());
-}
-
-// The names of the files in `folder`, sorted.
-std::vector<std::string> files_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Cancel while a large save writes stops it: no new file, an old one as it was, no temporary
