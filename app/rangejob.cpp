@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "app/trxprocess.hpp"
 #include "app/windowfilters.hpp"
@@ -36,7 +35,7 @@ std::int64_t steps_of(const FilterRequest& r, std::int32_t m) {
 
 }  // namespace
 
-RangeFilterJob::RangeFilterJob(Notify notify) : notify_(std::move(notify)) {}
+RangeFilterJob::RangeFilterJob(Notify notify) : worker_(std::move(notify)) {}
 
 RangeFilterJob::~RangeFilterJob() { cancel(); }
 
@@ -65,32 +64,23 @@ Status RangeFilterJob::start(const ST_PROCESS& process, const FilterRequest& req
   steps_ = 0;
   total_steps_ = steps_of(request, static_cast<std::int32_t>(values_.size()));
   next_mark_ = total_steps_ / kProgressSteps + 1;
-  stop_.store(false, std::memory_order_relaxed);
-  done_.store(false, std::memory_order_relaxed);
-  progress_.store(0, std::memory_order_relaxed);
-  try {
-    worker_ = std::thread([this] { run(); });
-  } catch (const std::system_error& e) {
-    values_ = {};
-    return Status::failure(std::string("The filter could not be started: ") + e.what());
-  }
-  return Status::success();
+  const Status started = worker_.start([this](WorkerJob::Control& control) { run(control); });
+  if (!started.ok()) values_ = {};
+  return started;
 }
 
 void RangeFilterJob::cancel() {
-  if (!worker_.joinable()) {
+  if (!worker_.running()) {
     return;
   }
-  stop_.store(true, std::memory_order_relaxed);
-  worker_.join();
+  worker_.cancel();
   values_ = {};
 }
 
 FilterOutcome RangeFilterJob::take_result(ST_PROCESS& process) {
-  if (!worker_.joinable()) {
+  if (!worker_.finish()) {
     return {};
   }
-  worker_.join();
   FilterOutcome out{.end = end_};
   if (end_ == FilterEnd::finished) {
     out.replaced = replaced_;
@@ -115,13 +105,13 @@ bool RangeFilterJob::tick() {
     constexpr std::int64_t n = kProgressSteps;
     const auto p = static_cast<int>(std::min<std::int64_t>(steps_ * n / total_steps_, n));
     next_mark_ = (static_cast<std::int64_t>(p) + 1) * total_steps_ / n + 1;
-    progress_.store(p, std::memory_order_relaxed);
-    if (notify_) notify_();
+    return control_->report(p);
   }
-  return !stop_.load(std::memory_order_relaxed);
+  return !control_->stop_asked();
 }
 
-void RangeFilterJob::run() {
+void RangeFilterJob::run(WorkerJob::Control& control) {
+  control_ = &control;
   const CopyView x(values_);
   const FilterRequest& r = request_;
   const auto tick = [this] { return this->tick(); };
@@ -139,10 +129,9 @@ void RangeFilterJob::run() {
     end_ = FilterEnd::cancelled;
   } else if (end_ == FilterEnd::none) {
     end_ = FilterEnd::finished;
-    progress_.store(kProgressSteps, std::memory_order_relaxed);
+    (void)control.report(kProgressSteps);
   }
-  done_.store(true, std::memory_order_release);
-  if (notify_) notify_();
+  control_ = nullptr;
 }
 
 }  // namespace trx

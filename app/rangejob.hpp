@@ -6,23 +6,22 @@
 // moving_average and remove_spikes (both use app/windowfilters.hpp).
 //
 // Thread rule: start, cancel, take_result and the destructor on the thread that owns the
-// working copy (the GUI thread); done and percent on any thread. The worker touches only the
-// job's own copy and calls `notify` (which must be thread-safe and quick, such as posting a
-// message) when the progress grows by a step (at most kProgressSteps times) and once when it
-// ends. The job owns its worker
-// and joins it on cancel, take_result and destruction.
+// working copy (the GUI thread); done and percent on any thread. The worker (a WorkerJob,
+// frame/workerjob.hpp) touches only the job's own copy and calls `notify` (which must be
+// thread-safe and quick, such as posting a message) when the progress grows by a step (at most
+// kProgressSteps times) and once when it ends. The job owns its worker and joins it on cancel,
+// take_result and destruction.
 // Failure: start returns a failed Status when the copy or the thread cannot be had; refusals
 // (a range shorter than the window) and cancellation come back in the outcome.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "app/rangetool.hpp"
 #include "frame/status.hpp"
+#include "frame/workerjob.hpp"
 
 namespace trx {
 
@@ -55,7 +54,7 @@ struct FilterOutcome final {
 
 class RangeFilterJob final {
 public:
-  using Notify = std::function<void()>;
+  using Notify = WorkerJob::Notify;
 
   explicit RangeFilterJob(Notify notify = {});
   ~RangeFilterJob();
@@ -68,13 +67,13 @@ public:
   // Stops a running worker and waits for it; nothing is written. Does nothing when idle.
   void cancel();
   // True from start until cancel or take_result.
-  [[nodiscard]] bool running() const noexcept { return worker_.joinable(); }
+  [[nodiscard]] bool running() const noexcept { return worker_.running(); }
   // True once the worker has ended (finished, refused or cancelled), until the next start.
-  [[nodiscard]] bool done() const noexcept { return done_.load(std::memory_order_acquire); }
+  [[nodiscard]] bool done() const noexcept { return worker_.done(); }
   // 0..kProgressSteps: share of the run's steps done, in steps of 0.01 %, so that a run of
   // hours at the largest window and pass count still moves visibly.
-  static constexpr int kProgressSteps = 10000;
-  [[nodiscard]] int progress() const noexcept { return progress_.load(std::memory_order_relaxed); }
+  static constexpr int kProgressSteps = WorkerJob::kProgressSteps;
+  [[nodiscard]] int progress() const noexcept { return worker_.progress(); }
   // 0..100: the same in whole percent.
   [[nodiscard]] int percent() const noexcept { return progress() / (kProgressSteps / 100); }
   // Once done(): joins the worker and, when the run finished, writes the values into the same
@@ -82,23 +81,23 @@ public:
   // takes nothing (end none). Nothing happens when no job is running (end none).
   FilterOutcome take_result(ST_PROCESS& process);
 
+  // The worker, for a dialog that shows its progress.
+  [[nodiscard]] const WorkerJob& worker() const noexcept { return worker_; }
+
 private:
-  void run();
+  void run(WorkerJob::Control& control);
   bool tick();
 
-  Notify notify_;
   FilterRequest request_{};
   std::vector<double> values_;
-  std::thread worker_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> done_{false};
-  std::atomic<int> progress_{0};
   // Worker only, then read after join.
+  WorkerJob::Control* control_ = nullptr;
   FilterEnd end_ = FilterEnd::none;
   std::int32_t replaced_ = 0;
   std::int64_t steps_ = 0;
   std::int64_t total_steps_ = 0;
   std::int64_t next_mark_ = 0;
+  WorkerJob worker_;  // last: joined before the members its work uses go
 };
 
 }  // namespace trx

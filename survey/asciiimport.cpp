@@ -20,20 +20,18 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-// Calls the progress callback at most every 50 ms.
+// Calls the progress callback at most every 50 ms; false once it asked to stop.
 class Throttle final {
 public:
   explicit Throttle(const AsciiImport::Progress& progress) : progress_(progress) {}
-  void tick(std::int64_t done) {
-    if (!progress_ || (done & 255) != 0) return;
+  bool tick(std::int64_t done) {
+    if (!progress_ || (done & 255) != 0) return true;
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(50)) return;
+    if (now - last_ < std::chrono::milliseconds(50)) return true;
     last_ = now;
-    progress_(done);
+    return progress_(done);
   }
-  void finish(std::int64_t done) const {
-    if (progress_) progress_(done);
-  }
+  bool finish(std::int64_t done) const { return !progress_ || progress_(done); }
 
 private:
   const AsciiImport::Progress& progress_;
@@ -64,16 +62,19 @@ AsciiImport::AsciiImport(std::string bytes, std::string file_name)
 }
 
 template <class F>
-void AsciiImport::each_line_from(std::size_t first, F&& f) const {
-  for (std::size_t i = first; i < lines_.size(); ++i) f(text(lines_[i]), lines_[i].number, i);
-  if (line_count_ == lines_.size()) return;
+bool AsciiImport::each_line_from(std::size_t first, F&& f) const {
+  for (std::size_t i = first; i < lines_.size(); ++i) {
+    if (!f(text(lines_[i]), lines_[i].number, i)) return false;
+  }
+  if (line_count_ == lines_.size()) return true;
   LineWalker walker{bytes_, rest_offset_, rest_number_};
   std::string_view line;
   for (std::size_t i = lines_.size(); walker.next(line);) {
     if (is_blank_line(line)) continue;
-    if (i >= first) f(line, walker.number, i);
+    if (i >= first && !f(line, walker.number, i)) return false;
     ++i;
   }
+  return true;
 }
 
 Status AsciiImport::open(const std::string& file_name, AsciiImport& out) {
@@ -135,6 +136,20 @@ AsciiImport::Preview AsciiImport::preview(int skip) const {
 AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_count,
                                       std::vector<ST_TRX_RECORD>& readings,
                                       const Progress& progress) const {
+  try {
+    return read_lines(format, column_count, readings, progress);
+  } catch (const std::bad_alloc&) {
+    readings.clear();
+    readings.shrink_to_fit();
+    Result result;
+    result.status = Status::failure("not enough memory to read the file", file_name_);
+    return result;
+  }
+}
+
+AsciiImport::Result AsciiImport::read_lines(const ST_ASCIIFORMAT& format, int column_count,
+                                            std::vector<ST_TRX_RECORD>& readings,
+                                            const Progress& progress) const {
   Result result;
   for (int k = 1; k <= ASCII_CHANNEL_COUNT; ++k) {
     if (check_format_entry(k, format.entry(k), column_count) != EntryFault::none) {
@@ -154,46 +169,49 @@ AsciiImport::Result AsciiImport::read(const ST_ASCIIFORMAT& format, int column_c
   std::vector<std::string_view> views;
   views.reserve(count);
   Throttle throttle(progress);
-  each_line_from(first, [&](std::string_view line, std::int64_t number, std::size_t i) {
-    // Parsed in place: the reading is written once, into the room reserved for it.
-    ST_TRX_RECORD& reading = readings.emplace_back();
-    int failed = 1;  // "M" stands for a line that did not split
-    // Most lines split in place; the rest go through the free-form reader.
-    const QuickSplit quick = split_line_views(line, count, views);
-    if (quick == QuickSplit::split) {
-      failed = compiled.parse(std::span<const std::string_view>(views), reading);
-    } else if (quick == QuickSplit::not_plain && split_line_fields(line, columns)) {
-      failed = compiled.parse(std::span<const std::string>(columns), reading);
-    }
-    if (failed != 0) {
-      readings.pop_back();
-      result.errors.push_back({number, failed});
-    }
-    throttle.tick(static_cast<std::int64_t>(i + 1));
-  });
-  throttle.finish(static_cast<std::int64_t>(line_count_));
+  const bool whole =
+      each_line_from(first, [&](std::string_view line, std::int64_t number, std::size_t i) {
+        // Parsed in place: the reading is written once, into the room reserved for it.
+        ST_TRX_RECORD& reading = readings.emplace_back();
+        int failed = 1;  // "M" stands for a line that did not split
+        // Most lines split in place; the rest go through the free-form reader.
+        const QuickSplit quick = split_line_views(line, count, views);
+        if (quick == QuickSplit::split) {
+          failed = compiled.parse(std::span<const std::string_view>(views), reading);
+        } else if (quick == QuickSplit::not_plain && split_line_fields(line, columns)) {
+          failed = compiled.parse(std::span<const std::string>(columns), reading);
+        }
+        if (failed != 0) {
+          readings.pop_back();
+          result.errors.push_back({number, failed});
+        }
+        return throttle.tick(static_cast<std::int64_t>(i + 1));
+      });
+  if (!whole || !throttle.finish(static_cast<std::int64_t>(line_count_))) {
+    readings.clear();
+    readings.shrink_to_fit();
+    result.errors.clear();
+    result.stopped = true;
+  }
   result.imported = static_cast<int>(readings.size());
   return result;
+}
+
+void AsciiImport::add(Result& result, std::vector<ST_TRX_RECORD>&& readings,
+                      T_TRXDATA& data) const {
+  if (result.stopped || !result.status.ok() || readings.empty()) return;
+  result.added = data.add_records_taking(std::move(readings));
+  if (!result.added) {
+    result.status =
+        Status::failure("not enough memory to add the readings; nothing was added", file_name_);
+  }
 }
 
 AsciiImport::Result AsciiImport::run(const ST_ASCIIFORMAT& format, int column_count,
                                      T_TRXDATA& data, const Progress& progress) const {
   std::vector<ST_TRX_RECORD> readings;
-  Result result;
-  try {
-    result = read(format, column_count, readings, progress);
-  } catch (const std::bad_alloc&) {
-    result = Result{};
-    result.status = Status::failure("not enough memory to read the file", file_name_);
-    return result;
-  }
-  if (result.imported > 0) {
-    result.added = data.add_records_taking(std::move(readings));
-    if (!result.added) {
-      result.status =
-          Status::failure("not enough memory to add the readings; nothing was added", file_name_);
-    }
-  }
+  Result result = read(format, column_count, readings, progress);
+  add(result, std::move(readings), data);
   return result;
 }
 

@@ -5,10 +5,11 @@
 // nothing: not as skipped rows, not as data lines, not in the preview. Lines are taken whole.
 // Line numbers in reports are physical, counted from 1 at the top of the file.
 //
-// Thread rule: an AsciiImport belongs to one thread; run() touches the data model given to it
-// on that thread. Ownership: the import keeps its own copy of the file's bytes. Failure: a
-// line that does not read is reported and skipped; the import itself reports a format that is
-// not usable, and a data model that could not take the readings (nothing added).
+// Thread rule: the const operations may run on several threads at once (a worker reads while
+// the dialog previews); run() and add() touch the data model given to them on the model's
+// thread. Ownership: the import keeps its own copy of the file's bytes. Failure: a line that
+// does not read is reported and skipped; the import itself reports a format that is not
+// usable, and a data model that could not take the readings (nothing added).
 #pragma once
 
 #include <cstddef>
@@ -61,15 +62,16 @@ public:
   struct Result {
     std::vector<int> bad_channels;  // channels whose setting is unusable; nothing imported
     std::vector<LineError> errors;
-    int imported = 0;    // readings made
-    int data_lines = 0;  // data lines after the skipped rows
-    bool added = false;  // the data model took the readings
-    Status status;       // not ok: the data model could not take them (nothing added)
+    int imported = 0;      // readings made
+    int data_lines = 0;    // data lines after the skipped rows
+    bool stopped = false;  // the progress asked to stop: no readings, nothing added
+    bool added = false;    // the data model took the readings
+    Status status;         // not ok: the readings did not fit in memory (nothing added)
   };
 
   // Called with the count of lines done (skipped rows included), at most about 20 times a
-  // second and once at the end.
-  using Progress = std::function<void(std::int64_t done)>;
+  // second and once at the end; returns false to stop the import.
+  using Progress = std::function<bool(std::int64_t done)>;
 
   // Takes the bytes of the file; file_name only labels failures.
   explicit AsciiImport(std::string bytes = {}, std::string file_name = {});
@@ -94,11 +96,17 @@ public:
 
   // Reads every data line after format.skip_rows rows into readings: each line starts from
   // the default reading; coordinates and CorrD stay zero. Nothing is read when a channel's
-  // setting is unusable for column_count columns.
+  // setting is unusable for column_count columns. A stop asked by the progress leaves
+  // readings empty and the result stopped; running out of memory leaves them empty and says
+  // so in the status.
   Result read(const ST_ASCIIFORMAT& format, int column_count, std::vector<ST_TRX_RECORD>& readings,
               const Progress& progress = {}) const;
 
-  // read(), then hands the readings to the data model in one call of add_records.
+  // Hands the readings of a read that was not stopped to the data model in one call of
+  // add_records (nothing for none); result.added and result.status say how it went.
+  void add(Result& result, std::vector<ST_TRX_RECORD>&& readings, T_TRXDATA& data) const;
+
+  // read(), then add().
   Result run(const ST_ASCIIFORMAT& format, int column_count, T_TRXDATA& data,
              const Progress& progress = {}) const;
 
@@ -112,9 +120,12 @@ private:
   std::size_t rest_offset_ = 0;
   std::int64_t rest_number_ = 0;
 
-  // Calls f(text, physical number, index) for each non-blank line from the one of index first.
+  // Calls f(text, physical number, index) for each non-blank line from the one of index first
+  // while it returns true; false when f stopped the walk.
   template <class F>
-  void each_line_from(std::size_t first, F&& f) const;
+  bool each_line_from(std::size_t first, F&& f) const;
+  Result read_lines(const ST_ASCIIFORMAT& format, int column_count,
+                    std::vector<ST_TRX_RECORD>& readings, const Progress& progress) const;
 };
 
 // Labels "Ch1" .. "Ch<n>".

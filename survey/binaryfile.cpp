@@ -202,7 +202,7 @@ Status parse_binary_data(ByteSource& in, const std::string& file_name,
 }
 
 Status write_binary_file(const std::string& file_name, const T_TRXDATA& data,
-                         const SaveSelection& selection) {
+                         const SaveSelection& selection, const SaveGoOn& go_on) {
   try {
     std::int32_t line_counts[2] = {};
     std::int64_t record_totals[2] = {};
@@ -234,12 +234,14 @@ Status write_binary_file(const std::string& file_name, const T_TRXDATA& data,
         if (!selection.selected(k == 1, i)) continue;
         write_line(*(*lists[k])[i], out);
         if (out.size() >= (1U << 20)) {
+          if (go_on && !go_on()) return save_cancelled(file_name);
           if (!file.write(out)) return file.status();
           out.clear();
         }
       }
     }
     out += end_mark;
+    if (go_on && !go_on()) return save_cancelled(file_name);
     if (!file.write(out)) return file.status();
     return file.commit();
   } catch (const std::bad_alloc&) {

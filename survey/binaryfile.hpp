@@ -46,9 +46,10 @@ Status read_line(ST_TRX_LINE& line, ByteSource& in);
 Status parse_binary_data(ByteSource& in, const std::string& file_name,
                          std::vector<StoredLine>& lines);
 
-// Creates or replaces the file with the selected lines, atomically.
+// Creates or replaces the file with the selected lines, atomically; go_on may stop it part way
+// (between lines: one line is written whole).
 Status write_binary_file(const std::string& file_name, const T_TRXDATA& data,
-                         const SaveSelection& selection);
+                         const SaveSelection& selection, const SaveGoOn& go_on = {});
 
 // The binary data file reader behind the common interface.
 class BinaryDataFileReader final : public DataFileReader {

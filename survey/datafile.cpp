@@ -123,6 +123,10 @@ Status read_data_file(const std::string& file_name, T_TRXDATA& data, std::int64_
   }
 }
 
+Status save_cancelled(const std::string& file_name) {
+  return Status::failure("the save was cancelled; the file was not changed", file_name);
+}
+
 SaveSelection SaveSelection::all(const T_TRXDATA& data) {
   SaveSelection s;
   s.survey = true;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,12 @@ Status add_to_model(DataFileContent&& content, T_TRXDATA& data, const std::strin
 // Reads a native data file, chosen by its name, into the model. Adds everything or nothing;
 // added (optional) receives the number of readings added (0 on failure).
 Status read_data_file(const std::string& file_name, T_TRXDATA& data, std::int64_t* added = nullptr);
+
+// Asked by a save between blocks of about a megabyte (and before it replaces the file); false
+// stops it: the temporary file is removed, the old file stays as it was, and the save returns
+// save_cancelled(). An empty one never stops.
+using SaveGoOn = std::function<bool()>;
+Status save_cancelled(const std::string& file_name);
 
 // Which lines a save writes: whole lists by flag, and within a written list a flag per line
 // by its 1-based position minus one (a line without a flag is not written).

@@ -164,11 +164,11 @@ bool file_local_time(const std::string& path, ST_TIME& date, ST_TIME& time) {
   return true;
 }
 
-Status DvxImport::run(const std::string& folder, const std::vector<std::string>& file_names,
-                      std::int32_t line, T_TRXDATA& data, DvxImportResult& result,
-                      void (*progress)(const DvxImportResult&, void*), void* progress_context) {
+Status DvxImport::read(const std::string& folder, const std::vector<std::string>& file_names,
+                       std::int32_t line, std::vector<ST_TRX_RECORD>& readings,
+                       DvxImportResult& result, const Progress& progress) {
   result = DvxImportResult{};
-  std::vector<ST_TRX_RECORD> readings;
+  readings.clear();
   std::string text;
   try {
     readings.reserve(file_names.size());
@@ -190,16 +190,35 @@ Status DvxImport::run(const std::string& folder, const std::vector<std::string>&
       } else {
         result.errors.push_back(std::move(st));
       }
-      if (progress != nullptr) progress(result, progress_context);
+      if (progress && !progress(result)) {
+        readings = {};
+        result.stopped = true;
+        return Status::success();
+      }
     }
   } catch (const std::bad_alloc&) {
+    readings = {};
     return Status::failure("not enough memory to import the files");
   }
+  return Status::success();
+}
+
+Status DvxImport::add(std::int32_t line, const std::vector<ST_TRX_RECORD>& readings,
+                      T_TRXDATA& data, DvxImportResult& result) {
   if (!data.add_survey_line(line, readings)) {
     result.imported = 0;
     return Status::failure("not enough memory to add the readings");
   }
   return Status::success();
+}
+
+Status DvxImport::run(const std::string& folder, const std::vector<std::string>& file_names,
+                      std::int32_t line, T_TRXDATA& data, DvxImportResult& result,
+                      const Progress& progress) {
+  std::vector<ST_TRX_RECORD> readings;
+  const Status read_files = read(folder, file_names, line, readings, result, progress);
+  if (!read_files.ok() || result.stopped) return read_files;
+  return add(line, readings, data, result);
 }
 
 }  // namespace trx

@@ -9,12 +9,13 @@
 // makes the last read meet the end of the file, and the file an error. The value of a sample is
 // sqrt(c1^2 + c2^2 + c3^2) for rectangular components, else c1.
 //
-// Plain C++ without Qt. FpcReader is a pure function of the bytes; DvxImport reads files and
-// adds to the model (the model belongs to the caller's thread). Failure: a Status naming the
+// Plain C++ without Qt. FpcReader is a pure function of the bytes; DvxImport reads files (on
+// any thread) and adds to the model (on the model's thread). Failure: a Status naming the
 // file, the physical line where there is one, and why.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,20 +47,30 @@ struct DvxImportResult final {
   std::int32_t imported = 0;
   std::int32_t listed = 0;
   std::vector<Status> errors;
+  bool stopped = false;  // the progress asked to stop: no readings, nothing added
   std::int32_t error_count() const noexcept { return listed - imported; }
 };
 
 class DvxImport final {
 public:
-  // Reads the named files of the folder in order; each good one gives a reading 'S' of the
-  // line, Pos 1, 2, ... in order of the good files, Field the mean, Date and Time the file's
-  // last write in local time, flags 0. progress (optional) is called after each file with the
-  // result so far. The readings go to the model in one add_survey_line; fails only when that
-  // runs out of memory (nothing added).
+  // Called after each file with the result so far; returns false to stop the run.
+  using Progress = std::function<bool(const DvxImportResult&)>;
+
+  // Reads the named files of the folder in order into readings: each good one gives a reading
+  // 'S' of the line, Pos 1, 2, ... in order of the good files, Field the mean, Date and Time
+  // the file's last write in local time, flags 0. A stop asked by the progress leaves readings
+  // empty and result.stopped; fails only when memory runs out (readings empty).
+  static Status read(const std::string& folder, const std::vector<std::string>& file_names,
+                     std::int32_t line, std::vector<ST_TRX_RECORD>& readings,
+                     DvxImportResult& result, const Progress& progress = {});
+  // Hands the readings to the model in one add_survey_line; fails only when that runs out of
+  // memory (nothing added, result.imported 0).
+  static Status add(std::int32_t line, const std::vector<ST_TRX_RECORD>& readings, T_TRXDATA& data,
+                    DvxImportResult& result);
+  // read(), then add() unless it was stopped.
   static Status run(const std::string& folder, const std::vector<std::string>& file_names,
                     std::int32_t line, T_TRXDATA& data, DvxImportResult& result,
-                    void (*progress)(const DvxImportResult&, void*) = nullptr,
-                    void* progress_context = nullptr);
+                    const Progress& progress = {});
 };
 
 // Local date and time of a file's last write; false when it cannot be read.

@@ -448,7 +448,8 @@ std::int64_t count_in(CardWindow& bytes) {
 
 // Appends the readings of a card to out; on failure out is as it was.
 Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t expected,
-                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out) {
+                 TarnTiming& timing, std::vector<ST_TRX_RECORD>& out,
+                 const std::function<bool()>& go_on = {}) {
   const std::size_t first = out.size();
   const auto read = [&] { return static_cast<std::int64_t>(out.size() - first); };
   std::string why;
@@ -458,6 +459,10 @@ Status append_in(CardWindow& bytes, const std::string& file_name, std::int64_t e
       out.reserve(first + static_cast<std::size_t>(std::min<std::int64_t>(
                               expected, static_cast<std::int64_t>(bytes.size() / 512 + 1))));
     for_each_header(bytes, [&](const unsigned char* h) {
+      if (go_on && !go_on()) {
+        why = "the import was cancelled";
+        return false;
+      }
       if (sensor_count(h) == 0) return true;
       ST_TRX_RECORD& r = out.emplace_back();
       if (!decode_header(h, timing, clock, r, why)) {
@@ -491,12 +496,12 @@ Status read_in(CardWindow& bytes, const std::string& file_name, std::int64_t exp
 
 // Appends the readings of a card file; on failure out is as it was.
 Status append_file(const std::string& path, std::int64_t expected, TarnTiming& timing,
-                   std::vector<ST_TRX_RECORD>& out) {
+                   std::vector<ST_TRX_RECORD>& out, const std::function<bool()>& go_on) {
   FileByteSource in(path);
   if (!in.is_open()) return Status::failure(in.open_failure(), path);
   try {
     CardWindow window(in);
-    return append_in(window, path, expected, timing, out);
+    return append_in(window, path, expected, timing, out, go_on);
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to read the file", path);
   }
@@ -569,11 +574,10 @@ void project_tarn_readings(std::span<ST_TRX_RECORD> readings, const ProjectionSe
   project(part(0));
 }
 
-Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
-                         const ProjectionSettings& projection, T_TRXDATA& data,
-                         std::int64_t* added) {
-  if (added != nullptr) *added = 0;
-  std::vector<ST_TRX_RECORD> all;
+Status read_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
+                       const ProjectionSettings& projection, std::vector<ST_TRX_RECORD>& all,
+                       const std::function<bool()>& go_on) {
+  all.clear();
   try {
     std::int64_t total = 0;
     for (const TarnFile& file : files) total += std::max<std::int64_t>(file.count, 0);
@@ -584,10 +588,23 @@ Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
   }
   // Each file's readings are read straight into the one array, then projected there.
   for (const TarnFile& file : files) {
-    const Status st = append_file(file.path, file.count, timing, all);
-    if (!st.ok()) return st;
+    const Status st = append_file(file.path, file.count, timing, all, go_on);
+    if (!st.ok()) {
+      all = {};
+      return st;
+    }
   }
   project_tarn_readings(all, projection);
+  return Status::success();
+}
+
+Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
+                         const ProjectionSettings& projection, T_TRXDATA& data,
+                         std::int64_t* added) {
+  if (added != nullptr) *added = 0;
+  std::vector<ST_TRX_RECORD> all;
+  const Status read = read_tarn_files(files, timing, projection, all);
+  if (!read.ok()) return read;
   const auto count = static_cast<std::int64_t>(all.size());
   // A single new line takes the array itself, without a second copy.
   if (!data.add_records_taking(std::move(all)))

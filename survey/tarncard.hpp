@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,10 +75,16 @@ struct TarnFile final {
   std::int64_t count = 0;
 };
 
-// Reads every listed file (each must still hold its listed count), projects the readings
-// (project_tarn_readings) and hands them to the model in one add_records: all or nothing.
-// timing.time_zone is in/out across the files. Failure: the first file that failed and why (or
-// out of memory); nothing added.
+// Reads every listed file (each must still hold its listed count) into readings and projects
+// them (project_tarn_readings). timing.time_zone is in/out across the files. go_on (optional)
+// is asked at each reading's header: false stops the read, which then fails. Failure: the
+// first file that failed and why (or out of memory, or stopped); readings empty.
+Status read_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
+                       const ProjectionSettings& projection, std::vector<ST_TRX_RECORD>& readings,
+                       const std::function<bool()>& go_on = {});
+
+// read_tarn_files, then the readings go to the model in one add_records: all or nothing.
+// Failure: as read_tarn_files, or out of memory in the model; nothing added.
 Status import_tarn_files(const std::vector<TarnFile>& files, TarnTiming& timing,
                          const ProjectionSettings& projection, T_TRXDATA& data,
                          std::int64_t* added = nullptr);

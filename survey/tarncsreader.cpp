@@ -300,11 +300,11 @@ std::int64_t count_stream_records(const std::string& path, std::string* reason) 
   return count;
 }
 
-Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t time_zone,
-                           const ProjectionSettings& projection, T_TRXDATA& data,
-                           StreamImportReport& report) {
+Status read_stream_files(const std::vector<StreamFile>& files, std::int32_t time_zone,
+                         const ProjectionSettings& projection, std::vector<ST_TRX_RECORD>& all,
+                         StreamImportReport& report, const std::function<bool()>& go_on) {
   report = StreamImportReport{};
-  std::vector<ST_TRX_RECORD> all;
+  all.clear();
   constexpr auto kModelLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   try {
     // The record counts come from the file sizes: a pre-allocated logger file claims millions
@@ -322,6 +322,10 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
       // Batches go straight into the one array and are projected there while in cache.
       const std::size_t file_first = all.size();
       for (;;) {
+        if (go_on && !go_on()) {
+          all = {};
+          return Status::failure("the import was cancelled");
+        }
         const std::size_t first = all.size();
         const std::int64_t got = reader.append_stream_records(all, time_zone);
         if (got < 0 && all.size() == file_first) {
@@ -331,16 +335,28 @@ Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t ti
               {name, static_cast<std::int64_t>(all.size() - file_first), reader.failure()});
         }
         if (got <= 0) break;
-        if (all.size() > kModelLimit)
+        if (all.size() > kModelLimit) {
+          all = {};
           return Status::failure("the files hold more readings than the data model can take");
+        }
         for (std::size_t i = first; i < all.size(); ++i) project_record(all[i], projection);
       }
       report.skipped_samples += reader.skipped_samples();
     }
   } catch (const std::bad_alloc&) {
+    all = {};
     return Status::failure("not enough memory to import the files");
   }
   if (all.empty()) return Status::failure("no reading was imported");
+  return Status::success();
+}
+
+Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t time_zone,
+                           const ProjectionSettings& projection, T_TRXDATA& data,
+                           StreamImportReport& report) {
+  std::vector<ST_TRX_RECORD> all;
+  const Status read = read_stream_files(files, time_zone, projection, all, report);
+  if (!read.ok()) return read;
   const auto count = static_cast<std::int64_t>(all.size());
   // A single new line takes the array itself, without a second copy.
   if (!data.add_records_taking(std::move(all)))

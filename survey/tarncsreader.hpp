@@ -110,10 +110,18 @@ struct StreamImportReport final {
   std::int64_t skipped_samples = 0;
 };
 
-// Reads the listed files (a file whose scan fails or whose count changed is left out; a read
-// failure ends that file, its readings so far stay), projects the readings and hands them to the
-// model in one add_records. Fails (nothing added) when no reading was imported, when the total
-// exceeds the model's record count range, or when memory runs out.
+// Reads the listed files into readings (a file whose scan fails or whose count changed is left
+// out; a read failure ends that file, its readings so far stay) and projects them. go_on
+// (optional) is asked before each batch of records: false stops the read, which then fails.
+// Fails (readings empty) when no reading was read, when the total exceeds the model's record
+// count range, or when memory runs out.
+Status read_stream_files(const std::vector<StreamFile>& files, std::int32_t time_zone,
+                         const ProjectionSettings& projection, std::vector<ST_TRX_RECORD>& readings,
+                         StreamImportReport& report, const std::function<bool()>& go_on = {});
+
+// read_stream_files, then the readings go to the model in one add_records; report.imported
+// counts them. Fails (nothing added) as read_stream_files does, or when the model runs out of
+// memory.
 Status import_stream_files(const std::vector<StreamFile>& files, std::int32_t time_zone,
                            const ProjectionSettings& projection, T_TRXDATA& data,
                            StreamImportReport& report);

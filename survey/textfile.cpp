@@ -463,22 +463,25 @@ void write_text_records(std::string& out, const T_TRXDATA::LineList& list,
 }
 
 Status write_text_file(const std::string& file_name, const T_TRXDATA& data,
-                       const SaveSelection& selection, const TextFileOptions& options) {
+                       const SaveSelection& selection, const TextFileOptions& options,
+                       const SaveGoOn& go_on) {
   try {
     AtomicFile file(file_name);
     if (!file.status().ok()) return file.status();
     const RecordWriter writer(options);
     std::string out = text_file_header(options);
     out += "\r\n";
+    bool stopped = false;
     auto flush = [&] {
-      const bool ok = file.write(out);
+      stopped = stopped || (go_on && !go_on());
+      const bool ok = !stopped && file.write(out);
       out.clear();
       return ok;
     };
     if (selection.survey)
       write_records(out, data.survey_lines(), selection.survey_lines, writer, flush);
     if (selection.base) write_records(out, data.base_lines(), selection.base_lines, writer, flush);
-    if (!flush()) return file.status();
+    if (!flush()) return stopped ? save_cancelled(file_name) : file.status();
     return file.commit();
   } catch (const std::bad_alloc&) {
     return Status::failure("not enough memory to write the file", file_name);

@@ -46,9 +46,10 @@ void write_text_records(std::string& out, const T_TRXDATA::LineList& list,
                         const std::vector<bool>& flags, const TextFileOptions& options);
 
 // Creates or replaces the file with the header and the records of the selected lines (survey
-// list first), atomically.
+// list first), atomically; go_on may stop it part way.
 Status write_text_file(const std::string& file_name, const T_TRXDATA& data,
-                       const SaveSelection& selection, const TextFileOptions& options);
+                       const SaveSelection& selection, const TextFileOptions& options,
+                       const SaveGoOn& go_on = {});
 
 // Parses the bytes of a text data file into its rows (cleared first; left empty on failure).
 // Any number of data lines of any length is read: the writer saves surveys of any size and

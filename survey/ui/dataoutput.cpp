@@ -2,6 +2,7 @@
 #include "survey/ui/dataoutput.hpp"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "frame/ui/kp_setting.hpp"
@@ -68,12 +69,15 @@ std::string save_file_name(const std::string& chosen, bool binary) {
   return chosen;
 }
 
-T_SAVEASDLG::T_SAVEASDLG() { dialog_id = ids::dialog; }
+T_SAVEASDLG::T_SAVEASDLG() : run_(ids::dialog, ids::save, 0), job_(run_.notify()) {
+  dialog_id = ids::dialog;
+}
 
 void T_SAVEASDLG::show(const T_TRXDATA& model, int parent) {
   data_ = &model;
   parent_dialog_id = parent;
   (void)show_modal();
+  if (run_.cancel(job_)) saved_ = {};  // it closes only while no save runs; to be sure
   data_ = nullptr;
 }
 
@@ -104,10 +108,14 @@ void T_SAVEASDLG::enable_lists() const {
     kit::set_state(id, state(survey));
   for (int id : {ids::base_list, ids::base_none, ids::base_all}) kit::set_state(id, state(base));
   const bool any = data_->survey_count() + data_->base_count() > 0;
-  kit::set_state(ids::save, state(any));
+  kit::set_state(ids::save, state(any && !job_.running()));
 }
 
 bool T_SAVEASDLG::handler(kit::Message m) {
+  if (run_.handle(
+          m, job_, ids::cancel, [this] { save_ended(); }, [this] { drop_save(); })) {
+    return false;
+  }
   if (m.type == kit::msg_push_button) {
     if (m.value(1) == ids::save) save();
     return m.value(1) == ids::cancel;
@@ -165,17 +173,32 @@ void T_SAVEASDLG::save() {
       kit::message_box(kit::buttons_yes_no, kit::icon_question, 2,
                        name + " already exists.\nDo you want to replace it?", "Save to *.TRX") != 1)
     return;
-  Status st;
-  if (binary) {
-    st = write_binary_file(name, *data_, selection);
-  } else {
+  TextFileOptions options;
+  if (!binary) {
     kit::dialog_select(ids::dialog);
     corrd_column = kit::get_check(ids::corrd_box) != 0;
     msec_column = kit::get_radio(ids::msec_column_radio) == 1;
-    st = write_text_file(name, *data_, selection,
-                         TextFileOptions{.corrd_column = corrd_column, .msec_column = msec_column});
+    options = {.corrd_column = corrd_column, .msec_column = msec_column};
   }
-  (void)show_status_box(st, "Save to *.TRX");
+  // The worker writes from its own copies of the choices; the model stays as it is while the
+  // dialog is open.
+  run_.start(
+      job_, [this, name, selection = std::move(selection), binary, options](WorkerJob::Control& c) {
+        const SaveGoOn go_on = [&c] { return !c.stop_asked(); };
+        saved_ = binary ? write_binary_file(name, *data_, selection, go_on)
+                        : write_text_file(name, *data_, selection, options, go_on);
+      });
+}
+
+// A cancelled save: the worker left no new file and the old one as it was.
+void T_SAVEASDLG::drop_save() {
+  saved_ = {};
+  enable_lists();
+}
+
+void T_SAVEASDLG::save_ended() {
+  enable_lists();
+  (void)show_status_box(std::exchange(saved_, {}), "Save to *.TRX");
 }
 
 }  // namespace trx

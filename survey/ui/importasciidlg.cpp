@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "frame/ui/kp_setting.hpp"
 #include "frame/ui/statusbox.hpp"
@@ -44,6 +46,10 @@ constexpr std::size_t cell_display_length = 50;
 // Bytes of a skipped line the list shows: a list item of megabytes takes the list minutes to
 // measure and draw.
 constexpr std::size_t skipped_display_length = 1000;
+// Lines that did not import are listed one by one up to this many, then counted in one line: a
+// list box of a million lines takes seconds to fill, which would hold the dialog long after the
+// import ended.
+constexpr std::size_t listed_line_errors = 10000;
 
 std::string text_of(int text_id) { return i18n().text_by_id(text_id); }
 
@@ -86,7 +92,9 @@ void fill_list(int list, const std::vector<std::string>& items) {
 
 }  // namespace
 
-T_IMPORTASCIIDLG::T_IMPORTASCIIDLG() { dialog_id = id::dialog; }
+T_IMPORTASCIIDLG::T_IMPORTASCIIDLG() : run_(id::dialog, id::ok, id::progress), job_(run_.notify()) {
+  dialog_id = id::dialog;
+}
 
 void T_IMPORTASCIIDLG::show(T_TRXDATA& data) {
   std::string path = last_folder();
@@ -102,6 +110,7 @@ void T_IMPORTASCIIDLG::show(T_TRXDATA& data) {
   const bool field_changes = kit::message_type_enabled(kit::msg_field_changed);
   kit::enable_message_type(kit::msg_field_changed, true);
   show_modal();
+  if (run_.cancel(job_)) drop_import();  // it closes only while no import runs; to be sure
   kit::enable_message_type(kit::msg_field_changed, field_changes);
   import_ = AsciiImport();
   preview_ = {};
@@ -166,7 +175,7 @@ void T_IMPORTASCIIDLG::fill_preview(int skip) {
                            if (r >= preview_.rows.size() || c >= preview_.rows[r].size()) return {};
                            return preview_.rows[r][c].substr(0, cell_display_length);
                          });
-  if (preview_.more) kit::set_state(id::ok, kit::state_enabled);
+  if (preview_.more && !job_.running()) kit::set_state(id::ok, kit::state_enabled);
   if (skip > 0) kit::list_select(id::report_list, skip);
 }
 
@@ -292,20 +301,43 @@ void T_IMPORTASCIIDLG::save_format() {
   if (!saved.ok()) show_failure(saved);
 }
 
+// Starts the import on its worker with a copy of the format; the preview may change the
+// dialog's own meanwhile.
 void T_IMPORTASCIIDLG::import_file() {
+  run_.start(job_, [this, format = format_, columns = column_count_](WorkerJob::Control& c) {
+    const auto lines = static_cast<std::int64_t>(import_.line_count());
+    result_ = import_.read(format, columns, readings_,
+                           [&c, lines](std::int64_t done) { return c.report(done, lines); });
+  });
+}
+
+// A cancelled import: nothing is added and the report list stays as it was.
+void T_IMPORTASCIIDLG::drop_import() {
+  readings_ = {};
+  result_ = {};
+}
+
+// The run ended: its readings go to the data model in one call, then its report replaces the
+// list.
+void T_IMPORTASCIIDLG::import_ended() {
+  AsciiImport::Result result = std::exchange(result_, {});
+  import_.add(result, std::exchange(readings_, {}), *data_);
+  kit::dialog_select(id::dialog);
   header_list_ = true;
   kit::list_clear(id::report_list);
-  kit::put_progress(id::progress, 0);
-  const auto result = import_.run(format_, column_count_, *data_, [](std::int64_t done) {
-    kit::put_progress(id::progress, static_cast<int>(done));
-  });
+  kit::set_state(id::ok, result.added ? kit::state_disabled : kit::state_enabled);
   for (const int k : result.bad_channels) {
     kit::list_append(id::report_list, fill(text_bad_setting, {channel_text(k)}));
   }
   if (!result.bad_channels.empty()) return;
-  for (const AsciiImport::LineError& e : result.errors) {
+  const std::size_t listed = std::min(result.errors.size(), listed_line_errors);
+  for (const AsciiImport::LineError& e : std::span(result.errors).first(listed)) {
     kit::list_append(id::report_list,
                      fill(text_line_error, {std::to_string(e.line), channel_text(e.channel)}));
+  }
+  if (result.errors.size() > listed) {
+    kit::list_append(id::report_list, "... and " + std::to_string(result.errors.size() - listed) +
+                                          " more lines with a format error, not listed.");
   }
   if (!result.status.ok()) {
     kit::list_append(id::report_list, result.status.message());
@@ -316,10 +348,13 @@ void T_IMPORTASCIIDLG::import_file() {
       id::report_list,
       fill(text_summary, {int_to_text(result.imported), int_to_text(result.data_lines),
                           int_to_text(static_cast<std::int32_t>(result.errors.size()))}));
-  if (result.imported > 0) kit::set_state(id::ok, kit::state_disabled);
 }
 
 bool T_IMPORTASCIIDLG::handler(kit::Message m) {
+  if (run_.handle(
+          m, job_, id::cancel, [this] { import_ended(); }, [this] { drop_import(); })) {
+    return false;
+  }
   if (m.type == kit::msg_push_button) {
     switch (m.value(1)) {
       case id::ok:

@@ -3,9 +3,13 @@
 // the first data lines in a preview grid, may skip header rows and name the columns from one
 // of them, loads or saves the format as a *.trxfmt file, and imports. The reading itself is
 // AsciiImport (survey/asciiimport.hpp); this class only configures it and shows its report.
+// The import reads on a worker thread (frame/ui/jobrun.hpp) while the dialog stays usable, its
+// progress in the bar and "&OK" greyed; "&Cancel" then stops it and adds nothing. A run that
+// ends hands its readings to the data model in one call and shows its report.
 //
 // The program keeps one for its run, so that the format, the column labels and the channel on
-// show survive from one opening to the next. GUI thread only. Failures are shown
+// show survive from one opening to the next. GUI thread only, but for the import's worker,
+// which reads the file and fills the run's own readings and result. Failures are shown
 // to the user: lines that did not import and unusable settings in the report list, an
 // unreadable text file or *.trxfmt file in a message box naming the file and the reason.
 #pragma once
@@ -15,6 +19,8 @@
 #include <vector>
 
 #include "frame/ui/gwinterdlg.hpp"
+#include "frame/ui/jobrun.hpp"
+#include "frame/workerjob.hpp"
 #include "survey/asciiformat.hpp"
 #include "survey/asciiimport.hpp"
 #include "survey/trxdata.hpp"
@@ -32,6 +38,8 @@ public:
   // The format record (kept for the whole run).
   [[nodiscard]] const ST_ASCIIFORMAT& format() const noexcept { return format_; }
   [[nodiscard]] const std::vector<std::string>& column_labels() const noexcept { return labels_; }
+  // True from "&OK" until the import's run ended or was cancelled.
+  [[nodiscard]] bool importing() const noexcept { return job_.running(); }
 
 protected:
   void init() override;
@@ -47,6 +55,8 @@ private:
   void load_format();
   void save_format();
   void import_file();
+  void drop_import();
+  void import_ended();
   void enable_panel(bool column);
   std::string channel_text(int k) const;
 
@@ -60,6 +70,12 @@ private:
   AsciiImport import_;
   AsciiImport::Preview preview_;
   T_TRXDATA* data_ = nullptr;
+  // The import's run: its worker fills readings_ and result_, which the dialog takes once the
+  // run has ended.
+  ST_JOBRUN run_;
+  std::vector<ST_TRX_RECORD> readings_;
+  AsciiImport::Result result_;
+  WorkerJob job_;  // last: joined before what its work uses goes
 };
 
 }  // namespace trx

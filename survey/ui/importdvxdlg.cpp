@@ -2,6 +2,7 @@
 #include "survey/ui/importdvxdlg.hpp"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "frame/ui/statusbox.hpp"
@@ -40,20 +41,19 @@ std::string counted(std::size_t n, int text_id) {
   return std::to_string(n) + " " + text_of(text_id);
 }
 
-void show_progress(const DvxImportResult& result, std::int32_t listed) {
+// "j / m imported , e error(s) !" for j files imported of m, e failed so far.
+void show_progress(std::int32_t imported, std::int32_t listed, std::int32_t errors) {
   std::string text = text_of(text_progress);
-  for (const std::int32_t n : {result.imported, listed, result.error_count()})
+  for (const std::int32_t n : {imported, listed, errors})
     text = replace_first(text, "%s", int_to_text(n));
   kit::put_text(id::status, text);
 }
 
-void progress_callback(const DvxImportResult& result, void* context) {
-  show_progress(result, *static_cast<const std::int32_t*>(context));
-}
-
 }  // namespace
 
-T_IMPORTDVXDLG::T_IMPORTDVXDLG() { dialog_id = id::dialog; }
+T_IMPORTDVXDLG::T_IMPORTDVXDLG() : run_(id::dialog, id::import, 0), job_(run_.notify()) {
+  dialog_id = id::dialog;
+}
 
 void T_IMPORTDVXDLG::show(T_TRXDATA& data) {
   data_ = &data;
@@ -61,6 +61,7 @@ void T_IMPORTDVXDLG::show(T_TRXDATA& data) {
   const bool field_changes = kit::message_type_enabled(kit::msg_field_changed);
   kit::enable_message_type(kit::msg_field_changed, true);
   show_modal();
+  if (run_.cancel(job_)) drop_import();  // it closes only while no import runs; to be sure
   kit::enable_message_type(kit::msg_field_changed, field_changes);
   folder_names_.clear();
   import_names_.clear();
@@ -151,18 +152,45 @@ void T_IMPORTDVXDLG::refresh_dvx_counts() {
     kit::set_state(button, b >= 1 ? kit::state_enabled : kit::state_disabled);
 }
 
+// Starts the import of the listed files on the worker, which reads its own copies of the
+// folder and the names.
 void T_IMPORTDVXDLG::import_dvx_files() {
-  std::int32_t line = 0;
-  if (!parse_dvx_line_number(kit::get_text(id::line_box), line)) {
+  if (!parse_dvx_line_number(kit::get_text(id::line_box), line_)) {
     kit::set_focus(id::line_box);
     return;
   }
-  auto listed = static_cast<std::int32_t>(import_names_.size());
-  DvxImportResult result;
-  const Status run =
-      DvxImport::run(dvx_folder_, import_names_, line, *data_, result, progress_callback, &listed);
+  status_before_ = kit::get_text(id::status);
+  files_done_ = 0;
+  files_imported_ = 0;
+  const auto listed = static_cast<std::int32_t>(import_names_.size());
+  run_.start(job_, [this, folder = dvx_folder_, names = import_names_, line = line_,
+                    listed](WorkerJob::Control& c) {
+    read_ = DvxImport::read(folder, names, line, readings_, result_,
+                            [this, &c, listed](const DvxImportResult& r) {
+                              files_imported_ = r.imported;
+                              files_done_ = r.listed;
+                              return c.report(r.listed, listed);
+                            });
+  });
+}
+
+// A cancelled import: nothing is added and the status shows what it showed before.
+void T_IMPORTDVXDLG::drop_import() {
+  readings_ = {};
+  result_ = {};
+  read_ = {};
+  kit::put_text(id::status, status_before_);
+}
+
+// The run ended: the readings go to the model in one call, the status shows the result, and
+// the files that were not imported are named in one box.
+void T_IMPORTDVXDLG::import_ended() {
+  DvxImportResult result = std::exchange(result_, {});
+  Status run = std::exchange(read_, {});
+  if (run.ok()) run = DvxImport::add(line_, std::exchange(readings_, {}), *data_, result);
   kit::dialog_select(id::dialog);
-  show_progress(result, listed);
+  show_progress(result.imported, static_cast<std::int32_t>(import_names_.size()),
+                result.error_count());
   kit::set_state(id::import, kit::state_disabled);
   if (!run.ok()) {
     show_status_box(run, text_of(text_error_title));
@@ -180,6 +208,14 @@ void T_IMPORTDVXDLG::enter_pressed() {
 }
 
 bool T_IMPORTDVXDLG::handler(kit::Message m) {
+  const auto progressed = [this] {
+    const std::int32_t done = files_done_, imported = files_imported_;
+    show_progress(imported, static_cast<std::int32_t>(import_names_.size()), done - imported);
+  };
+  if (run_.handle(
+          m, job_, id::cancel, [this] { import_ended(); }, [this] { drop_import(); }, progressed)) {
+    return false;
+  }
   if (m.type == kit::msg_field_changed) {
     if (m.value(1) == m.value(2)) last_changed_list_ = m.value(1);
     return false;

@@ -121,7 +121,9 @@ void forget_instrument_ellipsoids() {
   state().chosen = 0;
 }
 
-T_IMPORTTARN::T_IMPORTTARN() { dialog_id = id::dialog; }
+T_IMPORTTARN::T_IMPORTTARN() : run_(id::dialog, id::import_all, 0), job_(run_.notify()) {
+  dialog_id = id::dialog;
+}
 
 void T_IMPORTTARN::show(T_TRXDATA& data, const std::string& start_file) {
   if (state().ellipsoids.empty()) {
@@ -143,6 +145,8 @@ void T_IMPORTTARN::show(T_TRXDATA& data, const std::string& start_file) {
   const bool field_changes = kit::message_type_enabled(kit::msg_field_changed);
   kit::enable_message_type(kit::msg_field_changed, true);
   show_modal();
+  // The work may use the derived dialog's members: it never outlives show.
+  if (run_.cancel(job_)) drop_import();
   kit::enable_message_type(kit::msg_field_changed, field_changes);
   folder_.clear();
   start_file_.clear();
@@ -305,12 +309,41 @@ void T_IMPORTTARN::pick_meridian_angle() {
   edit_dms_angle(id::meridian, r.x, r.y + r.height, id::dialog);
 }
 
+void T_IMPORTTARN::start_import() {
+  WorkerJob::Work work = import_work(imported_, read_);
+  if (work) run_.start(job_, std::move(work));
+}
+
+// A cancelled import: nothing is added.
+void T_IMPORTTARN::drop_import() {
+  imported_ = {};
+  read_ = {};
+}
+
+// The run ended: its readings go to the model in one call; true when the dialog closes.
+bool T_IMPORTTARN::import_done() {
+  run_.reset_controls();
+  Status imported = std::exchange(read_, {});
+  if (imported.ok() && !data_->add_records_taking(std::exchange(imported_, {}))) {
+    imported = Status::failure("not enough memory to add the readings");
+  }
+  imported_ = {};
+  kit::dialog_select(id::dialog);
+  return import_ended(imported);
+}
+
 bool T_IMPORTTARN::handler(kit::Message m) {
+  bool imported = false;
+  if (run_.handle(
+          m, job_, id::close, [&] { imported = import_done(); }, [this] { drop_import(); })) {
+    return imported;
+  }
   if (m.type == kit::msg_push_button) {
     switch (m.value(1)) {
       case id::import_all:  // the kit refused a meridian or time zone out of range before this
         read_coordinate_options();
-        return import_all_files();
+        start_import();
+        break;
       case id::close:
         return true;
       case id::file_button:

@@ -5,7 +5,10 @@
 // data model in one call. The derived dialogs (SD-card and stream files) supply the
 // file-specific steps through the pure virtual operations.
 //
-// GUI thread only. The ellipsoid list ("Ellipsoid.ini" in the program folder, read once and
+// GUI thread only, but for the import's worker (frame/ui/jobrun.hpp): "Import All Data" reads
+// the listed files on it with the button greyed, and "&Close" while it reads stops it and adds
+// nothing (the dialog stays open); a read that ends hands its readings to the model in one
+// call. The ellipsoid list ("Ellipsoid.ini" in the program folder, read once and
 // kept for the run) and the projection settings are module state shared by both kinds; the
 // parameter set (ext_par()) receives the chosen ellipsoid, zone width and meridian. Failures
 // are shown to the user: an unusable "Ellipsoid.ini" (the dialog then does not open), files
@@ -20,6 +23,8 @@
 
 #include "frame/status.hpp"
 #include "frame/ui/gwinterdlg.hpp"
+#include "frame/ui/jobrun.hpp"
+#include "frame/workerjob.hpp"
 #include "survey/ellipsoid.hpp"
 #include "survey/gausskrueger.hpp"
 #include "survey/trxdata.hpp"
@@ -49,6 +54,8 @@ public:
   [[nodiscard]] const std::string& folder() const noexcept { return folder_; }
   // Readings of the last preview, projected.
   [[nodiscard]] const std::vector<ST_TRX_RECORD>& preview() const noexcept { return preview_; }
+  // True from "Import All Data" until the import's run ended or was cancelled.
+  [[nodiscard]] bool importing() const noexcept { return job_.running(); }
 
 protected:
   T_IMPORTTARN();
@@ -64,8 +71,13 @@ protected:
   // Reads the file's readings for the preview and shows them with show_readings; a failure
   // says why. Readings shown before a failure are the ones the import keeps of that file.
   virtual Status fill_grid_from_file(const ListedInstrumentFile& file) = 0;
-  // Imports every listed file; true when it imported (the dialog then closes).
-  virtual bool import_all_files() = 0;
+  // Reads the options the import uses and returns the work that reads every listed file into
+  // `readings` (status in `read`) on the worker, touching nothing of the dialog but what it
+  // captured; no work when there is nothing to import.
+  virtual WorkerJob::Work import_work(std::vector<ST_TRX_RECORD>& readings, Status& read) = 0;
+  // After the work ended and its readings went to the model (`imported` says how it went):
+  // reports; true when it imported (the dialog then closes).
+  virtual bool import_ended(const Status& imported) = 0;
 
   // Appends the file to the list (item "count @ name") and to the totals.
   void list_file(const std::string& path, std::int64_t count);
@@ -91,6 +103,9 @@ private:
   void fill_ellipsoids();
   void show_meridian(bool automatic);
   void pick_meridian_angle();
+  void start_import();
+  void drop_import();
+  bool import_done();
 
   std::int64_t reading_total_ = 0;
   std::vector<ListedInstrumentFile> files_;  // in step with list 1167
@@ -98,6 +113,11 @@ private:
   std::string start_file_;
   std::vector<ST_TRX_RECORD> preview_;
   T_TRXDATA* data_ = nullptr;
+  // The import's run (during show only): its worker fills imported_ and read_.
+  ST_JOBRUN run_;
+  std::vector<ST_TRX_RECORD> imported_;
+  Status read_;
+  WorkerJob job_;
 };
 
 // "name: read up to reading n (why)": what was kept of a file read up to a damaged record.

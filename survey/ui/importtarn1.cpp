@@ -64,22 +64,28 @@ Status T_IMPORTTARN1::fill_grid_from_file(const ListedInstrumentFile& file) {
   return Status::success();
 }
 
-bool T_IMPORTTARN1::import_all_files() {
-  if (reading_total() < 1) return false;
-  TarnTiming timing;
-  timing.gps_time = kit::get_radio(id::gps_radio) == 1;
-  timing.time_zone = time_zone_;
+WorkerJob::Work T_IMPORTTARN1::import_work(std::vector<ST_TRX_RECORD>& readings, Status& read) {
+  if (reading_total() < 1) return {};
+  timing_ = TarnTiming{};
+  timing_.gps_time = kit::get_radio(id::gps_radio) == 1;
+  timing_.time_zone = time_zone_;
   std::vector<TarnFile> files;
   for (const ListedInstrumentFile& f : listed_files()) files.push_back({f.path, f.count});
-  const Status imported = import_tarn_files(files, timing, projection(), data());
+  return [this, files = std::move(files), projection = projection(), &readings,
+          &read](WorkerJob::Control& c) {
+    read = read_tarn_files(files, timing_, projection, readings, [&c] { return !c.stop_asked(); });
+  };
+}
+
+bool T_IMPORTTARN1::import_ended(const Status& imported) {
   if (!imported.ok()) {
     show_status_box(imported, i18n().text_by_id(text_error_title));
     return false;
   }
-  time_zone_ = timing.time_zone;
-  if (timing.clock_fallbacks > 0) {
+  time_zone_ = timing_.time_zone;
+  if (timing_.clock_fallbacks > 0) {
     const std::string text = replace_first(i18n().text_by_id(text_clock_used), "%s",
-                                           std::to_string(timing.clock_fallbacks));
+                                           std::to_string(timing_.clock_fallbacks));
     kit::message_box(kit::buttons_ok, kit::icon_information, 1, text,
                      i18n().text_by_id(text_title));
   }

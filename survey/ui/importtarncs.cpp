@@ -2,6 +2,7 @@
 #include "survey/ui/importtarncs.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
@@ -98,14 +99,20 @@ std::string report_text(const StreamImportReport& report, const Status& imported
 
 }  // namespace
 
-bool T_IMPORTTARNCS::import_all_files() {
-  if (reading_total() < 1) return false;
+WorkerJob::Work T_IMPORTTARNCS::import_work(std::vector<ST_TRX_RECORD>& readings, Status& read) {
+  if (reading_total() < 1) return {};
   time_zone_ = kit::get_int(id::time_zone);
   std::vector<StreamFile> files;
   for (const ListedInstrumentFile& f : listed_files()) files.push_back({f.path, f.count});
-  StreamImportReport report;
-  const Status imported = import_stream_files(files, time_zone_, projection(), data(), report);
-  const std::string text = report_text(report, imported);
+  return [this, files = std::move(files), zone = time_zone_, projection = projection(), &readings,
+          &read](WorkerJob::Control& c) {
+    read = read_stream_files(files, zone, projection, readings, report_,
+                             [&c] { return !c.stop_asked(); });
+  };
+}
+
+bool T_IMPORTTARNCS::import_ended(const Status& imported) {
+  const std::string text = report_text(std::exchange(report_, {}), imported);
   if (!text.empty()) {
     // Something imported: the rest is information under the dialog's title, not an error.
     const bool ok = imported.ok();

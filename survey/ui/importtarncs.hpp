@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "survey/tarncsreader.hpp"
 #include "survey/ui/importtarn.hpp"
 
 namespace trx {
@@ -22,10 +24,12 @@ protected:
   void set_tarn_texts() override;
   Status add_tarn_file(const std::string& path) override;
   Status fill_grid_from_file(const ListedInstrumentFile& file) override;
-  bool import_all_files() override;
+  WorkerJob::Work import_work(std::vector<ST_TRX_RECORD>& readings, Status& read) override;
+  bool import_ended(const Status& imported) override;
 
 private:
   std::int32_t time_zone_ = 8;  // hours
+  StreamImportReport report_;   // of the import's run: the worker's until it ended
 };
 
 }  // namespace trx

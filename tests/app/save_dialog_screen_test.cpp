@@ -4,14 +4,6 @@
 // settings store the open command and the text import start in the program folder.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QTimer>
-
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ui/mainprog.hpp"
@@ -33,113 +24,18 @@
 #include "frame/ui/trxlang.hpp"
 #include "platform/program_dir.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
+#include "tests/app/file_dialog_driver.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tests/app/program_on_screen.hpp"
+#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int dialog_deadline_ms = 120'000;
-constexpr std::chrono::seconds watchdog_limit{300};
-
-// Ends the test program with a message when the GUI thread has not come back within the limit
-// (a modal loop nothing can reach any more); the deadline inside the dialog's loop comes first.
-class Watchdog {
-public:
-  explicit Watchdog(std::string what) : what_(std::move(what)), thread_([this] { watch(); }) {}
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      over_ = true;
-    }
-    woken_.notify_all();
-    thread_.join();
-  }
-
-private:
-  void watch() {
-    std::unique_lock lock(mutex_);
-    if (woken_.wait_for(lock, watchdog_limit, [this] { return over_; })) return;
-    std::fprintf(stderr, "%s did not return within %lld s: the test program stops here\n",
-                 what_.c_str(), static_cast<long long>(watchdog_limit.count()));
-    std::fflush(stderr);
-    std::_Exit(EXIT_FAILURE);
-  }
-
-  std::string what_;
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  bool over_ = false;
-  std::thread thread_;
-};
-
-// What the user does in the file dialog: goes to a folder, chooses a type and types a name (or
-// types the name first), then clicks Save.
-struct DialogAnswer {
-  std::string folder;
-  int type = 1;      // the entry (1-based) chosen in the type box
-  std::string name;  // typed into the name box
-  bool name_first = false;
-};
-
-struct DialogStep {
-  const char* what;
-  std::function<bool()> act;  // true once the dialog took it
-};
-
-std::vector<DialogStep> steps_of(const DialogAnswer& a) {
-  const DialogStep folder{"going to the folder",
-                          [a] { return kit::user::open_file_dialog_folder(a.folder); }};
-  const DialogStep type{"choosing the type", [a] { return kit::user::choose_file_type(a.type); }};
-  const DialogStep name{"typing the name", [a] { return kit::user::type_file_name(a.name); }};
-  const DialogStep save{"clicking Save", [] { return kit::user::accept_file_dialog(); }};
-  if (a.name_first) return {folder, name, type, save};
-  return {folder, type, name, save};
-}
-
-// Runs `open`, which opens the kit's file dialog and returns once the dialog closed; `steps` are
-// what the user does in it (`what` names them if the dialog never returns). The dialog
-// runs under exec(), so nothing after the opening call runs while it is open: a timer acts from
-// inside the dialog's own loop, waiting until the dialog is the modal window on the screen, then
-// taking each step once the dialog takes it (a step it does not take yet, such as a folder still
-// loading, is tried again). A dialog still open at the deadline is cancelled; the result then
-// says where it stood (empty: answered).
-std::string drive_file_dialog(const std::vector<DialogStep>& steps, const std::string& what,
-                              const std::function<void()>& open) {
-  std::size_t done = 0;
-  std::string failure;
-  const QDeadlineTimer deadline(dialog_deadline_ms);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!failure.empty()) return;
-    if (deadline.hasExpired()) {
-      failure = "the file dialog was not answered and closed within " +
-                std::to_string(dialog_deadline_ms / 1000) + " s (" +
-                (done == 0 ? std::string("never ready or never in the folder")
-                           : "after " + std::string(steps[done - 1].what)) +
-                "): " + kit::user::modal_window_state();
-      kit::user::cancel_modal_windows();
-      return;
-    }
-    if (done < steps.size() && kit::user::file_dialog_ready() && steps[done].act()) ++done;
-  });
-  poll.start(20);
-  const Watchdog watchdog(what);
-  open();
-  poll.stop();
-  if (failure.empty() && done < steps.size()) failure = "the file dialog closed unanswered";
-  return failure;
-}
-
-std::string drive_file_dialog(const DialogAnswer& answer, const std::function<void()>& open) {
-  return drive_file_dialog(steps_of(answer),
-                           "the file dialog answered with " + answer.name + " in " + answer.folder,
-                           open);
-}
+using test::DialogStep;
+using test::drive_file_dialog;
+using test::files_in;
 
 std::string file_head(const fs::path& p, std::size_t n) {
   std::ifstream f(p, std::ios::binary);
@@ -165,14 +61,6 @@ protected:
   }
   fs::path dir;
 };
-
-// The names of the files in `folder`.
-std::vector<std::string> files_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST_F(SaveDialogOnScreen, SaveToImageWritesTheTypeChosenInTheDialog) {
   show_a_line(40);

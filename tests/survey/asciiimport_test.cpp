@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "frame/workerjob.hpp"
 #include "native_fixtures.hpp"
 #include "survey/trxdata.hpp"
 
@@ -67,7 +72,10 @@ TEST(AsciiImportRun, CommaFileWithHeaderRowsAndBlankLines) {
   EXPECT_EQ(import.preview(f.skip_rows).column_count, 6);
   T_TRXDATA data;
   std::vector<std::int64_t> progress;
-  const auto r = import.run(f, 6, data, [&](std::int64_t done) { progress.push_back(done); });
+  const auto r = import.run(f, 6, data, [&](std::int64_t done) {
+    progress.push_back(done);
+    return true;
+  });
   EXPECT_TRUE(r.bad_channels.empty());
   EXPECT_EQ(r.imported, 8);
   EXPECT_EQ(r.data_lines, 10);
@@ -195,7 +203,10 @@ TEST(AsciiImportRun, LinesBeyondThoseKeptForThePreviewReadAlike) {
   f.skip_rows = 1;
   std::vector<ST_TRX_RECORD> r;
   std::vector<std::int64_t> progress;
-  const auto result = import.read(f, 6, r, [&](std::int64_t done) { progress.push_back(done); });
+  const auto result = import.read(f, 6, r, [&](std::int64_t done) {
+    progress.push_back(done);
+    return true;
+  });
   EXPECT_EQ(result.data_lines, 3 * KEPT_LINES);
   ASSERT_EQ(r.size(), positions.size());
   for (std::size_t i = 0; i < r.size(); ++i) {
@@ -209,6 +220,77 @@ TEST(AsciiImportRun, LinesBeyondThoseKeptForThePreviewReadAlike) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), import.line_count());
   EXPECT_TRUE(import.preview(MAX_SKIP_ROWS).more);
+}
+
+// n good data lines for six_columns("YY/MM/DD"): lines of 10,000 readings, a second apart.
+std::string survey_table(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    const int t = i % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    s += std::to_string(1 + i / 10000) + "," + std::to_string(1 + i % 10000) + ",20/05/17," + time +
+         ",48000.5,1.25\n";
+  }
+  return s;
+}
+
+// An import stopped by its progress keeps nothing it read, reports no line, and adds nothing
+// to a model that already holds a line; one that goes on adds every reading.
+TEST(AsciiImportRun, AStoppedImportKeepsAndAddsNothing) {
+  const AsciiImport import(survey_table(30'000));
+  const ST_ASCIIFORMAT f = six_columns("YY/MM/DD");
+  T_TRXDATA data;
+  ASSERT_TRUE(AsciiImport(survey_table(5)).run(f, 6, data).added);
+  int calls = 0;
+  const auto r = import.run(f, 6, data, [&](std::int64_t) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(calls, 1);  // stopped at once, not read to the end
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.imported, 0);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_FALSE(r.added);
+  EXPECT_TRUE(r.status.ok());
+  EXPECT_EQ(data.count_survey_records(), 5);
+
+  const auto whole = import.run(f, 6, data, [](std::int64_t) { return true; });
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_EQ(whole.imported, 30'000);
+  EXPECT_EQ(data.count_survey_records(), 30'005);
+}
+
+// The dialog's way: the import reads on a worker, which is cancelled while it reads; the model,
+// which only the owner's thread touches, is left as it was. The worker holds at its first
+// progress until the cancel is asked, so the cancel surely comes in the middle of the run.
+TEST(AsciiImportRun, AnImportCancelledOnItsWorkerLeavesTheModelUnchanged) {
+  const AsciiImport import(survey_table(20'000));
+  const ST_ASCIIFORMAT f = six_columns("YY/MM/DD");
+  T_TRXDATA data;
+  std::vector<ST_TRX_RECORD> readings;
+  AsciiImport::Result result;
+  std::atomic<bool> reading{false};
+  WorkerJob job;
+  ASSERT_TRUE(job.start([&](WorkerJob::Control& c) {
+                   result = import.read(f, 6, readings, [&](std::int64_t done) {
+                     reading = true;
+                     while (!c.stop_asked())
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     return c.report(done, import.line_count());
+                   });
+                 })
+                  .ok());
+  for (int i = 0; i < 60'000 && !reading; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(reading);
+  job.cancel();
+  EXPECT_FALSE(job.running());
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(readings.empty());
+  import.add(result, std::move(readings), data);
+  EXPECT_FALSE(result.added);
+  EXPECT_EQ(data.survey_count(), 0);
 }
 
 TEST(AsciiImportHeader, LabelsFromHeaderLine) {

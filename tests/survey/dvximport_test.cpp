@@ -1,5 +1,5 @@
 // *.fpc files: the keyword rules, samples over lines, blank lines, errors; the import run with
-// positions, appending, real file names and local file times.
+// positions, appending, real file names and local file times, and a run stopped part way.
 #include "survey/dvximport.hpp"
 #include "tests/survey/native_fixtures.hpp"
 
@@ -118,9 +118,9 @@ TEST(DvxImport, RunAddsGoodFilesInOrderAndCountsErrors) {
   ASSERT_TRUE(data.add_survey_line(12, five));
   DvxImportResult result;
   int calls = 0;
-  const Status st = DvxImport::run(
-      dir.root(), {"a.fpc", "b.fpc", long_name, "X.FPC", "missing.fpc"}, 12, data, result,
-      [](const DvxImportResult&, void* n) { ++*static_cast<int*>(n); }, &calls);
+  const Status st =
+      DvxImport::run(dir.root(), {"a.fpc", "b.fpc", long_name, "X.FPC", "missing.fpc"}, 12, data,
+                     result, [&calls](const DvxImportResult&) { return ++calls > 0; });
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(calls, 5);
   EXPECT_EQ(result.imported, 3);
@@ -145,6 +145,21 @@ TEST(DvxImport, RunAddsGoodFilesInOrderAndCountsErrors) {
   EXPECT_EQ(records[5].Time, (ST_TIME{static_cast<std::int16_t>(local.tm_hour),
                                       static_cast<std::int16_t>(local.tm_min),
                                       static_cast<std::int16_t>(local.tm_sec)}));
+}
+
+// A run stopped by its progress adds nothing, however far it read.
+TEST(DvxImport, AStoppedRunAddsNothing) {
+  test::TempDir dir;
+  for (const char* name : {"a.fpc", "b.fpc", "c.fpc"}) test::write_bytes(dir.path(name), kRect);
+  T_TRXDATA data;
+  DvxImportResult result;
+  int calls = 0;
+  const Status st = DvxImport::run(dir.root(), {"a.fpc", "b.fpc", "c.fpc"}, 12, data, result,
+                                   [&calls](const DvxImportResult&) { return ++calls < 2; });
+  EXPECT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(data.survey_count(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Helpers of the native data file tests: a private temporary folder, whole-file reads and
-// writes, the fixture folder, and a little- and big-endian byte builder for hand-made binary files.
+// Helpers of the native data file tests: a private temporary folder and the files in a folder,
+// whole-file reads and writes, the fixture folder, and a little- and big-endian byte builder for hand-made binary files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -43,6 +44,16 @@ public:
 private:
   std::filesystem::path root_;
 };
+
+// The names of the files in `folder`, sorted.
+inline std::vector<std::string> files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline std::string data_path(std::string_view name) {
   return std::string(TRX_TEST_DATA_DIR) + "/" + std::string(name);

@@ -378,6 +378,15 @@ TEST(TarnCard, ImportIsAllOrNothing) {
   const ST_TRX_RECORD& first = data.survey_lines()[0]->records->front();
   EXPECT_NEAR(first.GPS_Y, 20457302.976, 50000);  // projected into zone 20
   EXPECT_GT(first.GPS_X, 4e6);
+
+  // A read stopped at its second reading fails and keeps nothing.
+  std::vector<ST_TRX_RECORD> readings(1);
+  int asked = 0;
+  st = read_tarn_files({{dir.path("a.trn"), 2}, {dir.path("b.trn"), 1}}, timing, projection,
+                       readings, [&asked] { return ++asked < 2; });
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(readings.empty());
 }
 
 // Readings projected over several threads get exactly the values of one pass, in every part

@@ -177,6 +177,15 @@ TEST(StreamFile, ImportReportsLeftOutFilesAndFailsWhenNothingCame) {
   EXPECT_EQ(report.cut_short[0].name, "cut.ndx");
   EXPECT_EQ(report.cut_short[0].readings, 9);
   EXPECT_THAT(report.cut_short[0].why, HasSubstr("bad sync word"));
+
+  // A read stopped before its second batch fails and keeps nothing.
+  std::vector<ST_TRX_RECORD> readings(1);
+  int asked = 0;
+  st = read_stream_files({{dir.path("good.ndx"), 10}, {dir.path("cut.ndx"), 11}}, 8, projection,
+                         readings, report, [&asked] { return ++asked < 2; });
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(readings.empty());
 }
 
 // A pre-allocated logger file: 27 readings, then zeros to 2 GB (sparse, so it costs no disk).

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +22,14 @@
 #include "tests/app/dialog_steps.hpp"
 #include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
+#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
 
 namespace fs = std::filesystem;
 namespace ids = save_as_ids;
+using test::files_in;
 using test::LINE_SHAPE;
 using test::make_records;
 
@@ -70,14 +72,22 @@ protected:
       ASSERT_TRUE(data->add_records(make_records(3, LINE_KIND_BASE, shape)));
     }
   }
-  // Runs the dialog; `script` runs with it loaded and current, then it is cancelled.
-  void run(const std::function<void()>& script) {
-    QTimer::singleShot(0, [&] {
-      kit::dialog_select(ids::dialog);
-      script();
-      kit::post_kit_message(kit::msg_push_button, ids::dialog, ids::cancel);
-    });
+  // Runs the dialog; each step runs with it loaded and current, once the dialog took what the
+  // step before posted and no save runs any more; then Cancel is clicked.
+  void run(std::vector<std::function<void()>> steps) {
+    steps.emplace_back([] { kit::user::click(ids::cancel); });
+    run_from(std::make_shared<std::vector<std::function<void()>>>(std::move(steps)), 0);
     dialog.show(*data, 0);
+  }
+  void run_from(std::shared_ptr<std::vector<std::function<void()>>> steps, std::size_t i) {
+    std::vector<std::function<void()>> now{(*steps)[i]};
+    if (i + 1 < steps->size()) {
+      now.emplace_back([this, steps, i] {
+        test::when([this] { return !dialog.saving(); },
+                   [this, steps, i] { run_from(steps, i + 1); });
+      });
+    }
+    test::run_steps(ids::dialog, std::move(now));
   }
   // A user's change of a box or radio: the control changes, then its message is posted.
   static void user_check(int id, int value) {
@@ -117,7 +127,7 @@ TEST_F(SaveAsTest, InitByWhichListsHoldLines) {
     SCOPED_TRACE(std::to_string(c.survey) + std::to_string(c.base));
     data = std::make_unique<T_TRXDATA>();
     add_lines(c.survey, c.base);
-    run([&] {
+    run({[&] {
       EXPECT_EQ(kit::get_check(ids::survey_box), c.survey_box);
       EXPECT_EQ(kit::get_state(ids::survey_box), c.survey_state);
       EXPECT_EQ(kit::get_state(ids::survey_list), c.survey_state);
@@ -126,7 +136,7 @@ TEST_F(SaveAsTest, InitByWhichListsHoldLines) {
       EXPECT_EQ(kit::list_selection(ids::survey_list).size(),
                 static_cast<std::size_t>(c.survey_items));
       EXPECT_EQ(kit::get_state(ids::save), c.save_state);
-    });
+    }});
     EXPECT_FALSE(kit::dialog_loaded(ids::dialog));
   }
 }
@@ -134,12 +144,14 @@ TEST_F(SaveAsTest, InitByWhichListsHoldLines) {
 TEST_F(SaveAsTest, SelectNoneSavesOnlyTheOtherListAndNothingSelectedAsksForNoFile) {
   add_lines(true, true);
   answer_save(dir / "base.trx");
-  run([&] {
-    user_check(ids::survey_none, 1);
-    press(ids::save);  // the base line only
-    user_check(ids::base_none, 1);
-    press(ids::save);  // nothing selected: no file dialog
-  });
+  run({[&] {
+         user_check(ids::survey_none, 1);
+         press(ids::save);  // the base line only
+       },
+       [&] {
+         user_check(ids::base_none, 1);
+         press(ids::save);  // nothing selected: no file dialog
+       }});
   EXPECT_EQ(prompter.file_requests.size(), 1U);
   EXPECT_EQ(readings_in(dir / "base.trx"), 3);
   EXPECT_TRUE(prompter.boxes.empty());
@@ -151,10 +163,7 @@ TEST_F(SaveAsTest, AFailedSaveIsShownAndTheDialogStaysOpenForAnother) {
   answer_save(dir / "file" / "below.trx");  // cannot be written, not even as root
   answer_save(dir / "good.trx");
   prompter.box_answers = {1};
-  run([&] {
-    press(ids::save);
-    press(ids::save);
-  });
+  run({[] { press(ids::save); }, [] { press(ids::save); }});
   ASSERT_EQ(prompter.boxes.size(), 1U);
   EXPECT_NE(prompter.boxes[0].text.find("below.trx"), std::string::npos);
   EXPECT_EQ(prompter.boxes[0].icon, kit::icon_error);
@@ -165,14 +174,14 @@ TEST_F(SaveAsTest, AFailedSaveIsShownAndTheDialogStaysOpenForAnother) {
 TEST_F(SaveAsTest, ANameReadInTheOtherFormatGetsTheFormatsExtensionAndIsAskedAbout) {
   add_lines(true, false);
   answer_save(dir / "a.trxb");  // text save: a.trxb.TRX
-  run([&] { press(ids::save); });
+  run({[] { press(ids::save); }});
   EXPECT_EQ(readings_in(dir / "a.trxb.TRX"), 9);
   EXPECT_FALSE(fs::exists(dir / "a.trxb"));
   // That name exists now: the question, answered No, writes nothing.
   std::ofstream(dir / "a.trxb.TRX", std::ios::trunc) << "old";
   answer_save(dir / "a.trxb");
   prompter.box_answers = {0};
-  run([&] { press(ids::save); });
+  run({[] { press(ids::save); }});
   ASSERT_EQ(prompter.boxes.size(), 1U);
   EXPECT_EQ(prompter.boxes[0].buttons, kit::buttons_yes_no);
   std::ifstream in(dir / "a.trxb.TRX");
@@ -181,10 +190,10 @@ TEST_F(SaveAsTest, ANameReadInTheOtherFormatGetsTheFormatsExtensionAndIsAskedAbo
   EXPECT_EQ(text, "old");
   // Binary under a text name.
   answer_save(dir / "x.dat");
-  run([&] {
+  run({[] {
     kit::put_radio(ids::text_radio, 2);
     press(ids::save);
-  });
+  }});
   EXPECT_EQ(readings_in(dir / "x.dat.TRXB"), 9);
 }
 
@@ -221,22 +230,63 @@ TEST_F(SaveAsTest, BinaryGreysTheTextOptionsAndTextEnablesThem) {
 TEST_F(SaveAsTest, RealClicksSaveOnlyTheBaseLineAsBinary) {
   add_lines(true, true);
   answer_save(dir / "smoke.trxb");
-  test::run_steps(ids::dialog, {[] {
-                                  kit::user::click(ids::binary_radio);
-                                  kit::user::click(ids::survey_none);
-                                },
-                                [] {
-                                  EXPECT_EQ(kit::get_state(ids::corrd_box), kit::state_disabled);
-                                  EXPECT_EQ(kit::get_check(ids::survey_none), 0);
-                                  EXPECT_TRUE(kit::list_selection(ids::survey_list).empty());
-                                  kit::user::click(ids::save);
-                                },
-                                [] { kit::user::click(ids::cancel); }});
-  dialog.show(*data, 0);
+  run({[] {
+         kit::user::click(ids::binary_radio);
+         kit::user::click(ids::survey_none);
+       },
+       [] {
+         EXPECT_EQ(kit::get_state(ids::corrd_box), kit::state_disabled);
+         EXPECT_EQ(kit::get_check(ids::survey_none), 0);
+         EXPECT_TRUE(kit::list_selection(ids::survey_list).empty());
+         kit::user::click(ids::save);
+       }});
   EXPECT_FALSE(kit::dialog_loaded(ids::dialog));
   EXPECT_EQ(prompter.file_requests.size(), 1U);
   EXPECT_EQ(readings_in(dir / "smoke.trxb"), 3);
   EXPECT_TRUE(prompter.boxes.empty());
+}
+
+// Cancel while a large save writes stops it: no new file, an old one as it was, no temporary
+// file left; the dialog stays open, and a save that is let run writes the file.
+TEST_F(SaveAsTest, CancelWhileASaveWritesLeavesNoFileAndTheOldOneAsItWas) {
+  LINE_SHAPE shape;
+  shape.line_number = 10;
+  ASSERT_TRUE(data->add_records(make_records(100'000, LINE_KIND_SURVEY, shape)));
+  std::ofstream(dir / "old.trx") << "old";
+  prompter.box_answers = {1};  // the file dialog's question: replace old.trx
+  int cancels = 0;
+  const auto save_and_cancel = [&](const char* name) {
+    return [&, name] {
+      answer_save(dir / name);
+      kit::user::click(ids::save);
+      test::when([&] { return dialog.saving(); },
+                 [&] {
+                   kit::user::click(ids::cancel);
+                   test::when([&] { return !dialog.saving(); },
+                              [&] {
+                                ++cancels;
+                                EXPECT_TRUE(kit::dialog_loaded(ids::dialog));
+                                EXPECT_EQ(kit::get_state(ids::save), kit::state_enabled);
+                              });
+                 });
+    };
+  };
+  const auto only_the_old_file = [&] {
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"old.trx"});
+  };
+  run({save_and_cancel("new.trx"), only_the_old_file, save_and_cancel("old.trx"), only_the_old_file,
+       [&] {
+         answer_save(dir / "new.trx");
+         kit::user::click(ids::save);
+       }});
+  EXPECT_EQ(cancels, 2) << "the dialog did not come back from Cancel while the save wrote";
+  EXPECT_TRUE(prompter.box_answers.empty()) << "old.trx was not chosen";
+  std::ifstream old_file(dir / "old.trx");
+  std::string text;
+  std::getline(old_file, text);
+  EXPECT_EQ(text, "old");
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"new.trx", "old.trx"}));
+  EXPECT_EQ(readings_in(dir / "new.trx"), 100'000);
 }
 
 TEST_F(SaveAsTest, OpenReadsTheChosenFilesInOrderAndStoresTheirFolder) {

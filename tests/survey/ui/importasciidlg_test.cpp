@@ -49,23 +49,44 @@ public:
     ::testing::AddGlobalTestEnvironment(new KitEnvironment);
 
 // Steps run one after another inside the dialog's loop: each acts like the user (posting
-// messages), and the next runs once the dialog has handled them.
+// messages), and the next runs once the dialog has handled them, or, for a step added with a
+// condition, once that holds too (a condition that does not hold within a minute fails the test
+// and closes the dialog).
 class Steps {
 public:
-  void add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  void add(std::function<void()> step) { steps_.push_back({{}, std::move(step)}); }
+  void add(std::function<bool()> ready, std::function<void()> step) {
+    steps_.push_back({std::move(ready), std::move(step)});
+  }
   void start() {
     QTimer::singleShot(0, [this] { next(); });
   }
 
 private:
-  void next() {
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  void next(int tries = 12000) {
     if (steps_.empty()) return;
-    auto step = std::move(steps_.front());
+    if (steps_.front().ready && !steps_.front().ready()) {
+      if (tries == 0) {
+        ADD_FAILURE() << "the condition of step " << done_ + 1 << " did not hold within a minute";
+        steps_.clear();
+        kit::user::close_dialog_surely();
+        return;
+      }
+      QTimer::singleShot(5, &context_, [this, tries] { next(tries - 1); });
+      return;
+    }
+    auto step = std::move(steps_.front().act);
     steps_.pop_front();
+    ++done_;
     step();
     if (!steps_.empty()) QTimer::singleShot(0, &context_, [this] { next(); });
   }
-  std::deque<std::function<void()>> steps_;
+  std::deque<Step> steps_;
+  int done_ = 0;
   QObject context_;  // pending steps end with the object
 };
 
@@ -109,6 +130,12 @@ protected:
 
 TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
   answer_file(test::data_path("ascii_comma_two_header_rows_blank_lines.csv"));
+  // The run has ended once its report shows.
+  const auto import_ended = [this] {
+    const std::vector<std::string> report = list_items(id::report_list);
+    return !dialog_.importing() && !report.empty() &&
+           (report.back().starts_with("On the ") || report.back().starts_with("Import complete"));
+  };
   Steps steps;
   steps.add([&] {
     // 12 non-blank lines: skip choices 0..11; the first line, a title, gives 3 columns.
@@ -138,7 +165,7 @@ TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
               "Selected Header line is not appropriate.\nCheck Header Delimeters!");
     press(id::ok);  // the default format: six channels need a column
   });
-  steps.add([&] {
+  steps.add(import_ended, [&] {
     const auto report = list_items(id::report_list);
     ASSERT_EQ(report.size(), 6U);
     EXPECT_EQ(report[0], "On the \" Date \" settings is not reasonable");
@@ -164,7 +191,7 @@ TEST_F(ImportAsciiDialog, HeaderLabelsFormatLoadAndImport) {
     press(id::load_button);
     press(id::ok);
   });
-  steps.add([&] {
+  steps.add(import_ended, [&] {
     EXPECT_EQ(prompter_.file_requests.back().start_folder.rfind(dir_.path("program"), 0), 0U);
     const auto report = list_items(id::report_list);
     EXPECT_EQ(report, (std::vector<std::string>{"Line: 6 , channel Field format error !",
@@ -237,6 +264,39 @@ TEST_F(ImportAsciiDialog, ADoubleClickActsOnTheListDoubleClicked) {
   });
   steps.start();
   dialog_.show(data_);
+}
+
+// A report of more bad lines than the list shows one by one lists the first 10,000, then how
+// many more there are; the summary counts them all.
+TEST_F(ImportAsciiDialog, AReportOfManyBadLinesListsTheFirstTenThousand) {
+  const std::string path = dir_.path("many bad.csv");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "Survey\nLine,Pos,Date,Time,Field,Grad\n";
+    for (int i = 1; i <= 10'005; ++i) {
+      out << "10," << i << ",20/05/17,12:30:00," << (i % 5000 == 0 ? "48000" : "-1") << ",1\n";
+    }
+  }
+  answer_file(path);
+  Steps steps;
+  steps.add([&] {
+    answer_file(test::data_path("trxfmt_comma_six_columns.trxfmt"));  // skips two rows
+    press(id::load_button);
+    press(id::ok);
+  });
+  steps.add([this] { return !dialog_.importing() && kit::list_count(id::report_list) > 2; },
+            [&] {
+              const std::vector<std::string> report = list_items(id::report_list);
+              ASSERT_EQ(report.size(), 10'002U);
+              EXPECT_EQ(report[0], "Line: 3 , channel Field format error !");
+              EXPECT_EQ(report[9'999], "Line: 10004 , channel Field format error !");
+              EXPECT_EQ(report[10'000], "... and 3 more lines with a format error, not listed.");
+              EXPECT_EQ(report[10'001], "Import complete , for 2 / 10005 , 10003 error(s).");
+              press(id::cancel);
+            });
+  steps.start();
+  dialog_.show(data_);
+  EXPECT_EQ(data_.count_survey_records(), 2);
 }
 
 // A first line of a million fields is refused at once with the file and the bound named; the

@@ -14,6 +14,7 @@
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
+#include "kit/user_input.hpp"
 #include "resources/main/dialogs/dialog114.hpp"
 #include "tests/kit/test_support.hpp"
 #include "tests/survey/native_fixtures.hpp"
@@ -102,14 +103,15 @@ TEST_F(DvxImportDialog, MovingKeepsOrderAndTheImportNamesTheBadFile) {
     kit::put_text(id::line_box, "12");
     press(id::import);
   });
-  steps.add([&] {
-    EXPECT_EQ(kit::get_text(id::status), "3 / 4 imported , 1 error(s) !");
-    EXPECT_EQ(kit::get_state(id::import), kit::state_disabled);
-    EXPECT_EQ(list_items(id::import_list).size(), 4U);  // imported names stay listed
-    ASSERT_EQ(prompter_.boxes.size(), 1U);
-    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("b.fpc"));
-    press(id::cancel);
-  });
+  steps.add([this] { return !dialog_.importing() && !prompter_.boxes.empty(); },
+            [&] {
+              EXPECT_EQ(kit::get_text(id::status), "3 / 4 imported , 1 error(s) !");
+              EXPECT_EQ(kit::get_state(id::import), kit::state_disabled);
+              EXPECT_EQ(list_items(id::import_list).size(), 4U);  // imported names stay listed
+              ASSERT_EQ(prompter_.boxes.size(), 1U);
+              EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("b.fpc"));
+              press(id::cancel);
+            });
   steps.start();
   dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
@@ -122,6 +124,43 @@ TEST_F(DvxImportDialog, MovingKeepsOrderAndTheImportNamesTheBadFile) {
     EXPECT_EQ((*line->records)[static_cast<std::size_t>(i)].Field, 7.5);
   }
   EXPECT_EQ(dialog_.dvx_folder(), dir_.root());
+}
+
+// Cancel while many files are read stops the import: nothing is added, the status shows what it
+// showed before, "&Import" is enabled again and the dialog stays open; "&Import" then reads
+// them all.
+TEST_F(DvxImportDialog, CancelWhileTheFilesAreReadAddsNothing) {
+  test::TempDir many;
+  constexpr int files = 2000;
+  for (int i = 0; i < files; ++i) {
+    test::write_bytes(many.path("s" + std::to_string(10000 + i) + ".fpc"), rectangular);
+  }
+  prompter_.folder_answers.push_back(many.root());
+  Steps steps(id::dialog);
+  steps.add([] { press(id::browse); });
+  steps.add([] { press(id::add_all); });
+  steps.add([] {
+    kit::put_text(id::line_box, "12");
+    kit::user::click(id::import);
+  });
+  steps.add([this] { return dialog_.importing(); }, [] { kit::user::click(id::cancel); });
+  steps.add([this] { return !dialog_.importing(); },
+            [&] {
+              EXPECT_EQ(data_.survey_count(), 0);
+              EXPECT_EQ(kit::get_text(id::status), "");
+              EXPECT_EQ(kit::get_state(id::import), kit::state_enabled);
+              kit::user::click(id::import);
+            });
+  steps.add([this] { return !dialog_.importing() && data_.survey_count() == 1; },
+            [&] {
+              EXPECT_EQ(kit::get_text(id::status), "2000 / 2000 imported , 0 error(s) !");
+              EXPECT_EQ(data_.count_survey_records(), files);
+              kit::user::click(id::cancel);
+            });
+  steps.start();
+  dialog_.show(data_);
+  EXPECT_TRUE(steps.shown());
+  EXPECT_EQ(data_.count_survey_records(), files);
 }
 
 TEST_F(DvxImportDialog, FolderWithoutFilesAndTheLineChoices) {

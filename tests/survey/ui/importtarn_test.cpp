@@ -199,6 +199,7 @@ TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
     kit::put_text(id::meridian, "117");
     press(id::import_all);
   });
+  steps.add([this] { return !card_dialog_.importing(); }, [] {});  // it closed on importing
   steps.start();
   card_dialog_.show(data_);
   EXPECT_EQ(prompter_.boxes.size(), 2U);
@@ -257,12 +258,13 @@ TEST_F(InstrumentImportDialog, FailedSdCardImportIsNamedAddsNothingAndStaysOpen)
     card("a.trn", test::TrnBuilder().spth(at_second(0)).b.s);  // changed since it was listed
     press(id::import_all);
   });
-  steps.add([&] {
-    ASSERT_EQ(prompter_.boxes.size(), 1U);
-    EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("a.trn"));
-    EXPECT_EQ(list_items(id::file_list), (std::vector<std::string>{"2 @ a.trn"}));
-    press(id::close);
-  });
+  steps.add([this] { return !card_dialog_.importing(); },
+            [&] {
+              ASSERT_EQ(prompter_.boxes.size(), 1U);
+              EXPECT_THAT(prompter_.boxes[0].text, HasSubstr("a.trn"));
+              EXPECT_EQ(list_items(id::file_list), (std::vector<std::string>{"2 @ a.trn"}));
+              press(id::close);
+            });
   steps.start();
   card_dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
@@ -299,6 +301,7 @@ TEST_F(InstrumentImportDialog, StreamFilesLeftOutAndSkippedAreNamed) {
     EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 0);
     press(id::import_all);
   });
+  steps.add([this] { return !stream_dialog_.importing(); }, [] {});  // it closed on importing
   steps.start();
   stream_dialog_.show(data_);
   ASSERT_EQ(prompter_.boxes.size(), 3U);  // the import names the file it skipped
@@ -353,6 +356,7 @@ TEST_F(InstrumentImportDialog, APreviewCutShortInformsAndOnlyAFileGivingNothingI
       EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), c.rows);
       press(id::import_all);  // closes the dialog when it imported
     });
+    steps.add([&] { return !c.dialog->importing(); }, [] {});
     steps.start();
     c.dialog->show(data_);
     EXPECT_TRUE(steps.shown());
@@ -367,16 +371,39 @@ TEST_F(InstrumentImportDialog, StreamImportWithNothingImportedStaysOpen) {
   Steps steps(id::dialog);
   steps.add([] { press(id::file_button); });
   steps.add([] { press(id::import_all); });
-  steps.add([&] {
-    ASSERT_EQ(prompter_.boxes.size(), 2U);  // preview, then the import
-    EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("no reading was imported"));
-    EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("nomark.ndx"));
-    press(id::close);
-  });
+  steps.add([this] { return !stream_dialog_.importing(); },
+            [&] {
+              ASSERT_EQ(prompter_.boxes.size(), 2U);  // preview, then the import
+              EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("no reading was imported"));
+              EXPECT_THAT(prompter_.boxes[1].text, HasSubstr("nomark.ndx"));
+              press(id::close);
+            });
   steps.start();
   stream_dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
   EXPECT_EQ(data_.base_count(), 0);
+}
+
+// Close while a large stream file is read stops the import: nothing is added, "Import All
+// Data" is enabled again and the dialog stays open until Close is clicked again.
+TEST_F(InstrumentImportDialog, CloseWhileAStreamIsReadAddsNothing) {
+  answer_files({card("long.ndx", test::NdxBuilder().fix().samples(300'000).b.s)});
+  bool stopped = false;
+  Steps steps(id::dialog);
+  steps.add([] { press(id::file_button); });
+  steps.add([] { kit::user::click(id::import_all); });
+  steps.add([this] { return stream_dialog_.importing(); }, [] { kit::user::click(id::close); });
+  steps.add([this] { return !stream_dialog_.importing(); },
+            [&] {
+              stopped = true;
+              EXPECT_EQ(data_.survey_count() + data_.base_count(), 0);
+              EXPECT_EQ(kit::get_state(id::import_all), kit::state_enabled);
+              kit::user::click(id::close);
+            });
+  steps.start();
+  stream_dialog_.show(data_);
+  EXPECT_TRUE(stopped) << "the dialog did not come back from Close while the import read";
+  EXPECT_EQ(data_.survey_count() + data_.base_count(), 0);
 }
 
 TEST_F(InstrumentImportDialog, StartFileIsListedAndPreviewedRightAfterShowing) {

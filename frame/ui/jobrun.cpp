@@ -1,0 +1,83 @@
+// A WorkerJob run from a dialog.
+#include "frame/ui/jobrun.hpp"
+
+#include "frame/ui/statusbox.hpp"
+#include "kit/decl.hpp"
+#include "kit/dialog.hpp"
+
+namespace trx {
+
+ST_JOBRUN::ST_JOBRUN(int dialog_id, int run_button, int progress_bar)
+    : dialog_(dialog_id), run_button_(run_button), progress_bar_(progress_bar) {}
+
+WorkerJob::Notify ST_JOBRUN::notify() {
+  return [this] {
+    kit::post_kit_message(msg_job_progress, dialog_, serial_.load(std::memory_order_relaxed));
+  };
+}
+
+void ST_JOBRUN::begin() {
+  serial_.fetch_add(1, std::memory_order_relaxed);
+  kit::set_state(run_button_, kit::state_disabled);
+  if (progress_bar_ != 0) {
+    kit::set_range(progress_bar_, 0, WorkerJob::kProgressSteps);  // steps of 0.01 %
+    kit::put_progress(progress_bar_, 0);
+  }
+}
+
+bool ST_JOBRUN::started(const Status& status) const {
+  if (status.ok()) return true;
+  reset_controls();
+  (void)show_status_box(status);
+  return false;
+}
+
+bool ST_JOBRUN::start(WorkerJob& job, WorkerJob::Work work) {
+  job.cancel();
+  begin();
+  return started(job.start(std::move(work)));
+}
+
+void ST_JOBRUN::reset_controls() const {
+  kit::set_state(run_button_, kit::state_enabled);
+  if (progress_bar_ != 0) kit::put_progress(progress_bar_, 0);
+}
+
+bool ST_JOBRUN::is_progress(const kit::Message& m) const {
+  return m.type == msg_job_progress && m.window() == dialog_;
+}
+
+bool ST_JOBRUN::cancel(WorkerJob& job) const {
+  if (!job.running()) return false;
+  job.cancel();
+  reset_controls();
+  return true;
+}
+
+bool ST_JOBRUN::handle(const kit::Message& m, WorkerJob& job, int cancel_button,
+                       const std::function<void()>& ended_run,
+                       const std::function<void()>& cancelled,
+                       const std::function<void()>& progressed) const {
+  if (is_progress(m)) {
+    if (ended(m, job)) {
+      job.finish();
+      ended_run();
+    } else if (progressed && job.running()) {
+      progressed();
+    }
+    return true;
+  }
+  if (!job.running() || m.type != kit::msg_push_button) return false;
+  if (m.value(1) == cancel_button && cancel(job)) cancelled();
+  return true;
+}
+
+bool ST_JOBRUN::ended(const kit::Message& m, const WorkerJob& job) const {
+  if (!is_progress(m) || m.value(1) != serial_.load(std::memory_order_relaxed) || !job.running())
+    return false;
+  if (progress_bar_ != 0) kit::put_progress(progress_bar_, job.progress());
+  // The first message seen after the work ended ends the run; later ones find it joined.
+  return job.done();
+}
+
+}  // namespace trx
