@@ -146,7 +146,10 @@ TEST(DownloaderHelpers, RedirectProtocols) {
 TEST(DownloaderHelpers, UrlEncode) {
   const std::pair<const char*, const char*> cases[] = {
       {"http://h/a b+c.zip", "http://h/a%20b%2Bc.zip"},
-      {"http://h/%41", "http://h/%2541"},
+      // An escape already there stays; a "%" that starts none is escaped.
+      {"http://h/Feld%20M%C3%A4rz/a b", "http://h/Feld%20M%C3%A4rz/a%20b"},
+      {"http://h/100%", "http://h/100%25"},
+      {"http://h/%4G%2", "http://h/%254G%252"},
       {"http://h/\xE4\xB8\xAD", "http://h/%E4%B8%AD"},
       {"http://h/\xF0\x9F\x98\x80", "http://h/%F0%9F%98%80"},
       {"http://h/a~b[c]^`|{}<>\"#\\", "http://h/a%7Eb%5Bc%5D%5E%60%7C%7B%7D%3C%3E%22%23%5C"},

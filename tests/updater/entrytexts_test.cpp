@@ -100,6 +100,28 @@ TEST(EntryTargets, ShortcutsOnlyWhenListed) {
   EXPECT_EQ(out, (std::vector<std::string>{app + "desk/App.desktop", app + "bin/App2.desktop"}));
 }
 
+// The list's own address is used as given (encoded or not); the entry's name is a file path,
+// encoded once whatever it holds.
+TEST(EntryAddresses, NameIsEncodedOnceAndTheListBaseIsKept) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sp ace.txt", "http://h/Feld%20M%C3%A4rz/files/sp%20ace.txt"},
+      {"Line #3 (repeat)/x%y&z'q.txt",
+       "http://h/Feld%20M%C3%A4rz/files/Line%20%233%20(repeat)/x%25y%26z'q.txt"},
+      {"lib\\b+c.so", "http://h/Feld%20M%C3%A4rz/files/lib/b%2Bc.so"},
+      {"a?b=1.txt", "http://h/Feld%20M%C3%A4rz/files/a%3Fb%3D1.txt"},
+      {"\xE4\xB8\xAD.dat", "http://h/Feld%20M%C3%A4rz/files/%E4%B8%AD.dat"},
+      {"plain/a-b_c.~1", "http://h/Feld%20M%C3%A4rz/files/plain/a-b_c.~1"},
+  };
+  DownLoadList list;
+  list.set_listBase("http://h/Feld%20M%C3%A4rz");
+  list.set_fileUrlPattern("{listurl-base}/files/{filename}");
+  for (const auto& [name, url] : cases) EXPECT_EQ(BuildFileUrl(list, name), url) << name;
+  // An address the list gives an entry is its own, unchanged.
+  updatefileinfo e = Entry("x y.dat");
+  e.url = "http://other/x%20y.dat";
+  EXPECT_EQ(BuildFileUrl(list, e), "http://other/x%20y.dat");
+}
+
 class EntryTextTest : public ::testing::Test {
 protected:
   void SetUp() override {

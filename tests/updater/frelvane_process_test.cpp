@@ -5,6 +5,7 @@
 // window of an update and of a check, and a tray notifier that checks once.
 #include "list_signer.hpp"
 #include "process_fixture.hpp"
+#include "updater/core/textutil.hpp"
 #include "updater/core/updateapp.hpp"
 #include "xvfb_display.hpp"  // WaitFor
 
@@ -65,6 +66,32 @@ TEST_F(ProcessTest, MissingFileLogsTheServersStatusAndAddress) {
       << log;
   EXPECT_EQ(log.find("secret"), std::string::npos) << log;
   EXPECT_EQ(Read(app_ + "a.dll"), "old a");  // nothing is installed while a file is missing
+}
+
+// A list in a folder whose name needs encoding, given encoded, with entry names that need
+// encoding too: the list's address is used as given and each name is encoded once, so every file
+// installs at the first try and the log holds no failed address.
+TEST_F(ProcessTest, ListInAnEncodedFolderInstallsNamesThatNeedEncoding) {
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  const std::string folder = nginx.www() + "Feld M\xC3\xA4rz 2026/";
+  const std::pair<std::string, std::string> files[] = {
+      {"sp ace.txt", "one"}, {"Line #3 (repeat)/x%y&z'q.txt", "two"}, {"plain.txt", "three"}};
+  std::string list = "<update><fileurl>{listurl-base}/files/{filename}</fileurl>";
+  for (const auto& [name, body] : files) {
+    Write(folder + "files/" + name, body);
+    list += "<file path=\"" + ReplaceAll(ReplaceAll(name, "&", "&amp;"), "'", "&apos;") +
+            "\" ver=\"2\" sha256=\"" + Sha256Of(body) + "\"/>";
+  }
+  Write(folder + "upd.xml", list + "</update>");
+  OldInstallation();
+  Ini(nginx.Url("/Feld%20M%C3%A4rz%202026/upd.xml"), "Log=upd.log\nAutoNext=1\n");
+  EXPECT_NE(Run({"silence"}), -1);
+  for (const auto& [name, body] : files) EXPECT_EQ(Read(app_ + name), body) << name;
+  const std::string log = Read(app_ + "upd.log");
+  for (const char* failure : {"bad/illegal", "error[", "%25"}) {
+    EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+  }
 }
 
 // A command file that runs itself ends once (no stack overflow) and the update goes on.
@@ -259,8 +286,7 @@ TEST_F(ProcessTest, CheckLeavesNoSubListSignatureInTheTempArea) {
       << "[UPDATEINFO]\nListURL=" << nginx.Url("/upd.xml")
       << "\nListPublicKey=" << signer.PublicKey() << "\n[Frelvane]\nQuickCheck=0\n";
   EXPECT_EQ(Run({"checkforupdates"}), 4);  // both lists verified: a.dll, lib/b.so, post.xml, s.dat
-  const std::string area =
-      root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/";
+  const std::string area = root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/";
   ASSERT_TRUE(fs::is_directory(area));
   for (const auto& entry : fs::recursive_directory_iterator(area)) {
     const std::string name = entry.path().filename().string();

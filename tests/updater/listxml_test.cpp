@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace frelvane {
 namespace {
@@ -129,6 +130,36 @@ TEST(ListXml, FolderEntriesDoNotOpenTheirParents) {
   // A folder itself is never a target: "{desktop}" and "{commonstartup}" are dropped too.
   EXPECT_EQ(queued, (std::vector<std::string>{"ok.dll"}));
   EXPECT_EQ(entries.GetAt(0).dstname, "{startup}");
+}
+
+// One file under two spellings is one entry: the first one named wins, as for exact duplicates,
+// whichever list (main or sub-list) names it first.
+TEST(ListXml, TwoSpellingsOfOneFileAreOneEntry) {
+  const std::string root = test::FreshFolder("spellings");
+  MacroFolders f;
+  f.appDir = root + "app";
+  fs::create_directories(f.appDir);
+  const std::pair<const char*, const char*> spellings[] = {
+      {"big20.bin", "./big20.bin"},  {"data/a.txt", "data//a.txt"},
+      {"data/a.txt", "data\\a.txt"}, {"Data/A.TXT", "data/./x/../a.txt"},
+      {"data/a.txt", "data/a.txt"},
+  };
+  for (const auto& [first, second] : spellings) {
+    DownLoadList entries, list;
+    std::set<std::string> taken;
+    ListXmlOptions o;
+    o.folders = &f;
+    o.takenNames = &taken;
+    const std::string xml =
+        std::string("<update><file path=\"") + first + "\" ver=\"1\" sha256=\"11\"/></update>";
+    const std::string sub =
+        std::string("<update><file path=\"") + second + "\" ver=\"2\" sha256=\"22\"/></update>";
+    ASSERT_TRUE(LoadListXmlBytes(xml, entries, true, list, o));
+    ASSERT_TRUE(LoadListXmlBytes(sub, entries, true, list, o));
+    ASSERT_EQ(entries.GetCount(), 1) << second;
+    EXPECT_EQ(entries.GetAt(0).name, first) << second;
+    EXPECT_EQ(entries.GetAt(0).version, "1") << second;
+  }
 }
 
 // Descriptions nested in descriptions: the text is collected once, from the outermost one, so the

@@ -437,14 +437,18 @@ TEST_F(AppTest, UninstallRemovesOnlyInsideTheApplication) {
   Write(app_ + "deep/er/x.dat", "x");
   Write(app_ + "keep/k.dat", "k");
   Write(app_ + "keep/other", "not in the list");
-  Write(app_ + "sub.xml", "<update/>");
+  // The sub-list's own files go too; a name of it that leads outside is not followed.
+  Write(app_ + "sub.xml",
+        "<update><file path='subonly/s.dat' ver='1'/><file path='../outside/sentinel' ver='1'/>"
+        "</update>");
+  Write(app_ + "subonly/s.dat", "s");
   Write(app_ + "__oldfiles.lst", "");
   Write(root_ + "outside/sentinel", "s");
   Write(root_ + "sub.xml", "outside sub-list");
   Make();
   app_object_->Run(Mode("uninstall"), nullptr);
   for (const char* gone : {"bin/tool", "bin", "deep/er/x.dat", "deep", "keep/k.dat", "sub.xml",
-                           "__oldfiles.lst", "upd.xml"}) {
+                           "subonly/s.dat", "subonly", "__oldfiles.lst", "upd.xml"}) {
     EXPECT_FALSE(fs::exists(app_ + gone)) << gone;
   }
   EXPECT_TRUE(fs::exists(app_ + "keep/other"));

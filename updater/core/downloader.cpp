@@ -87,8 +87,7 @@ bool PauseUnlessStopped(const StopRequest* stop, std::chrono::milliseconds durat
 
 // "HTTP 404 for <address>", the address without its credentials.
 std::string HttpStatusFailure(const CLanguage& language, long httpStatus, const std::string& url) {
-  return language.Format("MAIN", "HTTP %d for %s",
-                         {int64_t{httpStatus}, ScrubUrlUserinfo(url)});
+  return language.Format("MAIN", "HTTP %d for %s", {int64_t{httpStatus}, ScrubUrlUserinfo(url)});
 }
 
 }  // namespace
@@ -107,12 +106,19 @@ std::string UrlEncode(std::string_view url) {
   static const std::string_view alwaysEscaped = " \"<>#{}|\\^~[]`+";
   static const std::string_view kept = "$&+,./:;=?@-_!*()'%";
   static const char* hex = "0123456789ABCDEF";
+  const auto isHex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
   std::string out;
-  for (const char ch : url) {
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const char ch = url[i];
     const auto c = static_cast<unsigned char>(ch);
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (c != '%' && alwaysEscaped.find(ch) == std::string_view::npos &&
-        (alnum || kept.find(ch) != std::string_view::npos)) {
+    // "%" and two hex digits is an escape already (a literal "%" in an address is always "%25"):
+    // escaping it again would name another file.
+    const bool escape = c == '%' && i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2]);
+    if (escape || (c != '%' && alwaysEscaped.find(ch) == std::string_view::npos &&
+                   (alnum || kept.find(ch) != std::string_view::npos))) {
       out += ch;
     } else {
       // Non-ASCII bytes are the UTF-8 form of their character, so escaping each byte escapes the
@@ -785,8 +791,8 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
     return StoppedFetch(url_);
   }
   // The first range that fails says why; the others only stop.
-  Status failure = RangeFailure(
-      r, url_, AttemptFailure(r, url_, lastError, lastStatus, Language()));
+  Status failure =
+      RangeFailure(r, url_, AttemptFailure(r, url_, lastError, lastStatus, Language()));
   if (d.Fail(failure) && !lastError.empty()) Log(url_ + ": " + lastError);
   d.Report(-r.written, partIndex, true);  // this range's bytes leave the totals
   return d.Failure();                     // a give-up reason, or the first failing range's

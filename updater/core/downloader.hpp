@@ -45,8 +45,10 @@ struct PartPlan {
 inline constexpr int64_t kMinPartSize = 51200;
 PartPlan PlanParts(int64_t size, int threadsPerFile);
 
-// Percent-encodes "%", blanks and the characters URLs may not hold as they are, every non-ASCII
-// character as the escapes of its UTF-8 bytes ("a b+c.zip" -> "a%20b%2Bc.zip").
+// Percent-encodes blanks and the characters URLs may not hold as they are, every non-ASCII
+// character as the escapes of its UTF-8 bytes ("a b+c.zip" -> "a%20b%2Bc.zip"), and a "%" that
+// does not start an escape; an escape already there ("%20") is kept, so an address that is
+// encoded already comes back unchanged.
 std::string UrlEncode(std::string_view url);
 
 // Replaces target by the first item of the zip archive; an error (no target) when the archive

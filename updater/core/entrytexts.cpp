@@ -118,7 +118,9 @@ int GetEntryShortcuts(const updatefileinfo& entry, const MacroFolders& folders,
 
 std::string BuildFileUrl(const DownLoadList& list, const std::string& fileName) {
   std::string url = ReplaceAll(list.fileUrlPattern(), "{listurl-base}", list.listBase());
-  url = ReplaceAll(url, "{filename}", fileName);
+  // The list's own address is used as given (it may already be encoded); the name is a file path
+  // and is encoded here, once.
+  url = ReplaceAll(url, "{filename}", EncodeUrlPath(fileName));
   return NormalizeUrl(url, "");
 }
 

@@ -3,6 +3,7 @@
 
 #include "updater/core/filehash.hpp"
 #include "updater/core/language.hpp"
+#include "updater/core/paths.hpp"
 #include "updater/core/textutil.hpp"
 
 #include <pugixml.hpp>
@@ -329,6 +330,15 @@ bool KeepContainedFile(ListItem& item, const MacroFolders& folders, ListPathCach
   return true;
 }
 
+// The key under which two file entries are one file: the name as the path it is written to
+// ("\\" as "/", "." and doubled slashes dropped, ".." resolved), in lower case, so "./a.bin",
+// "A.bin" and "x//../a.bin" all name "a.bin".
+std::string DuplicateKey(const std::string& name) {
+  const std::string slashed = ReplaceAll(name, "\\", "/");
+  const auto lexical = LexicalPath("/" + slashed);
+  return ToLowerAscii(lexical ? *lexical : slashed);
+}
+
 // Moves the document's entries into entries (file names not yet taken), its includes and
 // file-address pattern into updateList (remote documents), and logs every note in order.
 void MergeListDocument(ListDocument& document, DownLoadList& entries, bool remote,
@@ -353,8 +363,8 @@ void MergeListDocument(ListDocument& document, DownLoadList& entries, bool remot
         if (remote) updateList.AddIncludeUrl(item.include);
         break;
       case ListItem::Kind::File:
-        // Names as the list model stores them, so duplicates compare as they will be used.
-        if (names.insert(ToLowerAscii(item.entry.name)).second)
+        // Names as the paths they will be written to, so two spellings of one file are one entry.
+        if (names.insert(DuplicateKey(item.entry.name)).second)
           AddDocumentEntry(std::move(item.entry), entries);
         break;
       case ListItem::Kind::Dropped:

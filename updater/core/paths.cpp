@@ -258,6 +258,24 @@ std::string NormalizeUrl(const std::string& base, const std::string& relative) {
   return head.substr(0, schemeEnd) + ReduceDoubleSlashes(head.substr(schemeEnd)) + tail;
 }
 
+std::string EncodeUrlPath(std::string_view name) {
+  static constexpr std::string_view kept = "/-._~!$'()*,:@";
+  static constexpr const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum || kept.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool ForceDeleteFile(const std::string& appDir, const std::string& path, FileSystem& fs) {
   const std::string full = !path.empty() && path.front() == '/'
                                ? path

@@ -76,6 +76,12 @@ std::optional<std::string> ResolveContainedPath(const std::string& path,
 
 std::string NormalizeUrl(const std::string& base, const std::string& relative);
 
+// A list name (a relative file path, "\\" or "/" between folders) as the path of an address:
+// backslashes become slashes, and every byte but letters, digits, "/" and "-._~!$'()*,:@" is
+// percent-encoded ("%" too: a name is never already encoded), so "a b/#1%.txt" becomes
+// "a%20b/%231%25.txt". The address's other parts (the list's own folder) are not touched.
+std::string EncodeUrlPath(std::string_view name);
+
 bool ForceDeleteFile(const std::string& appDir, const std::string& path,
                      FileSystem& fs = FileSystem::Real());
 

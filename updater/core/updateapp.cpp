@@ -475,7 +475,15 @@ void CUpdateApp::RunUninstall() {
   options.folders = &s_.folders;
   options.log = [&config](const std::string& line) { config.WriteLog(line); };
   options.language = s_.language;
+  std::set<std::string> taken;  // names taken across the list and its sub-lists, as in the check
+  options.takenNames = &taken;
   LoadListXml(localList, *s_.list, true, *s_.list, options);
+  // The files only a sub-list names belong to the installation too: its local copy is read before
+  // it is deleted below.
+  for (const auto& include : std::vector<std::string>(s_.list->includeUrls())) {
+    LoadListXml(LocalSubListPath(config.GetAppDirectory(), include), *s_.list, false, *s_.list,
+                options);
+  }
   for (const auto& entry : s_.list->Entries()) {
     if ((entry.flags & kDescriptionEntryFlags) != 0) continue;  // description and run entries
     RemoveEntryFiles(entry);

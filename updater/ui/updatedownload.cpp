@@ -1,15 +1,16 @@
 #include "updater/ui/updatedownload.hpp"
 
 #include "updater/core/state.hpp"
+#include "updater/core/wizardflow.hpp"
 #include "updater/ui/qtprompter.hpp"
 #include "updater/ui/stateimages.hpp"
 #include "updater/ui/translatedialog.hpp"
 
-#include <QFontMetrics>
 #include <QHeaderView>
-#include <QStyle>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMetaObject>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -185,23 +186,47 @@ int CUpdateDownload::CurrentRow() const {
   return item ? list_->indexOfTopLevelItem(item) : -1;
 }
 
+namespace {
+
+// Answers a list's tool-tip requests with the text of the cell under the mouse; none over an empty
+// cell or outside the rows.
+class CellToolTips final : public QObject {
+public:
+  explicit CellToolTips(QTreeWidget* list) : QObject(list), list_(list) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = list_->indexAt(help->pos());
+    const auto tip = ListToolTip(index.isValid() ? index.data().toString().toStdString() : "");
+    if (tip) {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(*tip), list_->viewport(),
+                         list_->visualRect(index));
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+
+private:
+  QTreeWidget* list_;
+};
+
+}  // namespace
+
 void SizeDownloadColumns(QTreeWidget* list) {
   QHeaderView* header = list->header();
   // The file column takes what the number columns leave of the list's inside (its frame and a
-  // vertical scroll bar taken off), so the columns fit the list in every language.
+  // vertical scroll bar taken off); the number columns follow their heading and values, so the
+  // columns fit the list in every language and no number is cut.
   header->setStretchLastSection(false);
   header->setSectionResizeMode(CUpdateDownload::kColumnFile, QHeaderView::Stretch);
-  const QFontMetrics metrics(list->font());
-  const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
   for (int c : {CUpdateDownload::kColumnThreads, CUpdateDownload::kColumnDone,
                 CUpdateDownload::kColumnTotal}) {
-    const QString widest = c == CUpdateDownload::kColumnThreads ? "99" : "999999K";
-    const int column = std::max(metrics.horizontalAdvance(list->headerItem()->text(c)),
-                                metrics.horizontalAdvance(widest)) +
-                       margin;
-    header->setSectionResizeMode(c, QHeaderView::Fixed);
-    list->setColumnWidth(c, column);
+    header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   }
+  list->viewport()->installEventFilter(new CellToolTips(list));
 }
 
 EntryMenuTexts CUpdateDownload::MenuTexts() const {

@@ -29,10 +29,11 @@ class QTreeWidget;
 
 namespace frelvane {
 
-// Sizes the columns of a download list (file, thread, done, total) to the list: the number columns
-// as wide as their heading and the widest size ("999999K"), so neither is cut; the file column
-// takes the rest of the list's inside, whatever the list's width. Shared by the download page and
-// the skinned window.
+// Sizes the columns of a download list (file, thread, done, total) to the list: each number column
+// as wide as its heading and the values it shows at the moment, so neither is cut; the file column
+// takes the rest of the list's inside, whatever the list's width. Shows the text of the cell under
+// the mouse as its tool tip (ListToolTip), so a name cut short can be read whole. Shared by the
+// download page and the skinned window.
 void SizeDownloadColumns(QTreeWidget* list);
 
 // Of the context: list, language (null: English), prompter (the entry menu's messages) and

@@ -13,6 +13,7 @@
 #include "updater/core/settingsmenu.hpp"
 #include "updater/core/valuestore.hpp"
 #include "updater/ui/dlgdescription.hpp"
+#include "updater/ui/updatedownload.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ protected:
   void Queue(int n) {
     for (int i = 0; i < n; ++i) {
       updatefileinfo e;
-      e.name = "file" + std::to_string(i) + ".dll";
+      e.name =
+          i < static_cast<int>(names_.size()) ? names_[i] : "file" + std::to_string(i) + ".dll";
       list_.Append(e);
     }
   }
@@ -168,6 +170,7 @@ protected:
   DownLoadList list_;
   Notifier notifier_{""};
   int found_ = 2;
+  std::vector<std::string> names_;  // the names the check finds first (then "file<n>.dll")
   std::chrono::milliseconds checkTail_{0};
   std::atomic<int> checks_{0}, downloads_{0}, localChecks_{0}, upgrades_{0};
   int failLocalChecks_ = 0;
@@ -256,6 +259,37 @@ TEST_F(SkinWindowTest, WholeUpdateFromTheCheckToFinishStartsTheProgram) {
   EXPECT_TRUE(w.isHidden());
   EXPECT_EQ(runs_, 1);
   EXPECT_TRUE(prompter_.asked.empty());
+}
+
+// A name cut short in the list reads whole in its tool tip; the number columns are as wide as
+// their headings and values need (none cut), and the file column takes the rest of the list.
+TEST_F(SkinWindowTest, TheListGivesTheFileColumnTheRestAndShowsCutNamesInTips) {
+  Ini("[Frelvane]\n");
+  const std::string name = "data/subfolder_with_a_long_name/and_a_file_name_as_long.bin";
+  names_ = {name, "file1.dll"};
+  CCustomDrawDlg& w = Make(GoodSkin());
+  for (int row = 0; row < 2; ++row) w.OnFileSize(row, 10 * 1024);
+  Open();
+  ASSERT_TRUE(test::WaitUntil([&] { return w.stateView() == UpdateCheckRemoteOk && w.list(); }));
+  w.OnRangeThreads(0, 3);
+  QTreeWidget* list = w.list();
+  list->show();
+  ASSERT_TRUE(test::WaitUntil([&] { return list->isVisible() && list->topLevelItemCount() == 2; }))
+      << list->isVisible() << " " << list->topLevelItemCount();
+  Shot("skin_window_list_columns.png");
+  int numbers = 0;
+  for (int c : {CUpdateDownload::kColumnThreads, CUpdateDownload::kColumnDone,
+                CUpdateDownload::kColumnTotal}) {
+    const int slack = test::ColumnSlack(list, c);
+    EXPECT_GE(slack, 0) << "column " << c << " cuts its text";
+    EXPECT_LE(slack, 24) << "column " << c << " is wider than what it shows";
+    numbers += list->columnWidth(c);
+  }
+  EXPECT_GE(list->columnWidth(CUpdateDownload::kColumnFile) + numbers, list->viewport()->width());
+  EXPECT_LT(test::ColumnSlack(list, CUpdateDownload::kColumnFile), 0);  // the long name is cut ...
+  EXPECT_EQ(test::CellToolTip(list, 0, CUpdateDownload::kColumnFile),
+            name);  // ... and reads whole in its tip
+  EXPECT_EQ(test::CellToolTip(list, 1, CUpdateDownload::kColumnFile), "file1.dll");
 }
 
 TEST_F(SkinWindowTest, UntickedRunRowFinishesWithoutStartingTheProgram) {

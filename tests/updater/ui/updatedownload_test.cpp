@@ -145,6 +145,14 @@ TEST_F(DownloadPageTest, ProgressImageAndEntryMenu) {
   ASSERT_TRUE(test::WaitUntil(
       [&] { return page_->list()->topLevelItem(1)->text(CUpdateDownload::kColumnDone) == "5K"; }));
   EXPECT_EQ(page_->RowImage(1), kImageDone);  // no size: the image stays
+  // Every cell's text reads in its tip (none for an empty cell), and no number is cut.
+  QTreeWidget* list = page_->list();
+  EXPECT_EQ(test::CellToolTip(list, 2, CUpdateDownload::kColumnFile), "gone.dll");
+  EXPECT_EQ(test::CellToolTip(list, 0, CUpdateDownload::kColumnTotal), "390626K");
+  EXPECT_EQ(test::CellToolTip(list, 2, CUpdateDownload::kColumnDone), "");
+  for (int c : {CUpdateDownload::kColumnDone, CUpdateDownload::kColumnTotal}) {
+    EXPECT_GE(test::ColumnSlack(list, c), 0) << "column " << c;
+  }
 
   page_->OnEntryMenuCommand(EntryMenuCommand::DownloadInfo);  // no row selected: nothing
   EXPECT_TRUE(prompter_.asked.empty());
