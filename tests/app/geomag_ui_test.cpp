@@ -241,8 +241,10 @@ TEST_F(GeomagUi, CorrectionWithTheBaseMeanTwiceGivesTheSameValues) {
   int passes = 0;
   dlg.after_pass = [&](const trx::DiurnalResult& r, float) { passes += r.complete ? 1 : 0; };
   std::vector<double> first;
+  std::string shown_mean;
   when_current(cd::dialog, [&] {
     kit::put_radio(cd::average_radio, 1);
+    shown_mean = kit::get_text(cd::average_field);
     press(cd::dialog, cd::ok);
     when_current(cd::dialog, [&] {
       for (const auto& r : *data.survey_lines()[0]->records) first.push_back(r.CorrD);
@@ -253,7 +255,8 @@ TEST_F(GeomagUi, CorrectionWithTheBaseMeanTwiceGivesTheSameValues) {
   dlg.show();
   EXPECT_EQ(passes, 2);
   const float mean = data.mean_base_field();
-  EXPECT_NEAR(dlg.reference, mean, 0.006);  // as field 1031 shows it, "(f10.2)"
+  EXPECT_NEAR(dlg.reference, mean, 0.006);
+  EXPECT_EQ(dlg.reference, std::stof(shown_mean));  // as field 1031 shows it, "(f10.2)"
   const auto& recs = *data.survey_lines()[0]->records;
   ASSERT_EQ(first.size(), recs.size());
   for (std::size_t i = 0; i < recs.size(); ++i) {
