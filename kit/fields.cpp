@@ -77,8 +77,9 @@ bool shows_drawn(const Control& c, const QString& text) {
 double edit_value(Control* c, bool& typed) {
   const QString text = static_cast<QLineEdit*>(c->widget.data())->text();
   if (shows_drawn(*c, text)) {
-    typed = true;
-    return c->last_value;
+    const double used = clamp_to_range(*c, c->last_value);  // a range set since
+    typed = used == c->last_value;
+    return used;
   }
   double v = 0;
   typed = parse_number(str(text), v);
