@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "app/rockcalc.hpp"
 #include "app/rockfile.hpp"
 #include "app/ui/trxmagsusc.hpp"
 #include "app/ui/wmm.hpp"
@@ -28,6 +27,7 @@
 #include "resources/main/dialogs/dialog111.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/app/line_builder.hpp"
+#include "tests/app/rock_fixtures.hpp"
 #include "tests/kit/test_support.hpp"
 #include "tests/survey/native_fixtures.hpp"
 #include "tests/app/dialog_steps.hpp"
@@ -314,45 +314,8 @@ TEST_F(MagSuscUi, CsvExportWritesTheTableWithTheChosenColumns) {
   EXPECT_EQ(prompter_.boxes[0].text, "OK");
 }
 
-// A rock file as an earlier run saved it: T0, inclination and coefficient, R, V and readings with
-// more digits than the dialog shows, a name with leading blanks, computed results, and a second
-// rock that is incomplete.
-trx::RockFile unrounded_rock_file() {
-  trx::RockFile file;
-  file.settings = {
-      .t0 = 47123.457f, .inclination = 57.123455f, .coefficient = 0.33333331f, .units = {1, 2, 1}};
-  trx::ST_ROCK lead;
-  lead.RockName = "  Lead";
-  lead.complete = true;
-  lead.R = 10.123f;
-  lead.V = 300.456f;
-  for (std::size_t k = 0; k < lead.readings.size(); ++k)
-    lead.readings[k] = 47123.457f + 3.3333f * static_cast<float>(k % 7) - 1.23456f * (k % 3);
-  lead.MagSusc = -1.9397971234e-2;
-  lead.RemtMagntz = 0.123456789012;
-  lead.Direction = 123.45679f;
-  lead.Incidence = -12.345678f;
-  trx::ST_ROCK granite = lead;
-  granite.RockName = "Granite 2";
-  granite.complete = false;
-  granite.readings[5] = 0.0f;
-  granite.clear_results();
-  file.rocks = {lead, granite};
-  return file;
-}
-
-// What "&Calc" must give for the file's rocks: the calculation with the stored values.
-std::vector<trx::ST_ROCK> computed_from_the_stored_values(const trx::RockFile& file) {
-  std::vector<trx::ST_ROCK> rocks = file.rocks;
-  trx::RockCalcSettings s;
-  s.demagnetisation = true;
-  s.coefficient = file.settings.coefficient;
-  s.inclination = file.settings.inclination;
-  s.units = file.settings.units;
-  s.t0 = file.settings.t0;
-  (void)trx::calculate_rocks(rocks, s);
-  return rocks;
-}
+using trx::test::computed_from_the_stored_values;
+using trx::test::unrounded_rock_file;
 
 TEST_F(MagSuscUi, ARockFileSavedAtOnceIsByteIdenticalAndCalcUsesItsValues) {
   const trx::RockFile file = unrounded_rock_file();
