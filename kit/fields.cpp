@@ -59,11 +59,30 @@ double clamp_to_range(const Control& c, double v) {
   return v;
 }
 
-// A line edit's value: its text as a number, else the last value put, within the field's range.
-// `typed` tells whether the text says exactly that number.
+// Notes that the field now shows `text`, drawn by the kit for `value`.
+void drew(Control& c, double value, const QString& text) {
+  c.last_value = value;
+  c.drawn_text = text;
+}
+
+// True while the field shows the text the kit drew for its last value: the value put is then
+// the field's value, exactly, whatever the rounding of the drawn text.
+bool shows_drawn(const Control& c, const QString& text) {
+  return !c.drawn_text.isNull() && text == c.drawn_text;
+}
+
+// A line edit's value: the last value put while it shows the text drawn for it, else its text as
+// a number, else the last value put, within the field's range. `typed` tells whether the text
+// says exactly that number (or is the text drawn for it).
 double edit_value(Control* c, bool& typed) {
+  const QString text = static_cast<QLineEdit*>(c->widget.data())->text();
+  if (shows_drawn(*c, text)) {
+    const double used = clamp_to_range(*c, c->last_value);  // a range set since
+    typed = used == c->last_value;
+    return used;
+  }
   double v = 0;
-  typed = parse_number(str(static_cast<QLineEdit*>(c->widget.data())->text()), v);
+  typed = parse_number(str(text), v);
   const double used = clamp_to_range(*c, typed ? v : c->last_value);
   typed = typed && used == v;
   return used;
@@ -96,6 +115,7 @@ void put_int(int id, std::int32_t value) {
   if (c == nullptr) return;
   CodeChange code;
   c->last_value = value;
+  c->drawn_text.clear();
   QWidget* w = c->widget;
   switch (c->kind) {
     case Kind::IntSpinner:
@@ -118,8 +138,9 @@ void put_int(int id, std::int32_t value) {
         // A value out of the field's range (one read from the settings, say) shows as the
         // value that will be used.
         const double used = clamp_to_range(*c, value);
-        c->last_value = used;
-        static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(used, true, c->format))));
+        const QString text = qs(trim_left(format_number(used, true, c->format)));
+        static_cast<QLineEdit*>(w)->setText(text);
+        drew(*c, used, text);
       } else {
         put_text(id, format_number(value, true, {}));
       }
@@ -161,16 +182,22 @@ void put_real(int id, double value, std::string_view format) {
   if (c == nullptr) return;
   CodeChange code;
   c->last_value = value;
+  c->drawn_text.clear();
   QWidget* w = c->widget;
   if (c->kind == Kind::RealSpinner) {
-    static_cast<QDoubleSpinBox*>(w)->setValue(value);
+    // The box rounds to its decimals what it holds; the value put stays the one read while
+    // the box shows it.
+    auto* s = static_cast<QDoubleSpinBox*>(w);
+    s->setValue(value);
+    if (std::isfinite(value)) drew(*c, std::clamp(value, s->minimum(), s->maximum()), s->text());
   } else if (c->kind == Kind::IntSpinner) {
     static_cast<QSpinBox*>(w)->setValue(static_cast<int>(std::lround(value)));
   } else if (is_line_edit(c->kind)) {
     const std::string f = format.empty() ? c->format : std::string(format);
     const double used = clamp_to_range(*c, value);  // shown as it will be used
-    c->last_value = used;
-    static_cast<QLineEdit*>(w)->setText(qs(trim_left(format_number(used, false, f))));
+    const QString text = qs(trim_left(format_number(used, false, f)));
+    static_cast<QLineEdit*>(w)->setText(text);
+    drew(*c, used, text);
   } else {
     put_text(id, format_number(value, false, format));
   }
@@ -179,7 +206,11 @@ void put_real(int id, double value, std::string_view format) {
 double get_real(int id) {
   Control* c = current_control(id);
   if (c == nullptr) return 0;
-  if (c->kind == Kind::RealSpinner) return static_cast<QDoubleSpinBox*>(interpreted(c))->value();
+  if (c->kind == Kind::RealSpinner) {
+    if (shows_drawn(*c, static_cast<QAbstractSpinBox*>(c->widget.data())->text()))
+      return c->last_value;
+    return static_cast<QDoubleSpinBox*>(interpreted(c))->value();
+  }
   if (c->kind == Kind::IntSpinner) return static_cast<QSpinBox*>(interpreted(c))->value();
   if (is_line_edit(c->kind)) {
     bool typed = false;
@@ -241,7 +272,9 @@ void put_text(int id, std::string_view text) {
       break;
     default:
       if (is_line_edit(c->kind)) {
+        // A text put is read as typed.
         static_cast<QLineEdit*>(w)->setText(t);
+        c->drawn_text.clear();
         double v = 0;
         if (parse_number(text, v)) c->last_value = v;
       }

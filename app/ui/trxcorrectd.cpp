@@ -9,6 +9,7 @@
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
 #include "kit/dialog.hpp"
+#include "kit/kit.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
 #include "resources/main/dialogs/dialog103.hpp"
@@ -21,6 +22,13 @@ namespace {
 
 constexpr std::array kRadios{ids::average_radio, ids::user_radio, ids::model_radio};
 constexpr std::array kValueFields{ids::average_field, ids::user_field, ids::model_field};
+
+// The reference is the number the chosen field shows: the base mean and the model's field as
+// rounded to the field's format, a typed value as typed.
+double shown_value(int field) {
+  double v = 0.0;
+  return kit::parse_number(kit::get_text(field), v) ? v : kit::get_real(field);
+}
 
 // Moves the dialog's progress bar as the engine counts.
 class BarProgress final : public ProgressSink {
@@ -135,7 +143,7 @@ bool T_CORRECTDDLG::correct_all_lines() {
     choose_reference(ids::model_radio, true);
     if (kit::get_real(ids::model_field) == 0.0) return false;
   }
-  reference = static_cast<float>(kit::get_real(kValueFields[r - 1]));
+  reference = static_cast<float>(shown_value(kValueFields[r - 1]));
   if (!std::isfinite(reference)) {
     (void)kit::message_box(kit::buttons_ok, kit::icon_error, 1, i18n().text_by_id(9062),
                            i18n().text_by_id(9021));

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "app/rockcalc.hpp"
 #include "app/rockcsv.hpp"
 #include "frame/format.hpp"
 #include "frame/freeform.hpp"
+#include "frame/ui/kp_setting.hpp"
 #include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
@@ -74,27 +75,34 @@ std::string rock_cell(const ST_ROCK& r, int col) {
   }
 }
 
-// True when cell (col, row) of the grid holds another number than the rock's `value`, which the
-// grid draws as `shown`: the value typed again in another spelling ("10" for "10.0"), or as
-// drawn with fewer decimals, is no change.
-bool cell_changed(int grid, int col, int row, float value, const std::string& shown) {
-  if (kit::grid_get_cell(grid, col, row) == shown) return false;
-  double typed = 0.0, drawn = 0.0;
-  if (!kit::grid_get_cell_real(grid, col, row, typed)) return true;
-  if (static_cast<float>(typed) == value) return false;
-  const auto r = std::from_chars(shown.data(), shown.data() + shown.size(), drawn);
-  return r.ec != std::errc() || static_cast<float>(typed) != static_cast<float>(drawn);
+std::string without_trailing_blanks(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// What cell (col, row) of the grid says of a rock's `stored` value, which the grid draws as
+// `shown` (rounded to the column's format): the stored value itself while the cell still shows
+// what was drawn, else the number typed; nothing when the typed text is no number.
+std::optional<float> cell_value(int grid, int col, int row, float stored,
+                                const std::string& shown) {
+  if (kit::grid_get_cell(grid, col, row) == shown) return stored;
+  double typed = 0.0;
+  if (!kit::grid_get_cell_real(grid, col, row, typed)) return std::nullopt;
+  return static_cast<float>(typed);
+}
+
+// True when the cell holds another value than `stored`: a typed number that differs from it, or
+// a text that is no number. The value typed again in another spelling ("10" for "10.0") is no
+// change.
+bool cell_changed(int grid, int col, int row, float stored, const std::string& shown) {
+  const std::optional<float> now = cell_value(grid, col, row, stored, shown);
+  return !now || !same_value(*now, stored);
 }
 
 void show_controls(std::span<const int> controls, bool shown) {
   for (int id : controls) kit::set_state(id, shown ? kit::state_enabled : kit::state_hidden);
-}
-
-// T0 as stored in a rock file: the typed number, or "from each rock's reading 1".
-float t0_for_file(const std::string& text) {
-  double value = 0.0;
-  if (!read_t0_text(text, value) || !std::isfinite(value)) return rock_file_unset;
-  return static_cast<float>(value);
 }
 
 // The box after a save: "OK", or the reason the file could not be written.
@@ -203,16 +211,20 @@ void T_MAGSUSCDLG::show_rocks() {
   kit::put_int(ids::total_field, rock_count());
 }
 
+// Takes the names, R and V of the rock grid into the rocks. A cell that still shows what was drawn
+// keeps the rock's value exactly; a cell that holds no number keeps it too. A rock whose R or V
+// changed loses its results.
 void T_MAGSUSCDLG::copy_grid_to_rocks() {
   for (int row = 1; row <= rock_count(); ++row) {
     ST_ROCK& rock = rocks[static_cast<std::size_t>(row - 1)];
-    rock.RockName = cut_utf8(trimmed(kit::grid_get_cell(ids::rock_grid, 1, row)), rock_name_bytes);
-    double r = rock.R, v = rock.V;
-    (void)kit::grid_get_cell_real(ids::rock_grid, 2, row, r);
-    (void)kit::grid_get_cell_real(ids::rock_grid, 3, row, v);
-    if (static_cast<float>(r) != rock.R || static_cast<float>(v) != rock.V) rock.clear_results();
-    rock.R = static_cast<float>(r);
-    rock.V = static_cast<float>(v);
+    const std::string name = kit::grid_get_cell(ids::rock_grid, 1, row);
+    if (name != rock.RockName)
+      rock.RockName = cut_utf8(without_trailing_blanks(name), rock_name_bytes);
+    const float r = cell_value(ids::rock_grid, 2, row, rock.R, rock_cell(rock, 2)).value_or(rock.R);
+    const float v = cell_value(ids::rock_grid, 3, row, rock.V, rock_cell(rock, 3)).value_or(rock.V);
+    if (!same_value(r, rock.R) || !same_value(v, rock.V)) rock.clear_results();
+    rock.R = r;
+    rock.V = v;
   }
 }
 
@@ -306,14 +318,30 @@ void T_MAGSUSCDLG::blank_results(int row) {
   for (int col = 4; col <= 7; ++col) kit::grid_put_cell(ids::rock_grid, col, row, "");
 }
 
+// The readings grid's values for the current rock: a cell that still shows what was drawn for the
+// rock's reading gives that reading exactly, a typed number as typed, anything else 0.
+std::array<float, rock_reading_count> T_MAGSUSCDLG::grid_readings() const {
+  std::array<float, rock_reading_count> values{};
+  const bool shows_rock = readings_rock_ == current_rock;
+  for (int k = 1; k <= rock_reading_count; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    double typed = 0.0;
+    if (shows_rock) {
+      const float stored = rocks[static_cast<std::size_t>(current_rock - 1)].readings[i];
+      values[i] =
+          cell_value(ids::reading_grid, 1, k, stored, cell_text("(f10.2)", stored)).value_or(0.0f);
+    } else if (kit::grid_get_cell_real(ids::reading_grid, 1, k, typed)) {
+      values[i] = static_cast<float>(typed);
+    }
+  }
+  return values;
+}
+
 void T_MAGSUSCDLG::save_readings() {
   if (current_rock < 1 || current_rock > rock_count()) return;
-  std::array<float, rock_reading_count> values{};
+  const std::array<float, rock_reading_count> values = grid_readings();
   int first_low = 0;
   for (int k = rock_reading_count; k >= 1; --k) {
-    double v = 0.0;
-    if (!kit::grid_get_cell_real(ids::reading_grid, 1, k, v)) v = 0.0;
-    values[static_cast<std::size_t>(k - 1)] = static_cast<float>(v);
     const bool low = !(values[static_cast<std::size_t>(k - 1)] >= rock_min_reading);
     kit::grid_cell_colours(ids::reading_grid, 1, k, -1, low ? kRed : -1);
     if (low) first_low = k;
@@ -414,9 +442,24 @@ void T_MAGSUSCDLG::import_from_line() {
 
 // ---- calculation ----
 
+void T_MAGSUSCDLG::show_t0(float value) {
+  t0_drawn_ = trimmed(compiled_format("(f9.2)").format({value}));
+  t0_drawn_value_ = value;
+  kit::put_text(ids::t0_combo, t0_drawn_);
+}
+
+bool T_MAGSUSCDLG::read_t0(double& value) const {
+  const std::string text = kit::get_text(ids::t0_combo);
+  if (!t0_drawn_.empty() && text == t0_drawn_) {
+    value = t0_drawn_value_;
+    return true;
+  }
+  return read_t0_text(text, value);
+}
+
 void T_MAGSUSCDLG::calculate_susceptibility() {
   t0 = 0.0;
-  t0_from_table = !read_t0_text(kit::get_text(ids::t0_combo), t0);
+  t0_from_table = !read_t0(t0);
   RockCalcSettings s;
   s.demagnetisation = kit::get_check(ids::demag_check) != 0;
   s.coefficient = static_cast<float>(kit::get_real(ids::coefficient_field));
@@ -435,8 +478,7 @@ void T_MAGSUSCDLG::calculate_susceptibility() {
 
 void T_MAGSUSCDLG::take_wmm_values() {
   if (!wmm_.show(std::nullopt, ids::dialog).ok) return;
-  std::string text = trimmed(compiled_format("(f9.2)").format({wmm_.wmm_total_field}));
-  kit::put_text(ids::t0_combo, text);
+  show_t0(wmm_.wmm_total_field);
   kit::put_real(ids::inclination_field, wmm_.wmm_inclination);
 }
 
@@ -551,7 +593,9 @@ void T_MAGSUSCDLG::on_field_changed(int id) {
 
 RockFileSettings T_MAGSUSCDLG::file_settings() const {
   RockFileSettings s;
-  s.t0 = t0_for_file(kit::get_text(ids::t0_combo));
+  // T0 as stored in a rock file: the number, or "from each rock's reading 1".
+  double value = 0.0;
+  s.t0 = read_t0(value) && std::isfinite(value) ? static_cast<float>(value) : rock_file_unset;
   s.inclination = static_cast<float>(kit::get_real(ids::inclination_field));
   s.coefficient = kit::get_check(ids::demag_check) != 0
                       ? static_cast<float>(kit::get_real(ids::coefficient_field))
@@ -565,7 +609,7 @@ void T_MAGSUSCDLG::apply_file_settings(const RockFileSettings& s) {
   if (rock_file_value_unset(s.t0)) {
     kit::list_select(ids::t0_combo, 1);
   } else {
-    kit::put_text(ids::t0_combo, trimmed(compiled_format("(f9.2)").format({s.t0})));
+    show_t0(s.t0);
   }
   kit::put_real(ids::inclination_field, s.inclination);
   const bool demag = !rock_file_value_unset(s.coefficient);
@@ -579,7 +623,7 @@ void T_MAGSUSCDLG::apply_file_settings(const RockFileSettings& s) {
 }
 
 void T_MAGSUSCDLG::import_rock_file() {
-  std::string path;
+  std::string path = last_folder();
   if (!kit::choose_file(kit::file_open_one, kRockFilter, path)) return;
   RockFile file;
   if (!show_status_box(read_rock_file(path, file), i18n().text_by_id(9021))) return;
@@ -590,7 +634,7 @@ void T_MAGSUSCDLG::import_rock_file() {
 void T_MAGSUSCDLG::export_rock_file() {
   if (rocks.empty()) return;
   const RockFileSettings settings = file_settings();
-  std::string path = rock_file_name;
+  std::string path = rock_file_name.empty() ? last_folder() : rock_file_name;
   if (!kit::choose_file(kit::file_save, kRockFilter, path)) return;
   rock_file_name = path;
   report_save(write_rock_file(path, settings, rocks), path);
@@ -602,7 +646,7 @@ void T_MAGSUSCDLG::export_rocks_csv() {
     names.push_back(kit::grid_get_cell(ids::rock_grid, 1, row));
   }
   copy_grid_to_rocks();
-  std::string path;
+  std::string path = last_folder();
   if (!kit::choose_file(kit::file_save, i18n().text_by_id(9027), path)) return;
   RockCsvOptions o;
   for (std::size_t c = 0; c < o.column_labels.size(); ++c) {

@@ -9,6 +9,7 @@
 // that failed) are shown in message boxes naming the file; the rock list then stays as it was.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
 
   void import_from_line();
   void save_readings();
+  std::array<float, rock_reading_count> grid_readings() const;
   void row_selected(int row = 0);
   void calculate_susceptibility();
   void toggle_import_panel(bool show);
@@ -63,6 +65,10 @@ private:
   void blank_edited_results(int grid);
   void blank_results(int row);
   void take_wmm_values();
+  // Shows a stored or computed T0; read_t0 gives it back exactly while the field shows it, else
+  // the number typed (false for "T0_In_Table" or a text that is no number).
+  void show_t0(float value);
+  bool read_t0(double& value) const;
   bool confirm_close();
 
   void import_rock_file();
@@ -76,6 +82,8 @@ private:
   bool line_usable_ = false;
   int readings_rock_ = 0;  // the rock whose readings grid 1089 shows, 0 while it is empty
   bool panel_shown_ = false;
+  std::string t0_drawn_;  // the T0 text show_t0 drew, and its value
+  double t0_drawn_value_ = 0.0;
 };
 
 }  // namespace trx

@@ -105,12 +105,14 @@ bool T_WMMDLG::load_cof(int year, int month, int day) {
 }
 
 void T_WMMDLG::calculate() {
-  const auto longitude = static_cast<float>(kit::get_real(ids::longitude_field));
-  const auto latitude = static_cast<float>(kit::get_real(ids::latitude_field));
-  const auto elevation = static_cast<float>(kit::get_real(ids::elevation_field));
-  ext_par().longitude = longitude;
-  ext_par().latitude = latitude;
-  ext_par().elevation = elevation;
+  // The site as the fields give it (a field still showing the stored site gives it exactly, not
+  // rounded to the field's format) is stored; the model computes in 32-bit reals.
+  ext_par().longitude = kit::get_real(ids::longitude_field);
+  ext_par().latitude = kit::get_real(ids::latitude_field);
+  ext_par().elevation = static_cast<float>(kit::get_real(ids::elevation_field));
+  const auto longitude = static_cast<float>(ext_par().longitude);
+  const auto latitude = static_cast<float>(ext_par().latitude);
+  const float elevation = ext_par().elevation;
   int year = 0, month = 0, day = 0;
   if (!get_picked_date(date_picker, year, month, day)) today(year, month, day);
   if (!load_cof(year, month, day)) return;

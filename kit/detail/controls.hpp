@@ -22,6 +22,9 @@ struct Control {
   double min = 0, max = -1, step = 1;
   std::string format;
   double last_value = 0;
+  // Number fields and spinners: the text the kit drew for last_value. While the field still
+  // shows it, a read gives last_value itself, not the number its rounded text says.
+  QString drawn_text;
   int label = 0;  // number fields: the label or radio declared last before it, which names it
   GridView* grid = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "frame/ui/kp_setting.hpp"
 #include "frame/ui/statusbox.hpp"
 #include "frame/ui/trxlang.hpp"
 #include "frame/util.hpp"
@@ -88,7 +89,7 @@ void T_IMPORTDVXDLG::init() {
 }
 
 void T_IMPORTDVXDLG::browse() {
-  std::string folder = dvx_folder_;
+  std::string folder = dvx_folder_.empty() ? last_folder() : dvx_folder_;
   if (!kit::choose_folder(folder)) return;
   dvx_folder_ = folder;
   kit::list_clear(id::folder_list);

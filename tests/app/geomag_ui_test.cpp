@@ -131,6 +131,28 @@ TEST_F(GeomagUi, WmmDialogComputesAndOnlyOkHandsTheFieldOver) {
   EXPECT_EQ(again.total_field, taken.total_field);  // the previous OK's value
 }
 
+// "&calc >>" on the stored site, then Cancel: the stored site stays exactly as it was, not as
+// the fields round it ("(f10.5)", "(f12.2)") or as 32-bit reals.
+TEST_F(GeomagUi, CalcOnTheStoredSiteThenCancelKeepsTheSiteExactly) {
+  copy_cof("WMM2020.COF");
+  const std::string text = "1,\"WGS-84\",6,117,123.456,116.123456789,39.987654321";
+  ASSERT_TRUE(trx::ext_par().parse_ext_params(text).ok());
+  ASSERT_EQ(trx::ext_par().format_ext_params(), text);
+  trx::T_WMMDLG dlg;
+  std::string total;
+  when_current(wmm::dialog, [&] {
+    press(wmm::dialog, wmm::calc);
+    trx::test::when([] { return kit::get_real(wmm::total_field) != 0.0; },
+                    [&] {
+                      total = kit::get_text(wmm::total_field);
+                      press(wmm::dialog, wmm::cancel);
+                    });
+  });
+  (void)dlg.show(trx::ST_TIME{{2021, 6, 1}});
+  EXPECT_FALSE(total.empty());
+  EXPECT_EQ(trx::ext_par().format_ext_params(), text);
+}
+
 TEST_F(GeomagUi, WmmDialogWithoutUsableCoefficientFiles) {
   for (bool bad_file : {false, true}) {
     if (bad_file) write("bad.cof", "no header\n");
@@ -241,8 +263,10 @@ TEST_F(GeomagUi, CorrectionWithTheBaseMeanTwiceGivesTheSameValues) {
   int passes = 0;
   dlg.after_pass = [&](const trx::DiurnalResult& r, float) { passes += r.complete ? 1 : 0; };
   std::vector<double> first;
+  std::string shown_mean;
   when_current(cd::dialog, [&] {
     kit::put_radio(cd::average_radio, 1);
+    shown_mean = kit::get_text(cd::average_field);
     press(cd::dialog, cd::ok);
     when_current(cd::dialog, [&] {
       for (const auto& r : *data.survey_lines()[0]->records) first.push_back(r.CorrD);
@@ -253,7 +277,8 @@ TEST_F(GeomagUi, CorrectionWithTheBaseMeanTwiceGivesTheSameValues) {
   dlg.show();
   EXPECT_EQ(passes, 2);
   const float mean = data.mean_base_field();
-  EXPECT_NEAR(dlg.reference, mean, 0.006);  // as field 1031 shows it, "(f10.2)"
+  EXPECT_NEAR(dlg.reference, mean, 0.006);
+  EXPECT_EQ(dlg.reference, std::stof(shown_mean));  // as field 1031 shows it, "(f10.2)"
   const auto& recs = *data.survey_lines()[0]->records;
   ASSERT_EQ(first.size(), recs.size());
   for (std::size_t i = 0; i < recs.size(); ++i) {

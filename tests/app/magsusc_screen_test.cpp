@@ -2,13 +2,18 @@
 // comma-decimal locale with the kit's own message boxes: "&Calc" with an inclination or a
 // coefficient that is no number or lies outside its range is refused with a message, the focus
 // goes to the field, and the rock table keeps the results computed before; a rock whose R, V or
-// readings are edited shows no results until it is computed again.
+// readings are edited shows no results until it is computed again; a rock file opened and saved
+// again through the real file dialogs keeps every byte, and Calc computes with its values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/rockfile.hpp"
+#include "frame/format.hpp"
+#include "frame/ui/kp_setting.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
@@ -16,8 +21,11 @@
 #include "kit/user_input.hpp"
 #include "resources/main/commands/command_ids.hpp"
 #include "resources/main/dialogs/dialog111.hpp"
+#include "tests/app/file_dialog_driver.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 #include "tests/app/program_on_screen.hpp"
+#include "tests/app/rock_fixtures.hpp"
+#include "tests/survey/native_fixtures.hpp"
 
 namespace trx {
 namespace {
@@ -248,6 +256,96 @@ TEST_F(RockEditsOnScreen, EditingARocksRVOrReadingsBlanksItsResultsAtOnce) {
     EXPECT_NE(results_of(recomputed, rock), blank) << "rock " << rock;
   for (int rock = 1; rock <= 2; ++rock)
     EXPECT_NE(results_of(recomputed, rock), results_of(seen.computed, rock)) << "rock " << rock;
+}
+
+// The steps of a file dialog answered with `answer`, as actions that wait for the dialog; the
+// first notes the folder the dialog started in.
+void add_file_dialog(std::vector<Action>& actions, const std::string& what,
+                     const test::DialogAnswer& answer, std::string& started_in) {
+  bool first = true;
+  for (const test::DialogStep& step : test::steps_of(answer)) {
+    actions.push_back({what + ": " + step.what, [step, first, &started_in] {
+                         if (!kit::user::file_dialog_ready()) return false;
+                         if (first && started_in.empty())
+                           started_in = kit::user::shown_file_folder() + "/";
+                         return step.act();
+                       }});
+    first = false;
+  }
+}
+
+// A cell as the rock table shows a result: "(es13.6)", without blanks.
+std::string result_cell(double value) {
+  std::string text = compiled_format("(es13.6)").format({value});
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+// A rock file saved by an earlier run, opened through the real file dialog and saved again at
+// once, is byte-identical; both dialogs start in LastPath; "&Calc" computes with the values the
+// file holds, the same at every press, not with what the table and fields show.
+TEST_F(SusceptibilityOnScreen, ARockFileOpenedAndSavedAtOnceIsByteIdenticalAndCalcUsesItsValues) {
+  const RockFile file = test::unrounded_rock_file();
+  test::TempDir dir;
+  const std::string folder = dir.path("rocks") + "/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(write_rock_file(folder + "in.tRock", file.settings, file.rocks));
+  ASSERT_TRUE(kp_setting().put_string_value(ST_KPSETTING::last_path, folder));
+  Seen seen;
+  std::string open_start, save_start;
+  std::vector<std::string> first_calc, second_calc;
+  std::vector<Action> actions{{"opening the rock file", [] {
+                                 if (!dialog_idle()) return false;
+                                 kit::user::click(ids::import_file);
+                                 return true;
+                               }}};
+  add_file_dialog(actions, "the open dialog", {.folder = folder, .name = "in.tRock"}, open_start);
+  actions.push_back({"saving the rocks at once", [] {
+                       if (!dialog_idle() || kit::get_int(ids::total_field) != 2) return false;
+                       kit::user::click(ids::save_file);
+                       return true;
+                     }});
+  add_file_dialog(actions, "the save dialog", {.folder = folder, .name = "out.tRock"}, save_start);
+  actions.push_back({"answering the box after the save", [&] { return seen.answer_box(1); }});
+  actions.push_back({"pressing Calc", [&] {
+                       if (!dialog_idle()) return false;
+                       seen.before = rock_results();
+                       kit::user::click(ids::calc);
+                       return true;
+                     }});
+  actions.push_back({"pressing Calc again", [&] {
+                       if (!dialog_idle() || kit::get_state(ids::export_csv) != kit::state_enabled)
+                         return false;
+                       first_calc = rock_results();
+                       kit::user::click(ids::calc);
+                       return true;
+                     }});
+  actions.push_back({"pressing Cancel", [&] {
+                       if (!dialog_idle()) return false;
+                       kit::user::click(ids::cancel);
+                       return true;
+                     }});
+  // The exit question comes after the second Calc was handled: the table is read under it.
+  actions.push_back({"confirming the exit", [&] {
+                       if (!kit::user::message_box_on_show()) return false;
+                       second_calc = rock_results();
+                       return seen.answer_box(1);
+                     }});
+
+  const test::Watchdog watchdog("the susceptibility dialog with its file dialogs");
+  ASSERT_EQ(run_susceptibility(actions), "");
+  EXPECT_EQ(open_start, folder);
+  EXPECT_EQ(save_start, folder);
+  ASSERT_EQ(seen.boxes.size(), 2u);
+  EXPECT_EQ(seen.boxes[0].text, "OK");
+  EXPECT_EQ(test::read_bytes(folder + "out.tRock"), test::read_bytes(folder + "in.tRock"));
+  const std::vector<ST_ROCK> expected = test::computed_from_the_stored_values(file);
+  const std::vector<std::string> lead{result_cell(expected[0].MagSusc),
+                                      result_cell(expected[0].RemtMagntz)};
+  ASSERT_EQ(first_calc.size(), 8u);  // two rocks, four results each
+  EXPECT_EQ(results_of(first_calc, 1)[0], lead[0]);
+  EXPECT_EQ(results_of(first_calc, 1)[1], lead[1]);
+  EXPECT_EQ(second_calc, first_calc);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/rockfile.hpp"
 #include "app/ui/trxmagsusc.hpp"
 #include "app/ui/wmm.hpp"
+#include "frame/ui/kp_setting.hpp"
 #include "frame/format.hpp"
 #include "kit/dialog.hpp"
 #include "kit/grid.hpp"
@@ -21,10 +22,12 @@
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
+#include "platform/program_dir.hpp"
 #include "resources/main/dialogs/dialog109.hpp"
 #include "resources/main/dialogs/dialog111.hpp"
 #include "resources/main/dialogs/dialogs.hpp"
 #include "tests/app/line_builder.hpp"
+#include "tests/app/rock_fixtures.hpp"
 #include "tests/kit/test_support.hpp"
 #include "tests/survey/native_fixtures.hpp"
 #include "tests/app/dialog_steps.hpp"
@@ -309,6 +312,150 @@ TEST_F(MagSuscUi, CsvExportWritesTheTableWithTheChosenColumns) {
             "Incidence[Degree],");
   EXPECT_NE(text.find("\r\n\"'=cmd\",10.0,300.00,0,0,"), std::string::npos);
   EXPECT_EQ(prompter_.boxes[0].text, "OK");
+}
+
+using trx::test::computed_from_the_stored_values;
+using trx::test::unrounded_rock_file;
+
+TEST_F(MagSuscUi, ARockFileSavedAtOnceIsByteIdenticalAndCalcUsesItsValues) {
+  const trx::RockFile file = unrounded_rock_file();
+  const std::string in = dir_.path("in.tRock"), out = dir_.path("out.tRock");
+  ASSERT_TRUE(trx::write_rock_file(in, file.settings, file.rocks));
+  prompter_.file_answers = {file_answer(in), file_answer(out)};
+  std::vector<trx::ST_ROCK> first_calc, second_calc;
+  run([&] {
+    press(ids::import_file);
+    when([&] { return dlg_.rock_count() == 2; },
+         [&] {
+           press(ids::save_file);
+           when([&] { return !prompter_.boxes.empty(); },
+                [&] {
+                  press(ids::calc);
+                  when([&] { return !std::isnan(dlg_.rocks[0].Incidence); },
+                       [&] {
+                         first_calc = dlg_.rocks;
+                         press(ids::calc);  // the values read again from what the dialog shows
+                         press(ids::save_readings);
+                         when([] { return true; },
+                              [&] {
+                                second_calc = dlg_.rocks;
+                                close();
+                              });
+                       });
+                });
+         });
+  });
+  ASSERT_EQ(prompter_.boxes.size(), 2u);
+  EXPECT_EQ(prompter_.boxes[0].text, "OK");
+  const std::string saved = trx::test::read_bytes(out);
+  EXPECT_EQ(saved, trx::test::read_bytes(in));
+  trx::RockFile back;
+  ASSERT_TRUE(trx::parse_rock_file(saved, back));
+  ASSERT_EQ(back.rocks.size(), 2u);
+  EXPECT_EQ(back.rocks[0].RockName, "  Lead");
+  EXPECT_EQ(back.rocks[0].R, 10.123f);
+  EXPECT_EQ(back.settings.inclination, 57.123455f);
+  const std::vector<trx::ST_ROCK> expected = computed_from_the_stored_values(file);
+  ASSERT_EQ(first_calc.size(), 2u);
+  ASSERT_EQ(second_calc.size(), 2u);
+  EXPECT_FALSE(std::isnan(expected[0].MagSusc));
+  for (const auto* calc : {&first_calc, &second_calc}) {
+    EXPECT_EQ((*calc)[0].MagSusc, expected[0].MagSusc);
+    EXPECT_EQ((*calc)[0].RemtMagntz, expected[0].RemtMagntz);
+    EXPECT_EQ((*calc)[0].Direction, expected[0].Direction);
+    EXPECT_EQ((*calc)[0].Incidence, expected[0].Incidence);
+    EXPECT_EQ((*calc)[0].R, 10.123f);
+    EXPECT_EQ((*calc)[0].readings, file.rocks[0].readings);
+  }
+}
+
+// "<<<&Save" after a rock was only chosen (its readings shown, nothing typed) keeps its readings
+// and results as they were, and so does a reading typed again as shown; a reading typed anew is
+// taken as typed and ends the results.
+TEST_F(MagSuscUi, SaveReadingsTakesTypedReadingsAndKeepsTheOthersExactly) {
+  const trx::RockFile file = unrounded_rock_file();
+  const std::string in = dir_.path("in.tRock");
+  ASSERT_TRUE(trx::write_rock_file(in, file.settings, file.rocks));
+  prompter_.file_answers = {file_answer(in)};
+  std::vector<trx::ST_ROCK> only_chosen, typed_again, typed_anew;
+  const auto choose_lead = [] {
+    kit::grid_select_row(ids::rock_grid, 1);
+    kit::post_kit_message(kit::msg_field_changed, ids::dialog, ids::rock_grid);
+  };
+  const auto saved = [&](std::vector<trx::ST_ROCK>& into) {
+    return [&into, this] {
+      press(ids::save_readings);
+      when([] { return true; }, [&into, this] { into = dlg_.rocks; });
+    };
+  };
+  run([&] {
+    press(ids::import_file);
+    when([&] { return dlg_.rock_count() == 2; },
+         [&] {
+           choose_lead();
+           when([&] { return kit::grid_row_label(ids::rock_grid, 1) == ">>>"; },
+                [&] {
+                  saved(only_chosen)();
+                  when([&] { return !only_chosen.empty(); },
+                       [&] {
+                         const std::string shown = kit::grid_get_cell(ids::reading_grid, 1, 2);
+                         kit::grid_put_cell(ids::reading_grid, 1, 2, shown);
+                         saved(typed_again)();
+                         when([&] { return !typed_again.empty(); },
+                              [&] {
+                                kit::grid_put_cell(ids::reading_grid, 1, 3, "48000.125");
+                                saved(typed_anew)();
+                                when([&] { return !typed_anew.empty(); }, [&] { close(); });
+                              });
+                       });
+                });
+         });
+  });
+  const trx::ST_ROCK& stored = file.rocks[0];
+  for (const auto* after : {&only_chosen, &typed_again}) {
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ((*after)[0].readings, stored.readings);
+    EXPECT_EQ((*after)[0].MagSusc, stored.MagSusc);
+    EXPECT_EQ((*after)[0].Incidence, stored.Incidence);
+    EXPECT_EQ((*after)[0].R, stored.R);
+    EXPECT_EQ((*after)[0].RockName, stored.RockName);
+  }
+  ASSERT_EQ(typed_anew.size(), 2u);
+  std::array<float, 25> expected = stored.readings;
+  expected[2] = 48000.125f;
+  EXPECT_EQ(typed_anew[0].readings, expected);
+  EXPECT_TRUE(std::isnan(typed_anew[0].MagSusc));
+}
+
+// The rock file and CSV dialogs start in LastPath, or in the program folder while it is missing.
+TEST_F(MagSuscUi, RockFileAndCsvDialogsStartInTheLastFolder) {
+  const trx::RockFile file = unrounded_rock_file();
+  const std::string in = dir_.path("in.tRock");
+  ASSERT_TRUE(trx::write_rock_file(in, file.settings, file.rocks));
+  const std::string program_folder = trx::program_dir();
+  for (const bool fresh : {true, false}) {
+    if (fresh) {
+      ASSERT_TRUE(trx::kp_setting().put_string_value(trx::ST_KPSETTING::last_path, ""));
+    } else {
+      ASSERT_TRUE(trx::kp_setting().put_folder_value(trx::ST_KPSETTING::last_path, in));
+    }
+    const std::string start = fresh ? program_folder : dir_.path("");
+    prompter_.file_requests.clear();
+    prompter_.file_answers = {file_answer(in), {}, {}};
+    dlg_.rock_file_name.clear();
+    run([&] {
+      press(ids::import_file);
+      when([&] { return dlg_.rock_count() == 2; },
+           [&] {
+             press(ids::save_file);
+             kit::post_kit_message(kit::msg_command, ids::dialog, ids::export_ok);
+             when([&] { return prompter_.file_requests.size() == 3; }, [&] { close(); });
+           });
+    });
+    ASSERT_EQ(prompter_.file_requests.size(), 3u) << fresh;
+    for (const auto& r : prompter_.file_requests)
+      EXPECT_EQ(fs::path(r.start_folder) / "", fs::path(start) / "") << fresh;
+  }
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST(DialogDeclarations, DegreeEntryRangesAndSheetButtonsStartGrey) {
   kit::dialog_unload(104);
 }
 
-TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
+// A number put shows in the field's format and reads back as put (the drawn text is rounded);
+// a value out of the field's range shows and reads as the value used.
+TEST_F(DialogTest, NumberFieldsReadAsPutOrTypedWithinTheirRange) {
   struct Case {
     int id;
     double put;
@@ -97,8 +99,9 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     double read;
   };
   const Case cases[] = {
-      {real_field, 3.14159265, "", "3.142", 3.142},  // the declared format (f10.3)
-      {real_field, 12.5, "(f5.1)", "12.5", 12.5},    // a format given with the put
+      {real_field, 3.14159265, "", "3.142", 3.14159265},  // the declared format (f10.3)
+      {real_field, 0.33333331, "(f7.5)", "0.33333", 0.33333331},
+      {real_field, 12.5, "(f5.1)", "12.5", 12.5},  // a format given with the put
       {real_field, -12.5, "(g0)", "-12.5", -12.5},
       {real_field, 123.0, "", "90.000", 90.0},  // out of -90..90: shown as it will be used
       {real_field, 1e9, "(f5.1)", "90.0", 90.0},
@@ -164,6 +167,18 @@ TEST_F(DialogTest, NumberFieldsReadAsShownWithinTheirRange) {
     EXPECT_DOUBLE_EQ(read, c.put) << c.keys;
     EXPECT_EQ(kit::get_text(c.id), shown) << c.keys;
   }
+  // A real spinner shows a value put at its decimals and reads it back as put until typed into.
+  kit::set_range(real_spin, 0, 10);
+  kit::put_real(real_spin, 2.123456789);
+  EXPECT_EQ(kit::get_text(real_spin), "2.123457");
+  EXPECT_DOUBLE_EQ(kit::get_real(real_spin), 2.123456789);
+  kit::user::type_text(real_spin, "2.5");
+  EXPECT_DOUBLE_EQ(kit::get_real(real_spin), 2.5);
+  // Typed into, a line edit reads as typed.
+  kit::put_real(real_field, 3.14159265);
+  kit::user::press_key(real_field, kit::user::Key::Letter_A, 1);  // Ctrl+A: typing replaces
+  kit::user::type_text(real_field, "3.25");
+  EXPECT_DOUBLE_EQ(kit::get_real(real_field), 3.25);
 }
 
 constexpr int cancel_button = 2;  // Esc and the close button press it in every dialog

@@ -32,7 +32,9 @@ kit::FileDialogAnswer ScriptedPrompter::file_dialog(const kit::FileDialogRequest
   return a;
 }
 
-std::optional<std::string> ScriptedPrompter::folder_dialog(const std::string&, const std::string&) {
+std::optional<std::string> ScriptedPrompter::folder_dialog(const std::string& start,
+                                                           const std::string&) {
+  folder_starts.push_back(start);
   if (folder_answers.empty() || folder_answers.front().empty()) {
     if (!folder_answers.empty()) folder_answers.pop_front();
     return std::nullopt;

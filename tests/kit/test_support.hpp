@@ -23,6 +23,7 @@ public:
   std::deque<std::string> folder_answers;  // "" = cancelled
   std::vector<kit::MessageBoxRequest> boxes;
   std::vector<kit::FileDialogRequest> file_requests;
+  std::vector<std::string> folder_starts;  // the start folder of each folder dialog
 
   int message_box(const kit::MessageBoxRequest& r) override;
   kit::FileDialogAnswer file_dialog(const kit::FileDialogRequest& r) override;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/ui/kp_setting.hpp"
 #include "kit/decl.hpp"
 #include "kit/dialog.hpp"
 #include "kit/message.hpp"
 #include "kit/prompter.hpp"
 #include "kit/user_input.hpp"
+#include "platform/program_dir.hpp"
 #include "resources/main/dialogs/dialog114.hpp"
 #include "tests/kit/test_support.hpp"
 #include "tests/survey/native_fixtures.hpp"
@@ -40,6 +42,17 @@ std::vector<std::string> list_items(int list) {
   for (int i = 1; i <= kit::list_count(list); ++i) items.push_back(kit::list_item_text(list, i));
   return items;
 }
+
+// Sets an environment variable while it lives (the settings store and program folder of a test).
+struct EnvSet {
+  EnvSet(const char* name, const std::string& value) : name(name) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvSet() { ::unsetenv(name); }
+  EnvSet(const EnvSet&) = delete;
+  EnvSet& operator=(const EnvSet&) = delete;
+  const char* name;
+};
 
 constexpr const char* rectangular =
     "DVX\nComponents: Rectangular\nSample  X Y Z\n1 3 4 0\n2 6 8 0\n";
@@ -189,6 +202,33 @@ TEST_F(DvxImportDialog, FolderWithoutFilesAndTheLineChoices) {
   steps.start();
   dialog_.show(data_);
   EXPECT_TRUE(steps.shown());
+}
+
+// The folder dialog starts in the folder chosen last in this run; before any, in LastPath, or in
+// the program folder while LastPath is missing.
+TEST_F(DvxImportDialog, TheFolderDialogStartsInTheLastFolder) {
+  const EnvSet config("TRXFLUX_CONFIG_DIR", dir_.path("config"));
+  const EnvSet program("TRXFLUX_PROGRAM_DIR", dir_.path("program"));
+  std::filesystem::create_directories(dir_.path("config"));
+  std::filesystem::create_directories(dir_.path("program"));
+  const std::string chosen = dir_.path("chosen");
+  std::filesystem::create_directories(chosen);
+  for (const bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh ? "no LastPath" : "LastPath");
+    const std::string last = fresh ? "" : dir_.path("last/");
+    ASSERT_TRUE(kp_setting().put_string_value(ST_KPSETTING::last_path, last));
+    prompter_.folder_starts.clear();
+    prompter_.folder_answers = {chosen, ""};
+    T_IMPORTDVXDLG dialog;
+    Steps steps(id::dialog);
+    steps.add([] { press(id::browse); });
+    steps.add([] { press(id::browse); });
+    steps.add([] { press(id::cancel); });
+    steps.start();
+    dialog.show(data_);
+    EXPECT_EQ(prompter_.folder_starts,
+              (std::vector<std::string>{fresh ? program_dir() : last, chosen}));
+  }
 }
 
 }  // namespace

@@ -152,6 +152,26 @@ TEST_F(InstrumentImportDialog, StoredOptionsShowAndAutoHidesTheMeridian) {
   EXPECT_EQ(ext_par().central_meridian, -300.0F);  // closing reads no option
 }
 
+// A preview reads the options into the stored set; a meridian the field still shows as drawn
+// ("3.123457") keeps its stored value, so closing after a preview leaves it as it was.
+TEST_F(InstrumentImportDialog, APreviewClosedKeepsTheStoredMeridianExactly) {
+  ext_par().central_meridian = 3.1234567F;
+  answer_files({card("a.trn", test::TrnBuilder().spth(at_second(0)).b.s)});
+  std::string shown;
+  Steps steps(id::dialog);
+  steps.add([] { press(id::file_button); });
+  steps.add([&] {
+    EXPECT_EQ(kit::grid_info(id::preview_grid, kit::grid_row_count), 1);
+    shown = kit::get_text(id::meridian);
+    press(id::close);
+  });
+  steps.start();
+  card_dialog_.show(data_);
+  EXPECT_EQ(shown, "3.123457");
+  EXPECT_EQ(ext_par().central_meridian, 3.1234567F);
+  EXPECT_EQ(ext_par().format_ext_params(), "1,\"WGS-84\",6,3.1234567,0,110,30");
+}
+
 TEST_F(InstrumentImportDialog, SdCardsListPreviewByFullPathAndImport) {
   const std::string one = card("a.trn", test::TrnBuilder().spth(at_second(0)).b.s);
   // A long name with two readings: the preview must read this file, not a cut name.
