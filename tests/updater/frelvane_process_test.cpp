@@ -259,8 +259,7 @@ TEST_F(ProcessTest, CheckLeavesNoSubListSignatureInTheTempArea) {
       << "[UPDATEINFO]\nListURL=" << nginx.Url("/upd.xml")
       << "\nListPublicKey=" << signer.PublicKey() << "\n[Frelvane]\nQuickCheck=0\n";
   EXPECT_EQ(Run({"checkforupdates"}), 4);  // both lists verified: a.dll, lib/b.so, post.xml, s.dat
-  const std::string area =
-      root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/";
+  const std::string area = root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + "/";
   ASSERT_TRUE(fs::is_directory(area));
   for (const auto& entry : fs::recursive_directory_iterator(area)) {
     const std::string name = entry.path().filename().string();
@@ -315,9 +314,9 @@ TEST_F(ProcessTest, TrayWithoutAPeriodEndsAfterACheckThatFoundNothing) {
 TEST_F(ProcessTest, PrefetchEndsAtOnceWhileAnotherRuns) {
   const std::string listUrl = "http://127.0.0.1:9/upd.xml";
   Ini(listUrl);
-  fs::create_directories(root_ + "run/frelvane");
-  ::chmod((root_ + "run/frelvane").c_str(), 0700);
-  const auto other = TryAcquirePrefetchGuard(root_ + "run/frelvane/", ListNameFromUrl(listUrl));
+  fs::create_directories(root_ + "cache/frelvane");
+  ::chmod((root_ + "cache/frelvane").c_str(), 0700);
+  const auto other = TryAcquirePrefetchGuard(root_ + "cache/frelvane/", ListNameFromUrl(listUrl));
   ASSERT_TRUE(other);
   EXPECT_EQ(Run({"downparam0"}), 0);  // -1 would mean it waited for the other prefetch
   EXPECT_FALSE(fs::exists(root_ + "cache/frelvane/" + ListNameFromUrl(listUrl) + ".xml"));
