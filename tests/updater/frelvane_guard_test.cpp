@@ -113,22 +113,24 @@ TEST_F(GuardTest, UsersOfARootOwnedInstallationNeverCopyAtOnce) {
   const pid_t both[] = {start(users[0]), start(users[1])};
   const int codes[] = {Wait(both[0]), Wait(both[1])};
   // The run kept out ends with no entry; the other hands its update to the elevated copy.
-  ASSERT_TRUE((codes[0] == 0) != (codes[1] == 0))
-      << "exit codes " << codes[0] << " and " << codes[1] << "\n"
-      << Read(app_ + "logs/upd.log");
-  const User& other = users[codes[0] == 0 ? 0 : 1];
-  ASSERT_TRUE(test::WaitFor([&] { return Read(runs).find("begin") != std::string::npos; },
-                            std::chrono::seconds(60)))
-      << "the elevated copy ran no run entry\n"
-      << Read(app_ + "logs/upd.log");
-  EXPECT_EQ(Wait(start(other)), 0);
-  EXPECT_EQ(Read(runs), "begin\n") << "the other user's start did not end within the copy phase";
-  EXPECT_FALSE(
-      fs::exists(other.cache + "frelvane/" + ListNameFromUrl(nginx_->Url("/upd.xml")) + ".xml"))
-      << "the other user's start checked for updates";
-
+  const bool oneKeptOut = (codes[0] == 0) != (codes[1] == 0);
+  EXPECT_TRUE(oneKeptOut) << "exit codes " << codes[0] << " and " << codes[1] << "\n"
+                          << Read(app_ + "logs/upd.log");
+  if (oneKeptOut) {
+    const User& other = users[codes[0] == 0 ? 0 : 1];
+    ASSERT_TRUE(test::WaitFor([&] { return Read(runs).find("begin") != std::string::npos; },
+                              std::chrono::seconds(60)))
+        << "the elevated copy ran no run entry\n"
+        << Read(app_ + "logs/upd.log");
+    EXPECT_EQ(Wait(start(other)), 0);
+    EXPECT_EQ(Read(runs), "begin\n") << "the other user's start did not end within the copy phase";
+    EXPECT_FALSE(
+        fs::exists(other.cache + "frelvane/" + ListNameFromUrl(nginx_->Url("/upd.xml")) + ".xml"))
+        << "the other user's start checked for updates";
+  }
   EXPECT_TRUE(test::WaitFor([&] { return !InstallationProgramRuns(); }, std::chrono::seconds(90)))
-      << "the elevated copy still runs";
+      << "an elevated copy still runs";
+  EXPECT_EQ(Read(runs).find("begin\nbegin"), std::string::npos) << "copy phases overlapped";
   EXPECT_EQ(Read(runs), "begin\nend\n");
   for (const auto& [name, bytes] : SlowUpdateFiles()) {
     EXPECT_TRUE(Read(app_ + name) == bytes) << name << " is not the served file";
