@@ -297,25 +297,29 @@ TEST_F(AppTest, SavedListOnlyAfterAnElevatedRestart) {
 }
 
 // The list saved for an elevated copy is left to that copy: the prefetch never touches it, and an
-// ordinary start removes only one saved before the start.
+// ordinary start removes only one saved before the start, and none while another run holds the
+// temp-area guard (its elevated copy may not have taken the list yet: its password is asked).
 TEST_F(AppTest, SavedListKeptForTheElevatedCopy) {
   struct Case {
     const char* mode;
     std::chrono::hours saved;  // relative to the start
+    bool updateRuns;           // another run holds the temp-area guard
     bool kept;
   } cases[] = {
-      {"downparam0", 0h, true},
-      {"downparam0", -1h, true},
-      {"checkforupdates", -1h, false},
-      {"checkforupdates", 1h, true},  // saved after the start began
+      {"downparam0", 0h, false, true},
+      {"downparam0", -1h, false, true},
+      {"checkforupdates", -1h, false, false},
+      {"checkforupdates", 1h, false, true},  // saved after the start began
+      {"checkforupdates", -1h, true, true},
   };
   for (const auto& c : cases) {
     Make();
     const std::string saved = config_->GetListTempListPath();
     Write(saved, "list");
     fs::last_write_time(saved, fs::file_time_type::clock::now() + c.saved);
+    const auto other = c.updateRuns ? HoldGuard(false) : std::nullopt;
     app_object_->Run(Mode(c.mode), nullptr);
-    EXPECT_EQ(fs::exists(saved), c.kept) << c.mode << " " << c.saved.count();
+    EXPECT_EQ(fs::exists(saved), c.kept) << c.mode << " " << c.saved.count() << " " << c.updateRuns;
   }
 }
 

@@ -108,14 +108,15 @@ public:
   int RunPackageRoad(INotifyTarget* host);
   void DeleteTemporaryFiles();
   void EmptyTemp();
-  // The update window ([Frelvane] Skin chooses which), under the list's update guard; its stop
-  // request is cleared once it has closed. False (no window) when another process updates the
-  // list: a box says so.
+  // The update window ([Frelvane] Skin chooses which), under the installation and temp-area
+  // guards; its stop request is cleared once it has closed. False (no window) when another process
+  // updates the installation or uses its temp area: a box says so.
   bool ShowUpdateUI(INotifyTarget* host);
 
   int ExitCode() const;
   // Loads and deletes the saved list when this is an elevated restart; an ordinary start (never
-  // the list prefetch) deletes one saved before this run began.
+  // the list prefetch) deletes one saved before this run began, unless a run that holds the
+  // temp-area guard may still hand it to its elevated copy.
   void TakeSavedList(bool elevatedRestart);
 
   UpdateCheck& check() { return *check_; }
