@@ -609,6 +609,25 @@ TEST_F(PackageProcessTest, PasswordBesideThePackageOpensItForTheInstallation) {
   }
 }
 
+// A package started while an online update of the same installation downloads installs nothing
+// and leaves that update's temp area alone: the update goes on and installs as one run does.
+TEST_F(PackageProcessTest, PackageDuringAnOnlineUpdateInstallsNothing) {
+  const std::string served = test::FreshFolder("nginx");
+  const auto nginx = SlowServer(served);
+  if (!nginx->available()) GTEST_SKIP() << "nginx is not available";
+  const std::string list = ServeSlowUpdate(*nginx);
+  const std::string runs = SlowUpdateOldVersion();
+  Ini(nginx->Url("/upd.xml"), "QuickCheck=0\nLog=upd.log\n");
+  MakePackage(nginx->Url("/upd.xml"), list, SlowUpdateFiles(), true);
+  const std::string package = program_;
+  program_.clear();  // the installation's own updater
+  const pid_t first = StartDownloading({"silence"}, nginx->Url("/upd.xml"), root_ + "cache/");
+  ASSERT_GT(first, 0);
+  program_ = package;
+  ExpectKeptOut(first, {"silence"});
+  ExpectSlowUpdateInstalledOnce(first, list, runs, served + "access.log");
+}
+
 // A package that cannot be read, alone in a folder, run without a display and with one (where no
 // window library lies beside it): it says on stderr which package is wrong and why, leaves no file
 // in the temp folder or beside itself, installs and starts nothing, and ends with the entries left

@@ -341,9 +341,9 @@ TEST_F(ProcessTest, TrayWithoutAPeriodEndsAfterACheckThatFoundNothing) {
 TEST_F(ProcessTest, PrefetchEndsAtOnceWhileAnotherRuns) {
   const std::string listUrl = "http://127.0.0.1:9/upd.xml";
   Ini(listUrl);
-  fs::create_directories(root_ + "run/frelvane");
-  ::chmod((root_ + "run/frelvane").c_str(), 0700);
-  const auto other = TryAcquirePrefetchGuard(root_ + "run/frelvane/", ListNameFromUrl(listUrl));
+  fs::create_directories(root_ + "cache/frelvane");
+  ::chmod((root_ + "cache/frelvane").c_str(), 0700);
+  const auto other = TryAcquirePrefetchGuard(root_ + "cache/frelvane/", ListNameFromUrl(listUrl));
   ASSERT_TRUE(other);
   EXPECT_EQ(Run({"downparam0"}), 0);  // -1 would mean it waited for the other prefetch
   EXPECT_FALSE(fs::exists(root_ + "cache/frelvane/" + ListNameFromUrl(listUrl) + ".xml"));

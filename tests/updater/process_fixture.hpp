@@ -5,6 +5,7 @@
 // (tests/updater/xvfb_display.hpp) where a test drives real windows.
 #include "apply_fixture.hpp"
 #include "nginx_server.hpp"
+#include "updater/core/downloader.hpp"
 #include "updater/core/filehash.hpp"
 
 #include <fcntl.h>
@@ -12,6 +13,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <set>
 #include <thread>
 
 namespace frelvane::test {
@@ -62,7 +66,7 @@ protected:
     if (child == 0) {
       if (!path_.empty()) ::setenv("PATH", path_.c_str(), 1);
       if (asNobody_ &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+          (::setgroups(0, nullptr) != 0 || ::setgid(runAs_) != 0 || ::setuid(runAs_) != 0)) {
         _exit(126);
       }
       ::unsetenv("DISPLAY");
@@ -192,7 +196,92 @@ protected:
     return fakeBin;
   }
 
+  // nginx serving the folder's www/, /slow/ at 32 KiB/s a connection, each request logged in the
+  // folder's access.log (NginxServer::Served).
+  static std::unique_ptr<test::NginxServer> SlowServer(const std::string& folder) {
+    return std::make_unique<test::NginxServer>(folder, "", "",
+                                               test::NginxServer::AccessLog(folder + "access.log") +
+                                                   " location /slow/ { limit_rate 32k; }");
+  }
+  // The files of the update ServeSlowUpdate serves, with their bytes: a small one and one that
+  // takes its download many seconds.
+  static std::map<std::string, std::string> SlowUpdateFiles() {
+    return {{"tool.txt", "tool v2"}, {"big.bin", std::string(std::size_t{4} << 20, 'b')}};
+  }
+  // Serves the slow update from /slow/ of a SlowServer, with a run entry that runs the
+  // installation's counting program (SlowUpdateOldVersion) for runMs and waits for it. The list.
+  std::string ServeSlowUpdate(test::NginxServer& nginx, int runMs = 2000) {
+    std::string list = "<update><fileurl>{listurl-base}/slow/{filename}</fileurl>";
+    for (const auto& [name, bytes] : SlowUpdateFiles()) {
+      Write(nginx.www() + "slow/" + name, bytes);
+      list += "<file path='" + name + "' ver='2' sha256='" + Sha256Of(bytes) + "'/>";
+    }
+    list += "<run path='{app}count-run' param='" + std::to_string(runMs) + "' wait='1'/></update>";
+    Write(nginx.www() + "upd.xml", list);
+    return list;
+  }
+  // The installation of the version before the slow update, with its counting program; the file
+  // in which the program records its runs.
+  std::string SlowUpdateOldVersion() {
+    Write(app_ + "frelvane.xml",
+          "<update><file path='tool.txt' ver='1'/><file path='big.bin' ver='1'/></update>");
+    Write(app_ + "tool.txt", "tool v1");
+    Write(app_ + "big.bin", "big v1");
+    const std::string program = app_ + "count-run";
+    fs::copy_file(FRELVANE_TESTPROG, program, fs::copy_options::overwrite_existing);
+    ::chmod(program.c_str(), 0755);
+    return program + ".runs";
+  }
+  // Starts the program with args and waits until it downloads the big file of the slow update of
+  // listUrl into the temp area of the private folders in cache (a part file there); -1 (the
+  // failure reported) when that download does not begin.
+  pid_t StartDownloading(const std::vector<std::string>& args, const std::string& listUrl,
+                         const std::string& cache) {
+    const pid_t pid = Start(args);
+    const std::string part =
+        cache + "frelvane/" + ListNameFromUrl(listUrl) + "/big.bin" + kPartSuffix;
+    if (WaitForFile(part)) return pid;
+    ADD_FAILURE() << "no download began: " << part << " never came";
+    ::kill(pid, SIGKILL);
+    Wait(pid);
+    return -1;
+  }
+
+  // Runs the program with args beside the update first (StartDownloading), which must still run
+  // when it has ended: it ends at once, and the log (Log=upd.log) says that an update of this
+  // installation is already running.
+  void ExpectKeptOut(pid_t first, const std::vector<std::string>& args) {
+    EXPECT_NE(Run(args), -1) << "still running after a minute";
+    int code = -1;
+    EXPECT_TRUE(Running(first, code))
+        << "the update ended (" << code
+        << ") before the second run did: its download is too quick to show anything";
+    const std::string log = Read(app_ + "upd.log");
+    EXPECT_NE(log.find("An update of this installation is already running."), std::string::npos)
+        << log;
+  }
+  // The update first ends having installed the slow update as one run does: the served files and
+  // list, the run entry once (runs), no hash error, and each range of the big file fetched once
+  // (accessLog of the SlowServer).
+  void ExpectSlowUpdateInstalledOnce(pid_t first, const std::string& list, const std::string& runs,
+                                     const std::string& accessLog) {
+    EXPECT_NE(Wait(first), -1) << "the update still ran after a minute";
+    for (const auto& [name, bytes] : SlowUpdateFiles()) {
+      EXPECT_TRUE(Read(app_ + name) == bytes) << name << " is not the served file";
+    }
+    EXPECT_EQ(Read(app_ + "frelvane.xml"), list);
+    EXPECT_EQ(Read(runs), "begin\nend\n");
+    const std::string log = Read(app_ + "upd.log");
+    EXPECT_EQ(log.find("does not match its hash"), std::string::npos) << log;
+    std::set<std::string> ranges;
+    for (const auto& r : test::NginxServer::Served(accessLog)) {
+      if (r.request.rfind("GET /slow/big.bin ", 0) != 0) continue;
+      EXPECT_TRUE(ranges.insert(r.range).second) << "range fetched twice: " << r.range;
+    }
+  }
+
   static constexpr unsigned kNobody = 65534;
+  unsigned runAs_ = kNobody;  // user and group of a run as another user (asNobody_)
   std::string root_, app_;
   std::string path_;       // PATH of the program ("": inherited)
   std::string program_;    // the program Start runs ("": the installation's frelvane)

@@ -2,6 +2,8 @@
 //   echo*      writes its arguments (NUL-terminated each) to "<own path>.out" and ends;
 //   sleep*     writes "<own path>.ready", sleeps the milliseconds of its first argument
 //              (default 200), writes "<own path>.done" and ends; SIGTERM ends it at once;
+//   count*     appends "begin" to "<own path>.runs", sleeps the milliseconds of its first argument
+//              (default 0) and appends "end": runs that overlap show two "begin" lines in a row;
 //   stubborn*  ignores SIGTERM, writes "<own path>.ready" and sleeps until it is killed;
 //   ids*       writes who it runs as ("<uid> <euid> <gid> <egid> <groups> <HOME> <USER>", the
 //              supplementary groups joined by commas) to "<own path>.out";
@@ -19,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -75,6 +78,15 @@ int FakePkexec(char** argv, const std::string& self) {
   return 127;
 }
 
+void AppendLine(const std::string& path, const std::string& line) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string bytes = line + "\n";
+  const ssize_t written = write(fd, bytes.data(), bytes.size());
+  (void)written;
+  close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +103,13 @@ int main(int argc, char** argv) {
     const long ms = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 200;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     WriteFile(self + ".done", "");
+    return 0;
+  }
+  if (name.rfind("count", 0) == 0) {
+    AppendLine(self + ".runs", "begin");
+    const long ms = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    AppendLine(self + ".runs", "end");
     return 0;
   }
   if (name.rfind("stubborn", 0) == 0) {

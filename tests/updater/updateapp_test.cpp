@@ -100,6 +100,16 @@ protected:
     }
     return out;
   }
+  // One of the guards an update of the installation holds, as another process would hold it.
+  std::optional<UpdateGuard> HoldGuard(bool installation) {
+    std::string error, holder;
+    auto guard = installation
+                     ? TryAcquireInstallGuard(app_, 0ms, error)
+                     : TryAcquireTempAreaGuard(config_->GetTempBase(), config_->GetListName(), app_,
+                                               0ms, error, holder);
+    EXPECT_TRUE(guard && guard->held()) << error;
+    return guard;
+  }
   int Downloads() {
     std::lock_guard lock(downloadMutex_);
     return static_cast<int>(downloads_.size());
@@ -197,6 +207,22 @@ TEST_F(AppTest, PackageRoadFetchesNothing) {
     EXPECT_EQ(Downloads(), 0) << c.mode;
   }
   EXPECT_EQ(Read(app_ + "upd.xml"), served_[kListUrl]);  // the packaged list is the local one
+
+  // While another process updates the installation, the package installs nothing.
+  Write(app_ + "upd.xml", v1);
+  Write(app_ + "a.dll", "old a");
+  list_.RemoveAll();
+  ps.config = config_.get();
+  package_ = OfflinePackage(ps).LoadOfflinePackage();
+  ASSERT_TRUE(package_);
+  packageWindow_ = false;
+  std::string error;
+  const auto other = TryAcquireInstallGuard(app_, 0ms, error);
+  ASSERT_TRUE(other && other->held()) << error;
+  Make().Run(Mode("silence"), host_.get());
+  EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+  EXPECT_EQ(Read(app_ + "upd.xml"), v1);
+  EXPECT_TRUE(LoggedContains("An update of this installation is already running."));
 }
 
 TEST_F(AppTest, PausedHostDelaysAndAGoneHostEndsTheRoad) {
@@ -271,25 +297,29 @@ TEST_F(AppTest, SavedListOnlyAfterAnElevatedRestart) {
 }
 
 // The list saved for an elevated copy is left to that copy: the prefetch never touches it, and an
-// ordinary start removes only one saved before the start.
+// ordinary start removes only one saved before the start, and none while another run holds the
+// temp-area guard (its elevated copy may not have taken the list yet: its password is asked).
 TEST_F(AppTest, SavedListKeptForTheElevatedCopy) {
   struct Case {
     const char* mode;
     std::chrono::hours saved;  // relative to the start
+    bool updateRuns;           // another run holds the temp-area guard
     bool kept;
   } cases[] = {
-      {"downparam0", 0h, true},
-      {"downparam0", -1h, true},
-      {"checkforupdates", -1h, false},
-      {"checkforupdates", 1h, true},  // saved after the start began
+      {"downparam0", 0h, false, true},
+      {"downparam0", -1h, false, true},
+      {"checkforupdates", -1h, false, false},
+      {"checkforupdates", 1h, false, true},  // saved after the start began
+      {"checkforupdates", -1h, true, true},
   };
   for (const auto& c : cases) {
     Make();
     const std::string saved = config_->GetListTempListPath();
     Write(saved, "list");
     fs::last_write_time(saved, fs::file_time_type::clock::now() + c.saved);
+    const auto other = c.updateRuns ? HoldGuard(false) : std::nullopt;
     app_object_->Run(Mode(c.mode), nullptr);
-    EXPECT_EQ(fs::exists(saved), c.kept) << c.mode << " " << c.saved.count();
+    EXPECT_EQ(fs::exists(saved), c.kept) << c.mode << " " << c.saved.count() << " " << c.updateRuns;
   }
 }
 
@@ -491,7 +521,7 @@ TEST_F(AppTest, PrefetchMovesTheSignatureWithTheListAndRunsOnce) {
   const std::string xml = config_->GetTempBase() + config_->GetListName() + ".xml";
   {
     // Another prefetch holds the guard: this one ends at once, touching nothing.
-    const auto other = TryAcquirePrefetchGuard(root_ + "run/", config_->GetListName());
+    const auto other = TryAcquirePrefetchGuard(config_->GetTempBase(), config_->GetListName());
     ASSERT_TRUE(other);
     app_object_->Run(Mode("downparam0"), host_.get());
     EXPECT_TRUE(fileFetches_.empty());
@@ -505,38 +535,83 @@ TEST_F(AppTest, PrefetchMovesTheSignatureWithTheListAndRunsOnce) {
   EXPECT_EQ(States().back(), UpdateCheckRemoteOk);
 }
 
-// While another process updates the same list (it holds the list's update guard), the update
-// window is not shown and the silent road fetches and starts nothing: a box (windowed road) or the
-// log says that an update of this installation is already running, and no state 13 follows (its
-// event commands would act on the installation the other process updates). An elevated copy
-// waits for the run that started it to let go of the guard.
-TEST_F(AppTest, SecondUpdaterOfTheListSaysSoAndEnds) {
+// While another process updates the installation (it holds the installation guard, or the
+// temp-area guard naming this installation), the update window is not shown and the silent road
+// fetches and starts nothing: a box (windowed road) or the log says that an update of this
+// installation is already running, and no state 13 follows (its event commands would act on the
+// installation the other process updates). An elevated copy waits for the run that started it
+// to let go of the guards.
+TEST_F(AppTest, SecondUpdaterOfTheInstallationSaysSoAndEnds) {
   CopyProgram(app_ + "demo");
-  Make();
   const std::string text = "An update of this installation is already running.";
-  std::string error;
-  auto other = TryAcquireUpdateGuard(root_ + "run/", config_->GetListName(), 0ms, error);
-  ASSERT_TRUE(other) << error;
-  EXPECT_EQ(app_object_->Run(Mode(""), host_.get()), 0);
-  EXPECT_EQ(windowsShown_, 0);
-  EXPECT_EQ(prompter_.asked, std::vector<std::string>{text});
-  app_object_->Run(Mode("silence"), host_.get());
-  EXPECT_TRUE(listFetches_.empty());
-  EXPECT_EQ(Downloads(), 0);
-  EXPECT_TRUE(launcher_.calls.empty());
-  EXPECT_EQ(prompter_.asked.size(), 1u);  // the silent road says it in the log only
-  EXPECT_TRUE(LoggedContains(text));
-  const auto states = States();
-  EXPECT_EQ(std::count(states.begin(), states.end(), UpdateEnd), 0);
+  for (const bool installationGuard : {true, false}) {
+    SCOPED_TRACE(installationGuard ? "installation guard" : "temp-area guard");
+    prompter_.asked.clear();
+    windowsShown_ = 0;
+    host_ = std::make_shared<test::RecordingTarget>(true);
+    Make();
+    auto other = HoldGuard(installationGuard);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(app_object_->Run(Mode(""), host_.get()), 0);
+    EXPECT_EQ(windowsShown_, 0);
+    EXPECT_EQ(prompter_.asked, std::vector<std::string>{text});
+    app_object_->Run(Mode("silence"), host_.get());
+    EXPECT_TRUE(listFetches_.empty());
+    EXPECT_EQ(Downloads(), 0);
+    EXPECT_TRUE(launcher_.calls.empty());
+    EXPECT_EQ(prompter_.asked.size(), 1u);  // the silent road says it in the log only
+    EXPECT_TRUE(LoggedContains(text));
+    const auto states = States();
+    EXPECT_EQ(std::count(states.begin(), states.end(), UpdateEnd), 0);
 
-  std::thread ending([&] {
-    std::this_thread::sleep_for(300ms);
-    other.reset();  // the run that started the elevated copy ends
-  });
-  Make(true);
-  app_object_->Run(Mode("", true), host_.get());
-  ending.join();
-  EXPECT_EQ(windowsShown_, 1);
+    std::thread ending([&] {
+      std::this_thread::sleep_for(300ms);
+      other.reset();  // the run that started the elevated copy ends
+    });
+    Make(true);
+    app_object_->Run(Mode("", true), host_.get());
+    ending.join();
+    EXPECT_EQ(windowsShown_, 1);
+  }
+}
+
+// Another installation that uses the same list, and so the same temp area, is being updated: the
+// update window is not shown, and the box names that installation rather than this one.
+TEST_F(AppTest, UpdateOfAnotherInstallationOfTheListIsNamed) {
+  Make();
+  const std::string other = root_ + "other-installation/";
+  std::string error, holder;
+  const auto guard = TryAcquireTempAreaGuard(config_->GetTempBase(), config_->GetListName(), other,
+                                             0ms, error, holder);
+  ASSERT_TRUE(guard && guard->held()) << error;
+  app_object_->Run(Mode(""), host_.get());
+  EXPECT_EQ(windowsShown_, 0);
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0], "An update of the installation in " + other +
+                                    ", which uses the same update list, is running; try again "
+                                    "when it has ended.");
+}
+
+// While an update holds either guard, uninstall and the temp clean-up say so and change nothing:
+// the installation, its local list and the temp area stay as they were.
+TEST_F(AppTest, UninstallAndEmptyTempWaitForNoUpdate) {
+  for (const char* mode : {"uninstall", "emptytemp"}) {
+    for (const bool installationGuard : {true, false}) {
+      SCOPED_TRACE(std::string(mode) + (installationGuard ? ", installation" : ", temp area"));
+      Make();
+      const std::string part = config_->GetListTempDirectory() + "/a.dll.part";
+      Write(part, "being downloaded");
+      Write(config_->GetListTempXmlPath(), "the fetched list");
+      const auto other = HoldGuard(installationGuard);
+      ASSERT_TRUE(other);
+      app_object_->Run(Mode(mode), host_.get());
+      EXPECT_EQ(Read(part), "being downloaded");
+      EXPECT_EQ(Read(config_->GetListTempXmlPath()), "the fetched list");
+      EXPECT_EQ(Read(app_ + "a.dll"), "old a");
+      EXPECT_TRUE(fs::exists(app_ + "upd.xml"));
+      EXPECT_TRUE(LoggedContains("An update of this installation is already running."));
+    }
+  }
 }
 
 // A window closed by cancel leaves its stop request cleared once it has gone, so the next window

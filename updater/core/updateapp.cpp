@@ -9,11 +9,7 @@
 #include "updater/core/textutil.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -26,58 +22,13 @@ constexpr int kPrefetchMoveTries = 10;
 constexpr std::chrono::milliseconds kPrefetchMoveDelay{50};
 // File times may lag the clock by a tick: a list saved this close to the start counts as new.
 constexpr std::chrono::seconds kSavedListTolerance{2};
-constexpr std::chrono::milliseconds kGuardPoll{50};
 
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-int OpenGuardFile(const std::string& path) {
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-// Takes the exclusive flock of fd, trying again until wait has passed; false when another holder
-// still has it then (or the lock cannot be taken at all).
-bool LockWithin(int fd, std::chrono::milliseconds wait) {
-  const auto until = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(kGuardPoll);
-  }
-  return true;
-}
-
 }  // namespace
-
-ListGuard::~ListGuard() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<ListGuard> TryAcquirePrefetchGuard(const std::string& runtimeFolder,
-                                                 const std::string& listName) {
-  const int fd = OpenGuardFile(MakeAbsolutePath(runtimeFolder, listName + ".prefetch"));
-  if (fd < 0) return std::nullopt;
-  if (LockWithin(fd, std::chrono::milliseconds(0))) return ListGuard(fd);
-  ::close(fd);
-  return std::nullopt;
-}
-
-std::optional<ListGuard> TryAcquireUpdateGuard(const std::string& runtimeFolder,
-                                               const std::string& listName,
-                                               std::chrono::milliseconds wait, std::string& error) {
-  const std::string path = MakeAbsolutePath(runtimeFolder, listName + ".update");
-  const int fd = OpenGuardFile(path);
-  if (fd < 0) {
-    error = "The update guard " + path + " cannot be opened: " + std::strerror(errno) +
-            "; another updater of this list is not kept out.";
-    return ListGuard(-1);
-  }
-  if (LockWithin(fd, wait)) return ListGuard(fd);
-  ::close(fd);
-  return std::nullopt;
-}
 
 CUpdateApp::CUpdateApp(AppServices services) : s_(std::move(services)) {
   auto c = WithContext<CommandServices>(s_);
@@ -144,7 +95,12 @@ void CUpdateApp::TakeSavedList(bool elevatedRestart) {
   if (mode_ == runmode::kListPrefetch) return;
   std::error_code ec;
   const auto saveTime = fs::last_write_time(saved, ec);
-  if (!ec && saveTime < runStart_ - kSavedListTolerance) s_.config->fileSystem().Unlink(saved);
+  if (ec || saveTime >= runStart_ - kSavedListTolerance) return;
+  // A run that holds the temp-area guard may have saved it for an elevated copy that has not
+  // taken it yet (its password may still be asked for): it stays.
+  std::string holder;
+  if (TakeTempAreaGuard(std::chrono::milliseconds(0), holder))
+    s_.config->fileSystem().Unlink(saved);
 }
 
 int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSignals signals) {
@@ -156,6 +112,8 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
   s_.config->dictionary().SetAt("runmode", mode_);
   s_.list->SetState(UpdateNone, nullptr);
   if (s_.package) {
+    const auto guards = TakeRoadGuards(static_cast<bool>(s_.windows.showPackage));
+    if (!guards) return ExitCode();
     // The package's own list is the update list; a list saved for an elevated copy is not
     // added to it (the elevated copy prepares the package again).
     s_.config->fileSystem().Unlink(s_.config->GetListTempListPath());
@@ -184,37 +142,65 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
   } else if ((mode_ == kAppEnter || mode_ == kAppEnterNoPrompt) && !restarted) {
     RunAppEnterMode(mode_, host);
   } else if (mode_ == kUninstall) {
-    RunUninstall();
-    if (!IsRestartRequested()) EmptyTemp();
+    if (const auto guards = TakeRoadGuards(false)) {
+      RunUninstall();
+      if (!IsRestartRequested()) EmptyTemp();
+    }
   } else if (mode_ == kEmptyTemp) {
-    EmptyTemp();
+    if (const auto guards = TakeRoadGuards(false)) EmptyTemp();
   } else if (ShowUpdateUI(host)) {
     s_.list->SetState(UpdateEnd, nullptr);
   }
   return ExitCode();
 }
 
-std::optional<ListGuard> CUpdateApp::TakeUpdateGuard(bool tell) {
+std::optional<CUpdateApp::RoadGuards> CUpdateApp::TakeRoadGuards(bool tell) {
   Config& config = *s_.config;
-  std::string error;
-  // An elevated copy was started by a run that holds the guard until it has ended.
+  // An elevated copy was started by a run that holds the guards until it has ended.
   const auto wait = elevatedRestart_ ? std::chrono::milliseconds(kElevatedGuardWait)
                                      : std::chrono::milliseconds(0);
-  auto guard =
-      TryAcquireUpdateGuard(config.GetPrivateFolders().runtime, config.GetListName(), wait, error);
+  std::string error, holder;
+  auto installation = TryAcquireInstallGuard(config.GetAppDirectory(), wait, error);
   if (!error.empty()) config.WriteLog(error);
-  if (guard) return guard;
-  const std::string text = Tr("An update of this installation is already running.");
+  if (installation) {
+    if (auto tempArea = TakeTempAreaGuard(wait, holder))
+      return RoadGuards{std::move(*installation), std::move(*tempArea)};
+  }
+  SayUpdateRunning(holder, tell);
+  return std::nullopt;
+}
+
+std::optional<UpdateGuard> CUpdateApp::TakeTempAreaGuard(std::chrono::milliseconds wait,
+                                                         std::string& holder) {
+  Config& config = *s_.config;
+  const std::string tempBase = config.GetTempBase();
+  if (tempBase.empty()) return UpdateGuard(-1);  // refused (logged by Config): nothing goes there
+  std::string error;
+  auto guard = TryAcquireTempAreaGuard(tempBase, config.GetListName(), config.GetAppDirectory(),
+                                       wait, error, holder);
+  if (!error.empty()) config.WriteLog(error);
+  return guard;
+}
+
+void CUpdateApp::SayUpdateRunning(const std::string& holder, bool tell) {
+  Config& config = *s_.config;
+  const std::string text =
+      holder.empty() || holder == config.GetAppDirectory()
+          ? Tr("An update of this installation is already running.")
+          : (s_.language ? *s_.language : EnglishLanguage())
+                .Format("MAIN",
+                        "An update of the installation in %s, which uses the same update list, is "
+                        "running; try again when it has ended.",
+                        {holder});
   config.WriteLog(text);
   if (tell && s_.prompter)
     s_.prompter->ShowMessage(text, config.GetIniValue("APPLICATION", "Name"),
                              MessageKind::Information);
-  return guard;
 }
 
 bool CUpdateApp::ShowUpdateUI(INotifyTarget* host) {
-  const auto guard = TakeUpdateGuard(true);
-  if (!guard) return false;
+  const auto guards = TakeRoadGuards(true);
+  if (!guards) return false;
   const std::string skin = s_.config->GetIniValue("Frelvane", "Skin");
   s_.config->dictionary().SetAt("updateskin", skin == "mostsimple" || skin == "MostSimple"
                                                   ? std::string(runmode::kMostSimple)
@@ -335,8 +321,8 @@ int CUpdateApp::RunPackageRoad(INotifyTarget* host) {
 }
 
 int CUpdateApp::RunSilentMode(INotifyTarget* host) {
-  const auto guard = TakeUpdateGuard(false);  // the log says why the road ends
-  if (!guard) return 1;
+  const auto guards = TakeRoadGuards(false);  // the log says why the road ends
+  if (!guards) return 1;
   DownLoadList& list = *s_.list;
   bool end = false;
   if (list.GetState() < UpdateCheckRemoteOk) {
@@ -394,14 +380,15 @@ void CUpdateApp::EmptyTemp() {
 
 void CUpdateApp::RunListPrefetch() {
   Config& config = *s_.config;
-  const auto guard =
-      TryAcquirePrefetchGuard(config.GetPrivateFolders().runtime, config.GetListName());
+  const std::string tempBase = config.GetTempBase();
+  // A refused temp folder (logged by Config) is not written to: no guard is needed then.
+  const auto guard = tempBase.empty() ? std::optional<UpdateGuard>(UpdateGuard(-1))
+                                      : TryAcquirePrefetchGuard(tempBase, config.GetListName());
   if (!guard) return;
   check_->CheckIniOrMakeSample(nullptr, false);
   s_.list->SetState(UpdateCheckRemoteOk, nullptr);
   const std::string listUrl = config.GetIniValue("UPDATEINFO", "ListURL");
-  const std::string tempBase = config.GetTempBase();
-  if (tempBase.empty()) return;  // a refused temp folder (logged by Config)
+  if (tempBase.empty()) return;
   const std::string xml = MakeAbsolutePath(tempBase, config.GetListName() + ".xml");
   config.fileSystem().Unlink(xml);
   config.fileSystem().Unlink(SignaturePath(xml));

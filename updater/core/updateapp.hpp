@@ -3,9 +3,11 @@
 // old files, the saved list of an elevated restart) and the run modes, each a complete road. The
 // windowless roads (check, silent, appenter without window, uninstall, temp clean-up, list
 // prefetch) run here on the calling thread; the roads that show a window call the windows the
-// program hands in (none: the road logs that it needs a display and ends). The roads that download
-// and install (the update window, the silent road) hold the list's update guard while they run,
-// so a second process for the same list never writes the same files: it says so and ends.
+// program hands in (none: the road logs that it needs a display and ends). The roads that change
+// the installation or its temp area (the update window, the silent road, the offline package,
+// uninstall, temp clean-up) hold the installation guard and the temp-area guard while they run
+// (see updateguard.hpp), so a second updater of the installation, of any session or user, never
+// writes the same files: it says so and ends.
 // Thread rule: the main thread only; the roads join every worker they start.
 // Ownership: the services outlive the object; the object owns the check, scheduler, local check,
 // upgrade tasks, commands and .NET requirement it builds from them.
@@ -27,6 +29,7 @@
 #include "updater/core/state.hpp"
 #include "updater/core/stoprequest.hpp"
 #include "updater/core/updatecheck.hpp"
+#include "updater/core/updateguard.hpp"
 #include "updater/core/upgrade.hpp"
 
 #include <chrono>
@@ -81,34 +84,9 @@ struct AppServices : ServiceContext {
 };
 
 inline constexpr int kMaxExitCode = 255;
-// How long an elevated copy waits for the update guard of the run that started it, which ends
-// once the copy has begun.
+// How long an elevated copy waits for the guards of the run that started it, which ends once the
+// copy has begun.
 inline constexpr std::chrono::seconds kElevatedGuardWait{30};
-
-// An exclusive flock on a file of the private runtime folder, held while the object lives and
-// freed by the system when the process ends or crashes. fd -1: nothing is held.
-class ListGuard final {
-public:
-  explicit ListGuard(int fd) : fd_(fd) {}
-  ListGuard(ListGuard&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  ListGuard& operator=(ListGuard&&) = delete;
-  ListGuard(const ListGuard&) = delete;
-  ListGuard& operator=(const ListGuard&) = delete;
-  ~ListGuard();
-
-private:
-  int fd_ = -1;
-};
-// The prefetch guard, "<runtime folder>/<list name>.prefetch": nullopt when another prefetch holds
-// it (or the lock file cannot be opened).
-std::optional<ListGuard> TryAcquirePrefetchGuard(const std::string& runtimeFolder,
-                                                 const std::string& listName);
-// The update guard, "<runtime folder>/<list name>.update", waited for up to wait: nullopt when
-// another process still holds it then. A lock file that cannot be opened gives an empty guard
-// (the update goes on unguarded; error says why).
-std::optional<ListGuard> TryAcquireUpdateGuard(const std::string& runtimeFolder,
-                                               const std::string& listName,
-                                               std::chrono::milliseconds wait, std::string& error);
 
 class CUpdateApp final {
 public:
@@ -130,14 +108,15 @@ public:
   int RunPackageRoad(INotifyTarget* host);
   void DeleteTemporaryFiles();
   void EmptyTemp();
-  // The update window ([Frelvane] Skin chooses which), under the list's update guard; its stop
-  // request is cleared once it has closed. False (no window) when another process updates the
-  // list: a box says so.
+  // The update window ([Frelvane] Skin chooses which), under the installation and temp-area
+  // guards; its stop request is cleared once it has closed. False (no window) when another process
+  // updates the installation or uses its temp area: a box says so.
   bool ShowUpdateUI(INotifyTarget* host);
 
   int ExitCode() const;
   // Loads and deletes the saved list when this is an elevated restart; an ordinary start (never
-  // the list prefetch) deletes one saved before this run began.
+  // the list prefetch) deletes one saved before this run began, unless a run that holds the
+  // temp-area guard may still hand it to its elevated copy.
   void TakeSavedList(bool elevatedRestart);
 
   UpdateCheck& check() { return *check_; }
@@ -150,9 +129,17 @@ public:
   StopRequest* stop() const { return s_.stop; }
 
 private:
-  // The list's update guard; nullopt when another process holds it (said in a box when tell, and
-  // in the log). An elevated copy waits for the run that started it.
-  std::optional<ListGuard> TakeUpdateGuard(bool tell);
+  // The guards a road that changes the installation or its temp area holds while it runs.
+  struct RoadGuards {
+    UpdateGuard installation;
+    UpdateGuard tempArea;
+  };
+  // Both guards; nullopt when another process holds one (said in a box when tell, and in the log).
+  // An elevated copy waits for the run that started it.
+  std::optional<RoadGuards> TakeRoadGuards(bool tell);
+  // The temp-area guard; holder names the installation of another process that holds it.
+  std::optional<UpdateGuard> TakeTempAreaGuard(std::chrono::milliseconds wait, std::string& holder);
+  void SayUpdateRunning(const std::string& holder, bool tell);
   bool StopRoad(INotifyTarget* host);
   void Status(INotifyTarget* host, const std::string& text);
   enum class AdminRestart { NotNeeded, Started, Refused };
