@@ -123,10 +123,21 @@ int declared_decimals(std::string_view format) {
 // is handled: the action would then run with a value the user never chose, without a word. Kept,
 // the typed text meets the number check (kit::numbers_ok), which refuses it; the value stays the
 // last one taken until a read (get_int, get_real) shows that value again.
+//
+// A comma is neither a decimal sign nor a group separator here, as in every number field: Qt's
+// C locale would read "0,5" as 5 and "1,000.5" as 1000.5. A text holding one is kept as typed
+// and gives no value.
 template <class SpinBox>
 class TypedTextSpinBox final : public SpinBox {
 public:
   explicit TypedTextSpinBox(QWidget* parent) : SpinBox(parent) {}
+
+  QValidator::State validate(QString& text, int& pos) const override {
+    if (text.contains(QLatin1Char(','))) return QValidator::Intermediate;
+    return SpinBox::validate(text, pos);
+  }
+  // Qt's own drops the group separators, which would make a value of "0,5" after all.
+  void fixup(QString& /*text*/) const override {}
 
 protected:
   void focusOutEvent(QFocusEvent* e) override {
@@ -134,11 +145,17 @@ protected:
     SpinBox::focusOutEvent(e);
     put_back(typed);
   }
+  // Return in a text that gives no value is left to the dialog as it stands: Qt would first put
+  // the last value back and report it as a change, and a handler of that change would read the
+  // spinner before the number check saw the text. The dialog's default button (or the number
+  // check, when there is no default button to press) refuses it as a click would.
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    const std::optional<QString> typed = enter ? unacceptable_text() : std::nullopt;
+    if (enter && unacceptable_text()) {
+      e->ignore();
+      return;
+    }
     SpinBox::keyPressEvent(e);  // Return is then passed on to the dialog: its default button
-    put_back(typed);
   }
 
 private:
@@ -297,6 +314,8 @@ bool is_button(Kind k) {
   return k == Kind::PushButton || k == Kind::DefaultButton || k == Kind::HiddenDefaultButton ||
          k == Kind::CommandLink;
 }
+
+bool is_spinner(Kind k) { return k == Kind::IntSpinner || k == Kind::RealSpinner; }
 
 bool is_line_edit(Kind k) {
   return k == Kind::IntField || k == Kind::RealField || k == Kind::Output || k == Kind::Edit;

@@ -149,7 +149,16 @@ bool press_refused(const Message& m, int id) {
   if (c == nullptr) return false;
   if (c->kind == Kind::DefaultButton && m.rec[1] == w->default_button()) return !numbers_ok();
   const ControlDecl* d = declared_control(id, m.rec[1]);
-  return d != nullptr && !d->reads_numbers.empty() && !detail::numbers_ok(d->reads_numbers);
+  return d != nullptr && !d->reads_numbers.empty() && !detail::numbers_ok(*w, d->reads_numbers);
+}
+
+// True when the loop of dialog `id` is done with m before its handler: a refused press, or the
+// check of a field that Return asked for, which is run here.
+bool taken_by_number_check(const Message& m, int id) {
+  if (m.type != msg_number_check) return press_refused(m, id);
+  if (DialogWidget* w = dialog_widget(id); w != nullptr && m.rec[0] == id)
+    (void)detail::numbers_ok(*w, {m.rec[1]});
+  return true;
 }
 
 }  // namespace
@@ -203,7 +212,8 @@ int dialog_show(int x, int y, int focus_field, int type) {
   int exit_button = 0;
   for (;;) {
     const Message m = next_kit_message();
-    if (m.type == msg_push_button && m.rec[0] == id && !press_refused(m, id)) {
+    if (taken_by_number_check(m, id)) continue;
+    if (m.type == msg_push_button && m.rec[0] == id) {
       exit_button = m.rec[1];
       break;
     }
@@ -230,7 +240,7 @@ bool run_dialog(const DialogRun& run) {
   if (run.after_show) run.after_show();
   while (run.handler && dialog_loaded(run.id)) {
     const Message m = next_kit_message();
-    if (press_refused(m, run.id)) continue;
+    if (taken_by_number_check(m, run.id)) continue;
     if (run.handler(m)) break;
   }
   dialog_unload(run.id);

@@ -110,8 +110,17 @@ ScreenRect dialog_screen_rect();
 // its range, or saying that the number lies outside it, under the title the dialog shows, puts
 // the focus on it and returns false. A press of a dialog's default button is checked this way
 // before its handler sees it, and a press of a button that declares the number fields its action
-// reads (ControlDecl::reads_numbers) is checked over those fields.
+// reads (ControlDecl::reads_numbers) is checked over those fields. Return in a spinner whose
+// text is refused, in a dialog without a default button to press, checks that spinner.
 bool numbers_ok();
+// Whether number field `id`'s text as typed passes that check, without a word: a handler that
+// reads a field before a press was checked (a field-changed message) tests it first, since a
+// read would put the last value in the place of the text typed.
+bool holds_number(int id);
+// Refuses the text of field `id` (an editable drop-down, say, that the check does not cover) as
+// the check refuses a whole-number field of range min..max: the same message under the
+// dialog's title, and the focus on the field with its text selected.
+void refuse_whole_number(int id, std::int32_t min, std::int32_t max);
 
 void put_int(int id, std::int32_t value);
 // The value of a number field, clamped to its range; a text that is no number gives the last

@@ -82,15 +82,21 @@ QButtonGroup* DialogWidget::radio_group(int first_id) {
 
 void DialogWidget::press(int button) { emit_button(id_, button); }
 
-void DialogWidget::press_default(int source) {
-  if (default_button_ == 0) return;
-  Control* c = control(default_button_);
-  if (c != nullptr && c->state != state_disabled) emit_button(id_, default_button_, source);
+bool DialogWidget::default_pressable() {
+  const Control* c = default_button_ != 0 ? control(default_button_) : nullptr;
+  return c != nullptr && c->state != state_disabled;
 }
 
+void DialogWidget::press_default(int source) {
+  if (default_pressable()) emit_button(id_, default_button_, source);
+}
+
+// The innermost control: a field in a group box is that field, not the box.
 int DialogWidget::control_holding(const QWidget* w) const {
-  for (const auto& [id, c] : controls_) {
-    if (!c.widget.isNull() && (c.widget.data() == w || c.widget->isAncestorOf(w))) return id;
+  for (; w != nullptr && w != this; w = w->parentWidget()) {
+    for (const auto& [id, c] : controls_) {
+      if (c.widget.data() == w) return id;
+    }
   }
   return 0;
 }
@@ -114,10 +120,25 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
       return;
     }
   }
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && default_button_ != 0) {
-    press_default(focusWidget() != nullptr ? control_holding(focusWidget()) : 0);
-    e->accept();
-    return;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    const int source = focusWidget() != nullptr ? control_holding(focusWidget()) : 0;
+    if (default_pressable()) {
+      press_default(source);
+      e->accept();
+      return;
+    }
+    // With no default button to take it, Return in a spinner whose text gives no value has that
+    // text refused as the press of a button that reads it would.
+    if (const Control* c = control(source);
+        c != nullptr && is_spinner(c->kind) && !holds_number(*c)) {
+      emit_number_check(id_, source);
+      e->accept();
+      return;
+    }
+    if (default_button_ != 0) {
+      e->accept();
+      return;
+    }
   }
   QWidget::keyPressEvent(e);
 }

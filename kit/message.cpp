@@ -163,6 +163,13 @@ void emit_button(int dialog, int button, int source) {
   emit_message(msg_push_button, r);
 }
 
+void emit_number_check(int dialog, int field) {
+  Record r{};
+  r[0] = dialog;
+  r[1] = field;
+  emit_message(msg_number_check, r);
+}
+
 void push_modal(int dialog) {
   std::lock_guard lock(queue_mutex);
   // Showing a dialog again moves it to the top instead of stacking it twice.

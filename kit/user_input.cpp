@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -598,6 +599,21 @@ bool dialog_window_on_show() {
 
 bool dialog_window_active() {
   return dialog_window_on_show() && detail::current_dialog_widget()->isActiveWindow();
+}
+
+bool control_shown_whole(int id) {
+  QWidget* w = widget_of(id);
+  if (w == nullptr || !w->isVisible() || w->width() <= 0 || w->height() <= 0) return false;
+  // The control's rectangle cut by each widget that holds it, up to its window.
+  QRect shown = w->rect();
+  for (const QWidget* p = w; !p->isWindow() && p->parentWidget() != nullptr;
+       p = p->parentWidget()) {
+    shown = shown.translated(p->pos()) & p->parentWidget()->rect();
+  }
+  if (shown.size() != w->size()) return false;
+  const QWidget* window = w->window();
+  const QScreen* screen = window->screen();
+  return screen != nullptr && screen->geometry().contains(window->frameGeometry());
 }
 
 std::string dialog_title() {

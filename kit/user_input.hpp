@@ -105,6 +105,9 @@ std::string dialog_title();
 // Whether the current dialog is a dialog window on show that is the active window: the one that
 // takes the keys typed, and whose fields lose the focus to a button clicked.
 bool dialog_window_active();
+// Whether control `id` of the current dialog is on show whole: visible, not covered or cut by
+// what holds it, and its window inside the screen it is on. What a user can see and type into.
+bool control_shown_whole(int id);
 // Closes the current dialog window as its title bar's close button does (which presses its
 // Cancel). If that very window is still on show a second later (it has no Cancel, or a question
 // kept it open), it is unloaded and a message wakes its loop, which then finds it gone. Panes

@@ -17,7 +17,6 @@ namespace trx {
 namespace {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
-constexpr std::int32_t kLineLimit = 99999;
 
 // The text split into lines (LF, CR LF or a lone CR end a line).
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -142,7 +141,7 @@ bool parse_dvx_line_number(std::string_view text, std::int32_t& line) {
   std::int32_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return false;
-  if (value < -kLineLimit || value > kLineLimit) return false;
+  if (value < -dvx_line_limit || value > dvx_line_limit) return false;
   line = value;
   return true;
 }

@@ -38,8 +38,9 @@ public:
 // Names of the regular files matching "*.fpc" (any case) in the folder, in name order.
 std::vector<std::string> list_fpc_files(const std::string& folder);
 
-// The receiving line number of a text: a whole number in -99999..99999, blanks around it
-// allowed; anything else (",7", "3*7", "7.5", "") is no line number.
+// The receiving line number of a text: a whole number in -dvx_line_limit..dvx_line_limit,
+// blanks around it allowed; anything else (",7", "3*7", "7.5", "") is no line number.
+inline constexpr std::int32_t dvx_line_limit = 99999;
 bool parse_dvx_line_number(std::string_view text, std::int32_t& line);
 
 // What a run did: files read, files listed, and why each failed file failed.

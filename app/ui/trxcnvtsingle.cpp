@@ -56,7 +56,11 @@ void T_CNVTSINGLEDLG::init() {
   kit::enable_message_type(kit::msg_field_changed, true);
 }
 
+// While "Pos From:" or "Pos Step:" holds a text that is no number of its range, "Pos To:" and
+// "&OK" stay as they were: a read would put the last value in the place of the text typed, and
+// "&OK" (or Return) would then run with a step the user never chose instead of refusing it.
 void T_CNVTSINGLEDLG::update_position_end() const {
+  if (!kit::holds_number(ids::from) || !kit::holds_number(ids::step)) return;
   const SinglePositionEnd end =
       single_position_end(n_, kit::get_int(ids::from), kit::get_int(ids::step));
   kit::set_state(ids::ok, end.ok ? kit::state_enabled : kit::state_disabled);

@@ -412,8 +412,11 @@ void T_MAGSUSCDLG::refresh_line_fields() {
   show_controls(kGradientRadios, gradient);
 }
 
+// The count follows "From" and "Every" while both hold numbers of their ranges; a text that is
+// none stays as typed for the import's check to refuse.
 void T_MAGSUSCDLG::refresh_split_count() {
   if (!line_usable_ || import_line == nullptr) return;
+  if (!kit::holds_number(ids::from_spinner) || !kit::holds_number(ids::every_spinner)) return;
   kit::put_int(ids::split_field,
                rock_group_count(import_line->record_count(), kit::get_int(ids::from_spinner),
                                 kit::get_int(ids::every_spinner)));

@@ -33,6 +33,7 @@ struct Control {
 inline constexpr int item_id_role = Qt::UserRole + 1;
 
 bool is_button(Kind k);
+bool is_spinner(Kind k);
 bool is_line_edit(Kind k);
 
 // Makes the widget of control `c` of dialog `dialog` as a child of `parent`, with its initial

@@ -31,6 +31,7 @@ public:
   void press(int button);
   // The default button, pressed by Enter or a double click in control `source` (0: none named).
   void press_default(int source = 0);
+  bool default_pressable();  // there is a default button, and it is not greyed
   void press_cancel();
   void set_width_units(int units);
   QButtonGroup* radio_group(int first_id);
@@ -42,7 +43,7 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
-  // The id of the control that is or holds `w`, 0 for none.
+  // The id of the innermost control that is or holds `w`, 0 for none.
   int control_holding(const QWidget* w) const;
   void build(const DialogDecl& decl);
   Control& add_control(const ControlDecl& c, QWidget* w);

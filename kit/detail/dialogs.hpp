@@ -16,8 +16,11 @@ struct Control;
 DialogWidget* current_dialog_widget();
 DialogWidget* dialog_widget(int id);
 Control* current_control(int id);  // a control of the current dialog, null when missing
-// As kit::numbers_ok, over the current dialog's number fields `fields` only.
-bool numbers_ok(const std::vector<int>& fields);
+// As kit::numbers_ok, over number fields `fields` of dialog `w` only.
+bool numbers_ok(DialogWidget& w, const std::vector<int>& fields);
+// Whether number field `c`'s text as typed is a number of its kind within its range, as
+// kit::numbers_ok requires.
+bool holds_number(const Control& c);
 // Loads dialog `id` from its declaration (a pane's content when pane_parent is set) and makes it
 // current; null when no declaration has that id.
 DialogWidget* load_dialog(int id, int parent_id, QWidget* pane_parent);

@@ -157,7 +157,7 @@ void T_IMPORTDVXDLG::refresh_dvx_counts() {
 // folder and the names.
 void T_IMPORTDVXDLG::import_dvx_files() {
   if (!parse_dvx_line_number(kit::get_text(id::line_box), line_)) {
-    kit::set_focus(id::line_box);
+    kit::refuse_whole_number(id::line_box, -dvx_line_limit, dvx_line_limit);
     return;
   }
   status_before_ = kit::get_text(id::status);

@@ -22,6 +22,7 @@
 #include "kit/user_input.hpp"
 #include "resources/main/dialogs/dialog105.hpp"
 #include "tests/app/comma_locale.hpp"
+#include "tests/app/line_builder.hpp"
 #include "tests/app/mainwin_fixture.hpp"
 
 namespace trx::test {
@@ -123,10 +124,14 @@ protected:
       failure = "the dialog closed before " + actions[done].what;
     return failure;
   }
-  // A generated survey line of n readings (make_readings) on show in the sheet and the plot.
-  void show_a_line(std::int32_t n) {
-    ASSERT_TRUE(program->data.add_records(make_readings(n)));
-    const ST_TRX_LINE* line = program->data.line_at(LIST_SURVEY, program->data.survey_count());
+  // A generated survey line of n readings (make_readings) on show in the sheet and the plot; with
+  // `base`, a base-station line of n readings (make_records) instead.
+  void show_a_line(std::int32_t n, bool base = false) {
+    ASSERT_TRUE(
+        program->data.add_records(base ? make_records(n, LINE_KIND_BASE) : make_readings(n)));
+    const ST_TRX_LINE* line =
+        base ? program->data.line_at(LIST_BASE, program->data.base_count())
+             : program->data.line_at(LIST_SURVEY, program->data.survey_count());
     kit::select_window(program->tree_pane);
     kit::dialog_select(tree_ids::dialog);
     kit::tree_select(tree_ids::tree, line->tree_id);

@@ -260,8 +260,10 @@ void show_a_range() {
 
 // The susceptibility dialog with its import panel open on a usable line.
 void open_the_import_panel() {
-  kit::set_dialog_width(trx::magsusc_ids::full_width);
-  kit::set_state(trx::magsusc_ids::import_ok, kit::state_enabled);
+  namespace ms = trx::magsusc_ids;
+  kit::set_dialog_width(ms::full_width);
+  for (const int id : {ms::import_box, ms::from_spinner, ms::every_spinner, ms::import_ok})
+    kit::set_state(id, kit::state_enabled);
 }
 
 // Text that is no number, or a number out of the field's range, is refused by the check that
@@ -370,11 +372,27 @@ TEST_F(DialogTest, NumberCheckRefusesTextAndValuesOutOfRange) {
        "\"Threshold\" needs a number from 0.1 to 900000; \"0\" lies outside that range.",
        "Spike Remove", By::click, show_a_range},
       {spike, 0, run, threshold, "12.5", nullptr, nullptr, By::click, show_a_range},
+      // A comma is no decimal sign and no group separator: "0,5" is not 5, "1,000.5" not 1000.5.
+      {spike, 0, run, threshold, "0,5",
+       "\"Threshold\" needs a number from 0.1 to 900000 (with a decimal point); \"0,5\" is not "
+       "one.",
+       "Spike Remove", By::enter, show_a_range},
+      {spike, 0, run, threshold, "1,000.5",
+       "\"Threshold\" needs a number from 0.1 to 900000 (with a decimal point); \"1,000.5\" is "
+       "not one.",
+       "Spike Remove", By::click, show_a_range},
+      {ma::dialog, 0, run, ma::passes, "1,000",
+       "\"Passes\" needs a whole number from 1 to 9999; \"1,000\" is not one.",
+       "Moving average filter", By::enter, show_a_range},
       {magsusc, 0, ms::import_ok, ms::every_spinner, "0",
        "\"Every\" needs a whole number from 25 to 100; \"0\" lies outside that range.",
        "Magnetic susceptibility", By::click, open_the_import_panel},
       {magsusc, 0, ms::import_ok, ms::every_spinner, "30", nullptr, nullptr, By::click,
        open_the_import_panel},
+      // The dialog has no default button: Return refuses the text the import would refuse.
+      {magsusc, 0, ms::import_ok, ms::every_spinner, "0",
+       "\"Every\" needs a whole number from 25 to 100; \"0\" lies outside that range.",
+       "Magnetic susceptibility", By::enter, open_the_import_panel},
       {si::dialog, 0, si::ok, si::step, "-",
        "\"Pos Step\" needs a whole number from -100 to 100; \"-\" is not one.",
        "Convert to Single Data", By::enter},

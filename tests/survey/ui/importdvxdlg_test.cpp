@@ -107,12 +107,35 @@ TEST_F(DvxImportDialog, MovingKeepsOrderAndTheImportNamesTheBadFile) {
     EXPECT_EQ(list_items(id::import_list), (std::vector<std::string>{long_name_, "a", "b", "X"}));
     EXPECT_EQ(kit::get_text(id::import_count), "4 file(s) to be import:");
     EXPECT_EQ(kit::get_state(id::import), kit::state_enabled);
-    kit::put_text(id::line_box, "");
-    press(id::import);  // no line number: nothing is read
   });
+  // No line number: the text is refused as in every whole-number field, and nothing is read.
+  const struct {
+    const char* typed;
+    const char* fault;
+  } refused[] = {{"", "is not one"},
+                 {"1.5", "is not one"},
+                 {"3*7", "is not one"},
+                 {"100000", "lies outside that range"}};
+  for (const auto& r : refused) {
+    steps.add([this, r] {
+      prompter_.boxes.clear();
+      kit::put_text(id::line_box, r.typed);
+      press(id::import);
+    });
+    steps.add([this, r] {
+      ASSERT_EQ(prompter_.boxes.size(), 1U) << r.typed;
+      EXPECT_EQ(prompter_.boxes[0].text, std::string("\"Add to line\" needs a whole number from "
+                                                     "-99999 to 99999; \"") +
+                                             r.typed + "\" " + r.fault + ".");
+      EXPECT_EQ(prompter_.boxes[0].title, "Import DVX *.fpc file(s)");
+      EXPECT_EQ(kit::user::focused_control(), id::line_box) << r.typed;
+      EXPECT_EQ(kit::get_text(id::line_box), r.typed);
+      EXPECT_EQ(kit::get_text(id::status), "");
+      EXPECT_EQ(data_.survey_count(), 0);
+    });
+  }
   steps.add([&] {
-    EXPECT_EQ(kit::get_text(id::status), "");
-    EXPECT_EQ(data_.survey_count(), 0);
+    prompter_.boxes.clear();
     kit::put_text(id::line_box, "12");
     press(id::import);
   });
