@@ -1,11 +1,15 @@
 // The frelvane program stopped while it places the files of an update from nginx on loopback: a
 // kill (SIGKILL) between two placed files is resolved by the next start, even when the server
 // cannot be reached, before the application starts; SIGTERM, SIGINT and SIGHUP end the copy with
-// the installation whole. The program is held between two placed files by a host that withholds
-// its acknowledgement of the log line of a placed file.
+// the installation whole; the elevated copy the same. The program is held between two placed
+// files by a host that withholds its acknowledgement of the log line of a placed file.
 #include "process_fixture.hpp"
 #include "updater/core/copyjournal.hpp"
 #include "updater/core/hostside.hpp"
+#include "updater/core/processtable.hpp"
+
+#include <poll.h>
+#include <sys/statvfs.h>
 
 #include <functional>
 #include <optional>
@@ -22,9 +26,7 @@ constexpr uint64_t kHostToken = 4713;
 
 class InterruptedCopy : public test::ProcessTest {
 protected:
-  static std::string Name(int i) {
-    return std::string(i < 10 ? "f0" : "f") + std::to_string(i);
-  }
+  static std::string Name(int i) { return std::string(i < 10 ? "f0" : "f") + std::to_string(i); }
   // Serves kFiles changed files and a command file run after the copy. The list served.
   std::string ServeMany(test::NginxServer& nginx) {
     std::string list = "<update><fileurl>{listurl-base}/files/{filename}</fileurl>";
@@ -60,8 +62,7 @@ protected:
     for (const auto& e : fs::directory_iterator(app_)) {
       const std::string name = e.path().filename().string();
       const bool staged = name.size() == 10 && name[0] == 'f' && name[3] == '.';
-      if (staged || name.find(".__old") != std::string::npos ||
-          name.rfind(kCopyJournal, 0) == 0) {
+      if (staged || name.find(".__old") != std::string::npos || name.rfind(kCopyJournal, 0) == 0) {
         found.push_back(name);
       }
     }
@@ -132,6 +133,7 @@ TEST_F(InterruptedCopy, KillBetweenTwoFilesIsResolvedByTheNextStart) {
   nginx.reset();  // the next start cannot reach the server
   EXPECT_NE(Run({"silence"}), -1);
   ExpectWhole("after the next start");
+  EXPECT_NE(Read(app_ + "upd.log").find("An interrupted update was undone"), std::string::npos);
   EXPECT_TRUE(WaitForFile(started)) << Read(app_ + "upd.log");
   EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
 
@@ -167,6 +169,94 @@ TEST_F(InterruptedCopy, StopSignalDuringTheCopyEndsWithTheInstallationWhole) {
     EXPECT_FALSE(fs::exists(app_ + "made-by-command"));
     EXPECT_NE(Read(app_ + "upd.log").find("the update stops"), std::string::npos);
   }
+}
+
+// Waits up to a minute for one byte on fd; false when none came.
+bool AwaitByte(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&p, 1, 60000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// The host of an unprivileged user, as a process of that user (the elevated copy accepts only the
+// asking user's host): serves every updater that connects; at the placed-th placed file it says
+// so on told and waits on resume before it acknowledges that line, and ends with that updater.
+pid_t StartHostAsNobody(const std::string& runtime, int placed, int told, int resume) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  constexpr unsigned kNobody = 65534;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(2);
+  std::string error;
+  const auto host = FrelvaneHost::Listen(runtime, kHostToken, error);
+  if (!host) _exit(3);
+  host->SetProperty(hostproto::kPropNeedMsg, hostproto::kNeedMsgValue);
+  int seen = 0;
+  const auto handler = [&](const hostproto::Frame& f) {
+    if (f.message == hostproto::kMsgLog && f.text.find("update file[") != std::string::npos &&
+        ++seen == placed) {
+      char byte = 'k';
+      if (::write(told, &byte, 1) != 1 || !AwaitByte(resume)) _exit(4);
+    }
+  };
+  // The asking copy first (when it came after the host listened), then the elevated copy it
+  // starts, which is held.
+  while (seen < placed && host->Accept(std::chrono::seconds(60), error)) {
+    // A copy that stays silent (the prefetch a check starts) is dropped, so the next one is
+    // greeted within its time-out.
+    while (host->ServeOne(handler, std::chrono::seconds(1)) == FrelvaneHost::Serve::Frame) {}
+    host->Disconnect();
+  }
+  _exit(0);
+}
+
+// An update that needs administrator rights: the elevated copy (a stand-in pkexec runs it as
+// root) is killed between two placed files. The next start of the unprivileged user, with the
+// server gone, cannot change the installation itself: its elevated copy puts it wholly back, and
+// the application starts as that user.
+TEST_F(InterruptedCopy, KilledElevatedCopyIsResolvedThroughTheElevatedCopyOfTheNextStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  auto nginx = std::make_optional<test::NginxServer>(test::FreshFolder("nginx"));
+  if (!nginx->available()) GTEST_SKIP() << "nginx is not available";
+  ServeMany(*nginx);
+  OldFiles();
+  const std::string started = Application("bin/echo-app");
+  Ini(nginx->Url("/upd.xml"),
+      "Log=bin/upd.log\n[APPLICATION]\nApplication=bin/echo-app\n[Frelvane]\n");
+  const std::string fakeBin = AsNobody();
+  struct statvfs mount {};
+  if (::statvfs(fakeBin.c_str(), &mount) != 0 || (mount.f_flag & ST_NOSUID)) {
+    GTEST_SKIP() << "the test folder's file system ignores set-user-id programs";
+  }
+  fs::copy_file(FRELVANE_TESTPROG, fakeBin + "pkexec");  // owned by root
+  ASSERT_EQ(::chmod((fakeBin + "pkexec").c_str(), 04755), 0);
+  const std::string runtime = root_ + "run/frelvane/";
+  fs::create_directories(runtime);
+  ASSERT_EQ(::chown(runtime.c_str(), kNobody, kNobody), 0);
+  ::chmod(runtime.c_str(), 0700);
+  int told[2], resume[2];
+  ASSERT_EQ(::pipe(told), 0);
+  ASSERT_EQ(::pipe(resume), 0);
+  const pid_t host = StartHostAsNobody(runtime, kPlacedBeforeStop, told[1], resume[0]);
+  EXPECT_EQ(Run({"silence", std::to_string(kHostToken)}), kFiles + 1);  // the asking copy
+  const bool reached = AwaitByte(told[0]);
+  EXPECT_TRUE(reached) << Read(app_ + "bin/upd.log");
+  for (const int pid : FindProcessesByPath(RealProcessTable(), app_ + "frelvane")) {
+    ::kill(pid, SIGKILL);
+  }
+  const char byte = 'r';
+  EXPECT_EQ(::write(resume[1], &byte, 1), 1);
+  EXPECT_EQ(Wait(host), 0);
+  for (const int fd : {told[0], told[1], resume[0], resume[1]}) ::close(fd);
+  ASSERT_TRUE(reached);
+  EXPECT_GE(FilesAt("new"), kPlacedBeforeStop);
+  EXPECT_LT(FilesAt("new"), kFiles);
+  EXPECT_FALSE(fs::exists(started));
+
+  nginx.reset();
+  EXPECT_NE(Run({"silence"}), -1);
+  ASSERT_TRUE(WaitForFile(started)) << Read(app_ + "bin/upd.log");
+  ExpectWhole("after the next start");
+  EXPECT_NE(Read(app_ + "bin/upd.log").find("An interrupted update was undone"), std::string::npos);
 }
 
 }  // namespace

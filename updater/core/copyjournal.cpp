@@ -15,6 +15,7 @@ namespace frelvane {
 namespace {
 
 constexpr const char* kJournalHeader = "frelvane copy journal 1";
+constexpr mode_t kJournalMode = 0644;
 constexpr std::size_t kStagedNameLength = 7;  // "." and the six characters mkostemp fills in
 
 bool Exists(const std::string& path) {
@@ -233,7 +234,8 @@ int WriteCopyJournal(const std::string& appDir, CopyPhaseState state,
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  int err = 0;
+  // Readable by all: an unprivileged start must see that an elevated copy left it behind.
+  int err = ::fchmod(fd, kJournalMode) == 0 ? 0 : errno;
   for (std::size_t done = 0; done < text.size() && !err;) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno != EINTR) err = errno;
@@ -292,6 +294,10 @@ CopyRecovery ResolveInterruptedCopy(const MacroFolders& folders, FileSystem& fs,
                                     const JournalLog& log) {
   const std::string path = CopyJournalPath(folders.appDir);
   if (!Exists(path)) return CopyRecovery::None;
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+    log("An interrupted update needs administrator rights to be resolved: " + path);
+    return CopyRecovery::NoRights;
+  }
   const auto text = ReadWholeFile(path);
   const auto journal = text ? ParseJournal(*text, folders) : std::nullopt;
   if (!journal) {
