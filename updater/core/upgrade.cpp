@@ -227,8 +227,10 @@ bool UpgradeTasks::StageTargets(const std::string& source, const std::vector<std
 
 bool UpgradeTasks::Stopped() {
   if (!StopRequested(s_.stop)) return false;
-  if (failure_.empty()) failure_ = Tr("the update was stopped");
-  Log("The copy was stopped");
+  if (failure_.empty()) {
+    failure_ = Tr("the update was stopped");
+    Log("The copy was stopped");
+  }
   return true;
 }
 
