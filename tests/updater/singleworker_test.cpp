@@ -1,13 +1,18 @@
 // The single windows' worker over fake steps: which steps run from which state, the completion
-// notices, and the busy flag that keeps a second worker from starting.
+// notices, and the busy flag that keeps a second worker from starting; a stop signal, which waits
+// for work that holds the stop off.
 #include "updater/core/singleworker.hpp"
 
 #include "fakes.hpp"
 #include "updater/core/state.hpp"
+#include "updater/core/stoprequest.hpp"
+#include "xvfb_display.hpp"  // WaitFor
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -212,6 +217,32 @@ TEST(SingleWindowWorker, SecondStartWhileBusyStartsNothing) {
   EXPECT_TRUE(worker.Start(&target));
   worker.Join();
   EXPECT_EQ(target.ended.load(), 2);
+}
+
+// SIGTERM, SIGINT and SIGHUP request the stop at once, and end the process only once the work
+// that holds the stop off (the copy phase) has ended; the old handlers are back afterwards.
+TEST(StopSignals, RequestTheStopAndEndOnlyAfterHeldWork) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    StopRequest stop;
+    std::atomic<int> ended{0};
+    std::string logged;
+    {
+      StopOnSignals watch(
+          stop, [&](int s) { logged = std::to_string(s); }, [&](int s) { ended = s; });
+      auto held = stop.HoldOff();
+      ASSERT_EQ(::raise(signal), 0);
+      ASSERT_TRUE(WaitFor([&] { return stop.Requested(); }, std::chrono::seconds(60)));
+      EXPECT_EQ(ended.load(), 0);  // the held work runs on
+      held.unlock();
+      ASSERT_TRUE(WaitFor([&] { return ended.load() != 0; }, std::chrono::seconds(60)));
+      EXPECT_EQ(ended.load(), signal);
+      EXPECT_EQ(logged, std::to_string(signal));
+    }
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
 }
 
 }  // namespace

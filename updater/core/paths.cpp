@@ -474,23 +474,27 @@ void AddOldFile(const std::string& appDir, const std::string& path, FileSystem& 
   fs.Append(ReduceDoubleSlashes(appDir + "/" + kOldFilesList), "\r\n" + path);
 }
 
-namespace {
-
-// The file an old-files line names, with the links of its folder resolved but never its own last
-// component: a link is deleted as a link, whatever it points to. nullopt unless the name ends in
-// an old-file ending and its folder lies inside appDir or a macro folder.
-std::optional<std::string> OldFileToDelete(const std::string& name, const MacroFolders& folders) {
+std::optional<std::string> ContainedLeafPath(const std::string& name, const MacroFolders& folders) {
   const auto expanded = ExpandAllowedMacros(name, folders);
   if (!expanded) return std::nullopt;
   const auto lexical = LexicalPath(*expanded);
   if (!lexical) return std::nullopt;
   const auto slash = lexical->rfind('/');
   const std::string leaf = lexical->substr(slash + 1);
-  if (!EndsWithOldSuffix(leaf)) return std::nullopt;
+  if (leaf.empty()) return std::nullopt;
   const auto folder = RealPrefix(slash == 0 ? std::string("/") : lexical->substr(0, slash));
   if (!folder) return std::nullopt;
   const std::string path = (*folder == "/" ? std::string() : *folder) + "/" + leaf;
   if (!InsideAllowedFolders(path, folders, RealPrefix)) return std::nullopt;
+  return path;
+}
+
+namespace {
+
+// The file an old-files line names (ContainedLeafPath), when its name ends in an old-file ending.
+std::optional<std::string> OldFileToDelete(const std::string& name, const MacroFolders& folders) {
+  auto path = ContainedLeafPath(name, folders);
+  if (!path || !EndsWithOldSuffix(path->substr(path->rfind('/') + 1))) return std::nullopt;
   return path;
 }
 

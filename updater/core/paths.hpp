@@ -143,6 +143,11 @@ std::string GetNodeName(const pugi::xml_node& node);
 std::string GetNodeText(const pugi::xml_node& node);
 std::string GetAttributeText(const pugi::xml_node& node, const char* name);
 
+// The absolute path name gives (macros expanded, "." and ".." resolved, the links of its folder
+// resolved but never its own last component, so a link is handled as a link), or nullopt unless
+// that folder lies inside appDir or a macro folder.
+std::optional<std::string> ContainedLeafPath(const std::string& name, const MacroFolders& folders);
+
 // Old-files list "<appdir>__oldfiles.lst": names of replaced files deleted at the next start.
 inline constexpr const char* kOldFilesList = "__oldfiles.lst";
 void AddOldFile(const std::string& appDir, const std::string& path,

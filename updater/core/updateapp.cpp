@@ -1,5 +1,6 @@
 #include "updater/core/updateapp.hpp"
 
+#include "updater/core/copyjournal.hpp"
 #include "updater/core/entrytexts.hpp"
 #include "updater/core/filehash.hpp"
 #include "updater/core/filetree.hpp"
@@ -111,6 +112,7 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
   signals_ = std::move(signals);
   s_.config->dictionary().SetAt("runmode", mode_);
   s_.list->SetState(UpdateNone, nullptr);
+  if (!RecoverInterruptedCopy()) return ExitCode();
   if (s_.package) {
     const auto guards = TakeRoadGuards(static_cast<bool>(s_.windows.showPackage));
     if (!guards) return ExitCode();
@@ -152,6 +154,35 @@ int CUpdateApp::Run(const CommandLine& commandLine, INotifyTarget* host, HostSig
     s_.list->SetState(UpdateEnd, nullptr);
   }
   return ExitCode();
+}
+
+bool CUpdateApp::RecoverInterruptedCopy() {
+  Config& config = *s_.config;
+  // The prefetch changes no installed file and runs beside the update that started it.
+  if (mode_ == runmode::kListPrefetch || !Exists(CopyJournalPath(config.GetAppDirectory()))) {
+    return true;
+  }
+  // An update of this installation in its copy phase right now owns the journal: it is left to
+  // it. The guard is let go before the road takes its own (a process cannot take it twice).
+  const auto wait = elevatedRestart_ ? std::chrono::milliseconds(kElevatedGuardWait)
+                                     : std::chrono::milliseconds(0);
+  std::string error;
+  const auto guard = TryAcquireInstallGuard(config.GetAppDirectory(), wait, error);
+  if (!error.empty()) config.WriteLog(error);
+  if (!guard) return true;
+  const auto log = [&config](const std::string& line) { config.WriteLog(line); };
+  const CopyRecovery done = ResolveInterruptedCopy(s_.folders, config.fileSystem(), log);
+  if (done != CopyRecovery::NoRights && done != CopyRecovery::Failed) return true;
+  if (done == CopyRecovery::NoRights && !elevatedRestart_ &&
+      upgrade_->RestartAsAdministrator(false))
+    return false;
+  const std::string text =
+      Tr("The last update was interrupted and could not be completed or undone; the application "
+         "is not started.");
+  config.WriteLog(text);
+  if (s_.prompter)
+    s_.prompter->ShowMessage(text, config.GetIniValue("APPLICATION", "Name"), MessageKind::Error);
+  return false;
 }
 
 std::optional<CUpdateApp::RoadGuards> CUpdateApp::TakeRoadGuards(bool tell) {
@@ -350,7 +381,8 @@ int CUpdateApp::InstallDownloaded(INotifyTarget* host, bool end) {
     upgrade_->FinishThreadProc(nullptr, false);
     StopRoad(host);
   }
-  if (IsRestartRequested()) return 1;
+  // A stop by signal ends the process once the copy phase is resolved: nothing more starts.
+  if (IsRestartRequested() || StopRequested(s_.stop)) return 1;
   EndRoad(true, false);
   return 1;
 }

@@ -113,6 +113,13 @@ public:
   // updates the installation or uses its temp area: a box says so.
   bool ShowUpdateUI(INotifyTarget* host);
 
+  // Resolves a copy phase an earlier process left unfinished (updater/core/copyjournal.hpp), so
+  // the installation is wholly old or wholly new before anything else runs; where this process
+  // lacks the rights, through the elevated copy. False when the road must not run: the elevated
+  // copy resolves it, or it could not be resolved (said in the log and a box) and the application
+  // is not started on a mix of old and new files.
+  bool RecoverInterruptedCopy();
+
   int ExitCode() const;
   // Loads and deletes the saved list when this is an elevated restart; an ordinary start (never
   // the list prefetch) deletes one saved before this run began, unless a run that holds the

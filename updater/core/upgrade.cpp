@@ -8,6 +8,7 @@
 #include "updater/core/filetree.hpp"
 #include "updater/core/listxml.hpp"
 #include "updater/core/shortcut.hpp"
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/textutil.hpp"
 #include "updater/core/updatecheck.hpp"
 #include "updater/core/ziparchive.hpp"
@@ -148,11 +149,14 @@ bool UpgradeTasks::CopyPhase(INotifyTarget* window, std::vector<bool>& actionabl
   const int n = static_cast<int>(entries.size());
   actionable.assign(entries.size(), true);
   auto log = [this](const std::string& line) { Log(line); };
-  std::vector<StagedTarget> staged;
+  // A stop by signal waits until the phase has ended or rolled back; the phase watches for it.
+  std::unique_lock<std::mutex> holdOff;
+  if (s_.stop) holdOff = s_.stop->HoldOff();
+  std::vector<CopyTarget> staged;
   std::vector<std::string> fetched;
   std::vector<std::vector<std::string>> targets(entries.size());
   bool ok = true;
-  for (int i = 0; i < n && ok; ++i) {
+  for (int i = 0; i < n && ok && !Stopped(); ++i) {
     const updatefileinfo& e = entries[i];
     if (window) window->OnCopyProgress(i, n);
     Status(window, Fmt("Copying files[%d/%d]...", {int64_t{i + 1}, int64_t{n}}), -1, false);
@@ -164,9 +168,7 @@ bool UpgradeTasks::CopyPhase(INotifyTarget* window, std::vector<bool>& actionabl
     }
     ok = StageEntry(e, targets[i], staged, fetched);
   }
-  for (auto& t : staged) {
-    if (ok) ok = Place(t);
-  }
+  ok = ok && !Stopped() && PlaceAll(staged);
   if (!ok) {
     RollBack(staged);
     return false;
@@ -183,8 +185,7 @@ bool UpgradeTasks::CopyPhase(INotifyTarget* window, std::vector<bool>& actionabl
 }
 
 bool UpgradeTasks::StageEntry(const updatefileinfo& entry, const std::vector<std::string>& targets,
-                              std::vector<StagedTarget>& staged,
-                              std::vector<std::string>& fetched) {
+                              std::vector<CopyTarget>& staged, std::vector<std::string>& fetched) {
   const std::string tempArea = TempArea();
   const auto source = LexicalPath(MakeAbsolutePath(tempArea, entry.name));
   if (!source || !StartsWith(*source, tempArea + "/") || !StageTargets(*source, targets, staged)) {
@@ -196,7 +197,7 @@ bool UpgradeTasks::StageEntry(const updatefileinfo& entry, const std::vector<std
 }
 
 bool UpgradeTasks::StageTargets(const std::string& source, const std::vector<std::string>& targets,
-                                std::vector<StagedTarget>& staged) {
+                                std::vector<CopyTarget>& staged) {
   const std::string fetched = source + kCompletedSuffix;
   if (!Exists(fetched)) {
     const std::string cause = Tr("the downloaded file is missing");
@@ -213,81 +214,145 @@ bool UpgradeTasks::StageTargets(const std::string& source, const std::vector<std
       return false;
     }
     CreateDirectoryChain(t);
-    StagedTarget entry{t, {}, {}, false};
-    if (const int err = StageFileCopy(fetched, t, entry.staged); err != 0) {
+    std::string copy;
+    if (const int err = StageFileCopy(fetched, t, copy); err != 0) {
       Fail("copy file error[" + source + "]to[" + t + "] " + std::strerror(err), t,
            std::strerror(err));
       return false;
     }
-    staged.push_back(std::move(entry));
+    staged.push_back(CopyTarget{t, copy.substr(t.size()), {}, false});
   }
   return true;
 }
 
-std::string UpgradeTasks::KeepOldFile(const std::string& target) {
-  FileSystem& fs = s_.config->fileSystem();
-  for (int k = -1; k < 10; ++k) {
-    const std::string name = target + ".__old" + (k < 0 ? std::string() : std::to_string(k));
-    // A second name keeps the old file where it is (a running program keeps its path); where the
-    // file system has no such names, the old file is moved aside.
-    const int err = fs.Link(target, name);
-    if (err == 0) return name;
-    if (err != EEXIST && fs.Rename(target, name) == 0) return name;
-    Log("backup file error[" + target + "]to[" + name + "]");
+bool UpgradeTasks::Stopped() {
+  if (!StopRequested(s_.stop)) return false;
+  if (failure_.empty()) {
+    failure_ = Tr("the update was stopped");
+    Log("The copy was stopped");
   }
-  return {};
+  return true;
 }
 
-bool UpgradeTasks::Place(StagedTarget& t) {
-  FileSystem& fs = s_.config->fileSystem();
-  struct stat st {};
-  if (::lstat(t.target.c_str(), &st) == 0) {
-    t.backup = KeepOldFile(t.target);
-    if (t.backup.empty()) {
+namespace {
+
+constexpr int kBackupNames = 11;  // ".__old", then ".__old0" ... ".__old9"
+
+std::string BackupSuffix(int k) {
+  return ".__old" + (k == 0 ? std::string() : std::to_string(k - 1));
+}
+
+// The index of the first backup name that no file beside target has; kBackupNames when all do.
+int FreeBackupName(const std::string& target) {
+  for (int k = 0; k < kBackupNames; ++k) {
+    struct stat st {};
+    if (::lstat((target + BackupSuffix(k)).c_str(), &st) != 0 && errno == ENOENT) return k;
+  }
+  return kBackupNames;
+}
+
+}  // namespace
+
+bool UpgradeTasks::PlaceAll(std::vector<CopyTarget>& staged) {
+  if (staged.empty()) return true;
+  for (auto& t : staged) {
+    struct stat st {};
+    t.hadOld = ::lstat(t.target.c_str(), &st) == 0;
+    const int k = t.hadOld ? FreeBackupName(t.target) : kBackupNames;
+    if (k < kBackupNames) t.backupSuffix = BackupSuffix(k);
+  }
+  // Recorded before the first target changes, so an end in the middle can be resolved.
+  if (!WriteJournal(staged)) return false;
+  journalWritten_ = true;
+  for (auto& t : staged) {
+    if (Stopped()) return false;
+    if (t.hadOld && !KeepOldFile(t, staged)) {
       Fail("copy file error[" + t.target + "] the old file cannot be kept for a restore", t.target,
            Tr("the old file cannot be kept for a restore"));
       return false;
     }
+    if (!Place(t)) return false;
   }
-  if (const int err = fs.Rename(t.staged, t.target); err != 0) {
-    Fail("move file error[" + t.staged + "]to[" + t.target + "] " + std::strerror(err), t.target,
+  return true;
+}
+
+bool UpgradeTasks::WriteJournal(const std::vector<CopyTarget>& staged) {
+  const std::string& appDir = s_.config->GetAppDirectory();
+  if (const int err = WriteCopyJournal(appDir, CopyPhaseState::Placing, staged); err != 0) {
+    const std::string path = CopyJournalPath(appDir);
+    Fail("The copy journal cannot be written: " + path + ": " + std::strerror(err), path,
          std::strerror(err));
-    if (!t.backup.empty() && fs.Rename(t.backup, t.target) == 0) t.backup.clear();
     return false;
   }
-  t.placed = true;
+  return true;
+}
+
+bool UpgradeTasks::KeepOldFile(CopyTarget& t, const std::vector<CopyTarget>& staged) {
+  FileSystem& fs = s_.config->fileSystem();
+  int k = 0;
+  while (k < kBackupNames && BackupSuffix(k) != t.backupSuffix) ++k;
+  for (k = k < kBackupNames ? k : 0; k < kBackupNames; ++k) {
+    const std::string name = t.target + BackupSuffix(k);
+    struct stat st {};
+    // A name other than the recorded one is recorded before the old file may move there; a name
+    // some other file has is never recorded, so a rollback removes no file it did not make.
+    if (BackupSuffix(k) != t.backupSuffix) {
+      if (::lstat(name.c_str(), &st) == 0) {
+        Log("backup file error[" + t.target + "]to[" + name + "]");
+        continue;
+      }
+      t.backupSuffix = BackupSuffix(k);
+      if (!WriteJournal(staged)) return false;
+    }
+    // A second name keeps the old file where it is (a running program keeps its path); where the
+    // file system has no such names, the old file is moved aside.
+    const int err = fs.Link(t.target, name);
+    if (err == 0 || (err != EEXIST && fs.Rename(t.target, name) == 0)) return true;
+    Log("backup file error[" + t.target + "]to[" + name + "]");
+  }
+  return false;
+}
+
+bool UpgradeTasks::Place(const CopyTarget& t) {
+  FileSystem& fs = s_.config->fileSystem();
+  if (const int err = fs.Rename(t.staged(), t.target); err != 0) {
+    Fail("move file error[" + t.staged() + "]to[" + t.target + "] " + std::strerror(err), t.target,
+         std::strerror(err));
+    return false;
+  }
   Log("update file[" + t.target + "]");
   return true;
 }
 
-void UpgradeTasks::RollBack(std::vector<StagedTarget>& staged) {
-  FileSystem& fs = s_.config->fileSystem();
-  // Last placed first, so a target named twice ends with the file it had before.
-  for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
-    if (!it->placed) {
-      if (!it->staged.empty()) fs.Unlink(it->staged);
-      continue;
-    }
-    if (it->backup.empty()) {
-      fs.Unlink(it->target);  // there was no file before
-    } else if (fs.Rename(it->backup, it->target) != 0) {
-      Log("backup file error[" + it->backup + "]to[" + it->target + "]");
-    } else {
-      Log("restored file[" + it->target + "]");
-    }
+void UpgradeTasks::RollBack(const std::vector<CopyTarget>& staged) {
+  const std::string& appDir = s_.config->GetAppDirectory();
+  auto log = [this](const std::string& line) { Log(line); };
+  // Said on disk first: a rollback cut short is taken up again by the next start.
+  if (journalWritten_ && WriteCopyJournal(appDir, CopyPhaseState::RollingBack, staged) != 0) {
+    Log("The copy journal cannot be written: " + CopyJournalPath(appDir));
   }
+  const bool restored = RollBackTargets(staged, s_.config->fileSystem(), log);
+  if (!journalWritten_) return;
+  SyncTargetFolders(staged);
+  // A file that could not be put back keeps the journal, so the next start tries again.
+  if (restored) RemoveCopyJournal(appDir, s_.config->fileSystem());
+  journalWritten_ = false;
 }
 
-void UpgradeTasks::Commit(const std::vector<StagedTarget>& staged,
+void UpgradeTasks::Commit(const std::vector<CopyTarget>& staged,
                           const std::vector<std::string>& fetched) {
+  const std::string& appDir = s_.config->GetAppDirectory();
   FileSystem& fs = s_.config->fileSystem();
-  for (const auto& t : staged) {
-    // An old file that cannot go now is deleted at the next start.
-    if (!t.backup.empty() && fs.Unlink(t.backup) != 0) {
-      AddOldFile(s_.config->GetAppDirectory(), t.backup, fs);
-    }
+  auto log = [this](const std::string& line) { Log(line); };
+  // Every rename is on disk before the journal says the phase is complete.
+  SyncTargetFolders(staged);
+  if (journalWritten_ && WriteCopyJournal(appDir, CopyPhaseState::Complete, staged) != 0) {
+    Log("The copy journal cannot be written: " + CopyJournalPath(appDir));
   }
+  RollForwardTargets(appDir, staged, fs, log);  // every copy is placed: removes the old files
   for (const auto& f : fetched) fs.Unlink(f);
+  if (journalWritten_) RemoveCopyJournal(appDir, fs);
+  journalWritten_ = false;
 }
 
 void UpgradeTasks::ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable) {
@@ -320,11 +385,8 @@ void UpgradeTasks::ActionPhase(INotifyTarget* window, const std::vector<bool>& a
 
 bool UpgradeTasks::CopyFileWithBackup(const std::string& source,
                                       const std::vector<std::string>& targets) {
-  std::vector<StagedTarget> staged;
-  bool ok = StageTargets(source, targets, staged);
-  for (auto& t : staged) {
-    if (ok) ok = Place(t);
-  }
+  std::vector<CopyTarget> staged;
+  const bool ok = StageTargets(source, targets, staged) && PlaceAll(staged);
   if (!ok) {
     RollBack(staged);
     return false;

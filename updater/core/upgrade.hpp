@@ -1,15 +1,17 @@
 #pragma once
 // The upgrade tasks: once the local check passed, every fetched file is put in place all or
-// nothing: a copy of each is staged beside every target first; only when all are staged, each
-// existing target gets a second name ".__old" (the first free of ".__old", ".__old0" ...
-// ".__old9"; moved there where the file system has no second names) and the staged copy is renamed
-// into place. When any step fails, every target already
-// replaced gets its old file back, the staged copies go, no action and no run entry runs, and the
-// tasks end in UpdateCopyError with the temp area and the old local list kept, so the next run
-// retries; the log and the windows say "Update not completed" and why. After a complete copy the
-// old files are removed (one that cannot be is listed in the old-files list for the next start),
-// shortcuts are written, the entries' actions and the list's run entries run, the temp area is
-// removed and the fetched list becomes the new local list.
+// nothing: a copy of each is staged beside every target first; only when all are staged, the copy
+// journal (updater/core/copyjournal.hpp) records the targets, the staged copies and the ".__old"
+// names (the first free of ".__old", ".__old0" ... ".__old9") under which the old files will wait;
+// then each existing target gets that second name (moved there where the file system has no second
+// names) and the staged copy is renamed into place. When any step fails or the run's stop is
+// requested, every target already replaced gets its old file back, the staged copies go, no action
+// and no run entry runs, and the tasks end in UpdateCopyError with the temp area and the old local
+// list kept, so the next run retries; the log and the windows say "Update not completed" and why.
+// A process that ends in the middle leaves the journal, and the next start resolves it. After a
+// complete copy the old files are removed (one that cannot be is listed in the old-files list for
+// the next start), shortcuts are written, the entries' actions and the list's run entries run, the
+// temp area is removed and the fetched list becomes the new local list.
 // Also the two restarts other parts ask for: the elevated copy (RestartAsAdministrator) and the
 // computer (RestartWindows), both behind seams.
 // Thread rule: one run at a time per UpgradeTasks (the finish worker, or the main thread in the
@@ -20,6 +22,7 @@
 
 #include "updater/core/commands.hpp"
 #include "updater/core/config.hpp"
+#include "updater/core/copyjournal.hpp"
 #include "updater/core/downloadlist.hpp"
 #include "updater/core/language.hpp"
 #include "updater/core/paths.hpp"
@@ -88,21 +91,23 @@ public:
   bool RestartWindows();
 
 private:
-  // One target of the all-or-nothing copy: the new file staged beside it and, once it is placed,
-  // the name under which its old file waits until every other target is placed too.
-  struct StagedTarget {
-    std::string target, staged, backup;
-    bool placed = false;
-  };
   bool CopyPhase(INotifyTarget* window, std::vector<bool>& actionable);
   bool StageEntry(const updatefileinfo& entry, const std::vector<std::string>& targets,
-                  std::vector<StagedTarget>& staged, std::vector<std::string>& fetched);
+                  std::vector<CopyTarget>& staged, std::vector<std::string>& fetched);
   bool StageTargets(const std::string& source, const std::vector<std::string>& targets,
-                    std::vector<StagedTarget>& staged);
-  bool Place(StagedTarget& target);
-  std::string KeepOldFile(const std::string& target);
-  void RollBack(std::vector<StagedTarget>& staged);
-  void Commit(const std::vector<StagedTarget>& staged, const std::vector<std::string>& fetched);
+                    std::vector<CopyTarget>& staged);
+  // Chooses the backup names, writes the journal and places every staged copy; false at the first
+  // failure or once the stop is requested.
+  bool PlaceAll(std::vector<CopyTarget>& staged);
+  bool WriteJournal(const std::vector<CopyTarget>& staged);
+  // Gives the old file of t its backup name: the recorded one, else the next free one (recorded
+  // first); false when none works.
+  bool KeepOldFile(CopyTarget& t, const std::vector<CopyTarget>& staged);
+  bool Place(const CopyTarget& target);
+  void RollBack(const std::vector<CopyTarget>& staged);
+  void Commit(const std::vector<CopyTarget>& staged, const std::vector<std::string>& fetched);
+  // True (and the failure said) once the run's stop was requested.
+  bool Stopped();
   // Logs line; the first failure of a run also becomes failure() from target and cause.
   void Fail(const std::string& line, const std::string& target, const std::string& cause);
   void ActionPhase(INotifyTarget* window, const std::vector<bool>& actionable);
@@ -120,6 +125,7 @@ private:
 
   UpgradeServices s_;
   std::string failure_;
+  bool journalWritten_ = false;
 };
 
 }  // namespace frelvane

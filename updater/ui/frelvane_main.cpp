@@ -137,10 +137,11 @@ struct Program {
   DownLoadList list;
   std::unique_ptr<Notifier> notifier;
   std::shared_ptr<HostConnection> host;
-  StopRequest stop;                  // set when the user cancels or closes the update window
-  ServiceContext context;            // what every part shares (MakeContext)
-  std::unique_ptr<Fetcher> fetcher;  // the downloader on that context
-  CUpdateApp* app = nullptr;         // the application object, once made
+  StopRequest stop;  // set when the user cancels or closes the update window
+  std::unique_ptr<StopOnSignals> stopOnSignals;  // SIGTERM, SIGINT, SIGHUP: the same stop
+  ServiceContext context;                        // what every part shares (MakeContext)
+  std::unique_ptr<Fetcher> fetcher;              // the downloader on that context
+  CUpdateApp* app = nullptr;                     // the application object, once made
 
   // The log stops reaching the notifier before the notifier ends.
   ~Program() {
@@ -161,8 +162,8 @@ void HandOverToUser(const Program& p) {
 // Message boxes where a display is there; the log and the default answer elsewhere.
 void MakePrompter(Program& p) {
   p.windows = std::make_unique<WindowLibrary>(p.appDir);
-  p.prompter = std::make_unique<ProgramPrompter>(DisplayAvailable() ? p.windows.get() : nullptr,
-                                                 LogOf(p));
+  p.prompter =
+      std::make_unique<ProgramPrompter>(DisplayAvailable() ? p.windows.get() : nullptr, LogOf(p));
 }
 
 // The window library for a road that opens a window (main thread). The message boxes are made
@@ -235,6 +236,9 @@ void MakeContext(Program& p) {
   c.prompter = p.prompter.get();
   c.clock = &p.clock;
   c.stop = &p.stop;
+  p.stopOnSignals = std::make_unique<StopOnSignals>(p.stop, [cfg = p.config.get()](int signal) {
+    cfg->WriteLog("Signal " + std::to_string(signal) + ": the update stops");
+  });
   p.fetcher = std::make_unique<Fetcher>(WithContext<FetchServices>(c));
 }
 
