@@ -10,14 +10,21 @@ namespace trx {
 ST_JOBRUN::ST_JOBRUN(int dialog_id, int run_button, int progress_bar)
     : dialog_(dialog_id), run_button_(run_button), progress_bar_(progress_bar) {}
 
+// One message of a run waits in the queue at a time: the dialog reads the job's latest progress
+// when it takes it, so later notifications add nothing until then. The fences pair with the
+// one in ended(): either the worker sees the message taken and posts again, or the dialog,
+// taking the message, already sees the work done.
 WorkerJob::Notify ST_JOBRUN::notify() {
   return [this] {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (queued_.exchange(true)) return;
     kit::post_kit_message(msg_job_progress, dialog_, serial_.load(std::memory_order_relaxed));
   };
 }
 
 void ST_JOBRUN::begin() {
   serial_.fetch_add(1, std::memory_order_relaxed);
+  queued_.store(false);
   kit::set_state(run_button_, kit::state_disabled);
   if (progress_bar_ != 0) {
     kit::set_range(progress_bar_, 0, WorkerJob::kProgressSteps);  // steps of 0.01 %
@@ -75,6 +82,8 @@ bool ST_JOBRUN::handle(const kit::Message& m, WorkerJob& job, int cancel_button,
 bool ST_JOBRUN::ended(const kit::Message& m, const WorkerJob& job) const {
   if (!is_progress(m) || m.value(1) != serial_.load(std::memory_order_relaxed) || !job.running())
     return false;
+  queued_.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (progress_bar_ != 0) kit::put_progress(progress_bar_, job.progress());
   // The first message seen after the work ended ends the run; later ones find it joined.
   return job.done();

@@ -1,6 +1,7 @@
 // A WorkerJob (frame/workerjob.hpp) run from a dialog: the worker's progress reaches the dialog
-// as kit messages of type msg_job_progress (item 1: the run's serial), the dialog's progress bar
-// moves with them, and its run button is greyed while the job works. The dialog's loop stays
+// as kit messages of type msg_job_progress (item 1: the run's serial), at most about 20 a second
+// and never more than one of a run waiting in the queue; the dialog's progress bar moves with
+// them, and its run button is greyed while the job works. The dialog's loop stays
 // free meanwhile, so its Cancel is seen at once: the dialog cancels the job, which joins it and
 // drops its result.
 //
@@ -56,7 +57,8 @@ private:
   int dialog_;
   int run_button_;
   int progress_bar_;
-  std::atomic<std::int32_t> serial_{0};  // read by the worker
+  std::atomic<std::int32_t> serial_{0};      // read by the worker
+  mutable std::atomic<bool> queued_{false};  // a message of the current run waits in the queue
 };
 
 }  // namespace trx
