@@ -3,8 +3,11 @@
 //
 // The temporary file has an unpredictable name (".<name>.<random>.tmp" with at most the first
 // 32 bytes of the name, created exclusively), every write is checked, the data are flushed and
-// synced before the rename, and the temporary file is removed on any failure. A replaced file keeps its permission bits; a
-// symbolic link stays a link and the file it points to is replaced.
+// synced before the rename, and the temporary file is removed on any failure. A replaced file
+// keeps its permission bits; a symbolic link stays a link and the file it points to is replaced.
+// The temporary file stays locked (flock) while the save uses it; a save that was killed leaves
+// it unlocked, and the next save of the same target removes such left-over files of its own
+// name pattern that are older than a few seconds. Files other saves hold are left alone.
 // Thread rule: an AtomicFile belongs to one thread; distinct targets may be saved in parallel.
 // Failure: a Status naming the target and the system's reason; nothing throws but bad_alloc.
 #pragma once
@@ -39,12 +42,14 @@ private:
   bool flush();
   bool fail(const std::string& what, int error);
   void discard();
+  void release_lock();
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
   std::string buffer_;
   Status status_;
   int fd_ = -1;
+  int lock_fd_ = -1;  // holds the temporary file's lock while it is in use
   bool done_ = false;
 };
 

@@ -12,7 +12,11 @@ bool WorkerJob::Control::report(int steps) {
   const int p = std::clamp(steps, 0, kProgressSteps);
   if (p > job_.progress_.load(std::memory_order_relaxed)) {
     job_.progress_.store(p, std::memory_order_relaxed);
-    if (job_.notify_) job_.notify_();
+    const auto now = std::chrono::steady_clock::now();
+    if (job_.notify_ && now - job_.last_notify_ >= kNotifyInterval) {
+      job_.last_notify_ = now;
+      job_.notify_();
+    }
   }
   return !stop_asked();
 }
@@ -37,6 +41,7 @@ Status WorkerJob::start(Work work) {
   stop_.store(false, std::memory_order_relaxed);
   done_.store(false, std::memory_order_relaxed);
   progress_.store(0, std::memory_order_relaxed);
+  last_notify_ = {};
   try {
     worker_ = std::thread([this, work = std::move(work)] {
       Control control(*this);

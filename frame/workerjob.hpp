@@ -7,12 +7,14 @@
 // Thread rule: start, cancel, finish and the destructor on the owner's thread (the GUI thread);
 // done and progress on any thread. The work runs on the worker and reports through the Control
 // it is handed. `notify` (thread-safe and quick, such as posting a message) is called on the
-// worker each time the progress grows by a step (at most kProgressSteps times a run) and once,
-// last, when the work has ended. The job joins its worker on cancel, finish and destruction.
+// worker when the progress has grown, at most once every kNotifyInterval however often the work
+// reports (so that a window showing it is not flooded), and once, last, when the work has
+// ended. The job joins its worker on cancel, finish and destruction.
 // Failure: start returns a failed Status when no thread can be had; the work keeps its own.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -25,12 +27,15 @@ class WorkerJob final {
 public:
   // The progress share in steps of 0.01 %, so that a run of hours still moves visibly.
   static constexpr int kProgressSteps = 10000;
+  // The least time between two progress notifications: at most 20 a second.
+  static constexpr std::chrono::milliseconds kNotifyInterval{50};
 
   // What the work is handed: it publishes its progress and learns whether to go on.
   class Control final {
   public:
-    // Publishes `steps` of kProgressSteps (clamped; notifies when it grew); false once a stop
-    // was asked for, when the work should end soon without a result.
+    // Publishes `steps` of kProgressSteps (clamped; notifies when it grew and the last
+    // notification is kNotifyInterval old); false once a stop was asked for, when the work
+    // should end soon without a result.
     bool report(int steps);
     // The same for `done` of `total` units (total <= 0 counts as nothing done).
     bool report(std::int64_t done, std::int64_t total);
@@ -69,6 +74,7 @@ private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
   std::atomic<int> progress_{0};
+  std::chrono::steady_clock::time_point last_notify_{};  // the worker's own
 };
 
 }  // namespace trx

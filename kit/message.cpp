@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -86,21 +87,36 @@ bool take(Message& out) {
   return false;
 }
 
+// The longest the loop hands out queued messages without reading the window system's events:
+// however full the queue stays, keys, clicks and repaints come in at least this often. Only a
+// queue that stays full that long is interrupted, so that the messages one action posts are
+// normally all handled before the next event is read.
+constexpr auto input_interval = std::chrono::milliseconds(100);
+std::chrono::steady_clock::time_point events_read{};  // GUI thread only
+
+void read_events(QEventLoop::ProcessEventsFlags flags) {
+  QCoreApplication::processEvents(flags);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  events_read = std::chrono::steady_clock::now();
+}
+
 }  // namespace
 
 void post_kit_message(int type, const Record& rec) { enqueue(Queued{Message{type, rec}, false}); }
 
 Message next_kit_message() {
   Message m;
+  const bool have_app = QCoreApplication::instance() != nullptr;
+  if (have_app && std::chrono::steady_clock::now() - events_read >= input_interval)
+    read_events(QEventLoop::AllEvents);
   for (;;) {
     if (take(m)) return m;
-    if (QCoreApplication::instance() == nullptr) {
+    if (!have_app) {
       // Without the kit nothing can arrive but posted messages: wait for them.
       QThread::msleep(1);
       continue;
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    read_events(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 }
 

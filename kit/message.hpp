@@ -52,7 +52,9 @@ inline void post_kit_message(int type, std::int32_t window, std::int32_t value1 
   post_kit_message(type, r);
 }
 
-// Waits for the next message, running the Qt event loop meanwhile. While a dialog is shown
+// Waits for the next message, running the Qt event loop meanwhile; the loop also runs when
+// messages have been handed out for a while without it, so that a queue that never empties
+// does not shut out the user's input. While a dialog is shown
 // modally only its own messages are handed out: resizes, exposes, close requests and the
 // program's own types (>= 100) of other windows wait for the loop they belong to, other input of
 // other windows is dropped.

@@ -1,6 +1,7 @@
 // Huge-page advice and mapping-in of large fresh blocks (Linux madvise; elsewhere nothing).
 #include "platform/fresh_memory.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -42,5 +43,20 @@ void prepare_fresh_memory(void* data, std::size_t bytes) noexcept {
 #else
 void prepare_fresh_memory(void*, std::size_t) noexcept {}
 #endif
+
+// The slices end at multiples of fresh_memory_slice (a multiple of the huge page size), so the
+// huge pages inside the block are advised as they are in one call.
+bool prepare_fresh_memory(void* data, std::size_t bytes, const std::function<bool()>& go_on) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t end = begin + bytes;
+  if (data == nullptr || end < begin) return go_on();
+  for (std::uintptr_t at = begin; at < end;) {
+    if (!go_on()) return false;
+    const std::uintptr_t next = std::min(end, (at / fresh_memory_slice + 1) * fresh_memory_slice);
+    prepare_fresh_memory(reinterpret_cast<void*>(at), next - at);
+    at = next;
+  }
+  return true;
+}
 
 }  // namespace trx

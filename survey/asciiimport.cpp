@@ -163,13 +163,16 @@ AsciiImport::Result AsciiImport::read_lines(const ST_ASCIIFORMAT& format, int co
   result.data_lines = static_cast<int>(line_count_ - first);
   readings.clear();
   readings.reserve(static_cast<std::size_t>(result.data_lines));
-  prefault_records(readings);
+  // Mapping in the room for millions of readings takes a while: a stop is taken meanwhile.
+  const bool prepared =
+      prefault_records(readings, [&progress] { return !progress || progress(0); });
   const auto count = static_cast<std::size_t>(std::max(column_count, 0));
   std::vector<std::string> columns(count);
   std::vector<std::string_view> views;
   views.reserve(count);
   Throttle throttle(progress);
   const bool whole =
+      prepared &&
       each_line_from(first, [&](std::string_view line, std::int64_t number, std::size_t i) {
         // Parsed in place: the reading is written once, into the room reserved for it.
         ST_TRX_RECORD& reading = readings.emplace_back();

@@ -89,6 +89,10 @@ void prefault_records(std::vector<ST_TRX_RECORD>& records) noexcept {
   prepare_fresh_memory(records.data(), records.capacity() * sizeof(ST_TRX_RECORD));
 }
 
+bool prefault_records(std::vector<ST_TRX_RECORD>& records, const std::function<bool()>& go_on) {
+  return prepare_fresh_memory(records.data(), records.capacity() * sizeof(ST_TRX_RECORD), go_on);
+}
+
 std::string line_label(const ST_TRX_LINE& line) {
   std::string out;
   write_label(out, compiled_format(survey_label_layout), compiled_format(date_label_layout), line);

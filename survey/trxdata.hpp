@@ -14,6 +14,7 @@
 #include "survey/typedef.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,6 +57,8 @@ std::string line_label(const ST_TRX_LINE& line);
 // Prepares the capacity of a fresh record array before records are written there: huge pages
 // for a large one, all pages mapped in with one call (prepare_fresh_memory). Only a hint.
 void prefault_records(std::vector<ST_TRX_RECORD>& records) noexcept;
+// The same asking `go_on` between slices of the room; false once it returned false.
+bool prefault_records(std::vector<ST_TRX_RECORD>& records, const std::function<bool()>& go_on);
 
 class T_TRXDATA final {
 public:

@@ -92,7 +92,10 @@ void fill_list(int list, const std::vector<std::string>& items) {
 
 }  // namespace
 
-T_IMPORTASCIIDLG::T_IMPORTASCIIDLG() : run_(id::dialog, id::ok, id::progress), job_(run_.notify()) {
+T_IMPORTASCIIDLG::T_IMPORTASCIIDLG()
+    : run_(id::dialog, id::ok, id::progress,
+           {id::set_button, id::enter_button, id::load_button, id::save_button}),
+      job_(run_.notify()) {
   dialog_id = id::dialog;
 }
 

@@ -52,7 +52,11 @@ void show_progress(std::int32_t imported, std::int32_t listed, std::int32_t erro
 
 }  // namespace
 
-T_IMPORTDVXDLG::T_IMPORTDVXDLG() : run_(id::dialog, id::import, 0), job_(run_.notify()) {
+T_IMPORTDVXDLG::T_IMPORTDVXDLG()
+    : run_(
+          id::dialog, id::import, 0,
+          {id::browse, id::add_one, id::add_all, id::remove_one, id::remove_all, id::enter_button}),
+      job_(run_.notify()) {
   dialog_id = id::dialog;
 }
 

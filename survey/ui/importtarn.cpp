@@ -121,7 +121,9 @@ void forget_instrument_ellipsoids() {
   state().chosen = 0;
 }
 
-T_IMPORTTARN::T_IMPORTTARN() : run_(id::dialog, id::import_all, 0), job_(run_.notify()) {
+T_IMPORTTARN::T_IMPORTTARN()
+    : run_(id::dialog, id::import_all, 0, {id::file_button, id::enter_button, id::dms_button}),
+      job_(run_.notify()) {
   dialog_id = id::dialog;
 }
 

@@ -1,7 +1,8 @@
 // The text import ("Import from other text file", F4) of the whole program on a real X screen,
 // as a user meets it: the file chosen in the kit's own file dialog, the channels set in the
 // panel and OK and Cancel clicked. Cancel while a large import runs stops it at once and adds
-// nothing, and the dialog stays open; an import that ends shows its report.
+// nothing, and the dialog stays open; the format buttons are greyed while it runs; an import
+// that ends shows its report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,6 +62,14 @@ int ok_state() {
   return kit::get_state(id::ok);
 }
 
+// The states of the buttons that cannot act while an import runs.
+std::vector<int> format_button_states() {
+  kit::dialog_select(id::dialog);
+  return {kit::get_state(id::set_button), kit::get_state(id::load_button),
+          kit::get_state(id::save_button)};
+}
+const std::vector<int> greyed(3, kit::state_disabled), enabled(3, kit::state_enabled);
+
 // The user's steps in the dialog: each channel of the table from its column, the header line
 // skipped, then `then` (which must end with the dialog closed).
 std::vector<std::function<void()>> set_channels_then(std::function<void()> then) {
@@ -112,6 +121,7 @@ TEST_F(TextImportOnScreen, CancelStopsARunningImportAndAnImportThatEndsShowsItsR
                          [&] { return bar() > moved_to; },
                          [&] {
                            EXPECT_EQ(ok_state(), kit::state_disabled);
+                           EXPECT_EQ(format_button_states(), greyed) << "set, load, save";
                            kit::user::click(id::cancel);
                            test::when(
                                [] { return ok_state() == kit::state_enabled; },
@@ -122,6 +132,7 @@ TEST_F(TextImportOnScreen, CancelStopsARunningImportAndAnImportThatEndsShowsItsR
                                  EXPECT_EQ(program->data.survey_count(), 0) << "the import went on";
                                  EXPECT_EQ(bar(), 0);
                                  EXPECT_EQ(report(), before);
+                                 EXPECT_EQ(format_button_states(), enabled) << "set, load, save";
                                  kit::user::click(id::cancel);  // no import runs: the dialog closes
                                });
                          });
@@ -142,6 +153,7 @@ TEST_F(TextImportOnScreen, CancelStopsARunningImportAndAnImportThatEndsShowsItsR
                      EXPECT_EQ(report(), std::vector<std::string>{
                                              "Import complete , for 30000 / 30000 , 0 error(s)."});
                      EXPECT_EQ(ok_state(), kit::state_disabled);
+                     EXPECT_EQ(format_button_states(), enabled) << "set, load, save";
                      EXPECT_EQ(program->data.survey_count(), 3);
                      EXPECT_EQ(program->data.count_survey_records(), 3 * line_length);
                      kit::user::click(id::cancel);

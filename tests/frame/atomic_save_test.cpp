@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -146,6 +149,43 @@ TEST_F(AtomicSave, WriteErrorIsReportedAndTheOldFileKept) {
       << st.message();
   EXPECT_EQ(slurp(target), "old");
   EXPECT_EQ(entries(), 1u);
+}
+
+// A save killed during its write leaves its temporary file; the next save of that file removes
+// it, and only it: not another file's, not a name of another pattern, not a file that is too
+// new to tell from a save just starting, and not the file of a save still running.
+TEST_F(AtomicSave, TheNextSaveRemovesWhatKilledSavesOfItsFileLeft) {
+  const fs::path target = dir_ / "data.trx";
+  put(target, "old");
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const std::string killed = ".data.trx.0123456789abcdef.tmp";
+  const std::string kept[] = {".data.trx.fedcba9876543210.tmp",  // new: may be starting
+                              ".other.trx.0123456789abcdef.tmp", ".data.trx.0123456789abcdeg.tmp",
+                              ".data.trx.01234.tmp", "data.trx.0123456789abcdef.tmp"};
+  put(dir_ / killed, "half a survey");
+  fs::last_write_time(dir_ / killed, an_hour_ago);
+  for (const std::string& name : kept) {
+    put(dir_ / name, "x");
+    if (name != kept[0]) fs::last_write_time(dir_ / name, an_hour_ago);
+  }
+  trx::AtomicFile running(target);  // another save of the same file, still writing
+  ASSERT_TRUE(running.write("other"));
+  std::set<std::string> before;
+  for (const auto& e : fs::directory_iterator(dir_)) before.insert(e.path().filename().string());
+  for (const std::string& name : before) {  // the running save's file, made to look old too
+    if (name.starts_with(".data.trx.") && name != killed &&
+        std::find(std::begin(kept), std::end(kept), name) == std::end(kept))
+      fs::last_write_time(dir_ / name, an_hour_ago);
+  }
+
+  ASSERT_TRUE(trx::atomic_save(target, "new").ok());
+  std::set<std::string> after;
+  for (const auto& e : fs::directory_iterator(dir_)) after.insert(e.path().filename().string());
+  before.erase(killed);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(slurp(target), "new");
+  ASSERT_TRUE(running.commit().ok()) << "the running save lost its temporary file";
+  EXPECT_EQ(slurp(target), "other");
 }
 
 }  // namespace

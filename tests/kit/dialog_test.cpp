@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -802,6 +803,24 @@ TEST(KitMessages, PostedFromAnotherThreadWakeTheLoop) {
   while (got.size() < 100) got.push_back(kit::next_kit_message().rec[1]);
   worker.join();
   for (int i = 0; i < 100; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], i);
+}
+
+// A loop whose queue never empties (each message it takes posts the next) still runs the Qt
+// events: a timer's call gets its turn, as the user's keys and clicks do.
+TEST(KitMessages, AQueueThatNeverEmptiesLetsQtEventsIn) {
+  kit::clear_kit_messages();
+  constexpr int busy = 150, from_timer = 151;
+  QTimer::singleShot(0, [] { kit::post_kit_message(from_timer, rec(101, 0)); });
+  kit::post_kit_message(busy, rec(101, 0));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool timer_ran = false;
+  while (!timer_ran && std::chrono::steady_clock::now() < give_up) {
+    const kit::Message m = kit::next_kit_message();
+    timer_ran = m.type == from_timer;
+    if (m.type == busy) kit::post_kit_message(busy, rec(101, 0));
+  }
+  kit::clear_kit_messages();
+  EXPECT_TRUE(timer_ran) << "no Qt event was run in 20 s while the queue stayed full";
 }
 
 }  // namespace

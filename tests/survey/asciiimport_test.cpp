@@ -261,6 +261,35 @@ TEST(AsciiImportRun, AStoppedImportKeepsAndAddsNothing) {
   EXPECT_EQ(data.count_survey_records(), 30'005);
 }
 
+// Making the room ready for the readings of a large file takes a while before the first line is
+// read: the import asks whether to go on between its slices, and a stop then ends it with
+// nothing read.
+TEST(AsciiImportRun, AStopIsTakenWhileTheRoomForTheReadingsIsMadeReady) {
+  const int lines = 700'000;  // room of about 78 MB
+  const AsciiImport import(survey_table(lines));
+  const ST_ASCIIFORMAT f = six_columns("YY/MM/DD");
+  std::vector<ST_TRX_RECORD> readings;
+  int asked_before_reading = 0;
+  auto r = import.read(f, 6, readings, [&](std::int64_t) {
+    if (!readings.empty()) return false;
+    ++asked_before_reading;
+    return true;
+  });
+  EXPECT_GE(asked_before_reading, 2) << "times asked before the first line was read";
+  EXPECT_TRUE(r.stopped);
+
+  int calls = 0;
+  r = import.read(f, 6, readings, [&](std::int64_t) {
+    ++calls;
+    EXPECT_TRUE(readings.empty()) << "a line was read before the first question";
+    return false;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.imported, 0);
+  EXPECT_TRUE(readings.empty());
+}
+
 // The dialog's way: the import reads on a worker, which is cancelled while it reads; the model,
 // which only the owner's thread touches, is left as it was. The worker holds at its first
 // progress until the cancel is asked, so the cancel surely comes in the middle of the run.
