@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ui/mainprog.hpp"
+#include "kit/end_requests.hpp"
 #include "kit/kit.hpp"
 #include "platform/single_instance.hpp"
 
@@ -16,7 +17,13 @@ int main(int argc, char** argv) {
   {
     trx::MainProgram program;
     program.start(args);
-    program.run_loop();
+    {
+      // A kill, a closed terminal, Ctrl+C and a logout ask the exit question as the close
+      // button does, and an exit then stores the settings as any exit does.
+      kit::EndRequests end_requests(
+          [&program](bool may_ask) { return program.answer_session_end(may_ask); });
+      program.run_loop();
+    }
     program.shut_down();
   }
   kit::stop_kit();
