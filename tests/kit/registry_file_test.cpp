@@ -2,6 +2,7 @@
 // write that changes only the line of its value.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -210,4 +211,33 @@ TEST_F(RegistryFile, WritesOnlyAChangedValueAndKeepsTheRestOfTheFile) {
   EXPECT_FALSE(fs::exists(dir / "TRX-Flux.ini.lock"));
   // Nothing but the file is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// Programs writing their own values into one settings file at the same time lose none of them:
+// each reads the file again under the lock every process of the file meets.
+TEST_F(RegistryFile, ConcurrentWritersOfOtherValuesLoseNone) {
+  constexpr int writers = 4;
+  constexpr int rounds = 10;
+  std::vector<pid_t> children;
+  for (int w = 0; w < writers; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int r = 1; r <= rounds; ++r)
+        ok = kit::registry_put_int("HKLM", "Writer" + std::to_string(w), r) && ok;
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  for (int w = 0; w < writers; ++w) {
+    std::int32_t n = 0;
+    EXPECT_TRUE(kit::registry_get_int("HKLM", "Writer" + std::to_string(w), n)) << slurp(file());
+    EXPECT_EQ(n, rounds) << "Writer" << w << " in\n" << slurp(file());
+  }
 }
