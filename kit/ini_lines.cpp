@@ -200,8 +200,8 @@ std::u32string unescaped_value(std::string_view raw) {
     const char32_t c = s[i++];
     if (c == '"') {
       quoted = !quoted;
-    } else if (c == '\\' && i < s.size()) {
-      i = read_escape(s, i, out);
+    } else if (c == '\\') {
+      if (i < s.size()) i = read_escape(s, i, out);  // one at the very end stands for nothing
     } else {
       out += c;
       if (!quoted && is_blank(c)) continue;
@@ -287,6 +287,7 @@ struct Line {
   std::size_t value_end = 0;    // after the value's last byte, before blanks and a comment
   std::size_t next = 0;         // first byte of the next line
   bool ended = false;           // a line end follows it
+  bool dangling = false;        // it ends the file with a backslash that escapes nothing yet
 };
 
 std::string_view trimmed(std::string_view s) {
@@ -306,11 +307,13 @@ void scan_line(std::string_view f, Line& line) {
     if (content_end != std::string_view::npos) continue;  // inside a comment
     if (c == '"') quoted = !quoted;
     if (c == ';' && !quoted) content_end = i - 1;
+    if (c == '\\' && i == f.size()) line.dangling = true;
     if (c == '\\' && i < f.size()) {
       if ((f[i] == '\r' || f[i] == '\n') && i + 1 < f.size() &&
           (f[i + 1] == '\r' || f[i + 1] == '\n') && f[i + 1] != f[i])
         ++i;
       ++i;
+      line.dangling = i >= f.size();  // a line end after it would continue the line
     }
   }
   line.value_end = content_end == std::string_view::npos ? i : content_end;
@@ -344,7 +347,9 @@ void classify(std::string_view f, Line& line) {
 
 std::vector<Line> lines_of(std::string_view f) {
   std::vector<Line> lines;
-  for (std::size_t at = 0; at < f.size();) {
+  // A byte order mark before the first line stays in the file but is no part of that line.
+  const std::size_t start = f.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t at = start; at < f.size();) {
     Line line;
     line.begin = at;
     scan_line(f, line);
@@ -373,6 +378,12 @@ Found find(const std::vector<Line>& lines, std::string_view group, std::string_v
     if (l.kind == Kind::key && l.name == key) found.key = static_cast<long>(n);
   }
   return found;
+}
+
+// What must come before a line added after `last`, the file's last line without a line end: a
+// line end, and one more when a backslash at its end would join the two.
+std::string line_break_after(const Line& last, std::string_view eol) {
+  return last.dangling ? std::string(eol) + std::string(eol) : std::string(eol);
 }
 
 std::string_view line_end_of(std::string_view f) {
@@ -405,10 +416,10 @@ std::string ini_with_value(std::string_view file, std::string_view group, std::s
   const std::string entry = escaped_name(key) + '=' + escaped_value(value) + std::string(eol);
   if (found.place >= 0) {
     const Line& l = lines[static_cast<std::size_t>(found.place)];
-    out.insert(l.next, l.ended ? entry : std::string(eol) + entry);
+    out.insert(l.next, l.ended ? entry : line_break_after(l, eol) + entry);
     return out;
   }
-  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+  if (!lines.empty() && !lines.back().ended) out += line_break_after(lines.back(), eol);
   if (!out.empty()) out += eol;
   return out + '[' + escaped_name(group) + ']' + std::string(eol) + entry;
 }

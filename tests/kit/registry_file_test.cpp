@@ -190,6 +190,9 @@ TEST(IniLines, ChangesOnlyTheValueOfItsLine) {
     EXPECT_EQ(ini_value(changed, "HKLM", "Note"), "a");
   }
   EXPECT_EQ(ini_with_value("", "HKLM", "A", "1"), "[HKLM]\nA=1\n");
+  // A byte order mark at the start is kept, and the first group is still found.
+  EXPECT_EQ(ini_with_value("\xEF\xBB\xBF[HKLM]\nA=1\n", "HKLM", "A", "2"),
+            "\xEF\xBB\xBF[HKLM]\nA=2\n");
 }
 
 // A value that is already stored leaves the file untouched; another value changes its one line
