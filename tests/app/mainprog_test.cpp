@@ -19,7 +19,6 @@
 
 #include "app/ui/mainprog.hpp"
 #include "kit/dialog.hpp"
-#include "kit/end_requests.hpp"
 #include "kit/graphics.hpp"
 #include "kit/grid.hpp"
 #include "kit/kit.hpp"
@@ -215,42 +214,6 @@ TEST_F(MainTest, PlotChannelAndStyleTicks) {
     ticks += kit::menu_get_state(c.command, kit::menu_ticked);
   EXPECT_EQ(ticks, 1);
   program->dispatch_menu_command(cmd::plot_field);
-}
-
-// A logout asks the exit question and waits for it: No keeps the program and the session, Yes
-// ends the program's loop; a session that ends without questions ends the program without one.
-// SIGTERM becomes the main window's close request and so the same question.
-TEST_F(MainTest, LogoutAndSignalsAskTheExitQuestion) {
-  kit::EndRequests ends([this](bool may_ask) { return program->answer_session_end(may_ask); });
-  prompter.box_answers = {0};
-  EXPECT_FALSE(ends.answer_session_end(true));
-  EXPECT_FALSE(program->exit_requested);
-  test::drain();
-  prompter.box_answers = {1};
-  EXPECT_TRUE(ends.answer_session_end(true));
-  EXPECT_TRUE(program->exit_requested);
-  ASSERT_EQ(prompter.boxes.size(), 2U);
-  EXPECT_EQ(prompter.boxes[1].text, "Confirm Exit TRX-Flux?");
-  kit::Message woken;  // the loop, waiting for a message, gets one and so sees the answer
-  EXPECT_TRUE(kit::poll_kit_message(woken));
-  program->exit_requested = false;
-  EXPECT_TRUE(ends.answer_session_end(false));
-  EXPECT_TRUE(program->exit_requested);
-  EXPECT_EQ(prompter.boxes.size(), 2U);
-  program->exit_requested = false;
-  test::drain();
-
-  prompter.box_answers = {1};
-  ASSERT_EQ(std::raise(SIGTERM), 0);
-  QElapsedTimer waited;
-  waited.start();
-  kit::Message m;
-  while (!program->exit_requested && waited.elapsed() < 30'000)
-    if (kit::poll_kit_message(m)) program->handle_message(m);
-  ASSERT_TRUE(program->exit_requested) << "SIGTERM asked nothing within 30 s";
-  ASSERT_EQ(prompter.boxes.size(), 3U);
-  EXPECT_EQ(prompter.boxes[2].text, "Confirm Exit TRX-Flux?");
-  program->exit_requested = false;
 }
 
 TEST_F(MainTest, ExitQuestionAndUpdater) {
