@@ -1,42 +1,72 @@
 // The registry store over one INI file per user.
+//
+// A write changes only the one line of its value: the file is read again under a lock file
+// beside it, which every process of that file meets whatever its session, the value is set in the
+// text and the file is replaced atomically. A value that is already stored is not written at all.
 #include "kit/registry.hpp"
 
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QString>
-#include <QVariant>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+
+#include "kit/detail/ini_lines.hpp"
 
 namespace kit {
 namespace {
 
+// Another program holding the file's lock this long has stopped working with it.
+constexpr int lock_wait_ms = 10000;
+
 std::mutex registry_mutex;
 
-QString qs(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+QString file_name() { return QString::fromStdString(registry_file_path()); }
+
+// The file's bytes; an empty text when there is no file yet, nullopt when it cannot be read.
+std::optional<std::string> read_file(const QString& name) {
+  QFile f(name);
+  if (!f.exists()) return std::string();
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes.toStdString();
 }
 
-// A text as the file keeps it: UTF-8 as readable text; anything else (a folder name in another
-// encoding) as bytes, so that it comes back byte for byte.
-QVariant stored_text(std::string_view value) {
-  const QString text = qs(value);
-  const QByteArray back = text.toUtf8();
-  if (back.size() == static_cast<qsizetype>(value.size()) &&
-      std::equal(value.begin(), value.end(), back.constData()))
-    return text;
-  return QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+bool write_file(const QString& name, const std::string& text) {
+  QSaveFile f(name);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  const auto size = static_cast<qint64>(text.size());
+  if (f.write(text.data(), size) != size) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
 }
 
-// "HKEY_CURRENT_USER\Software\X" + "Name" -> "HKEY_CURRENT_USER/Software/X/Name".
-QString setting_key(std::string_view key, std::string_view name) {
-  QString k = qs(key);
-  k.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  while (k.endsWith(QLatin1Char('/'))) k.chop(1);
-  return k + QLatin1Char('/') + qs(name);
+// "HKEY_CURRENT_USER\Software\X" + "Name" -> group "HKEY_CURRENT_USER", key "Software/X/Name".
+struct Place {
+  std::string group;
+  std::string key;
+};
+
+Place place_of(std::string_view key, std::string_view name) {
+  std::string path(key);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  while (!path.empty() && path.front() == '/') path.erase(path.begin());
+  path += '/';
+  path += name;
+  const std::size_t slash = path.find('/');
+  if (slash == 0) return Place{"General", path.substr(1)};
+  return Place{path.substr(0, slash), path.substr(slash + 1)};
 }
 
 }  // namespace
@@ -56,24 +86,26 @@ std::string registry_file_path() {
 
 bool registry_get_text(std::string_view key, std::string_view name, std::string& value) {
   std::lock_guard lock(registry_mutex);
-  QSettings s(QString::fromStdString(registry_file_path()), QSettings::IniFormat);
-  const QVariant v = s.value(setting_key(key, name));
-  if (!v.isValid()) return false;
-  if (v.typeId() == QMetaType::QByteArray) {
-    const QByteArray bytes = v.toByteArray();
-    value.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  } else {
-    value = v.toString().toUtf8().toStdString();
-  }
+  const std::optional<std::string> file = read_file(file_name());
+  if (!file) return false;
+  const Place p = place_of(key, name);
+  const std::optional<std::string> v = detail::ini_value(*file, p.group, p.key);
+  if (!v) return false;
+  value = *v;
   return true;
 }
 
 bool registry_put_text(std::string_view key, std::string_view name, std::string_view value) {
   std::lock_guard lock(registry_mutex);
-  QSettings s(QString::fromStdString(registry_file_path()), QSettings::IniFormat);
-  s.setValue(setting_key(key, name), stored_text(value));
-  s.sync();
-  return s.status() == QSettings::NoError;
+  const QString path = file_name();
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QLockFile file_lock(path + QStringLiteral(".lock"));
+  if (!file_lock.tryLock(lock_wait_ms)) return false;
+  const std::optional<std::string> file = read_file(path);
+  if (!file) return false;
+  const Place p = place_of(key, name);
+  if (detail::ini_value(*file, p.group, p.key) == value) return true;
+  return write_file(path, detail::ini_with_value(*file, p.group, p.key, value));
 }
 
 bool registry_get_int(std::string_view key, std::string_view name, std::int32_t& value) {

@@ -3,7 +3,11 @@
 //
 // A key path such as "HKEY_CURRENT_USER\Software\Velmorande\TRX-Flux" becomes a group of the
 // file, its root name included. Reads return false when the value is missing or of the wrong
-// kind; writes return false when the file could not be written. Any thread, one at a time.
+// kind; writes return false when the file could not be written. A write changes only the line of
+// its value (comments, blank lines, unknown keys and line ends stay as the user left them), under
+// a lock file beside the settings file that every process of it meets, and replaces the file
+// atomically; writing the value already stored leaves the file untouched. Any thread, one at a
+// time.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ui/mainprog.hpp"
+#include "kit/end_requests.hpp"
 #include "kit/kit.hpp"
 #include "platform/single_instance.hpp"
 
@@ -13,10 +14,18 @@ int main(int argc, char** argv) {
   if (trx::single_instance_guard("TRX-Flux_Mutex")) return 0;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  kit::start_kit();
   {
     trx::MainProgram program;
-    program.start(args);
-    program.run_loop();
+    {
+      // A kill, a closed terminal, Ctrl+C and a logout ask the exit question as the close
+      // button does, and an exit then stores the settings as any exit does. In force before the
+      // window shows, so that no signal finds the program without it.
+      kit::EndRequests end_requests(
+          [&program](bool may_ask) { return program.answer_session_end(may_ask); });
+      program.start(args);
+      program.run_loop();
+    }
     program.shut_down();
   }
   kit::stop_kit();

@@ -37,6 +37,8 @@ constexpr int tree_dialog = tree_ids::dialog;
 constexpr int tree_control = tree_ids::tree;
 constexpr int show_button = tree_ids::show_button;
 constexpr std::int32_t default_mask = static_cast<std::int32_t>(0xFFFE9FFFU);
+// Wakes the main loop so that it sees exit_requested; handled as nothing.
+constexpr int msg_end_loop = kit::msg_first_free + 90;
 }  // namespace
 
 void open_command_line_files(const std::vector<std::string>& args,
@@ -132,6 +134,7 @@ void MainProgram::start(const std::vector<std::string>& args) {
   std::string ext;
   if (kp_setting().get_string_value(ST_KPSETTING::ext_par, ext) >= 1)
     (void)ext_par().parse_ext_params(ext);
+  ext_par_at_start = ext_par().format_ext_params();
   i18n().init_language();
   i18n().build_language_menu();
 
@@ -165,8 +168,10 @@ void MainProgram::run_loop() {
 }
 
 void MainProgram::shut_down() {
-  // Only the parameter set is stored at exit.
-  kp_setting().put_string_value(ST_KPSETTING::ext_par, ext_par().format_ext_params());
+  // Only the parameter set is stored at exit, and only when this run changed it: a run that
+  // left it alone does not put back over what another copy of the program stored meanwhile.
+  const std::string ext = ext_par().format_ext_params();
+  if (ext != ext_par_at_start) kp_setting().put_string_value(ST_KPSETTING::ext_par, ext);
   clear_line_views();
   kit::close_main_window();
 }
@@ -209,6 +214,17 @@ void MainProgram::handle_message(const kit::Message& m) {
 void MainProgram::confirm_exit() {
   kit::message_box(kit::buttons_yes_no, kit::icon_question, 2, app_text(9003), app_text(9004));
   if (kit::kit_info(kit::info_last_result) == 1) exit_requested = true;
+}
+
+bool MainProgram::answer_session_end(bool may_ask) {
+  if (may_ask) {
+    confirm_exit();
+  } else {
+    exit_requested = true;
+  }
+  // The loop ends after the next message it takes; this one has nothing else to do.
+  if (exit_requested) kit::post_kit_message(msg_end_loop, kit::main_window_id);
+  return exit_requested;
 }
 
 void MainProgram::show_line(ST_TRX_LINE& line) {

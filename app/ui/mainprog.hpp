@@ -63,7 +63,8 @@ public:
   // Start-up: the main window, panes, settings, sheet columns, pictures, command-line files.
   // `args` are the arguments after the program name.
   void start(const std::vector<std::string>& args);
-  // The message loop until exit_requested; then "ExtPar" is written and the window closed.
+  // The message loop until exit_requested; then "ExtPar" is written when this run changed the
+  // parameter set, and the window closed.
   void run_loop();
   // Handles one message as the loop does.
   void handle_message(const kit::Message& m);
@@ -72,6 +73,9 @@ public:
   // Runs the command's row of `commands` (nothing for an id without a row).
   void dispatch_menu_command(int id);
   void confirm_exit();
+  // The session manager's request to end the session: the exit question when the program may
+  // ask, else an exit without it; true when the program ends (the loop then ends as after Exit).
+  bool answer_session_end(bool may_ask);
   void show_line(ST_TRX_LINE& line);
   void refresh_line_views();
   void update_line_menus(int flags);
@@ -105,6 +109,9 @@ public:
 private:
   // The tool-bar tips and the items grey at start, from the command table.
   void apply_command_states();
+
+  // The parameter set's text form as the start left it.
+  std::string ext_par_at_start;
 };
 
 }  // namespace trx

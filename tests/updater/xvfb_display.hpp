@@ -322,10 +322,19 @@ private:
     if (::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
   }
+  // SIGTERM, and SIGKILL when the program is still there 10 s later: a program may answer
+  // SIGTERM with a question (TRX-Flux asks whether to exit), which nobody answers here.
   static void End(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    const auto gone = [pid] {
+      const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+      return r == pid || r < 0;
+    };
+    if (!WaitFor(gone, std::chrono::seconds(10))) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
   }
 
   pid_t pid_ = -1;
