@@ -912,15 +912,20 @@ protected:
     nginx_ = std::make_unique<test::NginxServer>(
         served_, "", "",
         test::NginxServer::AccessLog(served_ + "access.log") +
-            " location /files/ { limit_rate 64k; }");
+            " location /files/ { limit_rate 64k; } location /slow/ { limit_rate 1; }");
     if (!nginx_->available()) GTEST_SKIP() << "nginx is not available";
     const std::string tool = "tool v2", big(std::size_t{8} << 20, 'b');
     Write(nginx_->www() + "files/tool.txt", tool);
     Write(nginx_->www() + "files/big1.dat", big);
     Write(nginx_->www() + "upd.xml",
           "<update><fileurl>{listurl-base}/files/{filename}</fileurl>"
-          "<file path='tool.txt' ver='2' sha256='" + test::Sha256Of(tool) + "'/>"
-          "<file path='big1.dat' ver='2' sha256='" + test::Sha256Of(big) + "'/></update>");
+          "<file path='tool.txt' ver='2' sha256='" +
+              test::Sha256Of(tool) +
+              "'/>"
+              "<file path='big1.dat' ver='2' sha256='" +
+              test::Sha256Of(big) + "'/></update>");
+    // The same list, sent at one byte a second.
+    Write(nginx_->www() + "slow/upd.xml", Read(nginx_->www() + "upd.xml"));
     Write(app_ + "frelvane.xml",
           "<update><file path='tool.txt' ver='1'/><file path='big1.dat' ver='1'/></update>");
     Write(app_ + "tool.txt", "tool v1");
@@ -938,11 +943,12 @@ protected:
     ScreenTest::TearDown();
   }
 
-  // The ini with extra [Frelvane] lines; the update is started by hand (no Auto Next).
-  void UpdateIni(const std::string& extra = "") {
-    Ini(nginx_->Url("/upd.xml"), std::string("Log=") + kLog +
-                                     "\nQuickCheck=0\nAutoNext=0\nAutoFinish=0\nListFileZip=0\n" +
-                                     extra);
+  // The ini with extra [Frelvane] lines and the list at listPath; the update is started by hand
+  // (no Auto Next).
+  void UpdateIni(const std::string& extra = "", const std::string& listPath = "/upd.xml") {
+    Ini(nginx_->Url(listPath), std::string("Log=") + kLog +
+                                   "\nQuickCheck=0\nAutoNext=0\nAutoFinish=0\nListFileZip=0\n" +
+                                   extra);
     std::ofstream(app_ + "frelvane.ini", std::ios::app)
         << "[APPLICATION]\nApplication=sleep-field\nName=Field Program\n";
   }
@@ -1094,6 +1100,42 @@ TEST_F(StoppedDownloadTest, WizardCancelStopsTheDownload) {
   const double closedAt = Now();
   ClickCancel(wizard);
   ExpectStopped(program, closedAt, before);
+}
+
+// The wizard's Cancel and the skinned window's close area while the update check fetches a list
+// the server sends at one byte a second: the program ends within a few seconds, showing nothing
+// more and asking the server for nothing more (not the list's zipped form).
+TEST_F(StoppedDownloadTest, ClosingDuringAStalledListFetchEndsTheProgram) {
+  fs::copy(fs::path(FRELVANE_PROGRAM).parent_path() / "Harbour", app_ + "Harbour");
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned window, close area" : "wizard, Cancel");
+    UpdateIni(skinned ? "Skin=Harbour\n" : "", "/slow/upd.xml");
+    fs::remove(app_ + kLog);
+    const auto before = Installation();
+    const pid_t program = StartProgram();
+    const std::string window = screen_.WaitForWindow(skinned ? "^Frelvane$" : "^AutoUpdate$");
+    ASSERT_FALSE(window.empty()) << "no window; the program's windows:" << SeenWindows();
+    ASSERT_TRUE(test::WaitFor([&] { return Logged("try to download the list file"); })) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the list's bytes are trickling
+    const auto size = screen_.WindowGeometry(window);
+    const double closedAt = Now();
+    // A click that comes before the window takes input is lost: clicked until the window goes.
+    const auto gone = [&] { return screen_.WindowsOfClass("frelvane").empty(); };
+    EXPECT_TRUE(test::WaitFor([&] {
+      if (skinned) {
+        screen_.Click(window, 466, 14);  // the Harbour skin's close area: 457, 6 to 475, 22
+      } else {
+        screen_.Click(window, size.width - 52, size.height - 23);  // Cancel
+      }
+      return test::WaitFor(gone, std::chrono::seconds(3));
+    })) << "the window stayed; the program's windows:"
+        << SeenWindows();
+    ExpectStopped(program, closedAt, before);
+    for (const auto& r : test::NginxServer::Served(served_ + "access.log")) {
+      EXPECT_FALSE(r.began > closedAt + 1.0) << "asked after the close: " << r.request;
+    }
+    EXPECT_FALSE(Logged("error when download the list file")) << Log();
+  }
 }
 
 // A second start on the same installation while the wizard downloads: it fetches nothing, says in
