@@ -632,6 +632,96 @@ TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
 
+// A frelvane.ini the user may not write (the installation is root's, the user is nobody): Auto
+// Next, chosen in the wizard's settings or ticked in its box, asks in a Yes/No box whether to go
+// on as administrator. No leaves the ini as it was and the box unticked, as stored; Yes starts the
+// elevated copy (a stand-in pkexec that notes its arguments) and the wizard closes for it.
+TEST_F(ScreenTest, ReadOnlyIniAsksToContinueAsAdministrator) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  OldInstallation();
+  Write(nginx.www() + "same.xml", Read(app_ + "frelvane.xml"));
+  // Nothing the check itself writes differs from the ini: only the user's choice writes.
+  Ini(nginx.Url("/same.xml"),
+      "Log=bin/upd.log\nQuickCheck=0\nListFileZip=0\nAutoNext=0\nOwerCheckTm=" +
+          std::to_string(HoursSinceEpoch(std::time(nullptr))) + "\n");
+  const std::string ini = Read(app_ + "frelvane.ini");
+  const std::string fakeBin = AsNobody();
+  Write(fakeBin + "pkexec", "#!/bin/sh\necho \"$@\" > " + fakeBin + "asked\n");
+  ::chmod((fakeBin + "pkexec").c_str(), 0755);
+  const std::string log = app_ + "bin/upd.log";
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard; the program's windows:" << SeenWindows() << "\n"
+                               << Read(log);
+  ASSERT_TRUE(test::WaitFor([&] { return Read(log).find("Find nothing") != std::string::npos; }))
+      << Read(log);
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/read_only_ini_wizard_screen.png";
+  // The Auto Next box, left in the button row: the dark pixels of its square (a tick has many).
+  const auto ticked = [&] {
+    const auto picture = screen_.WindowPicture(wizard, shot);
+    int dark = 0;
+    for (int y = picture.height - 30; y <= picture.height - 16; ++y) {
+      for (int x = 10; x <= 24; ++x) {
+        const long c = picture.At(x, y);
+        dark += c >= 0 && (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 3 * 80;
+      }
+    }
+    return dark >= 6;
+  };
+  const int boxY = screen_.WindowGeometry(wizard).height - test::kWizardButtonsAboveBottom;
+  const auto clickBox = [&] { screen_.Click(wizard, 17, boxY); };
+  // The question comes (asked again until it does: a click before the window takes input is
+  // lost) and is answered with the key; false when it never came.
+  const auto answered = [&](const std::function<void()>& ask, const std::string& key) {
+    std::string box;
+    const bool asked = test::WaitFor([&] {
+      ask();
+      return test::WaitFor([&] { return !(box = WaitForBox("^Frelvane$")).empty(); },
+                           std::chrono::seconds(5));
+    });
+    if (!asked) return false;
+    EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {key}); }));
+    return true;
+  };
+  const auto chooseAutoNext = [&] { test::ChooseWizardSetting(screen_, wizard, "Down Down"); };
+
+  EXPECT_FALSE(ticked()) << shot;
+  ASSERT_TRUE(answered(chooseAutoNext, "n"))
+      << "no question after Auto Next in the menu; the program's windows:" << SeenWindows() << "\n"
+      << Read(log);
+  EXPECT_EQ(Read(app_ + "frelvane.ini"), ini);
+  EXPECT_FALSE(ticked()) << "the box shows a value that was not stored: " << shot;
+  ASSERT_TRUE(answered(clickBox, "n")) << "no question after a click on the box\n" << Read(log);
+  EXPECT_EQ(Read(app_ + "frelvane.ini"), ini);
+  EXPECT_FALSE(ticked()) << "the box shows a value that was not stored: " << shot;
+
+  // Once the user may write the ini and its folder, a click stores the tick, and the box shows it.
+  const auto owner = [&](unsigned id) {
+    for (const std::string& path : {app_, app_ + "frelvane.ini"})
+      EXPECT_EQ(::chown(path.c_str(), id, id), 0) << path;
+  };
+  owner(kNobody);
+  clickBox();
+  EXPECT_TRUE(test::WaitFor([&] {
+    return Read(app_ + "frelvane.ini").find("AutoNext=1") != std::string::npos;
+  })) << Read(app_ + "frelvane.ini");
+  EXPECT_TRUE(test::WaitFor(ticked)) << shot;
+  const std::string stored = Read(app_ + "frelvane.ini");
+
+  // Read-only again: Yes starts the elevated copy, and the wizard closes for it.
+  owner(0);
+  ASSERT_TRUE(answered(chooseAutoNext, "y")) << Read(log);
+  int code = -1;
+  EXPECT_TRUE(test::WaitFor([&] { return !Running(program, code); }))
+      << "the wizard stayed; the program's windows:" << SeenWindows();
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  EXPECT_NE(Read(fakeBin + "asked").find(kRunAsAdminArgument), std::string::npos)
+      << Read(fakeBin + "asked");
+  EXPECT_EQ(Read(app_ + "frelvane.ini"), stored);
+}
+
 // The skinned window's file list under the Chinese table on a screen of 1024 x 768: the columns fit
 // the list, so no horizontal scroll bar covers the bottom of the list, where the few rows leave
 // only the list's white ground. The list is shown by a click on the tab beside the log area (the
