@@ -131,15 +131,18 @@ protected:
 
   // The question box with the title: a visible window of that title other than the minimal
   // window (fixed at 300 x 65), which the appenter road shows with the same title while it checks.
-  std::string WaitForBox(const std::string& title) const {
+  std::string WaitForBox(const std::string& title,
+                         std::chrono::seconds deadline = test::kScreenDeadline) const {
     std::string box;
-    test::WaitFor([&] {
-      for (const auto& id : screen_.Windows(title)) {
-        const auto g = screen_.WindowGeometry(id);
-        if (g.width > 0 && !(g.width == 300 && g.height == 65)) box = id;
-      }
-      return !box.empty();
-    });
+    test::WaitFor(
+        [&] {
+          for (const auto& id : screen_.Windows(title)) {
+            const auto g = screen_.WindowGeometry(id);
+            if (g.width > 0 && !(g.width == 300 && g.height == 65)) box = id;
+          }
+          return !box.empty();
+        },
+        deadline);
     return box;
   }
   // The program's visible windows and their titles, for a failure message.
@@ -676,11 +679,13 @@ TEST_F(ScreenTest, ReadOnlyIniAsksToContinueAsAdministrator) {
   // lost) and is answered with the key; false when it never came.
   const auto answered = [&](const std::function<void()>& ask, const std::string& key) {
     std::string box;
-    const bool asked = test::WaitFor([&] {
-      ask();
-      return test::WaitFor([&] { return !(box = WaitForBox("^Frelvane$")).empty(); },
-                           std::chrono::seconds(5));
-    });
+    const bool asked = test::WaitFor(
+        [&] {
+          ask();
+          box = WaitForBox("^Frelvane$", std::chrono::seconds(5));
+          return !box.empty();
+        },
+        std::chrono::seconds(30));
     if (!asked) return false;
     EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {key}); }));
     return true;
