@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace frelvane {
 namespace {
@@ -168,6 +169,69 @@ TEST_F(ConfigTest, WriteFailures) {
   EXPECT_EQ(c->GetIniValue("Frelvane", "Skin"), "new");
   EXPECT_TRUE(c->WriteIniValue("Frelvane", "Skin", nullptr));
   EXPECT_EQ(Slurp(app_ + "upd.ini"), "[Frelvane]\r\n");
+}
+
+// An ini that is a symbolic link (relative, a chain of two, or leading to a file not made yet)
+// keeps its link: the file at the end gets the new content with the user's own lines. One with
+// other hard links is refused with a log line that says why, every name keeping its content; a
+// link of another user is not followed by root.
+TEST_F(ConfigTest, LinkedIniIsWrittenThroughItsLink) {
+  const std::string shared = root_ + "shared/", ini = app_ + "upd.ini";
+  const std::string before = "; mine\r\n[Frelvane]\r\nSkin=old\r\n";
+  const std::string after = "; mine\r\n[Frelvane]\r\nSkin=new\r\n";
+  const std::string v = "new";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    bool targetExists;
+  } cases[] = {
+      {"relative", {{ini, "../shared/real.ini"}}, true},
+      {"chain", {{ini, shared + "middle.ini"}, {shared + "middle.ini", shared + "real.ini"}}, true},
+      {"dangling", {{ini, "../shared/real.ini"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = Make("");
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    fs::remove(ini);
+    if (c.targetExists) Write(shared + "real.ini", before);
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, link);
+    EXPECT_TRUE(config->WriteIniValue("Frelvane", "Skin", &v));
+    EXPECT_EQ(Slurp(shared + "real.ini"),
+              c.targetExists ? after : std::string("[Frelvane]\r\nSkin=new\r\n"));
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << link;
+      if (fs::is_symlink(link)) {
+        EXPECT_EQ(fs::read_symlink(link), to);
+      }
+    }
+    EXPECT_EQ(config->GetIniValue("Frelvane", "Skin"), "new");
+  }
+
+  auto config = Make("");
+  fs::remove(ini);
+  Write(shared + "real.ini", before);
+  fs::create_hard_link(shared + "real.ini", ini);
+  notified_.clear();
+  EXPECT_FALSE(config->WriteIniValue("Frelvane", "Skin", &v));
+  EXPECT_EQ(Slurp(shared + "real.ini"), before);
+  EXPECT_EQ(fs::hard_link_count(ini), 2u);
+  ASSERT_EQ(notified_.size(), 1u);
+  EXPECT_NE(notified_[0].find(ini + " has 2 hard links: it is not replaced"), std::string::npos)
+      << notified_[0];
+  EXPECT_EQ(config->GetIniValue("Frelvane", "Skin"), "old");
+  EXPECT_TRUE(prompter_.asked.empty());
+
+  if (::geteuid() != 0) return;
+  fs::remove(ini);
+  fs::create_symlink(shared + "real.ini", ini);
+  ASSERT_EQ(::lchown(ini.c_str(), 4711, 4711), 0);
+  EXPECT_FALSE(config->WriteIniValue("Frelvane", "Skin", &v));
+  EXPECT_EQ(Slurp(shared + "real.ini"), before);
+  EXPECT_TRUE(fs::is_symlink(ini));
+  EXPECT_NE(notified_.back().find("belongs to another user"), std::string::npos)
+      << notified_.back();
 }
 
 TEST_F(ConfigTest, ElevatedCopyAsksNothing) {

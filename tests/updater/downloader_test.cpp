@@ -612,6 +612,44 @@ TEST_F(DownloaderTest, StopRequestEndsTheFetchAtOnceAndAsksNothingMore) {
   }
 }
 
+// The update check's fetches (a list, with its zipped form next, and a signature) end at the run's
+// stop request, as the download does: the user closed the window while the server trickles the
+// list. Nothing further is asked for (not the zipped form) and nothing is left in place.
+TEST_F(DownloaderTest, ListFetchEndsAtTheRunsStopRequest) {
+  using namespace std::chrono_literals;
+  const std::string list = "<update>" + std::string(400, ' ') + "</update>";
+  fs::create_directories(root_ + "out");
+  for (const ListFetchKind kind : {ListFetchKind::List, ListFetchKind::Signature}) {
+    SCOPED_TRACE(kind == ListFetchKind::List ? "list" : "signature");
+    server_.Set("/l.xml", {.body = list, .dripEvery = 100ms});  // 20 s for the whole list
+    server_.ResetCounters();
+    StopRequest stop;
+    FetchServices s = fetcher_->services();
+    s.stop = &stop;
+    Fetcher fetcher(s);
+    bool fetched = true;
+    std::thread fetch([&] {
+      fetched = fetcher.ListFetcher(nullptr)(server_.Url("/l.xml"), root_ + "out/l.xml", kind);
+    });
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto getting = [&] {
+      for (const auto& r : server_.Log())
+        if (r.method == "GET") return true;
+      return false;
+    };
+    while (!getting() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(getting()) << "the list was never asked for";
+    const std::size_t asked = server_.Log().size();
+    stop.Request();
+    fetch.join();
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(server_.Log().size(), asked);
+    EXPECT_EQ(server_.Requests("/l.xml._.zip"), 0u);
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
 TEST_F(DownloaderTest, ConnectionsWithoutProgressSpendTheBudget) {
   Make("[Frelvane]\nLowSpeedBytes=1024\nLowSpeedSeconds=2\n");
   const auto request = fetcher_->BaseRequest("http://h/f");
@@ -775,8 +813,14 @@ TEST_F(DownloaderTest, SizeBoundsStopAndRemove) {
                                            ListFetchKind::List));
   EXPECT_TRUE(Leftovers().empty());
   const std::string log = Slurp(app_ + "upd.log");
-  EXPECT_NE(log.find("announces 1200017 bytes, more than the 1048576 taken"), std::string::npos);
-  EXPECT_NE(log.find("sends more than the 1048576 bytes taken"), std::string::npos);
+  // Both name the setting that bounds them.
+  EXPECT_NE(log.find("announces 1200017 bytes, more than the 1 MiB [Frelvane] MaxListMiB takes: "
+                     "refused."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("sends more than the 1 MiB [Frelvane] MaxListMiB takes: stopped."),
+            std::string::npos)
+      << log;
 
   // 3 MB of zeros pack into a few KB: far beyond 100 times the archive.
   const std::string zeros(3000000, '\0');

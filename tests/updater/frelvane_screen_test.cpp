@@ -131,15 +131,18 @@ protected:
 
   // The question box with the title: a visible window of that title other than the minimal
   // window (fixed at 300 x 65), which the appenter road shows with the same title while it checks.
-  std::string WaitForBox(const std::string& title) const {
+  std::string WaitForBox(const std::string& title,
+                         std::chrono::seconds deadline = test::kScreenDeadline) const {
     std::string box;
-    test::WaitFor([&] {
-      for (const auto& id : screen_.Windows(title)) {
-        const auto g = screen_.WindowGeometry(id);
-        if (g.width > 0 && !(g.width == 300 && g.height == 65)) box = id;
-      }
-      return !box.empty();
-    });
+    test::WaitFor(
+        [&] {
+          for (const auto& id : screen_.Windows(title)) {
+            const auto g = screen_.WindowGeometry(id);
+            if (g.width > 0 && !(g.width == 300 && g.height == 65)) box = id;
+          }
+          return !box.empty();
+        },
+        deadline);
     return box;
   }
   // The program's visible windows and their titles, for a failure message.
@@ -632,6 +635,98 @@ TEST_F(ScreenTest, WizardSettingsShowVersionAndPackageResults) {
   EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
 }
 
+// A frelvane.ini the user may not write (the installation is root's, the user is nobody): Auto
+// Next, chosen in the wizard's settings or ticked in its box, asks in a Yes/No box whether to go
+// on as administrator. No leaves the ini as it was and the box unticked, as stored; Yes starts the
+// elevated copy (a stand-in pkexec that notes its arguments) and the wizard closes for it.
+TEST_F(ScreenTest, ReadOnlyIniAsksToContinueAsAdministrator) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  test::NginxServer nginx(test::FreshFolder("nginx"));
+  if (!nginx.available()) GTEST_SKIP() << "nginx is not available";
+  OldInstallation();
+  Write(nginx.www() + "same.xml", Read(app_ + "frelvane.xml"));
+  // Nothing the check itself writes differs from the ini: only the user's choice writes.
+  Ini(nginx.Url("/same.xml"),
+      "Log=bin/upd.log\nQuickCheck=0\nListFileZip=0\nAutoNext=0\nOwerCheckTm=" +
+          std::to_string(HoursSinceEpoch(std::time(nullptr))) + "\n");
+  const std::string ini = Read(app_ + "frelvane.ini");
+  const std::string fakeBin = AsNobody();
+  Write(fakeBin + "pkexec", "#!/bin/sh\necho \"$@\" > " + fakeBin + "asked\n");
+  ::chmod((fakeBin + "pkexec").c_str(), 0755);
+  const std::string log = app_ + "bin/upd.log";
+  const pid_t program = Start({}, screen_.name());
+  const std::string wizard = screen_.WaitForWindow("^AutoUpdate$");
+  ASSERT_FALSE(wizard.empty()) << "no wizard; the program's windows:" << SeenWindows() << "\n"
+                               << Read(log);
+  ASSERT_TRUE(test::WaitFor([&] { return Read(log).find("Find nothing") != std::string::npos; }))
+      << Read(log);
+  const std::string shot = std::string(TRX_TEST_OUTPUT_DIR) + "/read_only_ini_wizard_screen.png";
+  // The Auto Next box, left in the button row: the dark pixels of its square (a tick has many).
+  const auto ticked = [&] {
+    const auto picture = screen_.WindowPicture(wizard, shot);
+    int dark = 0;
+    for (int y = picture.height - 30; y <= picture.height - 16; ++y) {
+      for (int x = 10; x <= 24; ++x) {
+        const long c = picture.At(x, y);
+        dark += c >= 0 && (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 3 * 80;
+      }
+    }
+    return dark >= 6;
+  };
+  const int boxY = screen_.WindowGeometry(wizard).height - test::kWizardButtonsAboveBottom;
+  const auto clickBox = [&] { screen_.Click(wizard, 17, boxY); };
+  // The question comes (asked again until it does: a click before the window takes input is
+  // lost) and is answered with the key; false when it never came.
+  const auto answered = [&](const std::function<void()>& ask, const std::string& key) {
+    std::string box;
+    const bool asked = test::WaitFor(
+        [&] {
+          ask();
+          box = WaitForBox("^Frelvane$", std::chrono::seconds(5));
+          return !box.empty();
+        },
+        std::chrono::seconds(30));
+    if (!asked) return false;
+    EXPECT_TRUE(AnswerUntilGone(box, "^Frelvane$", [&] { screen_.Keys(box, {key}); }));
+    return true;
+  };
+  const auto chooseAutoNext = [&] { test::ChooseWizardSetting(screen_, wizard, "Down Down"); };
+
+  EXPECT_FALSE(ticked()) << shot;
+  ASSERT_TRUE(answered(chooseAutoNext, "n"))
+      << "no question after Auto Next in the menu; the program's windows:" << SeenWindows() << "\n"
+      << Read(log);
+  EXPECT_EQ(Read(app_ + "frelvane.ini"), ini);
+  EXPECT_FALSE(ticked()) << "the box shows a value that was not stored: " << shot;
+  ASSERT_TRUE(answered(clickBox, "n")) << "no question after a click on the box\n" << Read(log);
+  EXPECT_EQ(Read(app_ + "frelvane.ini"), ini);
+  EXPECT_FALSE(ticked()) << "the box shows a value that was not stored: " << shot;
+
+  // Once the user may write the ini and its folder, a click stores the tick, and the box shows it.
+  const auto owner = [&](unsigned id) {
+    for (const std::string& path : {app_, app_ + "frelvane.ini"})
+      EXPECT_EQ(::chown(path.c_str(), id, id), 0) << path;
+  };
+  owner(kNobody);
+  clickBox();
+  EXPECT_TRUE(test::WaitFor([&] {
+    return Read(app_ + "frelvane.ini").find("AutoNext=1") != std::string::npos;
+  })) << Read(app_ + "frelvane.ini");
+  EXPECT_TRUE(test::WaitFor(ticked)) << shot;
+  const std::string stored = Read(app_ + "frelvane.ini");
+
+  // Read-only again: Yes starts the elevated copy, and the wizard closes for it.
+  owner(0);
+  ASSERT_TRUE(answered(chooseAutoNext, "y")) << Read(log);
+  int code = -1;
+  EXPECT_TRUE(test::WaitFor([&] { return !Running(program, code); }))
+      << "the wizard stayed; the program's windows:" << SeenWindows();
+  EXPECT_TRUE(code >= 0 && code < 128) << "ended with " << code;
+  EXPECT_NE(Read(fakeBin + "asked").find(kRunAsAdminArgument), std::string::npos)
+      << Read(fakeBin + "asked");
+  EXPECT_EQ(Read(app_ + "frelvane.ini"), stored);
+}
+
 // The skinned window's file list under the Chinese table on a screen of 1024 x 768: the columns fit
 // the list, so no horizontal scroll bar covers the bottom of the list, where the few rows leave
 // only the list's white ground. The list is shown by a click on the tab beside the log area (the
@@ -912,15 +1007,20 @@ protected:
     nginx_ = std::make_unique<test::NginxServer>(
         served_, "", "",
         test::NginxServer::AccessLog(served_ + "access.log") +
-            " location /files/ { limit_rate 64k; }");
+            " location /files/ { limit_rate 64k; } location /slow/ { limit_rate 1; }");
     if (!nginx_->available()) GTEST_SKIP() << "nginx is not available";
     const std::string tool = "tool v2", big(std::size_t{8} << 20, 'b');
     Write(nginx_->www() + "files/tool.txt", tool);
     Write(nginx_->www() + "files/big1.dat", big);
     Write(nginx_->www() + "upd.xml",
           "<update><fileurl>{listurl-base}/files/{filename}</fileurl>"
-          "<file path='tool.txt' ver='2' sha256='" + test::Sha256Of(tool) + "'/>"
-          "<file path='big1.dat' ver='2' sha256='" + test::Sha256Of(big) + "'/></update>");
+          "<file path='tool.txt' ver='2' sha256='" +
+              test::Sha256Of(tool) +
+              "'/>"
+              "<file path='big1.dat' ver='2' sha256='" +
+              test::Sha256Of(big) + "'/></update>");
+    // The same list, sent at one byte a second.
+    Write(nginx_->www() + "slow/upd.xml", Read(nginx_->www() + "upd.xml"));
     Write(app_ + "frelvane.xml",
           "<update><file path='tool.txt' ver='1'/><file path='big1.dat' ver='1'/></update>");
     Write(app_ + "tool.txt", "tool v1");
@@ -938,11 +1038,12 @@ protected:
     ScreenTest::TearDown();
   }
 
-  // The ini with extra [Frelvane] lines; the update is started by hand (no Auto Next).
-  void UpdateIni(const std::string& extra = "") {
-    Ini(nginx_->Url("/upd.xml"), std::string("Log=") + kLog +
-                                     "\nQuickCheck=0\nAutoNext=0\nAutoFinish=0\nListFileZip=0\n" +
-                                     extra);
+  // The ini with extra [Frelvane] lines and the list at listPath; the update is started by hand
+  // (no Auto Next).
+  void UpdateIni(const std::string& extra = "", const std::string& listPath = "/upd.xml") {
+    Ini(nginx_->Url(listPath), std::string("Log=") + kLog +
+                                   "\nQuickCheck=0\nAutoNext=0\nAutoFinish=0\nListFileZip=0\n" +
+                                   extra);
     std::ofstream(app_ + "frelvane.ini", std::ios::app)
         << "[APPLICATION]\nApplication=sleep-field\nName=Field Program\n";
   }
@@ -1094,6 +1195,42 @@ TEST_F(StoppedDownloadTest, WizardCancelStopsTheDownload) {
   const double closedAt = Now();
   ClickCancel(wizard);
   ExpectStopped(program, closedAt, before);
+}
+
+// The wizard's Cancel and the skinned window's close area while the update check fetches a list
+// the server sends at one byte a second: the program ends within a few seconds, showing nothing
+// more and asking the server for nothing more (not the list's zipped form).
+TEST_F(StoppedDownloadTest, ClosingDuringAStalledListFetchEndsTheProgram) {
+  fs::copy(fs::path(FRELVANE_PROGRAM).parent_path() / "Harbour", app_ + "Harbour");
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned window, close area" : "wizard, Cancel");
+    UpdateIni(skinned ? "Skin=Harbour\n" : "", "/slow/upd.xml");
+    fs::remove(app_ + kLog);
+    const auto before = Installation();
+    const pid_t program = StartProgram();
+    const std::string window = screen_.WaitForWindow(skinned ? "^Frelvane$" : "^AutoUpdate$");
+    ASSERT_FALSE(window.empty()) << "no window; the program's windows:" << SeenWindows();
+    ASSERT_TRUE(test::WaitFor([&] { return Logged("try to download the list file"); })) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the list's bytes are trickling
+    const auto size = screen_.WindowGeometry(window);
+    const double closedAt = Now();
+    // A click that comes before the window takes input is lost: clicked until the window goes.
+    const auto gone = [&] { return screen_.WindowsOfClass("frelvane").empty(); };
+    EXPECT_TRUE(test::WaitFor([&] {
+      if (skinned) {
+        screen_.Click(window, 466, 14);  // the Harbour skin's close area: 457, 6 to 475, 22
+      } else {
+        screen_.Click(window, size.width - 52, size.height - 23);  // Cancel
+      }
+      return test::WaitFor(gone, std::chrono::seconds(3));
+    })) << "the window stayed; the program's windows:"
+        << SeenWindows();
+    ExpectStopped(program, closedAt, before);
+    for (const auto& r : test::NginxServer::Served(served_ + "access.log")) {
+      EXPECT_FALSE(r.began > closedAt + 1.0) << "asked after the close: " << r.request;
+    }
+    EXPECT_FALSE(Logged("error when download the list file")) << Log();
+  }
 }
 
 // A second start on the same installation while the wizard downloads: it fetches nothing, says in

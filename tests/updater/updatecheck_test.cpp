@@ -8,6 +8,8 @@
 #include "updater/core/valuestore.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <openssl/evp.h>
 
 #include <filesystem>
@@ -287,6 +289,42 @@ TEST_F(CheckTest, SignaturesAreCheckedWhenAKeyIsSet) {
     EXPECT_FALSE(check_->CheckForUpdates(nullptr)) << url;
     EXPECT_EQ(list_.GetCount(), 0) << url;
     served_[url] = good;
+  }
+}
+
+// With a key set, a list without its signature is refused, and the log says so: on the road that
+// fetches the list and on the quick check's road, which reads the prefetched copy.
+TEST_F(CheckTest, ListWithoutItsSignatureIsRefusedSayingSo) {
+  KeyPair keys;
+  const std::string remote = "<update><file path=\"a.dll\" ver=\"2\"/></update>";
+  const std::string ini = "ListPublicKey=" + keys.publicBase64 + "\n[Frelvane]\nQuickCheck=1\n";
+  const auto logged = [this](const std::string& text) {
+    return std::any_of(logged_.begin(), logged_.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  struct Road {
+    const char* mode;
+    std::string said;
+  } roads[] = {
+      {"", std::string("The list ") + kListUrl + " has no signature at " + kListUrl +
+               ".sig: refused, as [UPDATEINFO] ListPublicKey is set."},
+      {"checkforupdates", "The list file " + TempXml() + ".xml has no signature beside it (" +
+                              TempXml() +
+                              ".xml.sig): refused, as [UPDATEINFO] ListPublicKey "
+                              "is set."},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.mode);
+    logged_.clear();
+    Make(ini, road.mode);
+    served_[kListUrl] = remote;
+    fs::create_directories(root_ + "cache/frelvane");
+    Write(TempXml(), remote);  // the prefetched copy, without its signature
+    list_.SetStateDirect(0);
+    check_->CheckIniOrMakeSample(nullptr, false);
+    EXPECT_FALSE(check_->CheckForUpdates(nullptr));
+    EXPECT_EQ(list_.GetCount(), 0);
+    EXPECT_TRUE(logged(road.said)) << testing::PrintToString(logged_);
   }
 }
 

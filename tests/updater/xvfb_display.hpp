@@ -348,8 +348,8 @@ inline constexpr int kWizardSettingsX = 135;
 inline constexpr int kWizardButtonsAboveBottom = 23;
 
 // Opens the Settings menu of the wizard on screen (one more window of the program) and chooses the
-// item the key reaches ("Up": the last, "Make offline update package"; "Down": the first, "Ver"),
-// again until shown() holds; false when it never does.
+// item the keys reach ("Up": the last, "Make offline update package"; "Down": the first, "Ver";
+// "Down Down": "Auto Next"), again until shown() holds; false when it never does.
 inline bool ChooseWizardSetting(
     const XvfbDisplay& screen, const std::string& wizard, const std::string& key,
     const std::function<bool()>& shown = [] { return true; }) {
@@ -360,7 +360,11 @@ inline bool ChooseWizardSetting(
     if (!WaitFor([&] { return screen.WindowsOfClass("frelvane").size() > before; },
                  std::chrono::seconds(15)))
       return false;
-    screen.Run({"xdotool", "key", key, "Return"});
+    std::vector<std::string> typed = {"xdotool", "key"};
+    std::istringstream keys(key);
+    for (std::string one; keys >> one;) typed.push_back(one);
+    typed.push_back("Return");
+    screen.Run(typed);
     return shown();
   });
 }

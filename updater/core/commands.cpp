@@ -296,14 +296,20 @@ void CommandRunner::WriteIni(const std::string& file, const std::string& app,
   FileSystem& fs = s_.config ? s_.config->fileSystem() : FileSystem::Real();
   // The same lock Config takes for this file, so the two writers never interleave.
   NamedLock lock = AcquireFileLock("ini-" + Sha256Hex16(file));
-  const auto bytes = ReadWholeFile(file, 16u << 20);
+  // A linked ini keeps its link, as Config writes it.
+  std::string target;
+  if (const auto linked = ResolveReplaceTarget(file, target); !linked) {
+    if (s_.config) s_.config->WriteLog("Write ini failed[" + file + "] " + linked.message);
+    return;
+  }
+  const auto bytes = ReadWholeFile(target, 16u << 20);
   int err = 0;
-  if (!bytes && Exists(file)) {
+  if (!bytes && Exists(target)) {
     err = EIO;  // present but unreadable: never replaced by a truncated copy
   } else {
     IniDocument doc = IniDocument::Parse(bytes ? *bytes : std::string());
     doc.Set(app, key, value.empty() ? nullptr : &value);
-    err = fs.ReplaceFile(file, doc.Text());
+    err = fs.ReplaceFile(target, doc.Text());
   }
   if (err && s_.config) {
     s_.config->WriteLog("Write ini failed[" + file + "] " + std::strerror(err));

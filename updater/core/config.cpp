@@ -286,14 +286,20 @@ bool Config::WriteIniValue(const std::string& section, const std::string& key,
     // file and the cache always end with the same value.
     std::lock_guard writer(writerMutex_);
     NamedLock fileLock = AcquireFileLock("ini-" + Sha256Hex(path).substr(0, 16));
-    const auto bytes = ReadWholeFile(path, 16u << 20);
+    // A linked ini keeps its link: the file it leads to gets the new content.
+    std::string target;
+    if (const Status linked = ResolveReplaceTarget(path, target); !linked) {
+      WriteLog("Write ini failed [" + section + "][" + key + "] " + linked.message);
+      return false;
+    }
+    const auto bytes = ReadWholeFile(target, 16u << 20);
     struct stat st {};
-    if (!bytes && ::stat(path.c_str(), &st) == 0) {
+    if (!bytes && ::stat(target.c_str(), &st) == 0) {
       err = EIO;  // present but unreadable or too large: never replaced by a truncated copy
     } else {
       IniDocument doc = IniDocument::Parse(bytes ? *bytes : std::string());
       doc.Set(section, key, value);
-      err = fs_->ReplaceFile(path, doc.Text());
+      err = fs_->ReplaceFile(target, doc.Text());
     }
     if (err == 0) {
       dictionary_.SetAt(section + key, value ? Trim(*value) : std::string());

@@ -244,6 +244,7 @@ struct RangeTransfer {
   int64_t expected = 0;
   int64_t written = 0;
   int64_t cap = -1;      // >= 0: the file may not be longer (single stream)
+  std::string capText;   // the bound in words, as the logs name it (Fetcher::CapText)
   bool overCap = false;  // the reply announced or sent more than cap
   bool writeFailed = false;
   // Per attempt.
@@ -418,7 +419,7 @@ std::string AttemptFailure(const RangeTransfer& r, const std::string& url,
                            const CLanguage& language) {
   const auto at = [&url](const std::string& why) { return url + ": " + why; };
   if (r.writeFailed) return at("the bytes cannot be written to the file");
-  if (r.overCap) return at("more than the " + std::to_string(r.cap) + " bytes taken");
+  if (r.overCap) return at("more than " + r.capText);
   if (!transferError.empty()) return at(transferError);
   if (IsHttpError(httpStatus)) return HttpStatusFailure(language, httpStatus, url);
   return at("the reply ended before the range was complete");
@@ -434,14 +435,23 @@ Fetcher::Fetcher(FetchServices services) : s_(std::move(services)) {
 
 ListFetch Fetcher::ListFetcher(INotifyTarget* window) {
   return [this, window](const std::string& url, const std::string& target, ListFetchKind kind) {
+    // The check's fetches end, as the download's do, once the user closes the window.
+    const StopRequest* stop = s_.stop;
     if (kind == ListFetchKind::Signature) {
       CreateDirectoryChain(target);
       return ProxyUsable(false) &&
-             DownloadWithThreads(url, target, false, -1, nullptr, kMaxSignatureBytes).ok;
+             DownloadWithThreads(url, target, false, -1, nullptr, kMaxSignatureBytes, stop).ok;
     }
     const int64_t cap = s_.config ? s_.config->GetListByteCap() : kDefaultMaxListMiB << 20;
-    return FetchUpdateFile(window, -1, url, target, false, cap).ok;
+    return FetchUpdateFile(window, -1, url, target, false, cap, stop).ok;
   };
+}
+
+std::string Fetcher::CapText(int64_t cap) const {
+  // A list's bound is the setting's, a whole number of MiB; no other bound equals it.
+  if (s_.config && cap == s_.config->GetListByteCap())
+    return "the " + std::to_string(cap >> 20) + " MiB [Frelvane] MaxListMiB takes";
+  return "the " + std::to_string(cap) + " bytes taken";
 }
 
 bool Fetcher::ProxyUsable(bool show) {
@@ -703,7 +713,7 @@ Status CSegmentDownloader::AnnouncedSizeFits(int64_t size, const std::string& ta
     return Status::Error(StatusCode::TooLarge, ScrubUrlUserinfo(url_), ScrubUrlUserinfo(line));
   };
   if (maxBytes_ >= 0 && size > maxBytes_)
-    return refuse("more than the " + std::to_string(maxBytes_) + " taken: refused.");
+    return refuse("more than " + fetcher_.CapText(maxBytes_) + ": refused.");
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   struct statvfs vfs {};
@@ -732,7 +742,10 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
   r.prefill = !r.wholeFile;
   r.block =
       r.wholeFile ? kWriteBlock : static_cast<std::size_t>(std::min<int64_t>(length, kWriteBlock));
-  if (r.wholeFile) r.cap = maxBytes_;
+  if (r.wholeFile) {
+    r.cap = maxBytes_;
+    r.capText = fetcher_.CapText(maxBytes_);
+  }
   const std::chrono::seconds giveUpAfter = fetcher_.GiveUpAfter();
   std::time_t progressAt = fetcher_.services().clock->Now();
   int attempts = 0;
@@ -783,7 +796,7 @@ Status CSegmentDownloader::DownloadRange(Download& d, int fd, int partIndex, int
   if (ok && !FlushPending(r)) ok = !(r.writeFailed = true);
   if (ok) d.Report(0, partIndex, true);  // the part's final count, whatever was coalesced away
   if (r.overCap) {
-    Log(url_ + " sends more than the " + std::to_string(r.cap) + " bytes taken: stopped.");
+    Log(url_ + " sends more than " + r.capText + ": stopped.");
   }
   if (ok) return Status::Ok();
   if (StopRequested(d.stop) && !d.failed.load()) {

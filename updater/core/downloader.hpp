@@ -116,9 +116,13 @@ public:
                              const StopRequest* stop = nullptr);
 
   // The list fetch the update check uses: lists through FetchUpdateFile (item -1), signatures
-  // plainly (no zipped form, ListFileZip untouched).
+  // plainly (no zipped form, ListFileZip untouched). Both end once the context's stop request
+  // is set.
   ListFetch ListFetcher(INotifyTarget* window);
 
+  // A size bound in the words of the log: the setting that sets it for a list's bound
+  // ("the 16 MiB [Frelvane] MaxListMiB takes"), else "the N bytes taken".
+  std::string CapText(int64_t cap) const;
   // Checks the [Frelvane] Proxy value ("host:port"); a bad value is shown once per fetch.
   bool ProxyUsable(bool show);
 

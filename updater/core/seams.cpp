@@ -292,6 +292,9 @@ bool LogindPower::Reboot() {
 
 namespace {
 
+// The longest chain of symbolic links followed, as the system's own limit.
+constexpr int kMaxLinkChain = 40;
+
 const char* AnswerName(Answer answer) {
   switch (answer) {
     case Answer::Yes:
@@ -317,6 +320,44 @@ Answer WindowlessPrompter::Ask(const std::string& text, const std::string& title
 void WindowlessPrompter::ShowMessage(const std::string& text, const std::string& title,
                                      MessageKind) {
   if (log_) log_(title + ": " + text);
+}
+
+Status ResolveReplaceTarget(const std::string& path, std::string& target) {
+  std::string at = path;
+  for (int links = 0; links <= kMaxLinkChain; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) break;  // a new file: made where the chain ends
+    if (!S_ISLNK(st.st_mode)) {
+      if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        return Status::Error(StatusCode::Refused, at,
+                             at + " has " + std::to_string(st.st_nlink) +
+                                 " hard links: it is not replaced, as that would part it from the "
+                                 "others, nor written in place, as a stop could leave it half "
+                                 "written. A symbolic link in place of the others is written "
+                                 "through.");
+      }
+      break;
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+      return Status::Error(StatusCode::Refused, at,
+                           "The symbolic link " + at + " belongs to another user: not followed.");
+    }
+    std::string next(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), next.data(), next.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= next.size()) {
+      return Status::Error(StatusCode::Io, at, "The symbolic link " + at + " cannot be read.");
+    }
+    next.resize(static_cast<std::size_t>(n));
+    const auto slash = at.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
+    if (links == kMaxLinkChain) {
+      return Status::Error(StatusCode::Refused, path,
+                           "The symbolic links from " + path + " lead on too far: not followed.");
+    }
+  }
+  target = at;
+  return Status::Ok();
 }
 
 int FileSystem::Rename(const std::string& from, const std::string& to) {

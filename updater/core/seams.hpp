@@ -233,6 +233,14 @@ private:
   std::function<void(const std::string&)> log_;
 };
 
+// The file a replacement of path (an ini the user may have linked elsewhere) is to replace, in
+// target: path itself, or the end of the chain of symbolic links it starts (so the link stays and
+// the file it leads to gets the new content). Refused, target untouched: a link owned by someone
+// other than the writer or root (an elevated copy never writes through a user's link), a chain
+// longer than 40 links, and a file with other hard links (a replacement would part it from them,
+// and a write in place could leave it half written).
+Status ResolveReplaceTarget(const std::string& path, std::string& target);
+
 // File-system operations that can fail in ways tests must produce (EACCES as root, ENOSPC, EXDEV,
 // renames that keep failing). Every function returns 0 or an errno value. The default
 // implementation calls the system; tests derive and override one function.

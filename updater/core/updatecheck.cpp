@@ -5,6 +5,7 @@
 #include "updater/core/filehash.hpp"
 #include "updater/core/language.hpp"
 #include "updater/core/listcompare.hpp"
+#include "updater/core/stoprequest.hpp"
 #include "updater/core/textutil.hpp"
 
 #include <charconv>
@@ -89,11 +90,26 @@ std::optional<std::string> ReadVerifiedListFile(Config& config, const std::strin
   const std::string key = config.GetIniValue("UPDATEINFO", "ListPublicKey");
   if (key.empty()) return message;
   const auto signature = ReadWholeFile(SignaturePath(path), kMaxSignatureBytes);
-  if (!signature || !VerifyEd25519(*message, *signature, key)) {
+  if (!signature) {
+    config.WriteLog("The list file " + path + " has no signature beside it (" +
+                    SignaturePath(path) + "): refused, as [UPDATEINFO] ListPublicKey is set.");
+    return std::nullopt;
+  }
+  if (!VerifyEd25519(*message, *signature, key)) {
     config.WriteLog("The signature of the list file " + path + " does not verify.");
     return std::nullopt;
   }
   return message;
+}
+
+void UpdateCheck::FetchFailed(INotifyTarget* window, const std::string& key,
+                              const std::string& address) {
+  // After the user's stop the window is gone: the log says why the check ended.
+  if (StopRequested(s_.stop)) {
+    s_.config->WriteLog("The update check was stopped.");
+    return;
+  }
+  Status(window, Tr(key) + "\n" + address);
 }
 
 bool UpdateCheck::CheckIniOrMakeSample(INotifyTarget* window, bool ask) {
@@ -148,11 +164,14 @@ bool UpdateCheck::FetchListAndSignature(const std::string& url, const std::strin
   ForceDeleteFile(config.GetAppDirectory(), target, config.fileSystem());
   ForceDeleteFile(config.GetAppDirectory(), SignaturePath(target), config.fileSystem());
   config.dictionary().SetAt("__down|" + target, url);
-  bool ok = s_.fetch && s_.fetch(url, target, ListFetchKind::List);
-  if (ok && !config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) {
-    ok = s_.fetch(url + ".sig", SignaturePath(target), ListFetchKind::Signature);
+  if (!s_.fetch || !s_.fetch(url, target, ListFetchKind::List)) return false;
+  if (config.GetIniValue("UPDATEINFO", "ListPublicKey").empty()) return true;
+  if (s_.fetch(url + ".sig", SignaturePath(target), ListFetchKind::Signature)) return true;
+  if (!StopRequested(s_.stop)) {
+    config.WriteLog("The list " + ScrubUrlUserinfo(url) + " has no signature at " +
+                    ScrubUrlUserinfo(url) + ".sig: refused, as [UPDATEINFO] ListPublicKey is set.");
   }
-  return ok;
+  return false;
 }
 
 std::optional<std::string> UpdateCheck::TakeQuickList(INotifyTarget* window,
@@ -168,7 +187,7 @@ std::optional<std::string> UpdateCheck::TakeQuickList(INotifyTarget* window,
   config.SetListTempXmlPath(quickPath);
   StartListPrefetch();
   auto bytes = ReadVerifiedList(quickPath);
-  if (!bytes) Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+  if (!bytes) FetchFailed(window, "error when download the list file.", listUrl);
   return bytes;
 }
 
@@ -177,7 +196,7 @@ std::optional<std::string> UpdateCheck::FetchMainList(INotifyTarget* window,
   Config& config = *s_.config;
   const std::string tempBase = config.GetTempBase();
   if (tempBase.empty()) {  // refused and logged by Config: nothing is fetched
-    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+    FetchFailed(window, "error when download the list file.", listUrl);
     return std::nullopt;
   }
   const std::string xmlPath = MakeAbsolutePath(tempBase, config.GetListName() + ".xml");
@@ -187,7 +206,7 @@ std::optional<std::string> UpdateCheck::FetchMainList(INotifyTarget* window,
     return TakeQuickList(window, listUrl, xmlPath);
   auto bytes = FetchListAndSignature(listUrl, xmlPath) ? ReadVerifiedList(xmlPath) : std::nullopt;
   if (!bytes) {
-    Status(window, Tr("error when download the list file.") + "\n" + listUrl);
+    FetchFailed(window, "error when download the list file.", listUrl);
     return std::nullopt;
   }
   // The copy the next quick check starts from: the bytes just verified.
@@ -216,7 +235,7 @@ bool UpdateCheck::ReadSubLists(INotifyTarget* window, ListPair& lists) {
     const auto bytes =
         FetchListAndSignature(address, *target) ? ReadVerifiedList(*target) : std::nullopt;
     if (!bytes) {
-      Status(window, Tr("error when download the sub list file.") + "\n" + address);
+      FetchFailed(window, "error when download the sub list file.", address);
       return false;
     }
     ListXmlOptions subOptions = Options(address, &lists.remoteNames);

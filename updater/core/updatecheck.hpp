@@ -88,6 +88,9 @@ private:
   bool ReadSubLists(INotifyTarget* window, ListPair& lists);
   void QueueChangedEntries(const ListPair& lists);
   void Status(INotifyTarget* window, const std::string& text);
+  // A fetch of the check failed: the status text of key with the address, or after the user's
+  // stop only a log line.
+  void FetchFailed(INotifyTarget* window, const std::string& key, const std::string& address);
   std::string Tr(const std::string& key) const;
   std::optional<std::string> ReadVerifiedList(const std::string& path) {
     return ReadVerifiedListFile(*s_.config, path);

@@ -159,11 +159,16 @@ void HandOverToUser(const Program& p) {
   if (const Status s = HandPrivateFoldersToUser(p.folders); !s.ok) p.config->WriteLog(s.message);
 }
 
-// Message boxes where a display is there; the log and the default answer elsewhere.
+// Message boxes where a display is there; the log and the default answer elsewhere. Made before
+// the configuration, which asks its questions (an ini that cannot be written) through it; its log
+// lines go to the configuration's log once that exists.
 void MakePrompter(Program& p) {
   p.windows = std::make_unique<WindowLibrary>(p.appDir);
+  const auto log = [&p](const std::string& line) {
+    if (p.config) p.config->WriteLog(line);
+  };
   p.prompter =
-      std::make_unique<ProgramPrompter>(DisplayAvailable() ? p.windows.get() : nullptr, LogOf(p));
+      std::make_unique<ProgramPrompter>(DisplayAvailable() ? p.windows.get() : nullptr, log);
 }
 
 // The window library for a road that opens a window (main thread). The message boxes are made
@@ -193,6 +198,7 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args,
     return false;
   }
   p.programPath = OwnProgramPath();
+  MakePrompter(p);
   p.elevation = std::make_unique<PkexecElevation>(p.launcher);
   p.power = std::make_unique<LogindPower>(p.launcher);
   for (const auto& a : args) p.elevated = p.elevated || a == kRunAsAdminArgument;
@@ -203,8 +209,8 @@ bool PrepareConfig(Program& p, std::vector<std::string>& args,
   params.elevatedCopy = p.elevated;
   params.clock = &p.clock;
   params.elevation = p.elevation.get();
+  params.prompter = p.prompter.get();
   p.config = std::make_unique<Config>(params);
-  MakePrompter(p);
   if (const Status s = p.config->status(); !s.ok) {
     std::fprintf(stderr, "frelvane: %s\n", s.message.c_str());
     return false;

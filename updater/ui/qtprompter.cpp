@@ -1,14 +1,17 @@
 #include "updater/ui/qtprompter.hpp"
 
+#include "updater/core/config.hpp"
 #include "updater/core/language.hpp"
 #include "updater/ui/pictures.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTranslator>
 
@@ -130,6 +133,20 @@ void EnsureApplication() {
   Application() = new QApplication(argc, argv);
   QApplication::setWindowIcon(AppIcon());  // icon 141 on every window
   LoadQtTranslation(*Application());
+}
+
+void ExecUntilRestart(QDialog& window) {
+  // The request may come from a worker: the window is closed on the GUI thread, if still there.
+  SetRestartRequestedHandler([target = QPointer<QDialog>(&window)] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [target] {
+          if (target) target->reject();
+        },
+        Qt::QueuedConnection);
+  });
+  window.exec();
+  SetRestartRequestedHandler({});
 }
 
 void EndApplication() { delete std::exchange(Application(), nullptr); }

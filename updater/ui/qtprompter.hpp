@@ -14,7 +14,13 @@
 #include <string>
 #include <thread>
 
+class QDialog;
+
 namespace frelvane {
+
+// Runs an update window modally; a restart request meanwhile (the user agreed to continue in an
+// elevated copy, from any thread) closes it as its Cancel does, so the elevated copy takes over.
+void ExecUntilRestart(QDialog& window);
 
 // Makes the one QApplication of the process when none exists (main thread only), with Qt's own
 // texts in the language of the process's language table (read then: it is filled before).

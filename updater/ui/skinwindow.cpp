@@ -868,7 +868,7 @@ bool ShowSkinWindow(SkinWindowServices services, const std::string& folder) {
   CCustomDrawDlg window(std::move(services));
   if (!window.LoadSkin(folder)) return false;
   window.OnInitDialog();
-  window.exec();
+  ExecUntilRestart(window);
   return true;
 }
 

@@ -169,9 +169,22 @@ void CUpdateSheet::UpdateChecks() {
 }
 
 void CUpdateSheet::OnAutoNextClicked(bool ticked) {
-  autoNext_ = ticked;
+  Config* config = services_.pages.config;
+  if (!config) {
+    autoNext_ = ticked;
+    return;
+  }
+  // The box shows what is stored: the old value while the write (and a question about an ini that
+  // cannot be written) goes on, the new one once it is stored.
+  autoNextBox_->setChecked(autoNext_.load());
   const std::string value = ticked ? "1" : "0";
-  if (services_.pages.config) services_.pages.config->WriteIniValue("Frelvane", "AutoNext", &value);
+  config->WriteIniValue("Frelvane", "AutoNext", &value);
+  ShowStoredAutoNext();
+}
+
+void CUpdateSheet::ShowStoredAutoNext() {
+  autoNext_ = !services_.pages.offlinePackage && services_.pages.config->IsAutoNext();
+  if (autoNextBox_) autoNextBox_->setChecked(autoNext_.load());
   UpdateChecks();
 }
 
@@ -182,15 +195,11 @@ void CUpdateSheet::OnSysCommand(int id) {
   if (out.makePackage && services_.makePackage) services_.makePackage(this);
   if (!out.message.empty() && prompter)
     prompter->ShowMessage(out.message, "", MessageKind::Information);
-  if (id == kSettingsAutoNext) {
-    autoNext_ = services_.pages.config->IsAutoNext();
-    if (autoNextBox_) autoNextBox_->setChecked(autoNext_.load());
-  }
   if (id >= kSettingsFirstSkin && id <= kSettingsLastSkin && prompter) {
     prompter->ShowMessage(Tr("Ok,Your changes will run in next."), Tr("Frelvane"),
                           MessageKind::Information);
   }
-  UpdateChecks();
+  ShowStoredAutoNext();
 }
 
 }  // namespace frelvane

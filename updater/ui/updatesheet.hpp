@@ -73,6 +73,8 @@ public:
 private:
   void reject() override;
   void OnAutoNextClicked(bool ticked);
+  // The Auto Next box and the menu's ticks show the stored settings.
+  void ShowStoredAutoNext();
   void UpdateChecks();
   std::string Tr(const std::string& key) const;
 

@@ -43,7 +43,7 @@ void ShowUpdateWizard(const WizardWindowServices& w) {
   s.makePackage = [w](QWidget* owner) { RunMakePackageDialog(w, owner); };
   CUpdateSheet sheet(std::move(s));
   sheet.SetActivePage(0);
-  sheet.exec();
+  ExecUntilRestart(sheet);
 }
 
 }  // namespace frelvane
