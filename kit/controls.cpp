@@ -284,7 +284,7 @@ QWidget* make_widget(const ControlDecl& c, int dialog, QWidget* parent) {
   return new QLabel(text, parent);
 }
 
-// The declared font, text colour and minimum width (dialog units), where given.
+// The declared font, text colour and width (dialog units), where given.
 void apply_look(QWidget* w, const ControlDecl& c) {
   if (!c.font.family.empty() || c.font.point_size > 0 || c.font.bold) {
     QFont f = w->font();
@@ -300,7 +300,13 @@ void apply_look(QWidget* w, const ControlDecl& c) {
     p.setColor(QPalette::ButtonText, colour_of(c.colour));
     w->setPalette(p);
   }
-  if (c.width > 0) w->setMinimumWidth(dialog_units_to_px(w, c.width));
+  // A grid's width is the one it asks for, not a minimum: where the screen is too narrow, it
+  // scrolls rather than push its dialog off the screen.
+  if (c.width > 0 && c.kind == Kind::Grid) {
+    static_cast<GridView*>(w)->preferred_width = dialog_units_to_px(w, c.width);
+  } else if (c.width > 0) {
+    w->setMinimumWidth(dialog_units_to_px(w, c.width));
+  }
   if (c.keep_room) {
     QSizePolicy p = w->sizePolicy();
     p.setRetainSizeWhenHidden(true);

@@ -97,8 +97,9 @@ struct ControlDecl {
   std::string format{};  // number format of RealField and IntField, e.g. "(f12.7)"
   int max_length = 0;    // text length of edits and editable drop-downs, 0 = unlimited
   FontDecl font{};
-  int colour = -1;                        // text colour r + 256 g + 65536 b, -1 default
-  int width = 0;                          // minimum width in dialog units, 0 = natural
+  int colour = -1;  // text colour r + 256 g + 65536 b, -1 default
+  int width = 0;    // minimum width in dialog units, 0 = natural; a Grid's preferred width (it
+                    // scrolls when narrower)
   std::vector<GridColumnDecl> columns{};  // Grid
   int max_rows = 0;                       // Grid: maximum row count, 0 = no limit
   int rows = 0;                           // Grid: rows at load
@@ -120,6 +121,10 @@ struct DialogDecl {
   std::string title{};
   std::vector<ControlDecl> controls{};
   bool frameless = false;
+  // Where the right panel begins, in dialog units: set_dialog_width shows the panel for a width
+  // of at least this and hides it for a narrower one (0: whenever the width leaves the panel its
+  // minimum beside the rest).
+  int right_panel_from = 0;
 };
 
 // A menu item or pop-up; a pop-up has children and may carry an id of its own so that its state

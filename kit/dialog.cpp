@@ -77,9 +77,26 @@ void set_dialog_owner(QWidget* w) { owner = w; }
 namespace {
 
 // The frame the window manager adds around `w` (none before it was first shown).
-QSize frame_extra(QWidget* w) { return w->frameGeometry().size() - w->size(); }
+QSize frame_extra(const QWidget* w) { return w->frameGeometry().size() - w->size(); }
 
 }  // namespace
+
+QSize room_on_screen(const QWidget* w) {
+  QScreen* s = w->screen();
+  if (s == nullptr) s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  return s->availableGeometry().size() - frame_extra(w);
+}
+
+void set_width_within_screen(QWidget* w, int width) {
+  const int most = room_on_screen(w).width();
+  w->resize(std::max(std::min(width, most), w->minimumSizeHint().width()), w->height());
+}
+
+void fit_to_screen(QWidget* w) {
+  w->adjustSize();  // Qt's own natural size, at most two thirds of the screen
+  if (w->sizeHint().width() > w->width()) set_width_within_screen(w, w->sizeHint().width());
+}
 
 void keep_on_screen(QWidget* w, QPoint at) {
   QScreen* s = QGuiApplication::screenAt(at + QPoint(w->width() / 2, w->height() / 2));
@@ -118,7 +135,7 @@ QRect screen_rect_of(QWidget* over) {
 
 // Centred over the owner when it is on show, else over the screen's available area.
 void centre_on(QWidget* w, QWidget* over) {
-  w->adjustSize();
+  fit_to_screen(w);
   QRect target;
   if (over != nullptr && over->isVisible()) {
     target = screen_rect_of(over);
@@ -196,7 +213,7 @@ int dialog_show(int x, int y, int focus_field, int type) {
   }
   push_modal(id);
   if (x >= 0 && y >= 0) {
-    w->adjustSize();
+    fit_to_screen(w);
     keep_on_screen(w, QPoint(x, y));
   } else {
     QWidget* over = dialog_widget(w->parent_id());

@@ -55,7 +55,8 @@ DialogWidget::DialogWidget(const DialogDecl& decl, int parent_id, QWidget* owner
     : QWidget(pane_parent != nullptr ? pane_parent : owner),
       id_(decl.id),
       parent_id_(parent_id),
-      pane_(pane_parent != nullptr) {
+      pane_(pane_parent != nullptr),
+      right_panel_from_(decl.right_panel_from) {
   if (!pane_) {
     Qt::WindowFlags f =
         Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
@@ -148,16 +149,35 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
   press_cancel();
 }
 
+// The right panel shows from its declared place on; the dialog then takes at least the width
+// asked for and the width its controls ask for, within the screen (the left panel's grids give
+// up room and scroll where the screen is too narrow for both panels).
 void DialogWidget::set_width_units(int units) {
   const int px = dialog_units_to_px(this, units);
-  if (right_panel_ != nullptr) {
-    const int needed =
-        left_panel_->sizeHint().width() + right_panel_->minimumSizeHint().width() / 2;
-    right_panel_->setVisible(px >= needed);
-  }
+  int wanted = px;
+  if (right_panel_ != nullptr)
+    wanted = std::max(px, show_right_panel(shows_right_panel(units, px)));
   if (layout() != nullptr) layout()->activate();
-  resize(std::max(px, minimumSizeHint().width()), height());
-  if (!pane_ && isVisible()) keep_on_screen(this, pos());
+  if (pane_) {
+    resize(std::max(px, minimumSizeHint().width()), height());
+    return;
+  }
+  set_width_within_screen(this, std::max(wanted, sizeHint().width()));
+  if (isVisible()) keep_on_screen(this, pos());
+}
+
+// Shows or hides the right panel; the width the dialog would like for it: the dialog widens by
+// the panel as it comes, and goes back to its width before once it goes.
+int DialogWidget::show_right_panel(bool show) {
+  if (show && right_panel_->isHidden()) width_without_panel_ = width();
+  right_panel_->setVisible(show);
+  if (!show) return width_without_panel_;
+  return width_without_panel_ + layout()->spacing() + right_panel_->sizeHint().width();
+}
+
+bool DialogWidget::shows_right_panel(int units, int px) const {
+  if (right_panel_from_ > 0) return units >= right_panel_from_;
+  return px >= left_panel_->minimumSizeHint().width() + right_panel_->minimumSizeHint().width();
 }
 
 // Lays the controls out: each in its group box, in the right panel, or in the main grid, in
@@ -171,8 +191,11 @@ void DialogWidget::build(const DialogDecl& decl) {
   const bool any_right = std::any_of(decl.controls.begin(), decl.controls.end(),
                                      [](const ControlDecl& c) { return c.right_panel; });
   if (any_right) {
+    // The right panel keeps the width it asks for; the left one takes what the dialog gains.
     right_panel_ = new QWidget(this);
+    right_panel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     right = new QGridLayout(right_panel_);
+    root->setStretchFactor(left_panel_, 1);
     root->addWidget(right_panel_);
   }
   std::map<QGridLayout*, int> next_row;

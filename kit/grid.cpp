@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -164,6 +165,24 @@ GridView::GridView(int dialog, int grid_id, QWidget* parent)
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
                    [this] { emit_field_changed(dialog_, grid_id_, grid_id_); });
+}
+
+// The declared width; else the width the row labels, the columns and the vertical scroll bar
+// take, up to the view's usual width.
+QSize GridView::sizeHint() const {
+  QSize s = QTableView::sizeHint();
+  if (preferred_width > 0) {
+    s.setWidth(preferred_width);
+    return s;
+  }
+  int columns = 0;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (!isColumnHidden(c)) columns += columnWidth(c);
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int header = verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width();
+  s.setWidth(std::min(s.width(), header + columns + bar + 2 * frameWidth()));
+  return s;
 }
 
 void GridView::apply_column_widths() {

@@ -11,25 +11,18 @@
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 
+#include "kit/detail/probe_file.hpp"
+
 namespace {
 
-class LabelProbe final : public QObject {
+class LabelProbe final {
 public:
-  explicit LabelProbe(QString file) : file_(std::move(file)) {
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] { write(report()); });
-    timer->start(100);
-  }
-
-private:
   static void add_items(const QTreeView& tree, const QModelIndex& parent, QString& out) {
     const QAbstractItemModel* model = tree.model();
     const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
@@ -65,16 +58,6 @@ private:
     }
     return out;
   }
-  void write(const QString& text) {
-    if (text == written_) return;
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(text.toUtf8());
-    if (f.commit()) written_ = text;
-  }
-
-  QString file_;
-  QString written_;
 };
 
 }  // namespace
@@ -84,8 +67,7 @@ class LabelProbePlugin final : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "label_probe.json")
 public:
   QObject* create(const QString&, const QString&) override {
-    const QString file = qEnvironmentVariable("TRX_LABEL_PROBE_FILE");
-    return file.isEmpty() ? nullptr : new LabelProbe(file);
+    return kit::detail::make_probe("TRX_LABEL_PROBE_FILE", &LabelProbe::report);
   }
 };
 

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -222,6 +223,22 @@ void click_cell(int id, int col, int row) {
   const QModelIndex i = g->model_->index(row - 1, col - 1);
   g->scrollTo(i);
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+}
+
+bool cell_on_show(int id, int col, int row) {
+  detail::GridView* g = detail::grid_of(id);
+  if (g == nullptr || !g->isVisible() || !g->window()->isVisible()) return false;
+  const QModelIndex i = g->model_->index(row - 1, col - 1);
+  if (!i.isValid()) return false;
+  g->scrollTo(i);
+  const QRect cell = g->visualRect(i);
+  const QRect in_window(g->viewport()->mapTo(g->window(), cell.topLeft()), cell.size());
+  const QScreen* s = g->window()->screen();
+  const QRect window = g->window()->geometry();
+  return g->viewport()->rect().contains(cell) &&
+         g->viewport()->visibleRegion().boundingRect().contains(cell) &&
+         g->window()->rect().contains(in_window) &&
+         (s == nullptr || s->geometry().contains(window));
 }
 
 bool type_into_cell(int id, std::string_view text) {

@@ -34,6 +34,9 @@ void close_main_window();                   // the main window's close button
 void edit_cell(int id, int col, int row,
                std::string_view text);  // a grid cell edited and committed
 void click_cell(int id, int col, int row);
+// Scrolls grid `id` to a cell as a user would; true when the cell is then shown whole on the
+// screen (its grid, dialog and window on show, nothing of it cut off), where a user can type.
+bool cell_on_show(int id, int col, int row);
 // Resizes the main window to width x height pixels and gives the right part of its side-by-side
 // split `right_width` pixels (drawing tests at many pane sizes); events are processed.
 void resize_main_window(int width, int height, int right_width);

@@ -33,6 +33,8 @@ public:
   void press_default(int source = 0);
   bool default_pressable();  // there is a default button, and it is not greyed
   void press_cancel();
+  // Sets the width in dialog units: the right panel is shown when the width reaches it, and the
+  // dialog is made wide enough for what it shows, within the screen.
   void set_width_units(int units);
   QButtonGroup* radio_group(int first_id);
   // Puts a date field in the place of the label showing `text`; returns its id, 0 when none.
@@ -50,10 +52,13 @@ private:
   void join_radio_group(const Control& c, QObject* radio_filter);
   void apply_initial_states(const DialogDecl& decl);
   void connect_changes(Control& c);
+  bool shows_right_panel(int units, int px) const;
+  int show_right_panel(bool show);
 
   int id_;
   int parent_id_;
   bool pane_;
+  int right_panel_from_;
   int default_button_ = 0;
   std::map<int, Control> controls_;
   std::vector<int> order_;
@@ -62,6 +67,7 @@ private:
   bool radio_arrow_ = false;
   QWidget* right_panel_ = nullptr;
   QWidget* left_panel_ = nullptr;
+  int width_without_panel_ = 0;
   friend class RadioKeyFilter;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QPoint;
+class QSize;
 class QWidget;
 
 namespace kit::detail {
@@ -24,6 +25,14 @@ bool holds_number(const Control& c);
 // Loads dialog `id` from its declaration (a pane's content when pane_parent is set) and makes it
 // current; null when no declaration has that id.
 DialogWidget* load_dialog(int id, int parent_id, QWidget* pane_parent);
+// The size window `w` may take inside the available area of its screen, its frame left out.
+QSize room_on_screen(const QWidget* w);
+// Makes window `w` `width` pixels wide, or as wide as room_on_screen allows, never narrower than
+// its minimum; its height stays.
+void set_width_within_screen(QWidget* w, int width);
+// Gives window `w` its natural size, and the width its controls ask for where the screen has
+// room for it.
+void fit_to_screen(QWidget* w);
 // Moves the frame of window `w`, its top-left wanted at screen point `at`, inside the available
 // area of the screen it lands on; one larger than that area is first made as small as it allows.
 void keep_on_screen(QWidget* w, QPoint at);

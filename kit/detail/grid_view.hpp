@@ -65,6 +65,9 @@ public:
   GridView(int dialog, int grid_id, QWidget* parent);
   GridModel* model_ = nullptr;
   bool current_made = false;
+  // The width the grid asks for in pixels (0: the view's own); narrower, it scrolls.
+  int preferred_width = 0;
+  QSize sizeHint() const override;
   void apply_column_widths();
   // After the columns changed: the header scrolls with the cells again.
   void sync_header();

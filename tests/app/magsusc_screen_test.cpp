@@ -212,10 +212,16 @@ TEST_F(RockEditsOnScreen, EditingARocksRVOrReadingsBlanksItsResultsAtOnce) {
                            return true;
                          }});
     }
-    actions.push_back({"editing " + e.what + " of rock " + std::to_string(e.rock), [e] {
-                         const bool on_show = e.grid != ids::reading_grid ||
-                                              kit::grid_row_label(ids::rock_grid, e.rock) == ">>>";
-                         if (!dialog_idle() || !on_show) return false;
+    actions.push_back({"editing " + e.what + " of rock " + std::to_string(e.rock), [this, e] {
+                         const bool chosen = e.grid != ids::reading_grid ||
+                                             kit::grid_row_label(ids::rock_grid, e.rock) == ">>>";
+                         if (!dialog_idle() || !chosen) return false;
+                         // A user types only into a cell on the screen.
+                         if (!kit::user::cell_on_show(e.grid, e.col, e.cell_row)) {
+                           failure = "the cell for " + e.what + " of rock " +
+                                     std::to_string(e.rock) + " is not on show";
+                           return false;
+                         }
                          kit::user::edit_cell(e.grid, e.col, e.cell_row, e.typed);
                          return true;
                        }});

@@ -4,29 +4,25 @@
 // program links) reports what its line tree shows; the X server says where its window is.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/updater/xvfb_display.hpp"
+#include "tests/app/program_process.hpp"
 
 namespace trx {
 namespace {
 
 namespace fs = std::filesystem;
-using frelvane::test::WaitFor;
-using frelvane::test::XvfbDisplay;
-
-constexpr int screen_width = 1024;
-constexpr int screen_height = 768;
+using test::read_file;
+using test::screen_height;
+using test::screen_width;
+using test::WaitFor;
+using test::XvfbDisplay;
 
 // A text data file of survey lines 1 to n, one reading each ("L: 00001  - 1 Points").
 void write_one_reading_lines(const fs::path& file, int n) {
@@ -38,13 +34,6 @@ void write_one_reading_lines(const fs::path& file, int n) {
         << "     25   46.2150123    7.3280456   371250.125  5118400.500    512.3  47850.125  "
            "0.05 9 1.2 ---------- Bridg\n";
   }
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // What the probe last reported of the main window's tree.
@@ -99,48 +88,17 @@ std::string case_name(const ::testing::TestParamInfo<FontCase>& info) {
   return std::to_string(info.param.dpi) + "dpi_" + std::to_string(info.param.lines) + "lines";
 }
 
-class TreeAtFontDpi : public ::testing::TestWithParam<FontCase> {
+class TreeAtFontDpi : public test::ProgramProcess<::testing::TestWithParam<FontCase>> {
 protected:
-  void SetUp() override {
-    screen_.emplace(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24");
-    if (!screen_->available()) GTEST_SKIP() << "Xvfb is not available";
-    char name[] = "/tmp/trx-program-screen-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    folder_ = name;
-    fs::create_directory(folder_ / "config");
-    fs::create_directory(folder_ / "run");
-    fs::permissions(folder_ / "run", fs::perms::owner_all);
-  }
-  void TearDown() override {
-    screen_.reset();  // the program ends with its screen, before its folders go
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-  }
-
   // Starts the program with the font setting and the probe; its main window, "" when none came.
   std::string start_program(int dpi) {
-    screen_->StartHelper(
-        {"env", "QT_FONT_DPI=" + std::to_string(dpi), "QT_PLUGIN_PATH=" TRX_TEST_QT_PLUGIN_DIR,
-         "QT_QPA_GENERIC_PLUGINS=trxlabelprobe", "TRX_LABEL_PROBE_FILE=" + probe_file().string(),
-         "TRXFLUX_CONFIG_DIR=" + (folder_ / "config").string(),
-         "XDG_RUNTIME_DIR=" + (folder_ / "run").string(), TRX_FLUX_BINARY});
-    return screen_->WaitForWindow("^TRX-Flux Main Window$");
+    return ProgramProcess::start_program(dpi, {"QT_QPA_GENERIC_PLUGINS=trxlabelprobe",
+                                               "TRX_LABEL_PROBE_FILE=" + probe_file().string()});
   }
   // F3, the file's full name typed into the open dialog, Enter until the dialog has gone.
   void open_with_f3(const std::string& main_window, const fs::path& file) {
     screen_->Keys(main_window, {"F3"});
-    const std::string dialog = screen_->WaitForWindow("^Open$");
-    ASSERT_FALSE(dialog.empty()) << "F3 showed no open dialog; the program shows" << seen_windows();
-    screen_->Run({"xdotool", "windowfocus", "--sync", dialog});
-    screen_->Run({"xdotool", "type", "--delay", "5", file.string()});
-    // A key that reaches the dialog before it takes input is lost; the completer's list may take
-    // the first Enter.
-    EXPECT_TRUE(WaitFor([&] {
-      if (screen_->Windows("^Open$").empty()) return true;
-      screen_->Keys(dialog, {"Return"});
-      return WaitFor([&] { return screen_->Windows("^Open$").empty(); }, std::chrono::seconds(3));
-    })) << "the open dialog stayed; the program shows"
-        << seen_windows();
+    type_into_file_dialog("^Open$", file);
   }
   // The probe's report once it holds `lines` lines and has not changed for a second (the pane
   // fits itself to its labels on the events that follow their arrival).
@@ -159,21 +117,7 @@ protected:
     });
     return TreeReport::parse(last);
   }
-  void save_screen(const std::string& name) const {
-    const char* dir = std::getenv("TRX_TEST_OUTPUT_DIR");
-    screen_->Screenshot((fs::path(dir != nullptr ? dir : TRX_TEST_OUTPUT_DIR) / name).string());
-  }
   fs::path probe_file() const { return folder_ / "tree.txt"; }
-  // The titles of the program's windows on show, for a failure message.
-  std::string seen_windows() const {
-    std::string seen;
-    for (const std::string& id : screen_->WindowsOfClass("trx-flux"))
-      seen += " \"" + screen_->WindowName(id) + "\"";
-    return seen.empty() ? " no window" : seen;
-  }
-
-  std::optional<XvfbDisplay> screen_;
-  fs::path folder_;
 };
 
 // The line tree's labels stay whole, with the vertical scroll bar (60 lines) and without it (20),

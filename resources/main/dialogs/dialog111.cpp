@@ -382,7 +382,8 @@ const kit::DialogDecl& dialog111() {
       .id = ids::dialog,
       .title = "Magnetic susceptibility",
       .controls = joined({rock_list_controls(), import_line_controls(), import_diurnal_controls(),
-                          parameter_controls(), unit_controls(), action_controls()})};
+                          parameter_controls(), unit_controls(), action_controls()}),
+      .right_panel_from = ids::narrow_width + 1};
   return d;
 }
 
