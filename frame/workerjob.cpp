@@ -46,7 +46,7 @@ Status WorkerJob::start(Work work) {
     worker_ = std::thread([this, work = std::move(work)] {
       Control control(*this);
       work(control);
-      done_.store(true, std::memory_order_release);
+      done_.store(true);  // sequentially consistent: see done()
       if (notify_) notify_();
     });
   } catch (const std::system_error& e) {

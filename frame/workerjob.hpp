@@ -64,7 +64,9 @@ public:
   // True from start until cancel or finish.
   [[nodiscard]] bool running() const noexcept { return worker_.joinable(); }
   // True once the work has ended, until the next start.
-  [[nodiscard]] bool done() const noexcept { return done_.load(std::memory_order_acquire); }
+  // Sequentially consistent with the store at the end of the work: a dialog that clears its
+  // "message waiting" flag and then reads this sees the work done, or the worker posts again.
+  [[nodiscard]] bool done() const noexcept { return done_.load(); }
   // 0..kProgressSteps, the share the work reported last.
   [[nodiscard]] int progress() const noexcept { return progress_.load(std::memory_order_relaxed); }
 

@@ -16,12 +16,11 @@ ST_JOBRUN::ST_JOBRUN(int dialog_id, int run_button, int progress_bar, std::vecto
       held_(std::move(held)) {}
 
 // One message of a run waits in the queue at a time: the dialog reads the job's latest progress
-// when it takes it, so later notifications add nothing until then. The fences pair with the
-// one in ended(): either the worker sees the message taken and posts again, or the dialog,
-// taking the message, already sees the work done.
+// when it takes it, so later notifications add nothing until then. The flag and the job's done
+// flag are sequentially consistent, so, with ended(): either the worker sees the message taken
+// and posts again, or the dialog, taking the message, already sees the work done.
 WorkerJob::Notify ST_JOBRUN::notify() {
   return [this] {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (queued_.exchange(true)) return;
     kit::post_kit_message(msg_job_progress, dialog_, serial_.load(std::memory_order_relaxed));
   };
@@ -100,7 +99,6 @@ bool ST_JOBRUN::ended(const kit::Message& m, const WorkerJob& job) const {
   if (!is_progress(m) || m.value(1) != serial_.load(std::memory_order_relaxed) || !job.running())
     return false;
   queued_.store(false);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (progress_bar_ != 0) kit::put_progress(progress_bar_, job.progress());
   // The first message seen after the work ended ends the run; later ones find it joined.
   if (!job.done()) return false;
