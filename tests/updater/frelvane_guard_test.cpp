@@ -83,12 +83,9 @@ TEST_F(GuardTest, UsersOfARootOwnedInstallationNeverCopyAtOnce) {
   ::chmod((app_ + "logs").c_str(), 0777);
   const std::string runs = Prepare("Log=logs/upd.log\n", 8000);
   const std::string fakeBin = AsNobody();
-  struct statvfs mount {};
-  if (::statvfs(fakeBin.c_str(), &mount) != 0 || (mount.f_flag & ST_NOSUID)) {
+  if (!SetUserIdPkexec(fakeBin)) {
     GTEST_SKIP() << "the test folder's file system ignores set-user-id programs";
   }
-  fs::copy_file(FRELVANE_TESTPROG, fakeBin + "pkexec");  // owned by root
-  ASSERT_EQ(::chmod((fakeBin + "pkexec").c_str(), 04755), 0);
   constexpr unsigned kDaemon = 1;  // the second user, with private folders of its own
   for (const std::string& folder : {root_ + "cache-d", root_ + "run-d"}) {
     fs::create_directories(folder);

@@ -223,12 +223,9 @@ TEST_F(InterruptedCopy, KilledElevatedCopyIsResolvedThroughTheElevatedCopyOfTheN
   Ini(nginx->Url("/upd.xml"),
       "Log=bin/upd.log\n[APPLICATION]\nApplication=bin/echo-app\n[Frelvane]\n");
   const std::string fakeBin = AsNobody();
-  struct statvfs mount {};
-  if (::statvfs(fakeBin.c_str(), &mount) != 0 || (mount.f_flag & ST_NOSUID)) {
+  if (!SetUserIdPkexec(fakeBin)) {
     GTEST_SKIP() << "the test folder's file system ignores set-user-id programs";
   }
-  fs::copy_file(FRELVANE_TESTPROG, fakeBin + "pkexec");  // owned by root
-  ASSERT_EQ(::chmod((fakeBin + "pkexec").c_str(), 04755), 0);
   const std::string runtime = root_ + "run/frelvane/";
   fs::create_directories(runtime);
   ASSERT_EQ(::chown(runtime.c_str(), kNobody, kNobody), 0);

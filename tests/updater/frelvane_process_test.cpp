@@ -181,12 +181,9 @@ TEST_F(ProcessTest, ElevatedCopyUsesTheSavedListAndStartsTheApplicationAsTheAski
   Ini(nginx.Url("/upd.xml"),
       "Log=bin/upd.log\n[APPLICATION]\nApplication=bin/ids-app\n[Frelvane]\n");
   const std::string fakeBin = AsNobody();
-  struct statvfs mount {};
-  if (::statvfs(fakeBin.c_str(), &mount) != 0 || (mount.f_flag & ST_NOSUID)) {
+  if (!SetUserIdPkexec(fakeBin)) {
     GTEST_SKIP() << "the test folder's file system ignores set-user-id programs";
   }
-  fs::copy_file(FRELVANE_TESTPROG, fakeBin + "pkexec");  // owned by root
-  ASSERT_EQ(::chmod((fakeBin + "pkexec").c_str(), 04755), 0);
   const std::string saved =
       root_ + "cache/frelvane/" + ListNameFromUrl(nginx.Url("/upd.xml")) + ".lst";
   const auto requests = [&](const std::string& path) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <chrono>
 #include <map>
@@ -278,6 +279,16 @@ protected:
       if (r.request.rfind("GET /slow/big.bin ", 0) != 0) continue;
       EXPECT_TRUE(ranges.insert(r.range).second) << "range fetched twice: " << r.range;
     }
+  }
+
+  // Puts a set-user-id copy of the test program (owned by root) in fakeBin as the stand-in for
+  // pkexec; false, and nothing put, where the test folder's file system ignores set-user-id bits.
+  static bool SetUserIdPkexec(const std::string& fakeBin) {
+    struct statvfs mount {};
+    if (::statvfs(fakeBin.c_str(), &mount) != 0 || (mount.f_flag & ST_NOSUID)) return false;
+    fs::copy_file(FRELVANE_TESTPROG, fakeBin + "pkexec");
+    EXPECT_EQ(::chmod((fakeBin + "pkexec").c_str(), 04755), 0);
+    return true;
   }
 
   static constexpr unsigned kNobody = 65534;
